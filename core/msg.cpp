@@ -1,0 +1,23 @@
+#include "core/msg.h"
+#include <QGuiApplication>
+#include <cstdio>
+
+static MsgSink g_sink;
+
+void set_msgsink(MsgSink sink) { g_sink = std::move(sink); }
+
+bool msg_unattended()
+{
+    const QString p = QGuiApplication::platformName();
+    return p.isEmpty() || p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+bool msgbox(const QString &text, const QString &caption, MsgKind kind)
+{
+    if (msg_unattended() || !g_sink) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+        return kind != MsgKind::Question;
+    }
+    return g_sink(text, caption, kind);
+}

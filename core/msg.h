@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The one message-box routine.  The window layer installs the real box; core code and
+// tests reach the user only through here.  On Qt's offscreen platform the text also goes
+// to standard error and the box does not wait, so the real program can be driven by tests.
+enum class MsgKind { Information, Warning, Error, Question };
+
+// Answers true for OK/Yes.
+bool msgbox(const QString &text, const QString &caption = QString(), MsgKind kind = MsgKind::Information);
+
+using MsgSink = std::function<bool(const QString &text, const QString &caption, MsgKind kind)>;
+void set_msgsink(MsgSink sink);
+// True when the program runs where nobody can click (offscreen platform).
+bool msg_unattended();

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Run state of the one GUI thread.  Work runs inside event handlers that pump events
+// while they wait, so these flags (not locks) keep a second job from starting and make
+// a running job stop.
+extern bool stopflag;     // stop requested
+extern bool workflag;     // a job runs
+extern bool automode;     // automatic mode of the main window
+extern bool netflag;      // a transfer runs
+extern bool timeoutflag;  // the watchdog aborted the current transfer
+extern int idlecount;     // seconds since the last transfer event
+extern int trycount;      // attempts per page request
+extern int nettimeout;    // transfer time-out in seconds
+extern QString curplanid; // id of the current plan
+extern int articledelay;  // seconds before the next article
+
+void run_start();
+void run_stop();
+bool run_stopped(bool flag);
+
+// The main window resets the article grid's busy cursor through this hook.
+extern std::function<void(bool)> setbusycursor_hook;
+
+// Waits ms milliseconds while pumping events; returns early when stopflag is set.
+void delay(int ms);

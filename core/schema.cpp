@@ -1,0 +1,126 @@
+#include "core/schema.h"
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/version.h"
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+int productver = 30000;
+
+static const char *const kTables[] = {"base", "glist", "plan", "rule_c", "rule_key", "rule_post"};
+
+static QString drop_old(const QString &t)
+{
+    return QStringLiteral("DROP TABLE IF EXISTS \"main\".\"_%1_old\";").arg(t);
+}
+
+bool db_checkver()
+{
+    db_openbase();
+    QSqlDatabase d = sql::db(TDM::base_connection());
+    QString softver;
+    bool row = false;
+    {
+        QSqlQuery q(d);
+        if (sql::exec(q, QStringLiteral("select * from base")) && q.next()) {
+            row = true;
+            softver = var_text(q.record().value(QStringLiteral("softver")));
+            productver = var_int(q.record().value(QStringLiteral("productver")));
+        }
+    }
+    if (row && !softver.isEmpty() && ver_compare(kSoftVer, softver) <= 0)
+        return true;
+    QString error;
+    return db_upgrade(d, error);
+}
+
+bool table_copysql(const QSqlDatabase &d, const QString &table, QString &statement)
+{
+    const QString old = QStringLiteral("_%1_old").arg(table);
+    QSqlQuery q(d);
+    if (!sql::exec(q, QStringLiteral("select * from \"%1\" limit 1").arg(old)))
+        return false;
+    const QSqlRecord r = q.record();
+    QStringList cols;
+    for (int i = 0; i < r.count(); ++i)
+        cols << r.fieldName(i).toLower();
+    const QString list = cols.join(QLatin1Char(','));
+    statement = QStringLiteral("INSERT INTO \"main\".\"%1\" (%2) SELECT %2 FROM \"%3\";").arg(table, list, old);
+    return true;
+}
+
+bool db_upgrade(const QSqlDatabase &cdb, QString &error)
+{
+    QSqlDatabase d = cdb;
+    bool ok = false;
+    if (!d.isOpen() && !d.open()) {
+        error = QStringLiteral("cannot open the database");
+        return false;
+    }
+    sql::register_functions(d);
+    QSqlQuery tx(d);
+    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error = QStringLiteral("cannot begin a transaction");
+        return false;
+    }
+    do {
+        QString rename;
+        for (const char *t : kTables) {
+            const QString name = QLatin1String(t);
+            rename += drop_old(name) + QLatin1Char('\n');
+            rename += QStringLiteral("ALTER TABLE \"main\".\"%1\" RENAME TO \"_%1_old\";\n").arg(name);
+        }
+        if (!sql::run_script(d, rename, &error))
+            break;
+        QFile f(app_dir() + QStringLiteral("qxmain.sql"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("qxmain.sql cannot be read");
+            break;
+        }
+        const QString schema = QString::fromUtf8(f.readAll());
+        if (sql::split_script(schema).isEmpty()) {
+            error = QStringLiteral("qxmain.sql is empty");
+            break;
+        }
+        if (!sql::run_script(d, schema, &error))
+            break;
+        QString copy;
+        bool built = true;
+        for (const char *t : kTables) {
+            QString stmt;
+            if (!table_copysql(d, QLatin1String(t), stmt)) {
+                error = QStringLiteral("cannot read the old table %1").arg(QLatin1String(t));
+                built = false;
+                break;
+            }
+            copy += stmt + QLatin1Char('\n');
+        }
+        if (!built)
+            break;
+        copy += QStringLiteral("UPDATE \"base\" SET softver='%1';").arg(kSoftVer);
+        if (!sql::run_script(d, copy, &error))
+            break;
+        // The old copies go inside the transaction, so a committed upgrade leaves none.
+        QString drops;
+        for (const char *t : kTables)
+            drops += drop_old(QLatin1String(t)) + QLatin1Char('\n');
+        if (!sql::run_script(d, drops, &error))
+            break;
+        ok = tx.exec(QStringLiteral("COMMIT"));
+        if (!ok)
+            error = QStringLiteral("commit failed");
+    } while (false);
+    if (!ok) {
+        QSqlQuery rb(d);
+        rb.exec(QStringLiteral("ROLLBACK"));
+    }
+    QString drops;
+    for (const char *t : kTables)
+        drops += drop_old(QLatin1String(t)) + QLatin1Char('\n');
+    QString ignored;
+    sql::run_script(d, drops, &ignored);
+    return ok;
+}

@@ -1,0 +1,111 @@
+#include "core/settings.h"
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/runstate.h"
+#include "core/sqldb.h"
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+TRDATABASE rdatabase;
+TRdataconfig rdataconfig;
+
+int var_int(const QVariant &v, int def)
+{
+    if (v.isNull() || !v.isValid())
+        return def;
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (ok)
+        return int(n);
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return 1;
+    const double d = s.toDouble(&ok);
+    return ok ? int(d) : def;
+}
+
+bool var_bool(const QVariant &v, bool def)
+{
+    if (v.isNull() || !v.isValid())
+        return def;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return def;
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok ? d != 0 : def;
+}
+
+QString var_text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+void base_load()
+{
+    QSqlDatabase d = sql::db(TDM::base_connection());
+    if (!d.isOpen())
+        db_openbase();
+    {
+        QSqlQuery q(d);
+        if (sql::exec(q, QStringLiteral("select * from base limit 1")) && q.next()) {
+            const QSqlRecord r = q.record();
+            auto v = [&](const char *name) { return r.value(QLatin1String(name)); };
+            TRDATABASE &b = rdatabase;
+            b.have = true;
+            b.errmsg.clear();
+            b.lockpwd = var_text(v("lockpwd"));
+            b.Trojancode = var_text(v("Trojancode"));
+            b.userAgent = var_text(v("userAgent"));
+            b.delaytime = var_int(v("delaytime"), 30);
+            b.trymax = var_int(v("trymax"), 1) + 1;
+            b.isproxy = var_int(v("isproxy"));
+            b.proxyURL = var_text(v("proxyURL"));
+            b.proxyport = var_int(v("proxyport"));
+            b.proxyuser = var_text(v("proxyuser"));
+            b.proxypwd = var_text(v("proxypwd"));
+            b.proxyget = var_bool(v("proxyget"));
+            b.recplansel = var_text(v("recplansel"));
+            b.autoplan = QStringLiteral(",");
+            b.isloginrun = var_bool(v("isloginrun"));
+            b.ismini = var_bool(v("ismini"));
+            b.isauto = var_bool(v("isauto"));
+            b.autoupdate = var_bool(v("autoupdate"));
+            b.reccj = var_int(v("reccj"));
+            b.recmg = var_int(v("recmg"));
+            b.recpost = var_int(v("recpost"));
+            b.recplan = var_int(v("recplan"));
+            b.readtimeout = var_int(v("readtimeout"), 60);
+            b.transruleyd = var_text(v("transruleyd"));
+            if (b.transruleyd.isEmpty())
+                b.transruleyd = kTransRuleYdDefault;
+            b.istrimrule = var_bool(v("istrimrule"));
+            b.acceptlan = var_text(v("acceptlan"));
+            trycount = b.trymax;
+            nettimeout = b.readtimeout;
+        }
+    }
+    QSqlQuery q(d);
+    QString list = QStringLiteral(",");
+    if (sql::exec(q, QStringLiteral("select id from plan where istime=:istime"), {{QStringLiteral(":istime"), true}})) {
+        while (q.next()) {
+            list += q.value(0).toString() + QLatin1Char(',');
+            QCoreApplication::processEvents();
+        }
+    }
+    rdatabase.allautoplan = list;
+}
+
+void config_init()
+{
+    rdataconfig.islock = !rdatabase.lockpwd.trimmed().isEmpty();
+    rdataconfig.inipathname = app_dir() + QStringLiteral("Wordharvest.ini");
+    rdataconfig.postsucceed = 0;
+}

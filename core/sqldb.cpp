@@ -1,0 +1,155 @@
+#include "core/sqldb.h"
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace sql {
+
+static void now_func(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray t = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+    sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+void register_functions(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    if (handle)
+        sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, now_func, nullptr, nullptr);
+}
+
+QSqlDatabase db(const QString &connection)
+{
+    if (QSqlDatabase::contains(connection))
+        return QSqlDatabase::database(connection, false);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+}
+
+bool open(const QString &connection, const QString &file, QString *error)
+{
+    QSqlDatabase d = db(connection);
+    if (d.isOpen())
+        d.close();
+    d.setDatabaseName(file);
+    // A busy database waits a little instead of failing at once.
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!d.open()) {
+        if (error)
+            *error = d.lastError().text();
+        return false;
+    }
+    register_functions(d);
+    return true;
+}
+
+void close(const QString &connection)
+{
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase d = QSqlDatabase::database(connection, false);
+        d.close();
+    }
+}
+
+bool exec(QSqlQuery &q, const QString &statement, const Params &params, QString *error)
+{
+    if (!q.prepare(statement)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        q.bindValue(name, it.value());
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool exec(const QSqlDatabase &d, const QString &statement, const Params &params, QString *error)
+{
+    QSqlQuery q(d);
+    return exec(q, statement, params, error);
+}
+
+QVariant scalar(const QSqlDatabase &d, const QString &statement, const Params &params)
+{
+    QSqlQuery q(d);
+    if (exec(q, statement, params) && q.next())
+        return q.value(0);
+    return {};
+}
+
+QStringList split_script(const QString &script)
+{
+    QStringList out;
+    QString cur;
+    enum { Plain, Single, Double, Bracket, Line, Block } st = Plain;
+    const qsizetype n = script.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = script[i];
+        const QChar next = i + 1 < n ? script[i + 1] : QChar();
+        switch (st) {
+        case Plain:
+            if (c == QLatin1Char('\'')) st = Single;
+            else if (c == QLatin1Char('"')) st = Double;
+            else if (c == QLatin1Char('[')) st = Bracket;
+            else if (c == QLatin1Char('-') && next == QLatin1Char('-')) { st = Line; ++i; continue; }
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*')) { st = Block; ++i; continue; }
+            else if (c == QLatin1Char(';')) {
+                if (!cur.trimmed().isEmpty())
+                    out << cur.trimmed();
+                cur.clear();
+                continue;
+            }
+            break;
+        case Single: if (c == QLatin1Char('\'')) st = Plain; break;
+        case Double: if (c == QLatin1Char('"')) st = Plain; break;
+        case Bracket: if (c == QLatin1Char(']')) st = Plain; break;
+        case Line:
+            if (c == QLatin1Char('\n')) { st = Plain; cur += c; }
+            continue;
+        case Block:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) { st = Plain; ++i; cur += QLatin1Char(' '); }
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.trimmed().isEmpty())
+        out << cur.trimmed();
+    return out;
+}
+
+bool run_script(const QSqlDatabase &d, const QString &script, QString *error)
+{
+    for (const QString &stmt : split_script(script)) {
+        QSqlQuery q(d);
+        if (!q.exec(stmt)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList columns(const QSqlDatabase &d, const QString &table)
+{
+    QStringList out;
+    const QSqlRecord r = d.record(table);
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i);
+    return out;
+}
+
+} // namespace sql

@@ -1,0 +1,38 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// The one SQL layer: named connections per database file, bound parameters only,
+// scripts run statement by statement (the SQLite driver takes one statement per call).
+namespace sql {
+
+using Params = QVariantMap;   // ":name" (or "name") -> value
+
+// Opens (or reopens) the named connection on a SQLite file and registers now().
+bool open(const QString &connection, const QString &file, QString *error = nullptr);
+void close(const QString &connection);
+QSqlDatabase db(const QString &connection);
+
+// Prepares and runs one statement with its parameters bound. Never throws.
+bool exec(QSqlQuery &q, const QString &statement, const Params &params = {}, QString *error = nullptr);
+bool exec(const QSqlDatabase &db, const QString &statement, const Params &params = {}, QString *error = nullptr);
+
+// First column of the first row, or an invalid value.
+QVariant scalar(const QSqlDatabase &db, const QString &statement, const Params &params = {});
+
+// Splits a script into statements at semicolons outside quotes and comments.
+QStringList split_script(const QString &script);
+// Runs each statement of a script; stops at the first failure.
+bool run_script(const QSqlDatabase &db, const QString &script, QString *error = nullptr);
+
+// Column names of a table or query result, in their order.
+QStringList columns(const QSqlDatabase &db, const QString &table);
+
+// SQLite knows no now(): rows inserted "with now()" get the local date and time as text.
+void register_functions(const QSqlDatabase &db);
+
+} // namespace sql

@@ -1,0 +1,1 @@
+void wh_editors_anchor() {}

@@ -1,0 +1,228 @@
+// The data module, the settings row, run state, the SQL layer and the settings file.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/inifile.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/version.h"
+#include "support/testsupport.h"
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtTest>
+
+class TstFoundation : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    TDM *dm = nullptr;
+
+    void freshFolder()
+    {
+        QVERIFY(testsupport::copy_program_folder(tmp.path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        set_app_dir(tmp.path());
+    }
+    void sqlBase(const QStringList &statements)
+    {
+        sql::close(TDM::base_connection());
+        QString err;
+        QVERIFY2(testsupport::sql_on_file(tmp.filePath("qx.sdb"), statements, &err), qPrintable(err));
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        freshFolder();
+        rdatabase = TRDATABASE();
+        trycount = 2;
+        nettimeout = 60;
+        stopflag = workflag = false;
+    }
+
+    void freshDatabaseHasCurrentVersion()
+    {
+        QVERIFY(db_openbase());
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select softver from base").toString(), QString("3.0.13"));
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select count(*) from base").toInt(), 1);
+        QVERIFY(db_opendata());
+        QCOMPARE(sql::scalar(DM->FconnData(), "select count(*) from list").toInt(), 0);
+    }
+
+    void freshRowLoadsDefaults()
+    {
+        base_load();
+        QVERIFY(rdatabase.have);
+        QCOMPARE(rdatabase.delaytime, 30);
+        QCOMPARE(trycount, 2);
+        QCOMPARE(nettimeout, 60);
+        QCOMPARE(rdatabase.transruleyd, QString("errorCode=<%var%>result=<%content%>"));
+        QCOMPARE(rdatabase.allautoplan, QString(","));
+    }
+
+    void baseLoad_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<int>("trycount");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("transrule");
+        QTest::newRow("trymax 0 is one attempt") << "update base set trymax=0" << 1 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("trymax 3 is four") << "update base set trymax=3" << 4 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("NULLs take defaults") << "update base set trymax=NULL, readtimeout=NULL, transruleyd=NULL" << 2 << 60
+                                             << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("stored values") << "update base set readtimeout=15, transruleyd='x=<%content%>'" << 2 << 15 << "x=<%content%>";
+        QTest::newRow("empty rule gets default") << "update base set transruleyd=''" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
+    }
+    void baseLoad()
+    {
+        QFETCH(QString, update);
+        QFETCH(int, trycount);
+        QFETCH(int, timeout);
+        QFETCH(QString, transrule);
+        sqlBase({update});
+        base_load();
+        QVERIFY(rdatabase.have);
+        QCOMPARE(::trycount, trycount);
+        QCOMPARE(nettimeout, timeout);
+        QCOMPARE(rdatabase.transruleyd, transrule);
+    }
+
+    void noRowKeepsDefaultsButRebuildsTimedPlans()
+    {
+        sqlBase({"delete from base", "insert into plan (id, name, istime) values (4, 'a', 1)",
+                 "insert into plan (id, name, istime) values (5, 'b', 0)",
+                 "insert into plan (id, name, istime) values (9, 'c', 1)"});
+        base_load();
+        QVERIFY(!rdatabase.have);
+        QCOMPARE(trycount, 2);
+        QCOMPARE(nettimeout, 60);
+        QCOMPARE(rdatabase.allautoplan, QString(",4,9,"));
+    }
+
+    void lockOnlyForRealPassword_data()
+    {
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("password") << "MTIz" << true;
+    }
+    void lockOnlyForRealPassword()
+    {
+        QFETCH(QString, pwd);
+        QFETCH(bool, locked);
+        sql::close(TDM::base_connection());
+        QVERIFY(testsupport::sql_on_file(tmp.filePath("qx.sdb"), {}));
+        QVERIFY(db_openbase());
+        QVERIFY(sql::exec(DM->FConnbase(), "update base set lockpwd=:p", {{":p", pwd}}));
+        base_load();
+        config_init();
+        QCOMPARE(rdataconfig.islock, locked);
+        QCOMPARE(rdataconfig.inipathname, app_dir() + "Wordharvest.ini");
+        QCOMPARE(rdataconfig.postsucceed, 0);
+    }
+
+    void versionCompare_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("result");
+        QTest::newRow("numeric parts") << "3.1.11" << "3.1.9" << 1;
+        QTest::newRow("missing parts are 0") << "3.0" << "3.0.0.0" << 0;
+        QTest::newRow("older") << "3.0.9" << "3.0.13" << -1;
+        QTest::newRow("text fallback") << "3.0.13" << "3.0.13b" << -1;
+        QTest::newRow("empty is text") << "3.0.13" << "" << 1;
+        QTest::newRow("fifth part ignored") << "1.2.3.4.9" << "1.2.3.4.1" << 0;
+    }
+    void versionCompare()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, result);
+        QCOMPARE(ver_compare(a, b), result);
+    }
+
+    void runStopped()
+    {
+        workflag = true;
+        QVERIFY(!run_stopped(false));
+        QVERIFY(workflag);
+        QVERIFY(run_stopped(true));
+        QVERIFY(!workflag);
+        run_start();
+        QVERIFY(workflag && !stopflag);
+        run_stop();
+        QVERIFY(!workflag && stopflag);
+    }
+
+    void delayEndsOnStop()
+    {
+        stopflag = false;
+        QTimer::singleShot(50, [] { stopflag = true; });
+        QElapsedTimer t;
+        t.start();
+        delay(5000);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        stopflag = false;
+        t.restart();
+        delay(30);
+        QVERIFY(t.elapsed() >= 30);
+    }
+
+    void nowIsRegistered()
+    {
+        QVERIFY(db_opendata());
+        const QString v = sql::scalar(DM->FconnData(), "select now()").toString();
+        QVERIFY2(QDateTime::fromString(v, "yyyy-MM-dd hh:mm:ss").isValid(), qPrintable(v));
+    }
+
+    void scriptSplitting_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("count");
+        QTest::newRow("plain") << "create table a(x);\ncreate table b(y);" << 2;
+        QTest::newRow("semicolon in string") << "insert into a values('x;y'); select 1" << 2;
+        QTest::newRow("comments") << "-- one; two\ncreate table a(x); /* ; */ select 2;" << 2;
+        QTest::newRow("quoted name") << "select \"a;b\" from [c;d];" << 1;
+        QTest::newRow("empty") << " ;; \n" << 0;
+    }
+    void scriptSplitting()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, count);
+        QCOMPARE(sql::split_script(script).size(), count);
+    }
+
+    void boundParametersKeepQuotes()
+    {
+        QVERIFY(db_openbase());
+        const QString evil = "x'); drop table plan; --";
+        QVERIFY(sql::exec(DM->FConnbase(), "insert into plan (name) values (:n)", {{":n", evil}}));
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select name from plan where name=:n", {{":n", evil}}).toString(), evil);
+    }
+
+    void iniFile()
+    {
+        const QString path = tmp.filePath("Wordharvest.ini");
+        QFile::remove(path);
+        {
+            IniFile ini(path);
+            QCOMPARE(ini.readString("base", "curplanid", "none"), QString("none"));
+            QVERIFY(ini.writeString("base", "curplanid", "7"));
+            QVERIFY(ini.writeInteger("planday", "p7", 12));
+            QVERIFY(ini.writeString("show", "font", "宋体"));
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.readString("BASE", "CurPlanId"), QString("7"));
+        QCOMPARE(ini.readInteger("planday", "p7"), 12);
+        QCOMPARE(ini.readInteger("planday", "missing", -3), -3);
+        QCOMPARE(ini.readString("show", "font"), QString("宋体"));
+        QVERIFY(ini.deleteKey("base", "curplanid"));
+        QVERIFY(!IniFile(path).valueExists("base", "curplanid"));
+        QVERIFY(testsupport::read_file(path).contains("\r\n"));
+        IniFile bad(tmp.filePath("no/such/folder/x.ini"));
+        QVERIFY(!bad.writeString("a", "b", "c"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFoundation)
+#include "tst_foundation.moc"

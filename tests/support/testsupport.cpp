@@ -1,0 +1,60 @@
+#include "testsupport.h"
+#include "core/sqldb.h"
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace testsupport {
+
+QString source_dir() { return QStringLiteral(WH_SOURCE_DIR); }
+QString program_dir() { return QStringLiteral(WH_PROGRAM_DIR); }
+
+bool copy_program_folder(const QString &dir, const QStringList &only)
+{
+    QDir src(program_dir());
+    QDir().mkpath(dir);
+    const QStringList names = only.isEmpty() ? src.entryList(QDir::Files) : only;
+    for (const QString &n : names) {
+        if (n.endsWith(QLatin1String(".ini")) || n.endsWith(QLatin1String(".log")))
+            continue;
+        QFile::remove(dir + QLatin1Char('/') + n);
+        if (!QFile::copy(src.filePath(n), dir + QLatin1Char('/') + n))
+            return false;
+        QFile(dir + QLatin1Char('/') + n).setPermissions(QFile(src.filePath(n)).permissions() | QFile::WriteOwner);
+    }
+    return true;
+}
+
+bool sql_on_file(const QString &file, const QStringList &statements, QString *error)
+{
+    const QString conn = QStringLiteral("test-") + QUuid::createUuid().toString();
+    bool ok = sql::open(conn, file, error);
+    if (ok) {
+        QSqlDatabase d = sql::db(conn);
+        for (const QString &s : statements) {
+            if (!sql::exec(d, s, {}, error)) {
+                ok = false;
+                break;
+            }
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_file(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(data) == data.size();
+}
+
+} // namespace testsupport

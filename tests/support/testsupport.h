@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Helpers shared by the test suites.
+namespace testsupport {
+
+QString source_dir();   // the repository
+QString program_dir();  // the built program folder (program, schema script, fresh databases)
+
+// Copies the built program folder (or only the named files) into dir.
+bool copy_program_folder(const QString &dir, const QStringList &only = {});
+
+// Runs a statement list on a SQLite file through a private connection; true on success.
+bool sql_on_file(const QString &file, const QStringList &statements, QString *error = nullptr);
+
+QByteArray read_file(const QString &path);
+bool write_file(const QString &path, const QByteArray &data);
+
+} // namespace testsupport

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Installs what is needed, builds with every warning on, and runs all tests.
+set -e
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+WH_CMAKE_FLAGS="-DWH_WARNINGS_AS_ERRORS=ON" ./tools/build.sh
+cd build
+jobs=$(nproc 2>/dev/null || echo 2)
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
