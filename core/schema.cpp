@@ -17,6 +17,16 @@ static QString drop_old(const QString &t)
     return QStringLiteral("DROP TABLE IF EXISTS \"main\".\"_%1_old\";").arg(t);
 }
 
+static void carry_sequence(const QSqlDatabase &d, const QString &t)
+{
+    const QString old = QStringLiteral("_%1_old").arg(t);
+    const sql::Params p{{QStringLiteral(":t"), t}, {QStringLiteral(":old"), old}};
+    sql::exec(d, QStringLiteral("UPDATE sqlite_sequence SET seq=(SELECT seq FROM sqlite_sequence WHERE name=:old) "
+                                "WHERE name=:t AND seq<(SELECT seq FROM sqlite_sequence WHERE name=:old)"), p);
+    sql::exec(d, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT :t, seq FROM sqlite_sequence "
+                                "WHERE name=:old AND NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name=:t)"), p);
+}
+
 bool db_checkver()
 {
     db_openbase();
@@ -103,6 +113,11 @@ bool db_upgrade(const QSqlDatabase &cdb, QString &error)
         copy += QStringLiteral("UPDATE \"base\" SET softver='%1';").arg(kSoftVer);
         if (!sql::run_script(d, copy, &error))
             break;
+        // Copying with explicit ids would set each key counter to the largest id left, so a
+        // deleted newest plan's id (and its daily counters in the settings file) could be
+        // handed out again: carry the old counters over.
+        for (const char *t : kTables)
+            carry_sequence(d, QLatin1String(t));
         // The old copies go inside the transaction, so a committed upgrade leaves none.
         QString drops;
         for (const char *t : kTables)

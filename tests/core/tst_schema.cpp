@@ -31,6 +31,8 @@ class TstSchema : public QObject {
             "insert into glist values (8, 'g2', 2)",
             "insert into plan values (12, '方案', 3)",
             "insert into plan values (40, 'p2', 3)",
+            "insert into plan values (50, 'deleted', 3)",
+            "delete from plan where id=50",
             "insert into rule_c values (7, '采集', 8)",
             "insert into rule_key values (5, '中间', 8)",
             "insert into rule_post values (6, '发布', 8)",
@@ -120,9 +122,11 @@ private slots:
         QCOMPARE(sql::scalar(d, "select name from rule_key where id=5").toString(), QString("中间"));
         QCOMPARE(sql::scalar(d, "select name from rule_post where id=6").toString(), QString("发布"));
         QCOMPARE(sql::scalar(d, "select count(*) from sqlite_master where name like '\\_%\\_old' escape '\\'").toInt(), 0);
-        // A new row still gets the next id after the kept ones.
+        // A new row gets an id never used before, not the id of a deleted newest row.
         QVERIFY(sql::exec(d, "insert into plan (name) values ('n')"));
-        QCOMPARE(sql::scalar(d, "select max(id) from plan").toInt(), 41);
+        QCOMPARE(sql::scalar(d, "select max(id) from plan").toInt(), 51);
+        QVERIFY(sql::exec(d, "insert into glist (g_name) values ('n')"));
+        QCOMPARE(sql::scalar(d, "select max(g_id) from glist").toInt(), 9);
     }
 
     void upgradeOfCurrentDatabaseKeepsRows()
