@@ -102,12 +102,18 @@ private slots:
 
     void thousandBytesPassTheSizeTest()
     {
-        // A database file of exactly 1000 bytes is not refused by the size test (it then fails
-        // later as a database, with the upgrade message instead of the file message).
+        // An article database of exactly 1000 bytes passes the size test; the program starts.
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
         QVERIFY(testsupport::write_file(dir.filePath("data.sdb"), QByteArray(1000, '\0')));
-        const QString err = runToEnd(dir.path());
+        QProcess p;
+        p.start(program(dir.path()), {});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitForLock(dir.path()));
+        QTest::qWait(1500);
+        QCOMPARE(p.state(), QProcess::Running);
+        stop(p);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(!err.contains("文件丢失或无效"), qPrintable(err));
     }
 
