@@ -1,0 +1,244 @@
+#include "core/charset.h"
+#include "platform/codepage.h"
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+struct CharsetRow {
+    const char *name;
+    int codepage;
+};
+
+// Searched in this order; the first row whose name matches wins.
+const CharsetRow charset_rows[] = {
+    {"utf8", 65001},           {"utf-8", 65001},           {"gb18030", 54936},
+    {"gbk", 936},              {"gb2312", 20936},          {"hz-gb-2312", 52936},
+    {"x-cp50227", 50227},      {"big5", 950},              {"windows-874", 874},
+    {"shift_jis", 932},        {"iso-2022-jp", 50222},     {"euc-jp", 20932},
+    {"ks_c_5601", 949},        {"x-cp20949", 20949},       {"iso-2022-kr", 50225},
+    {"euc-kr", 51949},         {"johab", 1361},            {"cp866", 866},
+    {"windows-1251", 1251},    {"koi8-r", 20866},          {"koi8-u", 21866},
+    {"iso-8859-5", 28595},     {"windows-1252", 1252},     {"iso-8859-1", 28591},
+    {"windows-1250", 1250},    {"iso-8859-2", 28592},      {"iso-8859-3", 28593},
+    {"iso-8859-15", 28605},    {"windows-1257", 1257},     {"iso-8859-4", 28594},
+    {"asmo-708", 708},         {"dos-720", 720},           {"windows-1256", 1256},
+    {"iso-8859-6", 28596},     {"ibm869", 869},            {"windows-1253", 1253},
+    {"iso-8859-7", 28597},     {"dos-862", 862},           {"windows-1255", 1255},
+    {"iso-8859-8", 28598},     {"iso-8859-8-i", 38598},    {"windows-1254", 1254},
+    {"iso-8859-9", 28599},     {"iso-8859-13", 28603},     {"windows-1258", 1258},
+    {"macintosh", 10000},      {"x-mac-japanese", 10001},  {"x-mac-chinesetrad", 10002},
+    {"x-mac-korean", 10003},   {"x-mac-arabic", 10004},    {"x-mac-hebrew", 10005},
+    {"x-mac-greek", 10006},    {"x-mac-cyrillic", 10007},  {"x-mac-chinesesimp", 10008},
+    {"x-mac-romanian", 10010}, {"x-mac-ukrainian", 10017}, {"x-mac-thai", 10021},
+    {"x-mac-ce", 10029},       {"x-mac-icelandic", 10079}, {"x-mac-turkish", 10081},
+    {"x-mac-croatian", 10082}, {"x-ia5", 20105},           {"x-ia5-german", 20106},
+    {"x-ia5-swedish", 20107},  {"x-ia5-norwegian", 20108}, {"us-ascii", 20127},
+    {"x-cp20261", 20261},      {"x-cp20269", 20269},       {"x-iscii-de", 57002},
+    {"x-iscii-be", 57003},     {"x-iscii-ta", 57004},      {"x-iscii-te", 57005},
+    {"x-iscii-as", 57006},     {"x-iscii-or", 57007},      {"x-iscii-ka", 57008},
+    {"x-iscii-ma", 57009},     {"x-iscii-gu", 57010},      {"x-iscii-pa", 57011},
+    {"utf-7", 65000},          {"utf-16", 1200},           {"utf-16be", 1201},
+};
+
+// Windows code pages by the name under which Qt's converters know them.  Code pages missing
+// here are tried as "windows-N" and "ibm-N".
+struct CodepageName {
+    int codepage;
+    const char *name;
+};
+
+const CodepageName codepage_names[] = {
+    {65001, "UTF-8"}, {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {65000, "UTF-7"},
+    {20127, "US-ASCII"}, {54936, "GB18030"}, {936, "GBK"},
+    // Pages labelled gb2312 are read as GBK, as browsers do: GBK reads every GB2312 byte the
+    // same, and real GB2312 pages use GBK characters such as 镕 or 喆.
+    {20936, "GBK"}, {52936, "HZ-GB-2312"}, {50227, "ISO-2022-CN"}, {950, "Big5"},
+    {874, "windows-874"}, {932, "windows-31j"}, {50222, "ISO-2022-JP"}, {20932, "EUC-JP"},
+    {949, "windows-949"}, {50225, "ISO-2022-KR"}, {51949, "EUC-KR"}, {866, "IBM866"},
+    {20866, "KOI8-R"}, {21866, "KOI8-U"}, {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {38598, "ISO-8859-8-I"}, {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {708, "ASMO-708"}, {720, "DOS-720"},
+    {862, "ibm-862"}, {869, "ibm-869"}, {10000, "macintosh"}, {10006, "x-mac-greek"},
+    {10007, "x-mac-cyrillic"}, {10029, "x-mac-centraleurroman"}, {10081, "x-mac-turkish"},
+    {57002, "x-iscii-de"}, {57003, "x-iscii-be"}, {57004, "x-iscii-ta"}, {57005, "x-iscii-te"},
+    {57006, "x-iscii-as"}, {57007, "x-iscii-or"}, {57008, "x-iscii-ka"}, {57009, "x-iscii-ma"},
+    {57010, "x-iscii-gu"}, {57011, "x-iscii-pa"},
+};
+
+// The converter name of a code page; empty when the converters do not know it.
+QByteArray lookup_name(int codepage)
+{
+    for (const CodepageName &row : codepage_names)
+        if (row.codepage == codepage)
+            return QStringDecoder(row.name).isValid() ? QByteArray(row.name) : QByteArray();
+    // Pages numbered alike by Windows and IBM (1250..1258, 437, 850 ...).
+    for (const char *prefix : {"windows-", "ibm-"}) {
+        const QByteArray name = prefix + QByteArray::number(codepage);
+        if (QStringDecoder(name.constData()).isValid())
+            return name;
+    }
+    return {};
+}
+
+QByteArray codepage_name(int codepage)
+{
+    if (codepage <= 0)
+        return {};
+    // Opening a converter to test a name is not free; pages are asked for again and again.
+    static QMutex lock;
+    static QHash<int, QByteArray> known;
+    QMutexLocker locker(&lock);
+    const auto it = known.constFind(codepage);
+    if (it != known.constEnd())
+        return *it;
+    const QByteArray name = lookup_name(codepage);
+    known.insert(codepage, name);
+    return name;
+}
+
+QByteArray effective_name(int codepage)
+{
+    QByteArray name = codepage_name(codepage);
+    if (name.isEmpty())
+        name = codepage_name(ansi_codepage());
+    return name.isEmpty() ? QByteArray("GBK") : name;
+}
+
+const QStringConverter::Flags decode_flags = QStringConverter::Flag::Stateless
+                                             | QStringConverter::Flag::ConvertInitialBom;
+
+QString lenient(const QByteArray &bytes, int codepage)
+{
+    if (bytes.isEmpty())
+        return {};
+    QStringDecoder dec(effective_name(codepage).constData(), decode_flags);
+    return dec.decode(bytes);
+}
+
+// Group 1 of the first case-insensitive match, trimmed and lower-cased.
+QString charset_in(const QString &text, const QRegularExpression &re)
+{
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).trimmed().toLower() : QString();
+}
+
+} // namespace
+
+int charset_codepage(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    const QString lower = name.toLower();
+    for (const CharsetRow &row : charset_rows)
+        if (lower == QLatin1String(row.name))
+            return row.codepage;
+    return 0;
+}
+
+bool bytes_startwith(const QByteArray &bytes, const QByteArray &prefix)
+{
+    return bytes.size() >= prefix.size() && bytes.startsWith(prefix);
+}
+
+bool bytes_equal(const QByteArray &a, const QByteArray &b, qsizetype count)
+{
+    return count >= 0 && a.size() >= count && b.size() >= count
+           && std::equal(a.constBegin(), a.constBegin() + count, b.constBegin());
+}
+
+int bom_codepage(const QByteArray &bytes)
+{
+    if (bytes_startwith(bytes, QByteArray("\xEF\xBB\xBF")))
+        return 65001;
+    if (bytes_startwith(bytes, QByteArray("\xFF\xFE")))
+        return 1200;
+    if (bytes_startwith(bytes, QByteArray("\xFE\xFF")))
+        return 1201;
+    return 0;
+}
+
+int codepage_ansi()
+{
+    return ansi_codepage();
+}
+
+bool codepage_known(int codepage)
+{
+    return !codepage_name(codepage).isEmpty();
+}
+
+int codepage_effective(int codepage)
+{
+    return codepage_known(codepage) ? codepage : ansi_codepage();
+}
+
+QByteArray codepage_encode(const QString &text, int codepage)
+{
+    if (text.isEmpty())
+        return {};
+    QStringEncoder enc(effective_name(codepage).constData(), QStringConverter::Flag::Stateless);
+    return enc.encode(text);
+}
+
+bool codepage_decode_strict(const QByteArray &bytes, int codepage, QString &text)
+{
+    QStringDecoder dec(effective_name(codepage).constData(), decode_flags);
+    text = dec.decode(bytes);
+    if (dec.hasError())
+        text.clear();
+    return !dec.hasError();
+}
+
+QString bytes_mbtext(const QByteArray &bytes, int codepage)
+{
+    return lenient(bytes, codepage);
+}
+
+QString ansi_mbtext(const QByteArray &ansitext, int codepage)
+{
+    return lenient(ansitext, codepage);
+}
+
+QByteArray bytes_toansi(const QByteArray &bytes)
+{
+    return bytes;
+}
+
+QString bytes_totext(const QByteArray &bytes, const QString &headers, int codepage)
+{
+    if (bytes.isEmpty())
+        return {};
+    if (codepage == 0)
+        codepage = bom_codepage(bytes);
+    if (codepage == 0 && !headers.isEmpty()) {
+        // A quoted value (charset="utf-8") counts as well.
+        static const QRegularExpression header(QStringLiteral("Content-Type:.*?charset\\s*?=\\s*?[\"']?([\\w-]+?)[\"']?\\r"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        codepage = charset_codepage(charset_in(headers, header));
+    }
+    if (codepage == 0) {
+        static const QRegularExpression meta(
+            QStringLiteral("<meta [^>]*?charset *?=(?:\"|'| )*?([\\w-]+?)(?:\"|'| |/>|>)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression xml(
+            QStringLiteral("<\\?xml [^>]*?encoding *?=(?:\"|'| )*?([\\w-]+?)(?:\"|'| |/>|>)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QString ansi = lenient(bytes, ansi_codepage());
+        QString name = charset_in(ansi, meta);
+        if (name.isEmpty())
+            name = charset_in(ansi, xml);
+        codepage = charset_codepage(name);
+    }
+    QString text;
+    codepage_decode_strict(bytes, codepage, text);
+    if (text.isEmpty())
+        text = bytes_mbtext(bytes, codepage);
+    if (text.isEmpty())
+        text = bytes_mbtext(bytes, ansi_codepage());
+    return text;
+}

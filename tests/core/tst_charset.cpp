@@ -1,0 +1,119 @@
+// Charset detection, the charset table and code-page conversion.
+#include "core/charset.h"
+#include <QStringEncoder>
+#include <QtTest>
+
+namespace {
+QByteArray inpage(const QString &text, const char *codec)
+{
+    QStringEncoder enc(codec);
+    return enc.encode(text);
+}
+const QByteArray utf8bom("\xEF\xBB\xBF");
+} // namespace
+
+class TstCharset : public QObject {
+    Q_OBJECT
+private slots:
+    void table_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("codepage");
+        QTest::newRow("utf-8") << "utf-8" << 65001;
+        QTest::newRow("utf8") << "utf8" << 65001;
+        QTest::newRow("upper case") << "GBK" << 936;
+        QTest::newRow("gb2312 keeps its row") << "gb2312" << 20936;
+        QTest::newRow("big5") << "big5" << 950;
+        QTest::newRow("last row") << "utf-16be" << 1201;
+        QTest::newRow("unlisted") << "x-none" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void table()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, codepage);
+        QCOMPARE(charset_codepage(name), codepage);
+    }
+
+    void byteHelpers()
+    {
+        QCOMPARE(bom_codepage(utf8bom + "x"), 65001);
+        QCOMPARE(bom_codepage(QByteArray("\xFF\xFE" "a\0", 4)), 1200);
+        QCOMPARE(bom_codepage(QByteArray("\xFE\xFF\0a", 4)), 1201);
+        QCOMPARE(bom_codepage(QByteArray("\xEF\xBB")), 0);
+        QCOMPARE(bom_codepage(QByteArray()), 0);
+        QVERIFY(bytes_startwith("GIF89a", "GIF8"));
+        QVERIFY(!bytes_startwith("GI", "GIF8"));
+        QVERIFY(bytes_equal("abcd", "abxx", 2));
+        QVERIFY(!bytes_equal("abcd", "abxx", 3));
+        QVERIFY(!bytes_equal("ab", "ab", 3));
+    }
+
+    void detect_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("expected");
+        const QString zh = "朱镕基说中文";
+        const QString ct = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=%1\r\n\r\n";
+        QTest::newRow("mark before header") << utf8bom + zh.toUtf8() << ct.arg("gbk") << 0 << QChar(0xFEFF) + zh;
+        QTest::newRow("gb2312 read as GBK") << inpage(zh, "GBK") << ct.arg("GB2312") << 0 << zh;
+        QTest::newRow("quoted header charset") << zh.toUtf8() << ct.arg("\"utf-8\"") << 0 << zh;
+        QTest::newRow("header beats meta")
+            << inpage("<meta charset=utf-8>" + zh, "GBK") << ct.arg("gbk") << 0 << "<meta charset=utf-8>" + zh;
+        QTest::newRow("meta charset") << ("<meta charset=utf-8>" + zh).toUtf8() << "" << 0 << "<meta charset=utf-8>" + zh;
+        const QString tw = "朱鎔基說中文";
+        QTest::newRow("meta http-equiv")
+            << inpage("<META http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">" + tw, "Big5") << ""
+            << 0 << "<META http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">" + tw;
+        QTest::newRow("xml declaration") << ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + zh).toUtf8() << "" << 0
+                                         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + zh;
+        QTest::newRow("unlisted name is ANSI") << inpage("<meta charset=x-none>" + zh, "GBK") << "" << 0
+                                               << "<meta charset=x-none>" + zh;
+        QTest::newRow("nothing announced is ANSI") << inpage(zh, "GBK") << "" << 0 << zh;
+        QTest::newRow("rule code page wins") << inpage(tw, "Big5") << ct.arg("gbk") << 950 << tw;
+        QTest::newRow("unknown code page is ANSI") << inpage(zh, "GBK") << "" << 20261 << zh;
+        QTest::newRow("utf-16 mark") << QByteArray("\xFF\xFE" "a\0b\0", 6) << "" << 0 << QChar(0xFEFF) + QString("ab");
+        QTest::newRow("invalid utf-8 is read leniently")
+            << QByteArray("a\xFF" "b") << ct.arg("utf-8") << 0 << QString("a") + QChar(0xFFFD) + "b";
+        QTest::newRow("empty") << QByteArray() << ct.arg("utf-8") << 0 << "";
+    }
+    void detect()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, headers);
+        QFETCH(int, codepage);
+        QFETCH(QString, expected);
+        QCOMPARE(bytes_totext(bytes, headers, codepage), expected);
+    }
+
+    void conversions()
+    {
+        QVERIFY(codepage_known(936));
+        QVERIFY(codepage_known(65001));
+        QVERIFY(codepage_known(1252));
+        QVERIFY(codepage_known(437));
+        QVERIFY(!codepage_known(0));
+        QVERIFY(!codepage_known(20261));
+        QCOMPARE(codepage_ansi(), 936);
+        QCOMPARE(codepage_effective(20261), 936);
+        QCOMPARE(codepage_effective(950), 950);
+        QCOMPARE(codepage_encode("中", 65001), QByteArray("\xE4\xB8\xAD"));
+        QCOMPARE(codepage_encode("中", 0), QByteArray("\xD6\xD0"));
+        QCOMPARE(codepage_encode("中", 99999), QByteArray("\xD6\xD0"));
+        QCOMPARE(codepage_encode("é", 1252), QByteArray("\xE9"));
+        QString text;
+        QVERIFY(!codepage_decode_strict("a\xC3", 65001, text));
+        QVERIFY(text.isEmpty());
+        QVERIFY(codepage_decode_strict("\xD6\xD0", 936, text));
+        QCOMPARE(text, QString("中"));
+        QCOMPARE(bytes_mbtext("\xD6\xD0", 20936), QString("中"));
+        QCOMPARE(ansi_mbtext("\xE4\xB8\xAD", 65001), QString("中"));
+        QCOMPARE(bytes_mbtext(QByteArray(), 65001), QString());
+        QCOMPARE(bytes_mbtext("a\xD6" "0", 936), QString("a") + QChar(0xFFFD) + "0");
+    }
+};
+
+QTEST_APPLESS_MAIN(TstCharset)
+#include "tst_charset.moc"
