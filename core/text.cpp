@@ -1,0 +1,245 @@
+#include "core/text.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+inline QChar lower_az(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
+}
+
+QString lowered_az(const QString &s)
+{
+    QString r = s;
+    QChar *d = r.data();
+    for (qsizetype i = 0, n = r.size(); i < n; ++i)
+        d[i] = lower_az(d[i]);
+    return r;
+}
+
+// Simple lower-case mapping, code point by code point; a surrogate pair maps to a pair, so
+// the length never changes.
+QString lowered_simple(const QString &s)
+{
+    QString r = s;
+    QChar *d = r.data();
+    const qsizetype n = r.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = d[i];
+        if (c.isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t low = QChar::toLower(QChar::surrogateToUcs4(c, d[i + 1]));
+            if (QChar::requiresSurrogates(low)) {
+                d[i] = QChar(QChar::highSurrogate(low));
+                d[i + 1] = QChar(QChar::lowSurrogate(low));
+            }
+            ++i;
+        } else if (!c.isSurrogate()) {
+            const char32_t low = QChar::toLower(char32_t(c.unicode()));
+            if (!QChar::requiresSurrogates(low))
+                d[i] = QChar(char16_t(low));
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+int posci(const QString &sub, const QString &text, bool casesensitive)
+{
+    if (sub.isEmpty() || sub.size() > text.size())
+        return 0;
+    const qsizetype i = casesensitive ? text.indexOf(sub) : lowered_az(text).indexOf(lowered_az(sub));
+    return i < 0 ? 0 : int(i + 1);
+}
+
+QString replaceall(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty() || text.size() < find.size())
+        return text;
+    QString r = text;
+    r.replace(find, replacement, Qt::CaseSensitive);
+    return r;
+}
+
+QString replaceallci(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty() || text.size() < find.size())
+        return text;
+    const QString lt = lowered_simple(text), lf = lowered_simple(find);
+    qsizetype at = lt.indexOf(lf);
+    if (at < 0)
+        return text;
+    QString r;
+    r.reserve(text.size());
+    qsizetype from = 0;
+    while (at >= 0) {
+        r.append(QStringView(text).mid(from, at - from));
+        r.append(replacement);
+        from = at + lf.size();
+        at = lt.indexOf(lf, from);
+    }
+    r.append(QStringView(text).mid(from));
+    return r;
+}
+
+QString stripnul(const QString &text) { return replaceall(text, QString(QChar(0)), QString()); }
+
+int countsub(const QString &sub, const QString &text, bool casesensitive)
+{
+    if (sub.isEmpty() || text.size() < sub.size())
+        return 0;
+    const QString t = casesensitive ? text : lowered_az(text);
+    const QString s = casesensitive ? sub : lowered_az(sub);
+    int n = 0;
+    for (qsizetype at = t.indexOf(s); at >= 0; at = t.indexOf(s, at + s.size()))
+        ++n;
+    return n;
+}
+
+void splitlist(const QString &text, const QString &delimiter, QStringList &list, bool dropempty)
+{
+    list.clear();
+    if (text.isEmpty())
+        return;
+    if (delimiter.isEmpty()) {
+        list << text;
+        return;
+    }
+    list = text.split(delimiter, dropempty ? Qt::SkipEmptyParts : Qt::KeepEmptyParts);
+    if (!dropempty && text.endsWith(delimiter) && !list.isEmpty())
+        list.removeLast();
+}
+
+QStringList splitlist(const QString &text, const QString &delimiter, bool dropempty)
+{
+    QStringList l;
+    splitlist(text, delimiter, l, dropempty);
+    return l;
+}
+
+QString trim32(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= 32)
+        --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
+bool is_blank(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+QString trimwide(const QString &text)
+{
+    auto wide = [](QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; };
+    qsizetype b = 0, e = text.size();
+    while (b < e && wide(text.at(b)))
+        ++b;
+    while (e > b && wide(text.at(e - 1)))
+        --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
+QString space_norm(const QString &text)
+{
+    if (is_blank(text))
+        return text;
+    QString r = reg_replace(text, QStringLiteral("\\s+"), QStringLiteral(" "), false, true, true);
+    r.replace(QChar(0x3000), QLatin1Char(' '));
+    return replaceallci(r, QStringLiteral("&nbsp;"), QStringLiteral(" "));
+}
+
+qint64 ceil_int(double x)
+{
+    const double whole = std::trunc(x);
+    return qint64(whole) + (x - whole > 0 ? 1 : 0);
+}
+
+void intlist_sort(QStringList &list)
+{
+    if (list.size() <= 1)
+        return;
+    QList<qint64> v;
+    v.reserve(list.size());
+    for (const QString &s : list) {
+        bool ok = false;
+        const qint64 n = s.trimmed().toLongLong(&ok);
+        v << (ok ? n : 0);
+    }
+    std::sort(v.begin(), v.end());
+    for (qsizetype i = 0; i < v.size(); ++i)
+        list[i] = QString::number(v[i]);
+}
+
+void chunklist(const QString &text, int size, QStringList &list)
+{
+    if (size <= 0)
+        return;
+    const qsizetype pieces = text.size() / size + 1;
+    for (qsizetype i = 0; i < pieces; ++i)
+        list << text.mid(i * size, size);
+}
+
+bool in_tag(const QString &text, int position)
+{
+    if (text.isEmpty() || position <= 1 || !text.contains(QLatin1Char('<')))
+        return false;
+    for (qsizetype i = std::min<qsizetype>(position - 2, text.size() - 1); i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<'))
+            return true;
+        if (c == QLatin1Char('>'))
+            return false;
+    }
+    return false;
+}
+
+int sort_byfile(const QString &a, const QString &b)
+{
+    static const QString key = QStringLiteral("\"file\"");
+    const qsizetype pa = a.indexOf(key) + 1, pb = b.indexOf(key) + 1;
+    return pa > pb ? -1 : (pa < pb ? 1 : 0);
+}
+
+int rand_index(int n)
+{
+    return n <= 0 ? 0 : int(random_draw(quint64(n)));
+}
+
+QString rand_string(int count)
+{
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString r;
+    if (count <= 0)
+        return r;
+    r.reserve(count);
+    for (int i = 0; i < count; ++i)
+        r.append(alphabet.at(rand_index(int(alphabet.size()))));
+    return r;
+}
+
+QString addprefix(const QString &text, const QString &prefix)
+{
+    return (text.isEmpty() || text.startsWith(prefix)) ? text : prefix + text;
+}
+
+QString addsuffix(const QString &text, const QString &suffix)
+{
+    return (text.isEmpty() || text.endsWith(suffix)) ? text : text + suffix;
+}
+
+QString cutsuffix(const QString &text, const QString &suffix)
+{
+    return (!suffix.isEmpty() && text.endsWith(suffix)) ? text.left(text.size() - suffix.size()) : text;
+}

@@ -1,0 +1,190 @@
+// Regular-expression helpers: anchoring, escaping, templates, joins, replacement with "$n",
+// the pattern cache, and robustness against bad patterns, lone surrogates and huge pages.
+#include "core/regex.h"
+#include <QElapsedTimer>
+#include <QtTest>
+
+class TstRegex : public QObject {
+    Q_OBJECT
+private slots:
+    void anchor_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("anchored");
+        QTest::newRow("leading run") << "[\\s\\S]*?abc" << "^[\\s\\S]*?abc";
+        QTest::newRow("trailing group") << "abc([\\s\\S]*?)" << "abc([\\s\\S]*?)$";
+        QTest::newRow("named group") << "(?<title>[\\s\\S]*?)</a>" << "^(?<title>[\\s\\S]*?)</a>";
+        QTest::newRow("middle only") << "a[\\s\\S]*?b" << "a[\\s\\S]*?b";
+        QTest::newRow("both") << "([\\s\\S]*?)x[\\s\\S]*?" << "^([\\s\\S]*?)x[\\s\\S]*?$";
+    }
+    void anchor()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, anchored);
+        QCOMPARE(reg_anchor(pattern), anchored);
+    }
+
+    void literal()
+    {
+        QCOMPARE(reg_escape("(1+1)*2"), QString("\\(1\\+1\\)\\*2"));
+        QCOMPARE(reg_escape("\\"), QString("\\\\"));
+        QCOMPARE(reg_escape("[a]{b}^$.|?"), QString("\\[a\\]\\{b\\}\\^\\$\\.\\|\\?"));
+        QCOMPARE(reg_literal("a.b\r\n\r\nc"), QString("a\\.b\\s+c"));
+        QCOMPARE(reg_literal("a\tb c"), QString("a\tb c"));
+        QCOMPARE(reg_literal(""), QString());
+        // The literal pattern matches the text itself and white space of any kind for its breaks.
+        QVERIFY(reg_test(reg_literal("x(1)\r\ny"), "..x(1) \t y.."));
+    }
+
+    void matchItems()
+    {
+        Tregpara rows;
+        reg_matchitems("<li><%title%></li>", "<LI>A</LI><li>B</li>", rows, true);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], Tregrow({{"title", "A"}}));
+        QCOMPARE(rows[1], Tregrow({{"title", "B"}}));
+
+        reg_matchitems("<li><%title%></li>", "<LI>A</LI><li>B</li>", rows, false);
+        QCOMPARE(rows.size(), 1);
+
+        // Pairs come in the fixed order, whatever the order in the template.
+        reg_matchitems("<a title=\"<%title%>\" href=\"<%fileid%>\"><%itemdata%></a>",
+                       "<a title=\"T\" href=\"/1.html\">x</a>", rows, true);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0], Tregrow({{"fileid", "/1.html"}, {"title", "T"}, {"itemdata1", "x"}}));
+
+        // "<%var%>" skips anything; line breaks of the template match any white space.
+        reg_matchitems("<b><%var%>:<%content%>\r\n</b>", "<b>skip:kept </b>", rows, true);
+        QCOMPARE(rows, Tregpara({Tregrow({{"content", "kept"}})}));
+
+        // A template that begins with a capture tag captures from the start of the text.
+        reg_matchitems("<%title%></a>", "one</a>two</a>", rows, true);
+        QCOMPARE(rows, Tregpara({Tregrow({{"title", "one"}})}));
+    }
+
+    void matchItemsFailures()
+    {
+        Tregpara rows{Tregrow({{"x", "y"}})};
+        reg_matchitems("<%title%>-<%title%>", "a-b", rows, true);
+        QVERIFY(rows.isEmpty());
+        rows = {Tregrow({{"x", "y"}})};
+        reg_matchitems("", "a-b", rows, true);
+        QCOMPARE(rows.size(), 1);
+        reg_matchitems("<%title%>", " \r\n", rows, true);
+        QCOMPARE(rows.size(), 1);
+        // Metacharacters of the template are literal.
+        reg_matchitems("(<%title%>)", "x(y)z", rows, true);
+        QCOMPARE(rows, Tregpara({Tregrow({{"title", "y"}})}));
+    }
+
+    void matchAll()
+    {
+        Tregarray table{{"old"}};
+        reg_matchall("(a)|(b)", "xaybz", table, true);
+        QCOMPARE(table, Tregarray({{"a", "a", ""}, {"b", "", "b"}}));
+        reg_matchall("(a)|(b)", "xaybz", table, false);
+        QCOMPARE(table.size(), 1);
+        reg_matchall("(", "xaybz", table, true);
+        QVERIFY(table.isEmpty());
+        table = {{"kept"}};
+        reg_matchall("", "xaybz", table, true);
+        QCOMPARE(table, Tregarray({{"kept"}}));
+    }
+
+    void joinAndFirst()
+    {
+        QCOMPARE(reg_joinall("<i>([\\s\\S]*?)</i>", "<i></i><i>a</i><i></i><i>b</i>", "#", false), QString("a##b"));
+        QCOMPARE(reg_joinall("x", "xx", "#", false), QString());
+        QCOMPARE(reg_joinall("(", "xx", "#", false), QString());
+        QCOMPARE(reg_joinall("<ul>([\\s\\S]*?)</ul>", "<UL>1</UL><ul>2</ul>", "", false), QString("12"));
+        QCOMPARE(reg_joinall("([\\s\\S]*?)</ul>", "a</ul>b</ul>", "|", true), QString("a"));
+        QCOMPARE(reg_first("b", "abc", false), QString());
+        QCOMPARE(reg_first("a(b)", "xABc", false), QString("B"));
+        QCOMPARE(reg_first("a([\\s\\S]*?)", "xabc", true), QString("bc"));
+        QCOMPARE(reg_first("a(q)?b", "ab", false), QString());
+    }
+
+    void testing()
+    {
+        QVERIFY(reg_test("AB", "xaby", true));
+        QVERIFY(!reg_test("AB", "xaby", false));
+        QVERIFY(!reg_test(" ", "x", true));
+        QVERIFY(!reg_test("x", " ", true));
+        QVERIFY(!reg_test("(", "(", true));
+    }
+
+    void replace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("repl");
+        QTest::addColumn<bool>("dollar");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("dollar literal") << "x=5" << "(\\d)" << "[$1]" << false << true << "x=[$1]";
+        QTest::newRow("dollar group") << "x=5" << "(\\d)" << "[$1]" << true << true << "x=[5]";
+        QTest::newRow("backslash literal") << "a" << "a" << "\\n\\" << true << true << "\\n\\";
+        QTest::newRow("group not taking part") << "ab" << "(x)?b" << "[$1]" << true << true << "a[]";
+        QTest::newRow("missing group stays") << "ab" << "b" << "$5" << true << true << "a$5";
+        QTest::newRow("two digits") << "abcdefghijk" << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)" << "$11$1" << true << true << "ka";
+        QTest::newRow("one digit then text") << "ab" << "(a)(b)" << "$10" << true << true << "a0";
+        QTest::newRow("named") << "ab" << "(?<n>a)" << "${n}!" << true << true << "a!b";
+        QTest::newRow("first only") << "a1b2" << "\\d" << "#" << false << false << "a#b2";
+        QTest::newRow("all") << "a1b2" << "\\d" << "#" << false << true << "a#b#";
+        QTest::newRow("case ignored") << "ABab" << "ab" << "x" << false << true << "xx";
+        QTest::newRow("invalid pattern") << "a(b" << "(" << "x" << false << true << "a(b";
+        QTest::newRow("blank text") << "  " << "\\s" << "x" << false << true << "  ";
+        QTest::newRow("empty matches") << "ab" << "x*" << "-" << false << true << "-a-b-";
+    }
+    void replace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, repl);
+        QFETCH(bool, dollar);
+        QFETCH(bool, all);
+        QFETCH(QString, result);
+        QCOMPARE(reg_replace(text, pattern, repl, dollar, true, all), result);
+    }
+
+    void loneSurrogate()
+    {
+        const QString lone = QString("<li>a") + QChar(0xD800) + "</li><li>b</li>";
+        Tregpara rows;
+        reg_matchitems("<li><%title%></li>", lone, rows, true);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][0].value, QString("a") + QChar(0xD800)); // the subject's own text
+        QCOMPARE(rows[1][0].value, QString("b"));
+        QCOMPARE(reg_replace(lone, "b", "c", false), QString("<li>a") + QChar(0xD800) + "</li><li>c</li>");
+        QVERIFY(reg_test("li", QString(QChar(0xDC00)) + "li"));
+        // A proper pair is matched as one character.
+        const QString pair = QString::fromUcs4(U"x\U0001F600y");
+        QCOMPARE(reg_first("x(.)y", pair, false), QString::fromUcs4(U"\U0001F600"));
+    }
+
+    void cacheKeepsCaseApart()
+    {
+        QVERIFY(reg_compile("ab", true).isValid());
+        QVERIFY(reg_compile("ab", true).match("AB").hasMatch());
+        QVERIFY(!reg_compile("ab", false).match("AB").hasMatch());
+        QVERIFY(!reg_compile("(", true).isValid());
+    }
+
+    void pathologicalPatternEnds()
+    {
+        // Nested repeats over a 5 MB page run into the engine's match limit: no match, no crash.
+        const QString page(5 * 1024 * 1024, QLatin1Char('x'));
+        QElapsedTimer t;
+        t.start();
+        Tregarray table{{"old"}};
+        reg_matchall("(x+x+)+\\d", page, table, true);
+        QVERIFY(table.isEmpty());
+        QCOMPARE(reg_replace(page, "(x+x+)+\\d", "y", false).size(), page.size());
+        QVERIFY(!reg_test("x(?:x|y)*?\\d", page));
+        QCOMPARE(reg_first("((?:x|xx)+)\\d", page, false), QString());
+        QVERIFY2(t.elapsed() < 60000, "matching stopped at the engine's limits");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRegex)
+#include "tst_regex.moc"

@@ -1,0 +1,244 @@
+// Text utilities: search and case, trimming, decoding, numbers, lists, hash and Base64.
+#include "core/random.h"
+#include "core/text.h"
+#include <QtTest>
+
+namespace {
+// Hands out the given values in turn (modulo the range asked for).
+class SeqRandom : public WhRandom {
+public:
+    explicit SeqRandom(QList<quint64> v) : values(std::move(v)) {}
+    quint64 draw(quint64 n) override { return values.isEmpty() ? 0 : values[next++ % values.size()] % n; }
+    QList<quint64> values;
+    qsizetype next = 0;
+};
+} // namespace
+
+class TstText : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { random_set(nullptr); }
+
+    void posciFinds_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cs");
+        QTest::addColumn<int>("pos");
+        QTest::newRow("ascii case ignored") << "TITLE" << "a title" << false << 3;
+        QTest::newRow("case kept") << "TITLE" << "a title" << true << 0;
+        QTest::newRow("only A-Z lowered") << "Ä" << "ä" << false << 0;
+        QTest::newRow("empty sub") << "" << "abc" << false << 0;
+        QTest::newRow("tag") << "<%TITLE%>" << "x<%title%>" << false << 2;
+        QTest::newRow("absent") << "q" << "abc" << false << 0;
+    }
+    void posciFinds()
+    {
+        QFETCH(QString, sub);
+        QFETCH(QString, text);
+        QFETCH(bool, cs);
+        QFETCH(int, pos);
+        QCOMPARE(posci(sub, text, cs), pos);
+    }
+
+    void replacing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("repl");
+        QTest::addColumn<bool>("ci");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no rescan") << "aaaa" << "aa" << "a" << false << "aa";
+        QTest::newRow("inserted not searched") << "ab" << "a" << "aa" << false << "aab";
+        QTest::newRow("empty find") << "abc" << "" << "x" << false << "abc";
+        QTest::newRow("case sensitive") << "AB-ab" << "ab" << "x" << false << "AB-x";
+        QTest::newRow("ci") << "AB-ab" << "ab" << "x" << true << "x-x";
+        QTest::newRow("ci non-ascii") << "ÄÖ-äö" << "äö" << "x" << true << "x-x";
+        QTest::newRow("ci keeps rest") << "Tag <%VAR%> end" << "<%var%>" << "*" << true << "Tag * end";
+    }
+    void replacing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, find);
+        QFETCH(QString, repl);
+        QFETCH(bool, ci);
+        QFETCH(QString, result);
+        QCOMPARE(ci ? replaceallci(text, find, repl) : replaceall(text, find, repl), result);
+    }
+
+    void countAndSplit()
+    {
+        QCOMPARE(countsub("aa", "aaaa"), 2);
+        QCOMPARE(countsub("Ab", "abAB"), 2);
+        QCOMPARE(countsub("Ab", "abAB", true), 0);
+        QCOMPARE(countsub("", "abc"), 0);
+        QCOMPARE(splitlist("a,,b", ",", false), QStringList({"a", "", "b"}));
+        QCOMPARE(splitlist("a,,b", ",", true), QStringList({"a", "b"}));
+        QCOMPARE(splitlist("", ",", false), QStringList());
+        QCOMPARE(splitlist(",1,2,", ",", false), QStringList({"", "1", "2"}));
+        QCOMPARE(splitlist(",1,2,", ",", true), QStringList({"1", "2"}));
+        QCOMPARE(splitlist("a#-0-#b", "#-0-#", false), QStringList({"a", "b"}));
+        QCOMPARE(stripnul(QString("a") + QChar(0) + "b"), QString("ab"));
+    }
+
+    void trimming()
+    {
+        QCOMPARE(trimwide(QString(QChar(0x3000)) + "abc\t"), QString("abc"));
+        QCOMPARE(trimwide(QString(QChar(0x3000)) + " \r\n"), QString());
+        QCOMPARE(trim32(QString(QChar(0x3000)) + "abc "), QString(QChar(0x3000)) + "abc");
+        QVERIFY(is_blank(" \t\r\n"));
+        QVERIFY(!is_blank(QString(QChar(0x3000))));
+        QCOMPARE(space_norm("a\t\r\nb"), QString("a b"));
+        QCOMPARE(space_norm("a&NBSP;b"), QString("a b"));
+        QCOMPARE(space_norm(QString("a") + QChar(0x3000) + "b"), QString("a b"));
+        QCOMPARE(space_norm("  "), QString("  "));
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("mixed") << "&#x41;&#66;&amp;lt;&eacute;" << "AB<é";
+        QTest::newRow("one hex digit stays") << "&#x9;" << "&#x9;";
+        QTest::newRow("no semicolon stays") << "&Eacute" << "&Eacute";
+        QTest::newRow("upper X and digits") << "&#X4e2D;" << "中";
+        QTest::newRow("nbsp is a space") << "a&nbsp;b" << "a b";
+        QTest::newRow("amp once") << "&amp;amp;" << "&amp;";
+        QTest::newRow("named case-sensitive") << "&Lt;&LT;&lt;" << "&Lt;&LT;<";
+        QTest::newRow("hex builds decimal") << "&#x26;#65;" << "A";
+        QTest::newRow("beyond BMP") << "&#128512;" << QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("surrogate range") << "&#xD800;&#55296;" << QString(2, QChar(0xFFFD));
+        QTest::newRow("seven digits stay") << "&#1234567;" << "&#1234567;";
+        QTest::newRow("plain") << "no refs here" << "no refs here";
+    }
+    void decoding()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QCOMPARE(entity_decode(text), result);
+    }
+
+    void escapes()
+    {
+        QCOMPARE(escape_decode("%u4E2D\\u6587"), QString::fromUtf16(u"中文"));
+        QCOMPARE(escape_decode("%U4e2d&lt;"), QString::fromUtf16(u"中<"));
+        QCOMPARE(unicode_unescape("\\U0041\\u004"), QString("A\\u004"));
+        QCOMPARE(unicode_unescape("\\u00zz"), QString("\\u00zz"));
+        QCOMPARE(escape_decode("  "), QString("  "));
+    }
+
+    void numbersAndLists()
+    {
+        QCOMPARE(ceil_int(2.0), 2);
+        QCOMPARE(ceil_int(2.01), 3);
+        QCOMPARE(ceil_int(-1.5), -1);
+        QStringList l{"10", "07", "x", "3"};
+        intlist_sort(l);
+        QCOMPARE(l, QStringList({"0", "3", "7", "10"}));
+        QStringList one{"07"};
+        intlist_sort(one);
+        QCOMPARE(one, QStringList({"07"}));
+        QStringList chunks{"keep"};
+        chunklist("abcdefghij", 5, chunks);
+        QCOMPARE(chunks, QStringList({"keep", "abcde", "fghij", ""}));
+        chunks.clear();
+        chunklist("abc", 2, chunks);
+        QCOMPARE(chunks, QStringList({"ab", "c"}));
+    }
+
+    void inTag_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("attribute") << "<a href=x>text" << 9 << true;
+        QTest::newRow("text") << "<a href=x>text" << 11 << false;
+        QTest::newRow("first position") << "<a>" << 1 << false;
+        QTest::newRow("no tag") << "abc" << 2 << false;
+        QTest::newRow("end of text") << "<a" << 3 << true;
+    }
+    void inTag()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pos);
+        QFETCH(bool, inside);
+        QCOMPARE(in_tag(text, pos), inside);
+    }
+
+    void sortByFile()
+    {
+        QStringList l{R"({"code":"a","file":"1"})", "none", R"({"code":"abcdef","file":"2"})"};
+        std::stable_sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return sort_byfile(a, b) < 0; });
+        QCOMPARE(l.first(), QString(R"({"code":"abcdef","file":"2"})"));
+        QCOMPARE(l.last(), QString("none"));
+    }
+
+    void affixes()
+    {
+        QCOMPARE(addprefix("/a", "/"), QString("/a"));
+        QCOMPARE(addprefix("a", "/"), QString("/a"));
+        QCOMPARE(addprefix("", "/"), QString());
+        QCOMPARE(addsuffix("a", "/"), QString("a/"));
+        QCOMPARE(addsuffix("a/", "/"), QString("a/"));
+        QCOMPARE(addsuffix("", "/"), QString());
+        QCOMPARE(cutsuffix("a//", "/"), QString("a/"));
+        QCOMPARE(cutsuffix("a", "/"), QString("a"));
+    }
+
+    void hashes()
+    {
+        QCOMPARE(hashtext("abc"), 1514307218);
+        QCOMPARE(hashtext(""), 0);
+        const QByteArray b("abc");
+        QCOMPARE(hash131(reinterpret_cast<const unsigned char *>(b.constData()), 3), 97 * 131 * 131 + 98 * 131 + 99);
+        QCOMPARE(hash131(nullptr, 0), 0);
+        // Wraps around in 32 bits rather than overflowing.
+        const QString longtext(1000, QChar(0x4E2D));
+        QCOMPARE(hashtext(longtext), hashtext(longtext));
+        QVERIFY(hashtext("abd") != hashtext("abc"));
+    }
+
+    void base64()
+    {
+        const QString text(117, QLatin1Char('x')); // 117 bytes: 156 characters of Base64
+        const QString longer = text + "xx";          // 119 bytes: 160 characters
+        const QStringList lines = base64_encode(longer).split("\r\n");
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].size(), 76);
+        QCOMPARE(lines[1].size(), 76);
+        QCOMPARE(lines[2].size(), 8);
+        QVERIFY(!base64_encode(longer).endsWith("\r\n"));
+        QCOMPARE(base64_encode(""), QString());
+        QCOMPARE(base64_encode(QString::fromUtf16(u"密码")), QString("5a+G56CB"));
+        for (const QString &t : {QString(), QString("a"), text, QString::fromUtf16(u"中文\r\nline")})
+            QCOMPARE(base64_decode(base64_encode(t)), t);
+        QCOMPARE(base64_decode("5a+G\r\n56CB"), QString::fromUtf16(u"密码"));
+    }
+
+    void randomValues()
+    {
+        QCOMPARE(rand_index(0), 0);
+        QCOMPARE(rand_string(0), QString());
+        for (int i = 0; i < 50; ++i) {
+            const int v = rand_index(3);
+            QVERIFY(v >= 0 && v < 3);
+        }
+        const QString s = rand_string(40);
+        QCOMPARE(s.size(), 40);
+        QVERIFY(QRegularExpression("^[A-Za-z0-9]+$").match(s).hasMatch());
+        SeqRandom fixed({0, 26, 61});
+        random_set(&fixed);
+        QCOMPARE(rand_string(3), QString("Aa9"));
+        QCOMPARE(rand_index(5), 0);
+    }
+
+    void versions()
+    {
+        QCOMPARE(ver_compare("3.1.11", "3.1.9"), 1);
+        QCOMPARE(ver_compare("3.0", "3.0.0.0"), 0);
+        QVERIFY(ver_compare("3.0.13", "3.0.13b") < 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstText)
+#include "tst_text.moc"
