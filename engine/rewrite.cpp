@@ -1,0 +1,229 @@
+#include "engine/rewrite.h"
+#include <QMutexLocker>
+#include <bitset>
+#include <memory>
+
+QList<SynLine> syn_parse(const QString &table, const QString &separator)
+{
+    QList<SynLine> out;
+    if (separator.isEmpty())
+        return out;
+    QString t = table;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (QString line : t.split(QLatin1Char('\n'))) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (line.isEmpty() || line.indexOf(separator, 1, Qt::CaseSensitive) < 1)
+            continue;
+        QStringList pieces = line.split(separator, Qt::SkipEmptyParts, Qt::CaseSensitive);
+        if (pieces.isEmpty())
+            continue;
+        SynLine s;
+        s.word = pieces.takeFirst();
+        s.choices = pieces;
+        out << s;
+    }
+    return out;
+}
+
+namespace {
+
+// The characters present in a text (case-folded), so that a line whose word cannot occur
+// costs no scan.  It only grows: replacements add their characters, removals are ignored.
+class CharSet {
+public:
+    explicit CharSet(const QString &s) { add(s); }
+    void add(const QString &s)
+    {
+        for (QChar c : s)
+            bits->set(c.toCaseFolded().unicode());
+    }
+    bool mayContain(const QString &word) const
+    {
+        for (QChar c : word)
+            if (!bits->test(c.toCaseFolded().unicode()))
+                return false;
+        return true;
+    }
+
+private:
+    std::unique_ptr<std::bitset<65536>> bits = std::make_unique<std::bitset<65536>>();
+};
+
+bool stopped(const std::atomic_bool *stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+} // namespace
+
+RandomBounded random_from(QRandomGenerator &rng)
+{
+    return [&rng](quint32 bound) { return bound ? rng.bounded(bound) : 0u; };
+}
+
+QString syn_apply(const QString &text, const QList<SynLine> &lines, const RandomBounded &random, const std::atomic_bool *stop)
+{
+    if (text.isEmpty() || lines.isEmpty())
+        return text;
+    constexpr qsizetype kPiece = 100000;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype pieces = text.size() / kPiece + 1;
+    for (qsizetype i = 0; i < pieces; ++i) {
+        QString piece = text.mid(i * kPiece, kPiece);
+        CharSet present(piece);
+        for (const SynLine &l : lines) {
+            if (stopped(stop))
+                break;
+            if (!present.mayContain(l.word) || !piece.contains(l.word, Qt::CaseInsensitive))
+                continue;
+            QString repl;
+            if (l.choices.size() == 1)
+                repl = l.choices.first();
+            else if (l.choices.size() > 1)
+                repl = l.choices.at(int(random(quint32(l.choices.size()))));
+            piece.replace(l.word, repl, Qt::CaseInsensitive);
+            present.add(repl);
+        }
+        out += piece;
+    }
+    return out;
+}
+
+static QStringList split_paragraphs(const QString &page)
+{
+    // "#-0-#" goes before every "<p" and "<br", and the page is cut there.
+    QStringList paras;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < page.size(); ++i) {
+        if (page[i] != QLatin1Char('<'))
+            continue;
+        const QChar a = page[i + 1].toLower();
+        const bool p = a == QLatin1Char('p');
+        const bool br = a == QLatin1Char('b') && i + 2 < page.size() && page[i + 2].toLower() == QLatin1Char('r');
+        if (!p && !br)
+            continue;
+        if (i > start)
+            paras << page.mid(start, i - start);
+        start = i;
+    }
+    if (start < page.size())
+        paras << page.mid(start);
+    return paras;
+}
+
+QString para_shuffle(const QString &text, int level, const RandomBounded &random, const std::atomic_bool *stop)
+{
+    if (level <= 0 || text.size() <= 8)
+        return text;
+    const QString sep = QStringLiteral("#-0-#");
+    QStringList pages = text.split(sep, Qt::SkipEmptyParts);
+    for (QString &page : pages) {
+        QStringList paras = split_paragraphs(page);
+        const qsizetype count = paras.size();
+        if (count > 1) {
+            const qsizetype moves = qMin<qsizetype>((count / 10 + 1) * level, count - 1);
+            for (qsizetype m = 0; m < moves && !stopped(stop); ++m) {
+                const QString p = paras.takeAt(qsizetype(random(quint32(count))));
+                paras.insert(qsizetype(random(quint32(paras.size() + 1))), p);
+            }
+        }
+        page = paras.join(QString());
+    }
+    return pages.join(sep);
+}
+
+Tsynthread::Tsynthread(QObject *parent) : QThread(parent) {}
+
+Tsynthread::~Tsynthread() { shutdown(); }
+
+void Tsynthread::shutdown()
+{
+    {
+        QMutexLocker l(&m_lock);
+        m_quit = true;
+        m_stop = true;
+        m_wake.wakeAll();
+    }
+    if (isRunning())
+        wait();
+}
+
+quint64 Tsynthread::beginsyn(const TRsynword &job, quint32 seed)
+{
+    QMutexLocker l(&m_lock);
+    m_job = job;
+    m_seed = seed;
+    m_pending = ++m_counter;
+    m_wake.wakeAll();
+    l.unlock();
+    if (!isRunning())
+        start();
+    return m_counter;
+}
+
+bool Tsynthread::take(quint64 job, QString &result)
+{
+    QMutexLocker l(&m_lock);
+    if (m_doneid != job)
+        return false;
+    result = m_result;
+    m_result.clear();
+    m_doneid = 0;
+    return true;
+}
+
+void Tsynthread::giveup(quint64 job)
+{
+    QMutexLocker l(&m_lock);
+    if (m_working == job)
+        m_stop = true;
+    if (m_pending == job)
+        m_pending = 0;
+}
+
+bool Tsynthread::busy() const
+{
+    QMutexLocker l(&m_lock);
+    return m_working != 0 || m_pending != 0;
+}
+
+void Tsynthread::run()
+{
+    for (;;) {
+        TRsynword job;
+        quint32 seed = 0;
+        quint64 id = 0;
+        {
+            QMutexLocker l(&m_lock);
+            while (!m_quit && m_pending == 0)
+                m_wake.wait(&m_lock, 100);
+            if (m_quit)
+                return;
+            job = m_job;
+            m_job = TRsynword();
+            seed = m_seed;
+            id = m_working = m_pending;
+            m_pending = 0;
+            m_stop = false;
+        }
+        QString text = job.sourcetxt;
+        try {
+            if (!text.isEmpty() && !job.synwords.isEmpty()) {
+                QRandomGenerator rng(seed);
+                text = syn_apply(text, syn_parse(job.synwords, job.wordsplit), random_from(rng), &m_stop);
+            }
+        } catch (...) {
+        }
+        try {
+            if (job.psortlevel > 0 && text.size() > 8) {
+                QRandomGenerator rng(seed ^ 0x9e3779b9u);
+                text = para_shuffle(text, job.psortlevel, random_from(rng), &m_stop);
+            }
+        } catch (...) {
+        }
+        QMutexLocker l(&m_lock);
+        m_working = 0;
+        // The result goes back with its job's number; take() hands it only to that job.
+        m_result = text;
+        m_doneid = id;
+    }
+}

@@ -1,0 +1,147 @@
+// The rewrite: synonym table, paragraph shuffle and the worker's job hand-over.
+#include "engine/rewrite.h"
+#include <QtTest>
+
+class TstRewrite : public QObject {
+    Q_OBJECT
+
+    static QString rewrite(const QString &text, const QString &table, const QString &sep, quint32 seed = 1)
+    {
+        QRandomGenerator rng(seed);
+        return syn_apply(text, syn_parse(table, sep), random_from(rng));
+    }
+private slots:
+    void synonyms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lines act in order") << "好" << "好=佳\r\n佳=美" << "=" << "美";
+        QTest::newRow("no replacement deletes") << "旧书旧报" << "旧=" << "=" << "书报";
+        QTest::newRow("line beginning with separator ignored") << "旧书" << "=旧" << "=" << "旧书";
+        QTest::newRow("two-character separator") << "甲方" << "甲||乙" << "||" << "乙方";
+        QTest::newRow("any case") << "Apple apple APPLE" << "apple=pear" << "=" << "pear pear pear";
+        QTest::newRow("LF and CR lines, blanks at line end") << "ab" << "a=x  \nb=y\r" << "=" << "xy";
+        QTest::newRow("empty table") << "abc" << "" << "=" << "abc";
+        QTest::newRow("separator case-sensitive") << "aXb" << "aXb" << "x" << "aXb";
+    }
+    void synonyms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, table);
+        QFETCH(QString, sep);
+        QFETCH(QString, expected);
+        QCOMPARE(rewrite(text, table, sep), expected);
+    }
+
+    void alternativesDrawnPerLine()
+    {
+        const QList<SynLine> l = syn_parse("天=日==昊", "=");
+        QCOMPARE(l.size(), 1);
+        QCOMPARE(l[0].choices, QStringList({"日", "昊"}));
+        QSet<QString> seen;
+        for (quint32 seed = 1; seed < 40; ++seed) {
+            const QString r = rewrite("天天", "天=日==昊", "=", seed);
+            QVERIFY(r == "日日" || r == "昊昊");   // one draw per line and piece
+            seen << r;
+        }
+        QCOMPARE(seen.size(), 2);
+    }
+
+    void wordAcrossPieceBoundaryIsKept()
+    {
+        QString text(99999, 'x');
+        text += "ab";
+        const QString r = rewrite(text, "ab=Z\nxx=y", "=");
+        QVERIFY(r.endsWith("ab"));
+        QVERIFY(!r.contains("xx"));
+    }
+
+    void shuffleMoves_data()
+    {
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("25 paragraphs strength 3") << 25 << 3 << 9;
+        QTest::newRow("9 characters, two paragraphs, strength 1") << 2 << 1 << 1;
+        QTest::newRow("capped at paragraphs - 1") << 3 << 10 << 2;
+        QTest::newRow("one paragraph") << 1 << 5 << 0;
+    }
+    void shuffleMoves()
+    {
+        QFETCH(int, paragraphs);
+        QFETCH(int, level);
+        QFETCH(int, moves);
+        QStringList p;
+        for (int i = 0; i < paragraphs; ++i)
+            p << QString("<p>%1").arg(i, 2, 10, QChar('0'));
+        const QString text = paragraphs == 2 ? QString("<p>a<p>bcd") : p.join(QString());
+        // Every move takes a paragraph out and puts it back: two draws.
+        int draws = 0;
+        QRandomGenerator rng(5);
+        const QString out = para_shuffle(text, level, [&](quint32 bound) { ++draws; return rng.bounded(bound); });
+        QCOMPARE(draws, 2 * moves);
+        QStringList a = out.split("<p>", Qt::SkipEmptyParts), b = text.split("<p>", Qt::SkipEmptyParts);
+        a.sort();
+        b.sort();
+        QCOMPARE(a, b);   // nothing lost, nothing doubled
+    }
+
+    void shuffleLimits()
+    {
+        QRandomGenerator rng(3);
+        QCOMPARE(para_shuffle("<p>a<p>b", 5, random_from(rng)), QString("<p>a<p>b"));   // 8 characters: never
+        QCOMPARE(para_shuffle("<p>abc<p>def", 0, random_from(rng)), QString("<p>abc<p>def"));
+        // Pages stay pages: paragraphs never cross "#-0-#".
+        const QString paged = "<p>1<p>2<p>3#-0-#<p>4<p>5<p>6";
+        for (quint32 s = 0; s < 10; ++s) {
+            QRandomGenerator r(s);
+            const QStringList pages = para_shuffle(paged, 10, random_from(r)).split("#-0-#");
+            QCOMPARE(pages.size(), 2);
+            QVERIFY(pages[0].contains("1") && pages[0].contains("2") && pages[0].contains("3"));
+        }
+        QRandomGenerator r2(7);
+        const QString br = para_shuffle("head<BR>one<br/>two<Br>three", 10, random_from(r2));
+        QVERIFY(br.contains("<BR>one") && br.contains("<br/>two") && br.contains("<Br>three") && br.contains("head"));
+    }
+
+    void workerHandsBackByJob()
+    {
+        Tsynthread worker;
+        TRsynword job;
+        job.sourcetxt = "好";
+        job.synwords = "好=佳";
+        const quint64 first = worker.beginsyn(job, 1);
+        QString result;
+        auto wait = [&](quint64 id) {
+            QDeadlineTimer dl(10000);
+            while (!dl.hasExpired()) {
+                if (worker.take(id, result))
+                    return true;
+                QTest::qWait(5);
+            }
+            return false;
+        };
+        QVERIFY(wait(first));
+        QCOMPARE(result, QString("佳"));
+
+        // An abandoned job's result is never handed to the next job.
+        TRsynword big;
+        big.sourcetxt = QString(300000, QChar(0x4e00));
+        for (int i = 0; i < 2000; ++i)
+            big.synwords += QString("%1=x\r\n").arg(QChar(0x4e00 + i % 50));
+        const quint64 abandoned = worker.beginsyn(big, 2);
+        worker.giveup(abandoned);
+        job.sourcetxt = "佳";
+        job.synwords = "佳=美";
+        const quint64 second = worker.beginsyn(job, 3);
+        QVERIFY(wait(second));
+        QCOMPARE(result, QString("美"));
+        QVERIFY(!worker.take(abandoned, result));
+        worker.shutdown();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRewrite)
+#include "tst_rewrite.moc"
