@@ -1,0 +1,267 @@
+#include "core/article.h"
+#include "core/checks.h"
+#include "core/dm.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/sectionblocks.h"
+#include "core/text.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+bool same_ci(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool contains_ci(const QStringList &list, const QString &name)
+{
+    for (const QString &s : list)
+        if (same_ci(s, name))
+            return true;
+    return false;
+}
+
+// An integer field of the flag list; anything that is no whole number reads as 0.
+int flag_int(const QString &field)
+{
+    bool ok = false;
+    const int n = field.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool flag_bool(const QString &field)
+{
+    return var_bool(QVariant(field), false);
+}
+
+// The separator is stored between double quotes; "0" and "-1" stand for none.
+QString flag_splitcode(const QString &field)
+{
+    QString s = field;
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
+        s = s.mid(1, s.size() - 2);
+    if (s == QLatin1String("0") || s == QLatin1String("-1"))
+        s.clear();
+    return s;
+}
+
+QDateTime stored_time(const QVariant &v)
+{
+    if (v.isNull())
+        return clock_now();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString t = v.toString().trimmed();
+    QDateTime d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    return d.isValid() ? d : clock_now();
+}
+
+// The item names of every collection page level, in level order, without blank lines,
+// followed by the fixed items that no level names.
+QStringList article_itemnames(const TRDataCj &cj)
+{
+    const QString joined = reg_joinall(QStringLiteral("<@[\\s\\S]*?@>([\\s\\S]*?)<@/[\\s\\S]*?@>"), cj.pagesitem,
+                                       QStringLiteral("\r\n"), false);
+    QStringList names;
+    for (const QString &line : text_lines(trim32(joined)))
+        if (!is_blank(line))
+            names << line;
+    for (const QString &fixed : {QStringLiteral("标题"), QStringLiteral("缩略图"), QStringLiteral("文章网址")})
+        if (!contains_ci(names, fixed))
+            names << fixed;
+    return names;
+}
+
+} // namespace
+
+void itemflags_read(const QString &flags, TRParaItem &item)
+{
+    const QStringList f = flags.split(QLatin1Char(','));
+    const qsizetype n = f.size();
+    if (n < 4)
+        return;
+    item.isglobal = flag_bool(f[0]);
+    item.isdown = flag_bool(f[1]);
+    item.isurl = flag_bool(f[2]);
+    item.zlgroup = trim32(f[3]);
+    if (n > 4)
+        item.isfake = flag_bool(f[4]);
+    if (n > 5)
+        item.extname = f[5];
+    if (n > 6)
+        item.issp = flag_bool(f[6]);
+    // Fields 7 and 8 came into the list together.
+    if (n > 8) {
+        item.istotrim = flag_bool(f[7]);
+        item.isnonull = flag_bool(f[8]);
+    }
+    if (n > 9)
+        item.isdecode = flag_bool(f[9]);
+    if (n > 10)
+        item.splitcode = flag_splitcode(f[10]);
+    if (n > 11)
+        item.noreferer = flag_bool(f[11]);
+    if (n > 12)
+        item.cutlen = flag_int(f[12]);
+    if (n > 13)
+        item.istopy = flag_bool(f[13]);
+    if (n > 14)
+        item.charcase = flag_int(f[14]);
+    if (n > 15)
+        item.hzlgroup = trim32(f[15]);
+}
+
+void article_items(TRDataFile &file, const QStringList &names)
+{
+    const TRDataCj &cj = file.datacj;
+    const TRDataPost &post = file.datapost;
+    const QStringList levels = text_lines(cj.pagesname);
+
+    file.userparas.clear();
+    for (const QString &name : names) {
+        TRParaItem item;
+        item.title = name;
+        item.rule = sectionblocks::get(name, cj.userpararule);
+        if (rdatabase.istrimrule)
+            item.rule = trim32(item.rule);
+        itemflags_read(sectionblocks::get(name, cj.userparaflag), item);
+
+        // The first level whose items list the name holds it; the paging level is
+        // noted on the way.
+        for (qsizetype k = 0; k < levels.size(); ++k) {
+            const int level = int(k + 1);
+            if (trim32(levels[k]) == cj.spfrompage)
+                file.subpageindex = level;
+            bool listed = false;
+            for (const QString &line : text_lines(sectionblocks::get(levels[k], cj.pagesitem)))
+                if (same_ci(trim32(line), trim32(name))) {
+                    listed = true;
+                    break;
+                }
+            if (listed) {
+                item.pageindex = level;
+                break;
+            }
+        }
+        file.userparas << item;
+    }
+
+    QStringList fieldnames, fieldrules;
+    sectionblocks::split(post.paralistvalue, fieldnames, fieldrules);
+    const struct {
+        const QString &param;
+        QString tag;
+    } fixed[] = {
+        {post.ptitle, QStringLiteral("<[标题]>")},
+        {post.pcontent, QStringLiteral("<[正文]>")},
+        {post.psurl, QStringLiteral("<[文章网址]>")},
+    };
+    for (const auto &f : fixed) {
+        if (!f.param.isEmpty() && !contains_ci(fieldnames, f.param)) {
+            fieldnames << f.param;
+            fieldrules << f.tag;
+        }
+    }
+    file.postparas.clear();
+    for (qsizetype k = 0; k < fieldnames.size(); ++k) {
+        TRpostpara p;
+        p.name = fieldnames[k];
+        p.rule = k < fieldrules.size() ? fieldrules[k] : QString();
+        if (p.rule.isEmpty()) {
+            for (const auto &f : fixed) {
+                if (p.name == f.param) {
+                    p.rule = f.tag;
+                    break;
+                }
+            }
+        }
+        file.postparas << p;
+    }
+}
+
+void article_load(TRDataFile &file, TRDataPlan &plan, const QString &id)
+{
+    file.have = false;
+    const QString notfound = QStringLiteral("未找到该文章");
+    const QString key = id.trimmed();
+    if (key.isEmpty()) {
+        file.errmsg = notfound;
+        return;
+    }
+
+    QSqlDatabase d = sql::db(TDM::data_connection());
+    if (!d.isOpen() && !db_opendata()) {
+        file.errmsg = QStringLiteral("读取文章信息发生异常");
+        return;
+    }
+    bool isnum = false;
+    const qlonglong n = key.toLongLong(&isnum);
+    QSqlQuery q(d);
+    if (!sql::exec(q, QStringLiteral("select * from list where id=:id"),
+                   {{QStringLiteral(":id"), isnum ? QVariant(n) : QVariant(key)}})) {
+        file.errmsg = QStringLiteral("读取文章信息发生异常");
+        return;
+    }
+    if (!q.next()) {
+        file.errmsg = notfound;
+        return;
+    }
+    const QSqlRecord row = q.record();
+    if (row.value(QStringLiteral("title")).isNull()) {
+        file.errmsg = notfound;
+        return;
+    }
+    file.errmsg.clear();
+    file.id = var_int(row.value(QStringLiteral("id")));
+    file.planid = var_int(row.value(QStringLiteral("planid")));
+    file.cid = var_int(row.value(QStringLiteral("cid")));
+    file.listlink = trim32(var_text(row.value(QStringLiteral("listlink"))));
+    file.title = var_text(row.value(QStringLiteral("title")));
+    file.listtitle = file.title;
+    file.link = trim32(var_text(row.value(QStringLiteral("link"))));
+    file.litpic = trim32(var_text(row.value(QStringLiteral("litpic"))));
+    file.listparas = trim32(var_text(row.value(QStringLiteral("paras"))));
+    file.posttime = stored_time(row.value(QStringLiteral("posttime")));
+    file.errflag = var_int(row.value(QStringLiteral("errflag")));
+    file.subpageindex = -1;
+    file.savepath.clear();
+    file.subuppath.clear();
+    file.upfiles.clear();
+    q.finish();
+
+    plan_load(plan, QString::number(file.planid));
+    articledelay = plan.plandelaymin;
+    if (plan_check(plan) > 0) {
+        file.errmsg = plan.errmsg;
+        return;
+    }
+    cjrule_load(file.datacj, QString::number(plan.rulecj));
+    if (cjrule_check(file.datacj, plan.name) > 0) {
+        file.errmsg = file.datacj.errmsg;
+        return;
+    }
+    keyrule_load(file.datakey, QString::number(plan.rulemg));
+    if (keyrule_check(file.datakey, plan.name)) {
+        file.errmsg = file.datakey.errmsg;
+        return;
+    }
+    postrule_load(file.datapost, QString::number(plan.rulepost));
+    if (postrule_check(file.datapost, plan.name) > 0) {
+        file.errmsg = file.datapost.errmsg;
+        return;
+    }
+
+    article_items(file, article_itemnames(file.datacj));
+    const qsizetype levels = text_lines(file.datacj.pagesname).size();
+    file.Htmls = QStringList(levels + 1);
+    file.HtmlsLink = QStringList(levels + 1);
+    file.HtmlsLink[0] = file.listlink;
+    file.have = true;
+}
