@@ -1,0 +1,422 @@
+#include "core/url.h"
+#include "core/charset.h"
+#include "core/files.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QString scheme_pattern = QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/");
+const QString local_pattern = QStringLiteral("^[a-zA-Z]:[/|\\\\][^/\\\\]?");
+const QString sep = QStringLiteral("#-0-#");
+
+bool has_scheme(const QString &url)
+{
+    return reg_test(scheme_pattern, url);
+}
+
+bool is_local(const QString &url)
+{
+    return reg_test(local_pattern, url);
+}
+
+QString with_scheme(const QString &url)
+{
+    return has_scheme(url) ? url : QStringLiteral("http://") + url;
+}
+
+// The lines of a text: line feeds, carriage returns and both together part them.
+QStringList text_lines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool contains_exception(const QString &value, const QStringList &exceptions)
+{
+    for (const QString &e : exceptions)
+        if (!is_blank(e) && posci(e, value) > 0)
+            return true;
+    return false;
+}
+
+int hex_value(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Byte-wise percent decoding.  Each run of bytes (escapes and characters below U+0100) is read
+// in the code page; characters above U+00FF stand for themselves.  changed tells whether
+// anything was decoded.
+QString percent_decode(const QString &text, int codepage, bool &changed)
+{
+    changed = false;
+    QString out;
+    QByteArray run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        QString part = ansi_mbtext(run, codepage);
+        if (part.isEmpty())
+            part = ansi_mbtext(run, codepage_ansi());
+        out += part;
+        run.clear();
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const int high = i + 2 < n ? hex_value(text[i + 1]) : -1;
+        const int low = i + 2 < n ? hex_value(text[i + 2]) : -1;
+        if (c == QLatin1Char('%') && high >= 0 && low >= 0) {
+            run += char(high * 16 + low);
+            i += 2;
+            changed = true;
+        } else if (c == QLatin1Char('+')) {
+            run += ' ';
+            changed = true;
+        } else if (c.unicode() < 0x100) {
+            run += char(c.unicode());
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+QString hex_byte(uchar b)
+{
+    static const char digits[] = "0123456789abcdef";
+    const char text[3] = {'%', digits[b >> 4], digits[b & 15]};
+    return QString::fromLatin1(text, 3);
+}
+
+// Makes one line absolute against the page: the shared step of urls_absolute and links_fix.
+QString absolute_line(const QString &base, const QString &root, const QString &line)
+{
+    if (line.startsWith(QLatin1String("//")))
+        return url_normalize(url_schemecolon(root) + line);
+    if (line.startsWith(QLatin1Char('/')))
+        return url_normalize(root + line);
+    return url_normalize(url_resolve(base, line));
+}
+
+} // namespace
+
+QString url_clean(const QString &url)
+{
+    if (trimwide(url).isEmpty())
+        return {};
+    QString s = entity_decode(url);
+    s.replace(QLatin1String("\\/"), QLatin1String("/"));
+    s.replace(QLatin1String("/\\"), QLatin1String("/"));
+    const qsizetype lf = s.indexOf(QLatin1Char('\n'));
+    if (lf >= 0)
+        s.truncate(lf);
+    s.remove(QLatin1Char('\r'));
+    const qsizetype q = s.indexOf(QLatin1Char('?'));
+    QString head = q >= 0 ? s.left(q + 1) : s;
+    const QString rest = q >= 0 ? s.mid(q + 1) : QString();
+    head.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (head.startsWith(QLatin1String("file://localhost"), Qt::CaseInsensitive))
+        head.remove(0, 17);
+    return head + rest;
+}
+
+QString url_scheme(const QString &url)
+{
+    static const QRegularExpression re(scheme_pattern);
+    const QRegularExpressionMatch m = re.match(url);
+    return m.hasMatch() ? m.captured(0) : QStringLiteral("http://");
+}
+
+QString url_schemecolon(const QString &url)
+{
+    return url_scheme(url).chopped(2);
+}
+
+QString url_root(const QString &url)
+{
+    const QString cleaned = url_clean(url);
+    if (is_local(cleaned))
+        return cleaned.left(2);
+    // A query or fragment right after the host is no part of the root.
+    return reg_first(QStringLiteral("([a-zA-Z0-9]+:\\/\\/[^/?#]+)"), with_scheme(url), false).trimmed();
+}
+
+QString url_dir(const QString &url)
+{
+    const QString cleaned = url_clean(url);
+    const bool local = is_local(cleaned);
+    const QString text = local ? cleaned : with_scheme(url);
+    // The query and fragment may hold slashes of their own; they are no part of the folder.
+    qsizetype end = text.size();
+    for (QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = text.indexOf(c);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'), end - 1);
+    if (!local && has_scheme(text)) {
+        // A host alone: its folder is the root.
+        const qsizetype hoststart = text.indexOf(QLatin1String("://")) + 3;
+        if (slash < hoststart)
+            return text.left(end) + QLatin1Char('/');
+    }
+    return slash >= 0 ? text.left(slash + 1) : QString();
+}
+
+QString url_resolve(const QString &base, const QString &link)
+{
+    if (link.isEmpty())
+        return base;
+    if (link.startsWith(QLatin1String("//")))
+        return url_schemecolon(base) + link;
+    if (link.startsWith(QLatin1Char('/')))
+        return url_root(base) + link;
+    if (has_scheme(link))
+        return link;
+    if (link.startsWith(QLatin1Char('?')) || link.startsWith(QLatin1Char('#'))) {
+        // As browsers do: a query replaces the page's query, a fragment its fragment.
+        QString page = url_nofragment(base);
+        if (link.startsWith(QLatin1Char('?'))) {
+            const qsizetype q = page.indexOf(QLatin1Char('?'));
+            if (q >= 0)
+                page.truncate(q);
+        }
+        return page + link;
+    }
+    return url_dir(base) + link;
+}
+
+QString url_normalize(const QString &url)
+{
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    const QString query = q >= 0 ? url.mid(q) : QString();
+    QString path = q >= 0 ? url.left(q) : url;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString prefix;
+    const qsizetype sch = path.indexOf(QLatin1String("://"));
+    if (sch >= 0) {
+        prefix = path.left(sch + 3);
+        path.remove(0, sch + 3);
+    }
+    const qsizetype first = path.indexOf(QLatin1Char('/'));
+    while (path.contains(QLatin1String("/."))) {
+        if (path.indexOf(QLatin1String("/./")) == first) {
+            path.remove(first + 1, 2);
+            continue;
+        }
+        if (path.indexOf(QLatin1String("/../")) == first) {
+            path.remove(first + 1, 3);
+            continue;
+        }
+        const qsizetype at = path.indexOf(QLatin1String("/."));
+        if (path.mid(at, 4) == QLatin1String("/../")) {
+            const qsizetype before = at > 0 ? path.lastIndexOf(QLatin1Char('/'), at - 1) : -1;
+            if (before < 0)
+                break;
+            path.remove(before, at + 3 - before);
+        } else if (path.mid(at, 3) == QLatin1String("/./")) {
+            path.remove(at + 1, 2);
+        } else {
+            break;
+        }
+    }
+    return prefix + path + query;
+}
+
+bool urls_absolute(const QString &base, const QString &exceptions, QString &links)
+{
+    if (is_blank(base) || is_blank(links))
+        return false;
+    const QString root = url_root(base);
+    if (root.isEmpty())
+        return false;
+    const QStringList except = text_lines(exceptions);
+    QStringList lines = text_lines(links);
+    for (QString &line : lines) {
+        line = trim32(line);
+        if (line.isEmpty() || has_scheme(line) || reg_test(QStringLiteral("^[a-zA-Z]:(/|\\\\)[^/\\\\]?"), line)
+            || contains_exception(line, except))
+            continue;
+        line = absolute_line(base, root, line);
+    }
+    links = trim32(lines.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), sep);
+    return true;
+}
+
+bool links_fix(const QString &base, QString &html, const QString &urlattr, const QString &exceptions)
+{
+    if (is_blank(urlattr) || is_blank(base) || is_blank(html))
+        return false;
+    const QString root = url_root(base);
+    if (root.isEmpty())
+        return false;
+    const QString pattern = QStringLiteral("(?:") + urlattr
+                            + QStringLiteral(")\\s*=\\s*[\"']?([^>\"']+)(?:\"|'| |/>|>)?");
+    Tregarray matches;
+    reg_matchall(pattern, html, matches, true);
+    if (matches.isEmpty())
+        return false;
+    const QStringList except = text_lines(exceptions);
+    for (const QStringList &m : matches) {
+        if (m.size() < 2)
+            continue;
+        const QString value = trim32(m[1]);
+        if (value.isEmpty() || has_scheme(value) || reg_test(QStringLiteral("^[a-zA-Z]:\\/[^/]"), value)
+            || contains_exception(value, except))
+            continue;
+        const QString fixed = absolute_line(base, root, url_clean(value));
+        QString attr = m[0];
+        const qsizetype at = attr.indexOf(value);
+        if (at < 0 || fixed == value)
+            continue;
+        attr.replace(at, value.size(), fixed);
+        html = replaceall(html, m[0], attr);
+    }
+    return true;
+}
+
+QString url_nofragment(const QString &url)
+{
+    const qsizetype at = url.indexOf(QLatin1Char('#'));
+    return at >= 0 ? url.left(at) : url;
+}
+
+QString url_ext(const QString &name)
+{
+    qsizetype last = -1;
+    for (QChar c : {QLatin1Char('.'), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        last = std::max(last, name.lastIndexOf(c));
+    if (last < 0 || name[last] != QLatin1Char('.'))
+        return {};
+    return filename_encode(name.mid(last));
+}
+
+QString url_name(const QString &name)
+{
+    qsizetype last = -1;
+    for (QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        last = std::max(last, name.lastIndexOf(c));
+    return filename_encode(name.mid(last + 1));
+}
+
+QString url_encode(const QString &text, int codepage)
+{
+    const QByteArray bytes = codepage_encode(text, codepage == 0 ? 65001 : codepage);
+    static const QByteArray escaped("\"#%*+<>[\\]^`{|}");
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
+        if (b >= 0x21 && b <= 0x7F && !escaped.contains(ch))
+            out += QLatin1Char(ch);
+        else
+            out += hex_byte(b);
+    }
+    return out;
+}
+
+QString form_encode(const QString &text, int codepage)
+{
+    if (codepage == 0)
+        codepage = 65001;
+    QString source = text;
+    if (codepage == 936)
+        source.replace(QChar(0xA0), QLatin1Char(' '));
+    const QByteArray bytes = codepage_encode(source, codepage);
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
+            || QByteArrayView("!$'()*-.@_").contains(ch))
+            out += QLatin1Char(ch);
+        else if (b == ' ')
+            out += QLatin1Char('+');
+        else
+            out += hex_byte(b);
+    }
+    return out;
+}
+
+QString url_encode_ansi(const QString &text)
+{
+    return form_encode(text, codepage_ansi());
+}
+
+QString url_decodecs(const QString &text, int codepage)
+{
+    bool changed = false;
+    const QString decoded = percent_decode(text, codepage, changed);
+    return changed ? decoded : text;
+}
+
+QString url_decodecp(const QString &text, int codepage)
+{
+    if (text.isEmpty())
+        return {};
+    bool changed = false;
+    const QString decoded = percent_decode(text, codepage, changed);
+    if (changed)
+        return decoded;
+    // Bytes of the code page that arrived read in the ANSI code page: read them again.
+    const int ansi = codepage_ansi();
+    const QString reading = bytes_mbtext(codepage_encode(text, ansi), codepage);
+    if (reading.isEmpty())
+        return text;
+    const QString back = bytes_mbtext(codepage_encode(reading, codepage), ansi);
+    return back == text ? reading : text;
+}
+
+QString query_encode(const QString &query, int codepage)
+{
+    if (query.isEmpty())
+        return {};
+    const QStringList parts = QString(query).replace(QLatin1String("&amp;"), QLatin1String("&"))
+                                  .split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    QString out;
+    for (const QString &part : parts) {
+        QString piece;
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            const QString name = part.left(eq), value = part.mid(eq + 1);
+            if (url_decodecs(name, codepage) != name || url_decodecs(value, codepage) != value)
+                piece = part;
+            else
+                piece = form_encode(name, codepage) + QLatin1Char('=') + form_encode(value, codepage);
+        } else {
+            piece = url_decodecs(part, codepage) != part ? part : form_encode(part, codepage);
+        }
+        if (!out.isEmpty())
+            out += QLatin1Char('&');
+        out += piece;
+    }
+    return out;
+}
+
+QString url_reencode(const QString &url, int codepage)
+{
+    if (trimwide(url).isEmpty())
+        return {};
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    QString head = q >= 0 ? url.left(q + 1) : url;
+    const QString query = q >= 0 ? url.mid(q + 1) : QString();
+    if (url_decodecs(head, 65001) == head)
+        head = url_encode(head, 65001);
+    return head + query_encode(query, codepage);
+}

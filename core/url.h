@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+
+// Addresses as pages show them (relative, with entities, escaped slashes, line breaks, any
+// code page) turned into addresses a transfer client can send.  Pure text functions.
+// A local path is a text beginning with a drive letter, ":" and "/", "|" or "\"; an address
+// has a scheme when it begins with letters or digits and "://".
+
+// Entities decoded, "\/" and "/\" made "/", cut at the first line break, backslashes before
+// the query made slashes, a leading "file://localhost/" removed.  Not trimmed.
+QString url_clean(const QString &url);
+// The address's own scheme with "://"; "http://" when it has none.
+QString url_scheme(const QString &url);
+// url_scheme without its two slashes ("http:").
+QString url_schemecolon(const QString &url);
+// Scheme, "://" and host; for a local path its drive ("C:").
+QString url_root(const QString &url);
+// The address up to and including the last "/" of its path (the query does not count); an
+// address of a host alone gives the host followed by "/".
+QString url_dir(const QString &url);
+// The link made absolute against the page address.  A link of only a query ("?page=2") keeps
+// the page's path, one of only a fragment ("#top") the page's path and query.
+QString url_resolve(const QString &base, const QString &link);
+// "\" made "/", "." and ".." segments resolved (never above the host); the query untouched.
+QString url_normalize(const QString &url);
+// Every line of links made absolute against base, except lines containing one of the
+// exception lines; the list comes back joined by "#-0-#".  False for a blank base or list,
+// or a base without a root.
+bool urls_absolute(const QString &base, const QString &exceptions, QString &links);
+// Every value of the attributes named in urlattr (names joined by "|", such as "src|href")
+// made absolute inside the page, except values containing one of the exception lines.  True
+// when the page held such attributes.
+bool links_fix(const QString &base, QString &html, const QString &urlattr, const QString &exceptions);
+// The address cut before its first "#".
+QString url_nofragment(const QString &url);
+// The extension of the last part, from its "." on, made file-safe; empty when it has none.
+QString url_ext(const QString &name);
+// The text after the last "/", "\" or ":", made file-safe.
+QString url_name(const QString &name);
+
+// Percent encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "%20".
+QString url_encode(const QString &text, int codepage);
+// Form encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "+".
+QString form_encode(const QString &text, int codepage);
+// Form encoding in the system's ANSI code page.
+QString url_encode_ansi(const QString &text);
+// Percent decoding ("+" is a blank) of the bytes read in the code page; characters of the
+// text that are no bytes (above U+00FF) are kept as they are.  The text itself when it holds
+// nothing to decode.
+QString url_decodecs(const QString &text, int codepage);
+// As url_decodecs; a text without escapes whose characters are really the bytes of a text in
+// the code page, read in the ANSI code page, is repaired.
+QString url_decodecp(const QString &text, int codepage);
+// A query re-encoded part by part in the code page; parts that are already encoded stay.
+QString query_encode(const QString &query, int codepage);
+// A whole address re-encoded: a path without escapes in UTF-8, the query in the code page.
+QString url_reencode(const QString &url, int codepage);

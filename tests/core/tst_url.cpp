@@ -1,0 +1,232 @@
+// URL helpers: cleaning, resolving, normalising, encoding and decoding.
+#include "core/url.h"
+#include <QtTest>
+
+class TstUrl : public QObject {
+    Q_OBJECT
+private slots:
+    void clean_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entities and escaped slashes") << "http:\\/\\/a.com\\/x?a=1&amp;b=2" << "http://a.com/x?a=1&b=2";
+        QTest::newRow("first line only") << "http://a.com/x\r\nmore text" << "http://a.com/x";
+        QTest::newRow("backslashes before the query") << "http://a.com\\d\\x.php?p=a\\b" << "http://a.com/d/x.php?p=a\\b";
+        QTest::newRow("not trimmed") << " http://a.com/ " << " http://a.com/ ";
+        QTest::newRow("local file address") << "file://localhost/C:/dir/a.html" << "C:/dir/a.html";
+        QTest::newRow("blank") << "\t\u3000 " << "";
+    }
+    void clean()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(url_clean(url), expected);
+    }
+
+    void parts_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("page") << "https://a.com/d/p.html?x=1" << "https://" << "https://a.com" << "https://a.com/d/";
+        QTest::newRow("no scheme") << "a.com/d/p.html" << "http://" << "http://a.com" << "http://a.com/d/";
+        QTest::newRow("host alone") << "http://a.com" << "http://" << "http://a.com" << "http://a.com/";
+        QTest::newRow("host and query") << "http://a.com?u=x/y" << "http://" << "http://a.com" << "http://a.com/";
+        QTest::newRow("slash in query") << "http://a.com/d/p.php?u=b/c" << "http://" << "http://a.com" << "http://a.com/d/";
+        QTest::newRow("local path") << "C:\\web\\p.html" << "http://" << "C:" << "C:/web/";
+        QTest::newRow("ftp") << "ftp://h.net:21/pub/f.zip" << "ftp://" << "ftp://h.net:21" << "ftp://h.net:21/pub/";
+    }
+    void parts()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, scheme);
+        QFETCH(QString, root);
+        QFETCH(QString, dir);
+        QCOMPARE(url_scheme(url), scheme);
+        QCOMPARE(url_schemecolon(url), scheme.chopped(2));
+        QCOMPARE(url_root(url), root);
+        QCOMPARE(url_dir(url), dir);
+    }
+
+    void resolve_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected");
+        const QString page = "https://a.com/news/p.html?id=3#top";
+        QTest::newRow("empty link") << page << "" << page;
+        QTest::newRow("scheme-relative") << page << "//cdn.b.com/i.png" << "https://cdn.b.com/i.png";
+        QTest::newRow("root-relative") << page << "/img/i.png" << "https://a.com/img/i.png";
+        QTest::newRow("own scheme") << page << "ftp://f.com/x" << "ftp://f.com/x";
+        QTest::newRow("bare file name") << page << "q.html" << "https://a.com/news/q.html";
+        QTest::newRow("only a query") << page << "?page=2" << "https://a.com/news/p.html?page=2";
+        QTest::newRow("only a fragment") << page << "#end" << "https://a.com/news/p.html?id=3#end";
+        QTest::newRow("host page") << "http://a.com" << "x.html" << "http://a.com/x.html";
+    }
+    void resolve()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        QCOMPARE(url_resolve(base, link), expected);
+    }
+
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("parent segment") << "a/b/../c" << "a/c";
+        QTest::newRow("current segment at host") << "host/./x" << "host/x";
+        QTest::newRow("nothing above the host") << "host/../x" << "host/x";
+        QTest::newRow("with scheme") << "http://h.com/a/b/./../c/d.html" << "http://h.com/a/c/d.html";
+        QTest::newRow("two parents") << "http://h.com/a/b/../../c" << "http://h.com/c";
+        QTest::newRow("query untouched") << "http://h.com/a/../b?x=/../y" << "http://h.com/b?x=/../y";
+        QTest::newRow("backslashes") << "http://h.com\\a\\..\\b" << "http://h.com/b";
+        QTest::newRow("dot file stops") << "http://h.com/.well/../x" << "http://h.com/.well/../x";
+    }
+    void normalize()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(url_normalize(url), expected);
+    }
+
+    void absoluteList()
+    {
+        QString links = " /a.html \r\n\r\nb/c.html\r\nhttp://x.com/y\r\nskip/me.html\r\n//cdn.com/z.js\r\n../up.html\r\n";
+        QVERIFY(urls_absolute("http://h.com/d/p.html", "\r\nSKIP/\r\n", links));
+        QCOMPARE(links, QString("http://h.com/a.html#-0-##-0-#http://h.com/d/b/c.html#-0-#http://x.com/y"
+                                "#-0-#skip/me.html#-0-#http://cdn.com/z.js#-0-#http://h.com/up.html"));
+        QString none = "a.html";
+        QVERIFY(!urls_absolute(" ", "", none));
+        QCOMPARE(none, QString("a.html"));
+        QString blank = " \r\n";
+        QVERIFY(!urls_absolute("http://h.com/", "", blank));
+    }
+
+    void fixLinks()
+    {
+        QString html = "<img src=\"/i/a.png\"><a href='x.html'>x</a><a href=x.html>y</a>"
+                       "<a href=\"http://o.com/\">o</a><img src=\"keep/b.png\"><a href=\"?p=2\">2</a>";
+        QVERIFY(links_fix("http://h.com/d/p.html", html, "src|href", "keep/"));
+        QCOMPARE(html, QString("<img src=\"http://h.com/i/a.png\"><a href='http://h.com/d/x.html'>x</a>"
+                               "<a href=http://h.com/d/x.html>y</a><a href=\"http://o.com/\">o</a>"
+                               "<img src=\"keep/b.png\"><a href=\"http://h.com/d/p.html?p=2\">2</a>"));
+        QString plain = "<p>no links</p>";
+        QVERIFY(!links_fix("http://h.com/", plain, "src|href", ""));
+        QVERIFY(!links_fix("http://h.com/", plain, "", ""));
+    }
+
+    void names()
+    {
+        QCOMPARE(url_nofragment("http://a.com/x#y#z"), QString("http://a.com/x"));
+        QCOMPARE(url_ext("http://a.com/d.x/f.JPG"), QString(".JPG"));
+        QCOMPARE(url_ext("http://a.com/d.x/file"), QString());
+        QCOMPARE(url_ext("f.php?a|b"), QString(".php%3fa%7cb"));
+        QCOMPARE(url_name("http://a.com/d/f?.jpg"), QString("f%3f.jpg"));
+        QCOMPARE(url_name("C:\\d\\f.jpg"), QString("f.jpg"));
+        QCOMPARE(url_name("plain"), QString("plain"));
+    }
+
+    void encode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("blank") << "a b" << 0 << "a%20b" << "a+b";
+        QTest::newRow("utf-8") << "中" << 65001 << "%e4%b8%ad" << "%e4%b8%ad";
+        QTest::newRow("gbk") << "中" << 936 << "%d6%d0" << "%d6%d0";
+        QTest::newRow("reserved") << "a/b?c=d&e#f" << 0 << "a/b?c=d&e%23f" << "a%2fb%3fc%3dd%26e%23f";
+        QTest::newRow("url escapes") << "\"%*+<>[\\]^`{|}" << 0 << "%22%25%2a%2b%3c%3e%5b%5c%5d%5e%60%7b%7c%7d"
+                                     << "%22%25*%2b%3c%3e%5b%5c%5d%5e%60%7b%7c%7d";
+        QTest::newRow("form keeps") << "!$'()*-.@_~" << 0 << "!$'()%2a-.@_~" << "!$'()*-.@_%7e";
+        QTest::newRow("no-break space in gbk") << "a\u00A0b" << 936 << "a?b" << "a+b";
+        QTest::newRow("unknown code page is ANSI") << "中" << 20261 << "%d6%d0" << "%d6%d0";
+    }
+    void encode()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, codepage);
+        QFETCH(QString, url);
+        QFETCH(QString, form);
+        QCOMPARE(url_encode(text, codepage), url);
+        QCOMPARE(form_encode(text, codepage), form);
+    }
+
+    void encodeAnsi()
+    {
+        QCOMPARE(url_encode_ansi("中 文"), QString("%d6%d0+%ce%c4"));
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf-8 character") << "%E4%B8%AD" << 65001 << "中";
+        QTest::newRow("gbk character") << "%d6%d0+x" << 936 << "中 x";
+        QTest::newRow("bad escape copied") << "100%zz%4" << 65001 << "100%zz%4";
+        QTest::newRow("nothing to decode") << "a-b" << 65001 << "a-b";
+        QTest::newRow("wide characters kept") << "中文%20%E6%96%87" << 65001 << "中文 文";
+        QTest::newRow("gbk trail byte is ascii") << "%B9@" << 936 << "笯";
+    }
+    void decode()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, codepage);
+        QFETCH(QString, expected);
+        QCOMPARE(url_decodecs(text, codepage), expected);
+    }
+
+    void decodeRepair()
+    {
+        // UTF-8 bytes of a name that were read as GBK come back as the name.
+        QCOMPARE(url_decodecp("涓嬭浇.zip", 65001), QString("下载.zip"));
+        QCOMPARE(url_decodecp("中文.txt", 65001), QString("中文.txt"));
+        QCOMPARE(url_decodecp("%E4%B8%AD.txt", 65001), QString("中.txt"));
+        QCOMPARE(url_decodecp("", 65001), QString());
+    }
+
+    void query_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pair then bare part") << "a=1&flag" << 65001 << "a=1&flag";
+        QTest::newRow("encoded in code page") << "q=中 文&amp;t=x" << 936 << "q=%d6%d0+%ce%c4&t=x";
+        QTest::newRow("already encoded stays") << "q=%E4%B8%AD&r=中" << 936 << "q=%E4%B8%AD&r=%d6%d0";
+        QTest::newRow("empty parts dropped") << "&&a=1&&" << 65001 << "a=1";
+        QTest::newRow("empty") << "" << 65001 << "";
+    }
+    void query()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, codepage);
+        QFETCH(QString, expected);
+        QCOMPARE(query_encode(query, codepage), expected);
+    }
+
+    void reencode_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("raw path in utf-8, query in gbk")
+            << "http://a.com/中/x.php?k=中" << 936 << "http://a.com/%e4%b8%ad/x.php?k=%d6%d0";
+        QTest::newRow("encoded path stays") << "http://a.com/%E4%B8%AD x/" << 936 << "http://a.com/%E4%B8%AD x/";
+        QTest::newRow("no query") << "http://a.com/a b" << 936 << "http://a.com/a%20b";
+        QTest::newRow("blank") << " \u3000" << 936 << "";
+    }
+    void reencode()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, codepage);
+        QFETCH(QString, expected);
+        QCOMPARE(url_reencode(url, codepage), expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstUrl)
+#include "tst_url.moc"
