@@ -1,10 +1,16 @@
 // The program's main block: launcher, data module, main window, message loop.
 #include "core/dm.h"
 #include "core/settings.h"
+#include "core/ui/qxcontrols.h"
 #include "engine/msgbox_widgets.h"
 #include "engine/start.h"
 #include "engine/work.h"
-#include <QApplication>
+#include "engine/worklog.h"
+#include "platform/termsignal.h"
+#include <QPointer>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 bool restartflag = false;
 QString restartextra;
@@ -12,10 +18,17 @@ QString restartextra;
 int main(int argc, char *argv[])
 {
     restartflag = false;
-    QApplication app(argc, argv);
+#ifdef Q_OS_UNIX
+    // The browser engine refuses its sandbox to the administrator.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wordharvest3"));
     QApplication::setQuitOnLastWindowClosed(false);
     install_widget_msgbox();
+    install_hintwindow();
 
     auto *launcher = new TFrm_start;
     launcher->show();
@@ -29,14 +42,29 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    auto *work = new TFrm_work;
+    QPointer<TFrm_work> work = new TFrm_work(nullptr, QCoreApplication::arguments());
     work->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(work, &QObject::destroyed, &app, &QApplication::quit);
+    // A termination signal or the end of the session closes the window as its close
+    // button does, so selections, placement and the current plan are kept.
+    on_termination([work] {
+        if (work)
+            work->close();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [work](QSessionManager &) {
+        if (work)
+            work->FormCloseQuery();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [work] {
+        if (work)
+            work->FormCloseQuery();
+    });
     launcher->hide();
     if (!rdatabase.ismini)
         work->show();
     delete launcher;
     app.exec();
+    delete work;
     delete dm;
     return 0;
 }

@@ -1,20 +1,391 @@
 #include "engine/work.h"
+#include "core/appdir.h"
 #include "core/dm.h"
+#include "core/inifile.h"
+#include "core/logsink.h"
+#include "core/msg.h"
+#include "core/runstate.h"
+#include "core/schema.h"
 #include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/qxcontrols.h"
+#include "engine/welcome.h"
+#include "engine/worklog.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
 
 TFrm_work *Frm_work = nullptr;
+QString datafont = QStringLiteral("宋体");
+int accerr = 0;
+int reboot = 0;
+qint64 starttick = 0;
 
-TFrm_work::TFrm_work(QWidget *parent) : QMainWindow(parent)
+std::function<bool(const QString &, QString &)> TFrm_work::chkplan_hook;
+QList<std::function<void()>> TFrm_work::closing_hooks;
+
+static const QString kCaption = QStringLiteral("Wordharvest3 基础版 v3.1.11");
+
+QString inifile_path()
+{
+    return rdataconfig.inipathname.isEmpty() ? app_dir() + QStringLiteral("Wordharvest.ini") : rdataconfig.inipathname;
+}
+
+TFrm_work::TFrm_work(QWidget *parent, const QStringList &args) : QMainWindow(parent)
 {
     Frm_work = this;
-    setWindowTitle(QStringLiteral("Wordharvest3 基础版 v3.1.11"));
-    resize(1000, 680);
-    base_load();
-    config_init();
+    setObjectName(QStringLiteral("Frm_work"));
+    setWindowTitle(kCaption);
+    setMinimumSize(480, 320);
+    resize(864, 622);
+    buildLayout();
+    buildGrid();
+    buildTree();
+    buildMenus();
+    buildTray();
+    FormCreate(args);
 }
 
 TFrm_work::~TFrm_work()
 {
+    FormCloseQuery();
+    setbusycursor_hook = nullptr;
+    // The configuration connection closes with the window.
+    sql::close(TDM::base_connection());
     if (Frm_work == this)
         Frm_work = nullptr;
+}
+
+void TFrm_work::buildLayout()
+{
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    setCentralWidget(split);
+
+    // Left: the counter, the work buttons and the plan tree.
+    Pancontrol = new QWidget(split);
+    Pancontrol->setObjectName(QStringLiteral("Pancontrol"));
+    auto *left = new QVBoxLayout(Pancontrol);
+    left->setContentsMargins(4, 4, 2, 4);
+    left->setSpacing(4);
+    Panc2 = new QWidget(Pancontrol);
+    Panc2->setObjectName(QStringLiteral("Panc2"));
+    auto *p2 = new QVBoxLayout(Panc2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    p2->setSpacing(4);
+    auto *timerow = new QHBoxLayout;
+    timerow->addWidget(new QLabel(QStringLiteral("等待时间:"), Panc2));
+    Ltimeout = new QLabel(QStringLiteral("0"), Panc2);
+    Ltimeout->setObjectName(QStringLiteral("Ltimeout"));
+    Ltimeout->setMinimumWidth(40);
+    timerow->addWidget(Ltimeout);
+    timerow->addStretch();
+    pausetimer = new QCheckBox(QStringLiteral("暂停定时"), Panc2);
+    timerow->addWidget(pausetimer);
+    p2->addLayout(timerow);
+    auto *autobox = new QGroupBox(QStringLiteral("自动"), Panc2);
+    auto *al = new QHBoxLayout(autobox);
+    al->setContentsMargins(6, 4, 6, 6);
+    Btn_auto = new QPushButton(QStringLiteral("开始"), autobox);
+    Btn_stop = new QPushButton(QStringLiteral("停止"), autobox);
+    Btn_stop->setEnabled(false);
+    al->addWidget(Btn_auto);
+    al->addWidget(Btn_stop);
+    auto *handbox = new QGroupBox(QStringLiteral("手动"), Panc2);
+    auto *hl = new QHBoxLayout(handbox);
+    hl->setContentsMargins(6, 4, 6, 6);
+    Btn_dol = new QPushButton(QStringLiteral("采集目录"), handbox);
+    btn_dof = new QPushButton(QStringLiteral("采集文章"), handbox);
+    hl->addWidget(Btn_dol);
+    hl->addWidget(btn_dof);
+    p2->addWidget(autobox);
+    p2->addWidget(handbox);
+    left->addWidget(Panc2);
+    CT_work = new QTreeWidget(Pancontrol);
+    CT_work->setObjectName(QStringLiteral("CT_work"));
+    left->addWidget(CT_work, 1);
+
+    // Right: the article grid over the lower page control.
+    Paninfo = new QSplitter(Qt::Vertical, split);
+    Paninfo->setObjectName(QStringLiteral("Paninfo"));
+    Paninfo->setChildrenCollapsible(false);
+    D_list = new QTableView(Paninfo);
+    D_list->setObjectName(QStringLiteral("D_list"));
+    Pageinfo = new QTabWidget(Paninfo);
+    Pageinfo->setObjectName(QStringLiteral("Pageinfo"));
+    Pageinfo->setTabPosition(QTabWidget::South);
+    Pageinfo->setDocumentMode(true);
+    Pageinfo->setMinimumHeight(50);
+    Webinfo = new TWelcome(Pageinfo);
+    TabWelcome = Webinfo;
+    log = new TWorkLog(Pageinfo);
+    Pageinfo->addTab(Webinfo, QStringLiteral("欢迎"));
+    Pageinfo->addTab(log->Info, QStringLiteral("工作记录"));
+    Pageinfo->addTab(log->codeview, QStringLiteral("采集源码"));
+    Pageinfo->addTab(log->codeview_fx, QStringLiteral("分析数据"));
+    Pageinfo->addTab(log->codeview_post, QStringLiteral("发送代码"));
+    // "返回信息" also holds the button that opens the answer in the browser.
+    auto *resultTab = new QWidget(Pageinfo);
+    auto *rl = new QHBoxLayout(resultTab);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(0);
+    rl->addWidget(log->codeview_result, 1);
+    p_re2web = new QWidget(resultTab);
+    p_re2web->setObjectName(QStringLiteral("p_re2web"));
+    auto *pl = new QVBoxLayout(p_re2web);
+    pl->setContentsMargins(2, 2, 2, 2);
+    pl->addStretch();
+    btn_re2web = new QPushButton(QStringLiteral("浏览器显示"), p_re2web);
+    btn_re2web->setToolTip(QStringLiteral("在默认浏览器中显示返回信息；\r当返回信息内容为较多HTML代码时，此功能有助于阅读。")
+                               .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    pl->addWidget(btn_re2web);
+    pl->addStretch();
+    rl->addWidget(p_re2web);
+    Pageinfo->addTab(resultTab, QStringLiteral("返回信息"));
+    connect(btn_re2web, &QPushButton::clicked, this, &TFrm_work::btn_re2webClick);
+    Paninfo->setStretchFactor(0, 1);
+    Paninfo->setStretchFactor(1, 1);
+    Paninfo->setSizes({300, 260});
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 664});
+    // The first status panel is as wide as the left side.
+    connect(split, &QSplitter::splitterMoved, this, [this] { SBarPanel0->setFixedWidth(Pancontrol->width()); });
+
+    // Bottom: two status panels, the progress bar inside the second.
+    SBarPanel0 = new QLabel(this);
+    SBarPanel0->setObjectName(QStringLiteral("SBarPanel0"));
+    SBarPanel0->setFixedWidth(200);
+    SBarPanel1 = new QLabel(this);
+    PBar = new QProgressBar(SBarPanel1);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PBar->setRange(0, 100);
+    PBar->setValue(0);
+    PBar->setTextVisible(false);
+    PBar->setMaximumHeight(14);
+    auto *sl = new QHBoxLayout(SBarPanel1);
+    sl->setContentsMargins(2, 2, 2, 2);
+    sl->addWidget(PBar);
+    statusBar()->setObjectName(QStringLiteral("SBar"));
+    statusBar()->addWidget(SBarPanel0);
+    statusBar()->addWidget(SBarPanel1, 1);
+
+    Timer_timeout = new QTimer(this);
+    Timer_timeout->setObjectName(QStringLiteral("Timer_timeout"));
+    Timer_timeout->setInterval(1000);
+}
+
+void TFrm_work::setstatus(const QString &text) { SBarPanel0->setText(text); }
+void TFrm_work::setprogress(int percent) { PBar->setValue(qBound(0, percent, 100)); }
+
+static void log_warning(const QString &message)
+{
+    addlog(LogView::Info, QStringLiteral("警告：") + message, logcolor::red);
+}
+
+void TFrm_work::FormCreate(const QStringList &args)
+{
+    setbusycursor_hook = [](bool busy) {
+        if (Frm_work)
+            Frm_work->setbusycursor(busy);
+    };
+    base_load();
+    config_init();
+    readSettings();
+
+    setWindowTitle(kCaption);
+    if (tray) {
+        tray->setToolTip(kCaption);
+        tray->show();
+        if (QSystemTrayIcon::supportsMessages())
+            tray->showMessage(QStringLiteral("Wordharvest3 基础版"), QStringLiteral("v3.1.11"),
+                              QSystemTrayIcon::Information, 100);
+    }
+    {
+        QElapsedTimer t;
+        t.start();
+        starttick = t.msecsSinceReference();
+    }
+
+    CT_work_init();
+    m_autostart = rdatabase.isauto;
+    for (int i = 1; i < args.size() && !m_autostart; ++i)
+        if (args[i].toLower().startsWith(QLatin1String("/auto")))
+            m_autostart = true;
+    if (m_autostart) {
+        IniFile ini(inifile_path());
+        curplanid = ini.readString(QStringLiteral("base"), QStringLiteral("curplanid"));
+        if (!ini.writeString(QStringLiteral("base"), QStringLiteral("curplanid"), QString()))
+            log_warning(QStringLiteral("无法写入配置文件 ") + ini.path());
+    }
+    init_work(m_autostart);
+    if (m_autostart)
+        automode = true;
+    openworkquery(curplanid);
+}
+
+void TFrm_work::readSettings()
+{
+    IniFile ini(inifile_path());
+    ini.writeString(QStringLiteral("product"), QStringLiteral("type"), QStringLiteral("ze3voru"));
+    ini.writeString(QStringLiteral("product"), QStringLiteral("softname"),
+                    QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const int ver = ini.readInteger(QStringLiteral("product"), QStringLiteral("ver"), 0);
+    if (productver < ver) {
+        sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set productver=:v"),
+                  {{QStringLiteral(":v"), ver}});
+        productver = ver;
+    } else if (!ini.writeInteger(QStringLiteral("product"), QStringLiteral("ver"), productver)) {
+        log_warning(QStringLiteral("无法写入配置文件 ") + ini.path());
+    }
+
+    datafont = ini.readString(QStringLiteral("base"), QStringLiteral("datafont"), QStringLiteral("宋体"));
+    if (datafont.trimmed().isEmpty())
+        datafont = QStringLiteral("宋体");
+    QFont f = font();
+    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setPointSize(9);
+    setFont(f);
+    set_hintfont(f);
+
+    applyPlacement();
+    accerr = ini.readInteger(QStringLiteral("base"), QStringLiteral("accerr"), 0);
+    reboot = ini.readInteger(QStringLiteral("base"), QStringLiteral("reboot"), 0);
+}
+
+void TFrm_work::applyPlacement()
+{
+    IniFile ini(inifile_path());
+    const int top = ini.readInteger(QStringLiteral("show"), QStringLiteral("Top"), -1);
+    const int leftpos = ini.readInteger(QStringLiteral("show"), QStringLiteral("Left"), -1);
+    const int w = ini.readInteger(QStringLiteral("show"), QStringLiteral("Width"), 0);
+    const int h = ini.readInteger(QStringLiteral("show"), QStringLiteral("height"), 0);
+    QSize sz = size();
+    if (w > 0)
+        sz.setWidth(w);
+    if (h > 0)
+        sz.setHeight(h);
+    resize(sz.expandedTo(minimumSize()));
+    QPoint p;
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        p = s->availableGeometry().center() - QPoint(width() / 2, height() / 2);
+    if (h > 0) {
+        // A stored size keeps the stored position instead of the centre.
+        if (leftpos >= 0)
+            p.setX(leftpos);
+        if (top >= 0)
+            p.setY(top);
+    }
+    move(p);
+}
+
+void TFrm_work::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    repaint();
+    Webinfo->start();
+}
+
+bool TFrm_work::event(QEvent *e)
+{
+    // The first activation; a desktop without a window manager never activates the
+    // window, so the first showing counts too.
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    else if (e->type() == QEvent::Show && !m_activated)
+        QTimer::singleShot(0, this, &TFrm_work::FormActivate);
+    return QMainWindow::event(e);
+}
+
+void TFrm_work::closeEvent(QCloseEvent *e)
+{
+    FormCloseQuery();
+    e->accept();
+}
+
+void TFrm_work::FormCloseQuery()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    stopflag = true;
+    Timer_timeout->stop();
+    rdatabase.recplansel = collect_recplansel();
+    sql::exec(sql::db(TDM::base_connection()),
+              QStringLiteral("update base set reccj=:reccj,recmg=:recmg,recpost=:recpost,recplan=:recplan,"
+                             "recplansel=:recplansel"),
+              {{QStringLiteral(":reccj"), rdatabase.reccj},
+               {QStringLiteral(":recmg"), rdatabase.recmg},
+               {QStringLiteral(":recpost"), rdatabase.recpost},
+               {QStringLiteral(":recplan"), rdatabase.recplan},
+               {QStringLiteral(":recplansel"), rdatabase.recplansel}});
+    IniFile ini(inifile_path());
+    const bool ok = ini.writeInteger(QStringLiteral("show"), QStringLiteral("Top"), y()) &&
+                    ini.writeInteger(QStringLiteral("show"), QStringLiteral("Left"), x()) &&
+                    ini.writeInteger(QStringLiteral("show"), QStringLiteral("Width"), width()) &&
+                    ini.writeInteger(QStringLiteral("show"), QStringLiteral("height"), height()) &&
+                    ini.writeString(QStringLiteral("base"), QStringLiteral("curplanid"), curplanid);
+    if (!ok)
+        log_warning(QStringLiteral("无法写入配置文件 ") + ini.path());
+    // The rewrite thread, the upload clients and the transfer registries are freed by
+    // the parts that own them.
+    for (const auto &hook : closing_hooks) {
+        try {
+            hook();
+        } catch (...) {
+        }
+    }
+    if (tray)
+        tray->hide();
+}
+
+void TFrm_work::showworkrecord()
+{
+    if (m_recordshown)
+        return;
+    m_recordshown = true;
+    if (Pageinfo->currentIndex() == 0)
+        Pageinfo->setCurrentWidget(log->Info);
+}
+
+void TFrm_work::btn_re2webClick()
+{
+    QString text = log->codeview_result->toPlainText();
+    for (const QString &head : {QStringLiteral(">>文章标题："), QStringLiteral(">>检查返回信息："),
+                                QStringLiteral(">>发布返回信息："), QStringLiteral(">>回复返回信息：")}) {
+        QString shown = head;
+        shown.replace(QStringLiteral(">>"), QStringLiteral("&gt;&gt;"));
+        text.replace(head, QStringLiteral("<br><br><font color=\"green\" >") + shown + QStringLiteral("</font><br>"));
+    }
+    const QString file = app_dir() + QStringLiteral("resultcode.html");
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text.toUtf8());
+        f.commit();
+    }
+    if (!msg_unattended())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

@@ -1,12 +1,153 @@
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
 
-// The main window.  Its views, tree and commands are built in their own files.
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QAction;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QSplitter;
+class TWorkLog;
+class TWelcome;
+
+// Globals of the main window.
+extern QString datafont;   // display font name, [base] datafont, "宋体" by default
+extern int accerr;         // failed fetches after which automatic mode restarts the program (0 never)
+extern int reboot;         // hours of running after which automatic mode restarts the program (0 never)
+extern qint64 starttick;   // monotonic milliseconds when the main window was made
+extern bool treeready;     // the plan tree has been filled
+extern bool editoropen;    // a window opened from the main menu is showing
+
+// The settings file (program folder + "Wordharvest.ini").
+QString inifile_path();
+
+// The main window: plan tree, article grid, the welcome and log views, status bar,
+// menus and tray.  Topics live in their own files: worklog, plantree, commands, tray,
+// welcome, articlegrid.
 class TFrm_work : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFrm_work(QWidget *parent = nullptr);
+    // args: the command line (the first entry is the program).
+    explicit TFrm_work(QWidget *parent = nullptr, const QStringList &args = QStringList());
     ~TFrm_work() override;
+
+    // Left side
+    QWidget *Pancontrol = nullptr;
+    QWidget *Panc2 = nullptr;
+    QLabel *Ltimeout = nullptr;
+    QCheckBox *pausetimer = nullptr;
+    QPushButton *Btn_auto = nullptr;
+    QPushButton *Btn_stop = nullptr;
+    QPushButton *Btn_dol = nullptr;
+    QPushButton *btn_dof = nullptr;
+    QTreeWidget *CT_work = nullptr;
+    // Right side
+    QSplitter *Paninfo = nullptr;
+    QTableView *D_list = nullptr;
+    QTabWidget *Pageinfo = nullptr;
+    QWidget *TabWelcome = nullptr;
+    TWelcome *Webinfo = nullptr;
+    TWorkLog *log = nullptr;
+    QWidget *p_re2web = nullptr;
+    QPushButton *btn_re2web = nullptr;
+    // Bottom
+    QLabel *SBarPanel0 = nullptr;
+    QLabel *SBarPanel1 = nullptr;
+    QProgressBar *PBar = nullptr;
+    // Non-visual
+    QTimer *Timer_timeout = nullptr;
+    QSystemTrayIcon *tray = nullptr;
+    QMenu *traymenu = nullptr;
+    QAction *ballrun = nullptr;
+    QMenu *treemenu = nullptr;
+    QAction *editplan = nullptr;
+
+    bool autostart() const { return m_autostart; }
+
+    // Life cycle
+    void FormActivate();
+    // The closing steps (stop, store selections, placement and current plan, free the
+    // workers).  Run once, by the close button, the menu, the tray, a termination
+    // signal or the end of the session.
+    void FormCloseQuery();
+    bool closed() const { return m_closed; }
+
+    // Views
+    void showworkrecord();
+    void btn_re2webClick();
+    // The transfer state in the first status panel and the percentage in PBar.
+    void setstatus(const QString &text);
+    void setprogress(int percent);
+
+    // Article grid
+    void openworkquery(const QString &planid);
+    void D_listLinkClick(const QModelIndex &index);
+    void setbusycursor(bool busy);
+
+    // Plan tree
+    void CT_work_init();
+    void init_work(bool restore);
+    void CT_workStateChange(QTreeWidgetItem *node, int column);
+    void CT_workChange(QTreeWidgetItem *node);
+    bool chkplan(const QString &planid, int msgmode);
+    void planselect(const QString &id, bool ticked);
+    bool chkplanselect(const QString &id) const;
+    QString collect_recplansel() const;
+    void selallExecute();
+    void unselallExecute();
+    void ExpandExecute();
+    void CollapseExecute();
+    void editplanExecute();
+
+    // Commands
+    // Opens a window from the main menu under the guards: editoropen, workflag
+    // ("正在工作，请停止后使用本项操作！") and, unless about, the lock password.
+    bool opencommand(const std::function<void()> &show, bool about = false);
+    void N9Click();
+    void ballrunExecute();
+    void showmainwindow();
+    void hidemainwindow();
+
+    // Work steps of the scheduler hook in here when they exist.
+    static std::function<bool(const QString &planid, QString &errmsg)> chkplan_hook;
+    static QList<std::function<void()>> closing_hooks;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void buildTray();
+    void buildGrid();
+    void buildTree();
+    void FormCreate(const QStringList &args);
+    void readSettings();
+    void applyPlacement();
+    void updateGroupState(QTreeWidgetItem *group);
+
+    bool m_autostart = false;
+    bool m_activated = false;
+    bool m_closed = false;
+    bool m_recordshown = false;
+    bool m_groupticking = false;
+    bool m_wasshown = false;
 };
 
 extern TFrm_work *Frm_work;
+
+// The guarded refusal text of every command while a job runs.
+inline const QString kWorkingRefusal = QStringLiteral("正在工作，请停止后使用本项操作！");
+// The lock password check of the guarded commands: true when unlocked or the right password is typed.
+bool chklockpwd();

@@ -1,0 +1,122 @@
+#include "core/planlog.h"
+#include "core/logsink.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// Characters a file name on Windows cannot hold become "%" and two hex digits.
+QString safe_filename(const QString &text)
+{
+    static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (forbidden.contains(c))
+            out += QLatin1Char('%') + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString day_digits(const QDate &d)
+{
+    return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
+}
+
+QString folder_of(const QString &path)
+{
+    QString p = QDir::fromNativeSeparators(path);
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+} // namespace
+
+void file_append(const QString &path, const QString &text)
+{
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(text.toUtf8());
+}
+
+QString planlog_name(const QString &planname, const QDate &day, int rollover)
+{
+    QString n = safe_filename(planname) + QLatin1Char('_') + day_digits(day);
+    if (rollover > 0)
+        n += QLatin1Char('_') + QString::number(rollover);
+    return n + QStringLiteral(".log");
+}
+
+bool planlog_open(const QString &planname, const QString &path, int maxsize, int cycle, QString &currfile,
+                  const QDate &today)
+{
+    warnseen = false;
+    errseen = false;
+    if (path.trimmed().isEmpty() || !QDir().mkpath(path))
+        return false;
+    const QString dir = folder_of(path);
+    const qint64 limit = qint64(maxsize) * 1024;
+    QString candidate = dir + planlog_name(planname, today);
+    for (int n = 1; QFileInfo::exists(candidate); ++n) {
+        const QFileInfo fi(candidate);
+        if (fi.isFile() && fi.size() < limit)
+            break;
+        candidate = dir + planlog_name(planname, today, n);
+    }
+    currfile = candidate;
+
+    // Days kept by the cycle: one day, three days, a week, a month.  An unknown cycle
+    // deletes nothing rather than today's files.
+    static const int back[] = {2, 4, 8, 32};
+    if (cycle < 0 || cycle > 3)
+        return true;
+    const QString stem = safe_filename(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
+    // Only that day's own files: the day file and its roll-over files.  A prefix mask would
+    // also catch other days whose digits begin the same way (1 January and 10 January).
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(stem) +
+                                     QStringLiteral("(_[0-9]+)?\\.log$"),
+                                 QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = QDir(dir).entryList({stem + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+    for (const QString &n : names)
+        if (own.match(n).hasMatch())
+            QFile::remove(dir + n);
+    return true;
+}
+
+void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
+                   const QString &currfile, QString &logresult, QString &logpost, QString &loginfo)
+{
+    if (sw.type == 1 && !warnseen && !errseen)
+        return;
+    if (sw.type == 2 && !errseen)
+        return;
+    const bool article = kind.compare(QLatin1String("list"), Qt::CaseInsensitive) != 0;
+    const QString crlf = QStringLiteral("\r\n");
+    QString entry = article ? QStringLiteral("[文章]\r\n") + title + crlf : QStringLiteral("[方案]\r\n") + planname + crlf;
+    if (sw.datainfo)
+        entry += crlf + QStringLiteral("[工作记录]") + crlf + loginfo + crlf;
+    if (article) {
+        if (sw.datapost)
+            entry += crlf + QStringLiteral("[发送代码]") + crlf + logpost + crlf;
+        if (sw.dataresult) {
+            // The article's title block before the site's answer is left out.
+            static const QRegularExpression titleblock(QStringLiteral(">>文章标题：.*?>>发布返回信息："),
+                                                       QRegularExpression::CaseInsensitiveOption |
+                                                           QRegularExpression::DotMatchesEverythingOption);
+            QString result = logresult;
+            result.replace(titleblock, QStringLiteral(">>发布返回信息："));
+            entry += crlf + QStringLiteral("[返回信息]") + crlf + result + crlf;
+        }
+    }
+    logresult.clear();
+    logpost.clear();
+    loginfo.clear();
+    file_append(currfile, entry);
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// Plan log files: one file per plan and day in the plan's log folder, rolled over by
+// size, old days deleted, entries written as the plan's log type allows.
+
+// Appends the text to the file in UTF-8 (no byte-order mark), creating it when missing.
+// Errors are ignored.
+void file_append(const QString &path, const QString &text);
+
+// The day's file name without folder: file-safe plan name, "_", year, month and day
+// without leading zeros, then "_" n for a roll-over file, then ".log".
+QString planlog_name(const QString &planname, const QDate &day, int rollover = 0);
+
+// Chooses the day's file (rolling over when it is at least maxsize KB), deletes the files
+// of the day that the cycle lets go, clears warnseen and errseen.  False when the folder
+// cannot be made or an error occurs; the marks are cleared all the same.
+bool planlog_open(const QString &planname, const QString &path, int maxsize, int cycle, QString &currfile,
+                  const QDate &today = QDate::currentDate());
+
+struct PlanLogSwitches {
+    int type = 0;        // 0 all, 1 with a warning or an error, 2 with an error
+    bool datainfo = false;
+    bool datapost = false;
+    bool dataresult = false;
+};
+
+// kind "list" (a list run) or "file" (an article).  Writes the entry when the type allows
+// it, then empties the three buffers; otherwise changes nothing.
+void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
+                   const QString &currfile, QString &logresult, QString &logpost, QString &loginfo);
+
+// The plan record form used by the engine: any record with the plan's log fields.
+template <class Plan>
+bool log_open(Plan &plan)
+{
+    return planlog_open(plan.name, plan.log_path, plan.log_maxsize, plan.log_cycle, plan.log_currfile);
+}
+
+template <class Plan>
+void log_write(const QString &kind, const QString &title, const Plan &plan, QString &logresult, QString &logpost,
+               QString &loginfo)
+{
+    planlog_write(kind, title, plan.name, {plan.log_type, plan.log_datainfo, plan.log_datapost, plan.log_dataresult},
+                  plan.log_currfile, logresult, logpost, loginfo);
+}

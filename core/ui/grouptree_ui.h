@@ -1,0 +1,30 @@
+#pragma once
+#include "core/grouptree.h"
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Group trees of plans and rules: root nodes are groups, their children items.  Every
+// node carries its TNData (group id, item id; "0" on a group node).
+TNData node_data(const QTreeWidgetItem *node);
+void set_node_data(QTreeWidgetItem *node, const TNData &data);
+bool node_isgroup(const QTreeWidgetItem *node);
+
+// Fills an editor's tree: orphans adopted into the kind's last group, every group (also
+// empty ones), items by name, the remembered item selected (else the last item added).
+// ready is cleared on entry and set at the end.
+void ruletree_init(QTreeWidget *tree, const QString &kind, bool &ready);
+// Fills a check tree (the main window's plans): only groups that hold items, every
+// node unticked.
+void ruletree_initcheck(QTreeWidget *tree, const QString &kind, bool &ready);
+
+// Editor commands over the tree; each answers the new id (empty when nothing was made).
+QString rule_additem(QTreeWidget *tree, const QString &kind);
+void rule_addgroup(QTreeWidget *tree, const QString &kind);
+QString rule_copyitem(QTreeWidget *tree, const QString &kind);
+void rule_delete(QTreeWidget *tree, const QString &kind);
+// The first node, in tree order, whose item id is the text.
+QTreeWidgetItem *ruletree_find(const QString &id, QTreeWidget *tree);
+// Every node in tree order.
+QList<QTreeWidgetItem *> tree_nodes(QTreeWidget *tree);

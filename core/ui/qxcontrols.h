@@ -1,0 +1,62 @@
+#pragma once
+#include <QComboBox>
+#include <QFont>
+#include <QListWidget>
+#include <QStringList>
+#include <QWidget>
+
+// The program's hint window: the hint text drawn in the hint font, "&" shown as itself,
+// no wrapping (only line breaks in the text start new lines).
+class TQxHintWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQxHintWindow(QWidget *parent = nullptr);
+    // The size the hint needs: measured without wrapping, plus 6 pixels wide and 2 high.
+    static QRect CalcHintRect(int MaxWidth, const QString &hint, const QFont &font);
+    void activateHint(const QPoint &pos, const QString &hint);
+    QString hint() const { return m_hint; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QString m_hint;
+};
+
+// Makes TQxHintWindow the application's hint window: shown after 500 ms, hidden after 4000 ms.
+void install_hintwindow();
+void set_hintfont(const QFont &font);
+QFont hintfont();
+// The hint window in use (for tests), null before the first hint.
+TQxHintWindow *current_hintwindow();
+
+// A combo box and a check list that carry a second list, Values, parallel to their
+// items: line i is the value of item i.  The controls do not enforce it.
+class TCjComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCjComboBox(QWidget *parent = nullptr) : QComboBox(parent) {}
+    const QStringList &Values() const { return Fvalues; }
+    // Copies the lines.
+    void SetValues(const QStringList &list) { Fvalues = list; }
+    // The value of the current item (empty when there is none).
+    QString currentValue() const { return Fvalues.value(currentIndex()); }
+
+private:
+    QStringList Fvalues;
+};
+
+class TCjCheckListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TCjCheckListBox(QWidget *parent = nullptr) : QListWidget(parent) {}
+    const QStringList &Values() const { return Fvalues; }
+    void SetValues(const QStringList &list) { Fvalues = list; }
+    // Adds checkable items.
+    void addCheckItems(const QStringList &items);
+    // The values of the ticked items, in order.
+    QStringList checkedValues() const;
+
+private:
+    QStringList Fvalues;
+};

@@ -1,0 +1,143 @@
+// The article grid of the main window: the unprocessed articles of the current plan.
+#include "core/dm.h"
+#include "core/logsink.h"
+#include "core/msg.h"
+#include "core/sqldb.h"
+#include "engine/work.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QUrl>
+
+namespace {
+
+struct Column {
+    const char *field;
+    const char *caption;
+    int width;
+};
+// Shown columns in their order; "访问原网址" is a button over the article's link.
+const Column kColumns[] = {
+    {"title", "文章标题", 420}, {"postflag", "发送", 36}, {"chkflag", "敏感", 36},
+    {"errflag", "错误", 36},    {"actionflag", "处理", 36}, {"link", "访问原网址", 70},
+};
+
+bool is_flagcolumn(const QString &f) { return f == QLatin1String("postflag") || f == QLatin1String("chkflag"); }
+bool is_boolcolumn(const QString &f) { return is_flagcolumn(f) || f == QLatin1String("actionflag"); }
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *m = index.model();
+        const QString field = m->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
+        if (field == QLatin1String("link")) {
+            QStyleOptionButton b;
+            b.rect = option.rect.adjusted(1, 1, -1, -1);
+            b.text = QStringLiteral("...");
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
+            return;
+        }
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        if (is_boolcolumn(field)) {
+            const bool on = index.data().toInt() != 0;
+            o.text = on ? QStringLiteral("True") : QStringLiteral("False");
+            o.displayAlignment = Qt::AlignCenter;
+            // Sent and sensitive articles stand out in blue.
+            if (on && is_flagcolumn(field))
+                o.palette.setColor(QPalette::Text, wincolor(logcolor::blue));
+        }
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    }
+};
+
+} // namespace
+
+void TFrm_work::buildGrid()
+{
+    D_list->setItemDelegate(new GridDelegate(D_list));
+    D_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    D_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    D_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    D_list->setAlternatingRowColors(true);
+    D_list->verticalHeader()->setDefaultSectionSize(20);
+    D_list->verticalHeader()->setFixedWidth(14);
+    D_list->horizontalHeader()->setHighlightSections(false);
+    D_list->horizontalHeader()->setStretchLastSection(false);
+    QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
+    if (!m)
+        return;
+    D_list->setModel(m);
+    // Every reopened query gets the grid's captions, order and hidden columns again.
+    auto arrange = [this, m] {
+        QHeaderView *h = D_list->horizontalHeader();
+        const QSqlRecord r = m->record();
+        for (int c = 0; c < m->columnCount(); ++c)
+            h->setSectionHidden(c, true);
+        int visual = 0;
+        for (const Column &col : kColumns) {
+            const int c = r.indexOf(QLatin1String(col.field));
+            if (c < 0)
+                continue;
+            m->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(col.caption));
+            m->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(col.field), Qt::UserRole);
+            h->setSectionHidden(c, false);
+            h->moveSection(h->visualIndex(c), visual++);
+            h->resizeSection(c, col.width);
+        }
+    };
+    connect(m, &QAbstractItemModel::modelReset, D_list, arrange);
+    arrange();
+    connect(D_list, &QTableView::clicked, this, &TFrm_work::D_listLinkClick);
+}
+
+void TFrm_work::openworkquery(const QString &planid)
+{
+    if (!DM)
+        return;
+    // The article connection opens with its first query.
+    if (!DM->FconnData().isOpen())
+        db_opendata();
+    D_list->setUpdatesEnabled(false);
+    QSqlQuery q(DM->FconnData());
+    QString err;
+    const bool ok = planid.trimmed().isEmpty()
+                        ? sql::exec(q, QStringLiteral("select * from list where actionflag=0 order by id"), {}, &err)
+                        : sql::exec(q, QStringLiteral("select * from list where planid=:p and actionflag=0 order by id"),
+                                    {{QStringLiteral(":p"), planid.trimmed().toLongLong()}}, &err);
+    if (ok)
+        DM->FQwork->setQuery(std::move(q));
+    else
+        addlog(LogView::Info, QStringLiteral("错误：") + err, logcolor::red);
+    D_list->setUpdatesEnabled(true);
+}
+
+void TFrm_work::D_listLinkClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QAbstractItemModel *m = index.model();
+    if (m->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString() != QLatin1String("link"))
+        return;
+    const QString link = index.data().toString().trimmed();
+    if (!link.isEmpty() && !msg_unattended())
+        QDesktopServices::openUrl(QUrl(link));
+}
+
+void TFrm_work::setbusycursor(bool busy)
+{
+    if (busy)
+        D_list->viewport()->setCursor(Qt::BusyCursor);
+    else
+        D_list->viewport()->unsetCursor();
+}

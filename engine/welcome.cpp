@@ -1,0 +1,131 @@
+#include "engine/welcome.h"
+#include "core/appdir.h"
+#include "core/inifile.h"
+#include "core/msg.h"
+#include "core/settings.h"
+#include "engine/work.h"
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#ifdef WH_HAVE_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#endif
+
+TWelcome::Engine TWelcome::engine = TWelcome::Engine::Automatic;
+std::function<void()> TWelcome::firstdocument_hook;
+
+QString product_site()
+{
+    QString s = IniFile(inifile_path()).readString(QStringLiteral("product"), QStringLiteral("site")).trimmed();
+    if (s.isEmpty())
+        s = QStringLiteral("http://www.wordharvest.cn/");
+    if (!s.endsWith(QLatin1Char('/')))
+        s += QLatin1Char('/');
+    return s;
+}
+
+QString product_url(const QString &page) { return product_site() + page; }
+
+static QString rand_letters(int count)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
+    return s;
+}
+
+TWelcome::TWelcome(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Webinfo"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+}
+
+void TWelcome::ensureView()
+{
+    if (m_view)
+        return;
+    bool browser = engine == Engine::Browser || (engine == Engine::Automatic && !msg_unattended());
+#ifdef WH_HAVE_WEBENGINE
+    if (browser) {
+        auto *v = new QWebEngineView(this);
+        v->setContextMenuPolicy(Qt::NoContextMenu);
+        v->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        v->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+        connect(v, &QWebEngineView::loadFinished, this, &TWelcome::loaded);
+        m_view = m_browser = v;
+    }
+#else
+    browser = false;
+#endif
+    if (!m_view) {
+        auto *t = new QTextBrowser(this);
+        t->setFrameShape(QFrame::NoFrame);
+        t->setContextMenuPolicy(Qt::NoContextMenu);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setOpenLinks(false);
+        m_view = t;
+    }
+    layout()->addWidget(m_view);
+}
+
+void TWelcome::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    navigate(QUrl(product_url(QStringLiteral("update/mwelcome.html?")) + rand_letters(3)));
+}
+
+void TWelcome::navigate(const QUrl &url)
+{
+    ensureView();
+    m_url = url;
+#ifdef WH_HAVE_WEBENGINE
+    if (auto *v = qobject_cast<QWebEngineView *>(m_browser)) {
+        v->load(url);
+        return;
+    }
+#endif
+    // The plain view reads local files only; an address on the web counts as unreachable.
+    auto *t = static_cast<QTextBrowser *>(m_view);
+    QString html;
+    if (url.isLocalFile()) {
+        QFile f(url.toLocalFile());
+        if (f.open(QIODevice::ReadOnly))
+            html = QString::fromUtf8(f.readAll());
+    }
+    t->setHtml(html);
+    QMetaObject::invokeMethod(this, [this, html] { gotBody(html); }, Qt::QueuedConnection);
+}
+
+void TWelcome::loaded(bool)
+{
+#ifdef WH_HAVE_WEBENGINE
+    if (auto *v = qobject_cast<QWebEngineView *>(m_browser))
+        v->page()->toHtml([this](const QString &html) { gotBody(html); });
+#endif
+}
+
+void TWelcome::gotBody(const QString &html)
+{
+    m_body = html;
+    if (m_firstdone) {
+        emit documentComplete(m_url, false);
+        return;
+    }
+    m_firstdone = true;
+    bool fellback = false;
+    if (!html.contains(QStringLiteral("Welcome to Wordharvest"), Qt::CaseInsensitive)) {
+        fellback = true;
+        navigate(QUrl::fromLocalFile(app_dir() + QStringLiteral("welcome.html")));
+    }
+    if (rdatabase.autoupdate && firstdocument_hook)
+        firstdocument_hook();
+    emit documentComplete(m_url, fellback);
+}

@@ -1,0 +1,173 @@
+#include "engine/worklog.h"
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <exception>
+#include <typeinfo>
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#include <cstdlib>
+#endif
+
+TWorkLog::TWorkLog(QWidget *owner) : QObject(owner)
+{
+    Info = makeView(owner, QStringLiteral("Info"), true, false);
+    codeview = makeView(owner, QStringLiteral("codeview"), false, true);
+    codeview_fx = makeView(owner, QStringLiteral("codeview_fx"), false, false);
+    codeview_post = makeView(owner, QStringLiteral("codeview_post"), false, false);
+    codeview_result = makeView(owner, QStringLiteral("codeview_result"), false, false);
+    set_logsink(this);
+}
+
+TWorkLog::~TWorkLog()
+{
+    if (logsink() == this)
+        set_logsink(nullptr);
+}
+
+QPlainTextEdit *TWorkLog::makeView(QWidget *owner, const QString &name, bool wrap, bool editable)
+{
+    auto *v = new QPlainTextEdit(owner);
+    v->setObjectName(name);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setReadOnly(!editable);
+    v->setUndoRedoEnabled(false);
+    v->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    v->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    v->setAttribute(Qt::WA_InputMethodEnabled, false);
+    v->setTextInteractionFlags(v->textInteractionFlags() | Qt::TextSelectableByKeyboard);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(12);
+    v->setFont(f);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint &pos) {
+        QMenu menu(v);
+        menu.addAction(QStringLiteral("清除记录"), this, &TWorkLog::viewclearExecute);
+        menu.exec(v->mapToGlobal(pos));
+    });
+    return v;
+}
+
+QPlainTextEdit *TWorkLog::view(LogView v) const
+{
+    switch (v) {
+    case LogView::Info: return Info;
+    case LogView::codeview: return codeview;
+    case LogView::codeview_fx: return codeview_fx;
+    case LogView::codeview_post: return codeview_post;
+    case LogView::codeview_result: return codeview_result;
+    }
+    return nullptr;
+}
+
+int TWorkLog::cap(LogView v)
+{
+    switch (v) {
+    case LogView::Info:
+    case LogView::codeview_post:
+        return 1000;
+    case LogView::codeview_result:
+        return 1200;
+    default:
+        return 3000;
+    }
+}
+
+static void remove_first_blocks(QTextDocument *doc, int n)
+{
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::Start);
+    if (n >= doc->blockCount()) {
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(doc->findBlockByNumber(n).position(), QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+}
+
+void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, int cap)
+{
+    if (!view)
+        return;
+    QString t = text;
+    t.remove(QChar(0));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextDocument *doc = view->document();
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat fmt;
+    fmt.setForeground(wincolor(colour));
+    if (!doc->isEmpty())
+        c.insertBlock();
+    c.insertText(t, fmt);
+    // Keep the view at its cap; a blank line left at the top goes too.
+    if (doc->blockCount() > cap)
+        remove_first_blocks(doc, doc->blockCount() - cap);
+    while (!doc->isEmpty() && doc->firstBlock().text().trimmed().isEmpty())
+        remove_first_blocks(doc, 1);
+    view->moveCursor(QTextCursor::End);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+
+void addlog(QPlainTextEdit *view, const QString &text, TColor colour) { log_appendline(view, text, colour, 3000); }
+
+void TWorkLog::append(LogView v, const QString &text, TColor colour) { log_appendline(view(v), text, colour, cap(v)); }
+
+void TWorkLog::blankline(LogView v)
+{
+    if (QPlainTextEdit *e = view(v))
+        e->appendPlainText(QString());
+}
+
+void TWorkLog::clearviews()
+{
+    for (QPlainTextEdit *v : {codeview, codeview_fx, codeview_post})
+        v->clear();
+}
+
+void TWorkLog::viewclearExecute()
+{
+    for (QPlainTextEdit *v : {Info, codeview, codeview_fx, codeview_post, codeview_result}) {
+        if (v->hasFocus()) {
+            v->clear();
+            return;
+        }
+    }
+}
+
+void TryExcepts(const QString &classname, const QString &message)
+{
+    addlog(LogView::Info, QStringLiteral("错误：(") + classname + QLatin1Char(')') + message, logcolor::red);
+}
+
+static QString class_name(const std::type_info &ti)
+{
+#if defined(__GNUG__)
+    int status = 0;
+    char *d = abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status);
+    if (d) {
+        const QString s = QString::fromLatin1(d);
+        std::free(d);
+        return s;
+    }
+#endif
+    return QString::fromLatin1(ti.name());
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        TryExcepts(class_name(typeid(e)), QString::fromUtf8(e.what()));
+    } catch (...) {
+        TryExcepts(QStringLiteral("Exception"), QString());
+    }
+    return false;
+}

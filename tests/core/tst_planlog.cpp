@@ -1,0 +1,181 @@
+// Plan log files: the day's file, roll-over by size, deletion of an old day, log types.
+#include "core/logsink.h"
+#include "core/planlog.h"
+#include "support/testsupport.h"
+#include <QtTest>
+
+namespace {
+struct Plan {
+    QString name = QStringLiteral("新闻");
+    QString log_path;
+    int log_type = 0;
+    int log_maxsize = 100;
+    int log_cycle = 2;
+    bool log_datainfo = true;
+    bool log_datapost = true;
+    bool log_dataresult = true;
+    QString log_currfile;
+};
+}
+
+class TstPlanLog : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+    QString path(const QString &name) const { return tmp.path() + "/logs/" + name; }
+    void make(const QString &name, qint64 size)
+    {
+        QDir().mkpath(tmp.path() + "/logs");
+        QVERIFY(testsupport::write_file(path(name), QByteArray(size, 'x')));
+    }
+
+private slots:
+    void init()
+    {
+        QDir(tmp.path() + "/logs").removeRecursively();
+        loginfo.clear();
+        logpost.clear();
+        logresult.clear();
+    }
+
+    void dayFileAndRollOver_data()
+    {
+        QTest::addColumn<QList<qint64>>("existing");   // sizes of the day file, _1, _2 ...
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("no file yet") << QList<qint64>{} << "新闻_2024312.log";
+        QTest::newRow("small file") << QList<qint64>{50 * 1024} << "新闻_2024312.log";
+        QTest::newRow("150 KB rolls over to 1") << QList<qint64>{150 * 1024} << "新闻_2024312_1.log";
+        QTest::newRow("exactly 100 KB is full") << QList<qint64>{100 * 1024} << "新闻_2024312_1.log";
+        QTest::newRow("first free number") << QList<qint64>{150 * 1024, 120 * 1024} << "新闻_2024312_2.log";
+        QTest::newRow("roll-over with room") << QList<qint64>{150 * 1024, 10} << "新闻_2024312_1.log";
+    }
+    void dayFileAndRollOver()
+    {
+        QFETCH(QList<qint64>, existing);
+        QFETCH(QString, chosen);
+        const QDate day(2024, 3, 12);
+        for (int i = 0; i < existing.size(); ++i)
+            make(planlog_name("新闻", day, i), existing[i]);
+        QString cur;
+        warnseen = errseen = true;
+        QVERIFY(planlog_open("新闻", tmp.path() + "/logs", 100, 2, cur, day));
+        QCOMPARE(cur, path(chosen));
+        QVERIFY(!warnseen);
+        QVERIFY(!errseen);
+    }
+
+    void forbiddenCharactersAreEncoded()
+    {
+        QCOMPARE(planlog_name("a/b:c*d?\"<>|\\", QDate(2024, 11, 5)), QString("a%2fb%3ac%2ad%3f%22%3c%3e%7c%5c_2024115.log"));
+    }
+
+    void oldDayDeletedByItsOwnNames_data()
+    {
+        QTest::addColumn<int>("cycle");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::addColumn<QStringList>("kept");
+        // 1 January 2024 is "202411", a prefix of 10..19 January and of every November day.
+        QTest::newRow("a week back from 9 January")
+            << 2 << QDate(2024, 1, 9) << QStringList{"P_202411.log", "P_202411_1.log", "P_202411_12.log"}
+            << QStringList{"P_2024110.log", "P_2024115.log", "P_20241130.log", "P_2024111_1.log", "Q_202411.log",
+                           "P_202411.txt"};
+        QTest::newRow("one day back") << 0 << QDate(2024, 3, 12) << QStringList{"P_2024310.log"}
+                                      << QStringList{"P_2024311.log", "P_2024312.log"};
+        QTest::newRow("a month back") << 3 << QDate(2024, 3, 2) << QStringList{"P_2024130.log"}
+                                      << QStringList{"P_2024131.log", "P_2024301.log"};
+        QTest::newRow("unknown cycle deletes nothing") << 7 << QDate(2024, 3, 12) << QStringList{}
+                                                       << QStringList{"P_2024312.log", "P_2024311.log"};
+    }
+    void oldDayDeletedByItsOwnNames()
+    {
+        QFETCH(int, cycle);
+        QFETCH(QDate, today);
+        QFETCH(QStringList, deleted);
+        QFETCH(QStringList, kept);
+        for (const QString &n : deleted + kept)
+            make(n, 10);
+        QString cur;
+        QVERIFY(planlog_open("P", tmp.path() + "/logs", 100, cycle, cur, today));
+        for (const QString &n : deleted)
+            QVERIFY2(!QFile::exists(path(n)), qPrintable(n));
+        for (const QString &n : kept)
+            QVERIFY2(QFile::exists(path(n)), qPrintable(n));
+    }
+
+    void folderIsMadeAndUnusableFolderFails()
+    {
+        QString cur;
+        QVERIFY(planlog_open("P", tmp.path() + "/logs/deep/er", 100, 2, cur));
+        QVERIFY(QDir(tmp.path() + "/logs/deep/er").exists());
+        make("file", 1);
+        warnseen = true;
+        QString other = "unchanged";
+        QVERIFY(!planlog_open("P", path("file") + "/sub", 100, 2, other));
+        QCOMPARE(other, QString("unchanged"));
+        QVERIFY(!warnseen);
+    }
+
+    void logTypeDecidesWhetherToWrite_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("warn");
+        QTest::addColumn<bool>("err");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("all, nothing seen") << 0 << false << false << true;
+        QTest::newRow("warnings, only a warning") << 1 << true << false << true;
+        QTest::newRow("warnings, an error") << 1 << false << true << true;
+        QTest::newRow("warnings, nothing seen") << 1 << false << false << false;
+        QTest::newRow("errors, only a warning") << 2 << true << false << false;
+        QTest::newRow("errors, an error") << 2 << false << true << true;
+        QTest::newRow("unknown type writes all") << 9 << false << false << true;
+    }
+    void logTypeDecidesWhetherToWrite()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, warn);
+        QFETCH(bool, err);
+        QFETCH(bool, written);
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        plan.log_type = type;
+        QVERIFY(log_open(plan));
+        addlog(LogView::Info, "执行：开始", logcolor::blue);
+        if (warn)
+            addlog(LogView::Info, "警告：小心", logcolor::purple);
+        if (err)
+            addlog(LogView::Info, "错误：失败", logcolor::red);
+        addlog(LogView::codeview_post, "a=1");
+        log_write("file", "标题", plan, logresult, logpost, loginfo);
+        QCOMPARE(QFile::exists(plan.log_currfile), written);
+        // Not written: the buffers keep their text for the next entry.
+        QCOMPARE(loginfo.isEmpty(), written);
+        QCOMPARE(logpost.isEmpty(), written);
+    }
+
+    void entryLayout()
+    {
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        QVERIFY(log_open(plan));
+        loginfo = "执行：一\r\n";
+        logpost = "p=1\r\n";
+        logresult = "\r\n>>文章标题：\r\n标题\r\n>>检查返回信息：\r\nok\r\n>>发布返回信息：\r\n成功\r\n";
+        log_write("file", "标题", plan, logresult, logpost, loginfo);
+        loginfo = "状态：列表\r\n";
+        logpost = "never";
+        logresult = "never";
+        log_write("list", "", plan, logresult, logpost, loginfo);
+        const QString text = QString::fromUtf8(testsupport::read_file(plan.log_currfile));
+        QCOMPARE(text, QString("[文章]\r\n标题\r\n"
+                               "\r\n[工作记录]\r\n执行：一\r\n\r\n"
+                               "\r\n[发送代码]\r\np=1\r\n\r\n"
+                               "\r\n[返回信息]\r\n\r\n>>发布返回信息：\r\n成功\r\n\r\n"
+                               "[方案]\r\n新闻\r\n"
+                               "\r\n[工作记录]\r\n状态：列表\r\n\r\n"));
+        QVERIFY(!testsupport::read_file(plan.log_currfile).startsWith("\xEF\xBB\xBF"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPlanLog)
+#include "tst_planlog.moc"

@@ -1,0 +1,165 @@
+// The work log: caps, colours, the plan-log buffers and marks, escaped exceptions.
+#include "core/logsink.h"
+#include "engine/worklog.h"
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+#include <stdexcept>
+
+class TstWorkLog : public QObject {
+    Q_OBJECT
+    QWidget *owner = nullptr;
+    TWorkLog *log = nullptr;
+
+    static QStringList lines(QPlainTextEdit *v)
+    {
+        if (v->document()->isEmpty())
+            return {};
+        return v->toPlainText().split('\n');
+    }
+
+private slots:
+    void init()
+    {
+        owner = new QWidget;
+        log = new TWorkLog(owner);
+        loginfo.clear();
+        logpost.clear();
+        logresult.clear();
+        warnseen = errseen = false;
+    }
+    void cleanup()
+    {
+        delete owner;
+        QVERIFY(logsink() == nullptr);
+    }
+
+    void capsPerView_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("工作记录") << int(LogView::Info) << 1000;
+        QTest::newRow("采集源码") << int(LogView::codeview) << 3000;
+        QTest::newRow("分析数据") << int(LogView::codeview_fx) << 3000;
+        QTest::newRow("发送代码") << int(LogView::codeview_post) << 1000;
+        QTest::newRow("返回信息") << int(LogView::codeview_result) << 1200;
+    }
+    void capsPerView()
+    {
+        QFETCH(int, view);
+        QFETCH(int, cap);
+        const auto v = LogView(view);
+        for (int i = 1; i <= cap; ++i)
+            addlog(v, QString("line %1").arg(i));
+        QPlainTextEdit *e = log->view(v);
+        QCOMPARE(e->document()->blockCount(), cap);
+        QCOMPARE(lines(e).first(), QString("line 1"));
+        addlog(v, QString("line %1").arg(cap + 1));
+        QCOMPARE(e->document()->blockCount(), cap);
+        QCOMPARE(lines(e).first(), QString("line 2"));
+        QCOMPARE(lines(e).last(), QString("line %1").arg(cap + 1));
+    }
+
+    void blankFirstLineGoesWithTheTrim()
+    {
+        addlog(LogView::Info, "first");
+        addlog(LogView::Info, "\r\nsecond");   // a blank line, then "second"
+        for (int i = 0; i < 997; ++i)
+            addlog(LogView::Info, "x");
+        QCOMPARE(log->Info->document()->blockCount(), 1000);
+        addlog(LogView::Info, "last");
+        // "first" went at the cap, and the blank line that then led went with it.
+        QCOMPARE(lines(log->Info).first(), QString("second"));
+        QCOMPARE(log->Info->document()->blockCount(), 999);
+    }
+
+    void marksAndBuffers_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<bool>("warn");
+        QTest::addColumn<bool>("err");
+        QTest::newRow("purple in Info") << int(LogView::Info) << logcolor::purple << true << false;
+        QTest::newRow("red in Info") << int(LogView::Info) << logcolor::red << false << true;
+        QTest::newRow("blue in Info") << int(LogView::Info) << logcolor::blue << false << false;
+        QTest::newRow("purple in codeview") << int(LogView::codeview) << logcolor::purple << false << false;
+        QTest::newRow("red in 返回信息") << int(LogView::codeview_result) << logcolor::red << false << false;
+    }
+    void marksAndBuffers()
+    {
+        QFETCH(int, view);
+        QFETCH(quint32, colour);
+        QFETCH(bool, warn);
+        QFETCH(bool, err);
+        addlog(LogView(view), "警告：x", colour);
+        QCOMPARE(warnseen, warn);
+        QCOMPARE(errseen, err);
+        QCOMPARE(loginfo, view == int(LogView::Info) ? QString("警告：x\r\n") : QString());
+        QCOMPARE(logresult, view == int(LogView::codeview_result) ? QString("警告：x\r\n") : QString());
+        QCOMPARE(logpost, QString());
+    }
+
+    void coloursAreBlueFirst_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<QColor>("shown");
+        QTest::newRow("blue") << logcolor::blue << QColor(0, 0, 255);
+        QTest::newRow("red") << logcolor::red << QColor(255, 0, 0);
+        QTest::newRow("green") << logcolor::green << QColor(0, 128, 0);
+        QTest::newRow("purple") << logcolor::purple << QColor(128, 0, 128);
+        QTest::newRow("teal") << logcolor::teal << QColor(0, 128, 128);
+    }
+    void coloursAreBlueFirst()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(QColor, shown);
+        addlog(LogView::codeview_fx, "a");
+        addlog(LogView::codeview_fx, "coloured", colour);
+        const QTextBlock b = log->codeview_fx->document()->lastBlock();
+        QCOMPARE(b.begin().fragment().charFormat().foreground().color(), shown);
+    }
+
+    void nulIsNotShownButBuffered()
+    {
+        const QString text = QString("a") + QChar(0) + "b";
+        addlog(LogView::Info, text);
+        QCOMPARE(log->Info->toPlainText(), QString("ab"));
+        QCOMPARE(loginfo, text + "\r\n");
+    }
+
+    void clearingViews()
+    {
+        for (LogView v : {LogView::Info, LogView::codeview, LogView::codeview_fx, LogView::codeview_post,
+                          LogView::codeview_result})
+            addlog(v, "x");
+        log->viewclearExecute();   // no view has the focus: nothing is cleared
+        QVERIFY(!log->codeview->document()->isEmpty());
+        clearview();
+        QVERIFY(log->codeview->document()->isEmpty());
+        QVERIFY(log->codeview_fx->document()->isEmpty());
+        QVERIFY(log->codeview_post->document()->isEmpty());
+        QCOMPARE(log->Info->toPlainText(), QString("x"));
+        QCOMPARE(log->codeview_result->toPlainText(), QString("x"));
+    }
+
+    void escapedExceptionIsOneRedLine()
+    {
+        bool after = false;
+        QTimer::singleShot(0, [] { throw std::runtime_error("磁盘已满"); });
+        QTimer::singleShot(20, [&after] { after = true; });
+        QTRY_VERIFY(after);
+        QCOMPARE(lines(log->Info), QStringList({"错误：(std::runtime_error)磁盘已满"}));
+        QVERIFY(errseen);
+        const QTextBlock b = log->Info->document()->firstBlock();
+        QCOMPARE(b.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TstWorkLog t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_worklog.moc"
