@@ -1,0 +1,388 @@
+// The main window: settings file, closing, automatic start, plan tree and command guards.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/inifile.h"
+#include "core/logsink.h"
+#include "core/runstate.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "engine/welcome.h"
+#include "engine/work.h"
+#include "engine/worklog.h"
+#include "platform/instancelock.h"
+#include "support/testsupport.h"
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QScreen>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// What the message routine printed while f ran (on the offscreen platform it prints to standard error).
+template <class F>
+QString stderr_of(F f)
+{
+    std::fflush(stderr);
+    QTemporaryFile file;
+    file.open();
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+}
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+
+    QString ini() const { return tmp->filePath("Wordharvest.ini"); }
+    void run(const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(DM->FConnbase(), s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    TFrm_work *make(const QStringList &args = {"wordharvest"})
+    {
+        auto *w = new TFrm_work(nullptr, args);
+        return w;
+    }
+    QTreeWidgetItem *node(TFrm_work *w, const QString &id)
+    {
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            if (n->parent() && node_data(n).id == id)
+                return n;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        // Captions sort like the ids, so tree order is id order.
+        run({"insert into glist(g_id,g_name,g_type) values (1,'1 新闻','plan'),(2,'2 博客','plan'),(3,'空组','plan')",
+             "insert into plan(id,name,g_id) values (3,'方案3',1),(5,'方案5',1),(7,'方案7',2),(9,'方案9',2)"});
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        automode = workflag = stopflag = editoropen = false;
+        productver = 30111;
+        TFrm_work::chkplan_hook = nullptr;
+    }
+    void cleanup()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
+
+    void layoutAndCaptions()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        QCOMPARE(w->windowTitle(), QString("Wordharvest3 基础版 v3.1.11"));
+        QStringList tabs;
+        for (int i = 0; i < w->Pageinfo->count(); ++i)
+            tabs << w->Pageinfo->tabText(i);
+        QCOMPARE(tabs, QStringList({"欢迎", "工作记录", "采集源码", "分析数据", "发送代码", "返回信息"}));
+        QCOMPARE(w->Pageinfo->tabPosition(), QTabWidget::South);
+        QVERIFY(!w->Btn_stop->isEnabled());
+        QVERIFY(w->Btn_auto->isEnabled());
+        // Only groups that hold plans appear, every plan unticked.
+        QCOMPARE(w->CT_work->topLevelItemCount(), 2);
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            QCOMPARE(n->checkState(0), Qt::Unchecked);
+        // The welcome view is not made before the first activation.
+        QVERIFY(!w->Webinfo->started());
+        IniFile f(ini());
+        QCOMPARE(f.readString("product", "type"), QString("ze3voru"));
+        QVERIFY(!f.readString("product", "softname").isEmpty());
+        QCOMPARE(f.readInteger("product", "ver"), 30111);
+    }
+
+    void closingStoresSelectionsPlacementAndPlan()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        for (const QString id : {"9", "3", "5"})
+            node(w.get(), id)->setCheckState(0, Qt::Checked);
+        curplanid = "5";
+        rdatabase.recmg = 12;
+        w->move(40, 30);
+        w->resize(700, 500);
+        w->close();
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select recplansel from base").toString(), QString(",3,5,9"));
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select recmg from base").toInt(), 12);
+        QVERIFY(stopflag);
+        IniFile f(ini());
+        QCOMPARE(f.readString("base", "curplanid"), QString("5"));
+        QCOMPARE(f.readInteger("show", "Width"), 700);
+        QCOMPARE(f.readInteger("show", "height"), 500);
+        QCOMPARE(f.readInteger("show", "Left"), w->x());
+        QCOMPARE(f.readInteger("show", "Top"), w->y());
+    }
+
+    void closingWithNothingTickedStoresEmpty()
+    {
+        run({"update base set recplansel=',3'"});
+        std::unique_ptr<TFrm_work> w(make());
+        w->close();
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select recplansel from base").toString(), QString(""));
+    }
+
+    void automaticStart_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("isauto");
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("/AUTOSTART") << QStringList{"wh", "/AUTOSTART"} << false << true;
+        QTest::newRow("/auto among others") << QStringList{"wh", "x", "/auto"} << false << true;
+        QTest::newRow("-auto") << QStringList{"wh", "-auto"} << false << false;
+        QTest::newRow("no argument") << QStringList{"wh"} << false << false;
+        QTest::newRow("program name only") << QStringList{"/auto"} << false << false;
+        QTest::newRow("base setting isauto") << QStringList{"wh"} << true << true;
+    }
+    void automaticStart()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, isauto);
+        QFETCH(bool, automatic);
+        run({QString("update base set isauto=%1, recplansel=',3,9'").arg(isauto ? 1 : 0)});
+        IniFile(ini()).writeString("base", "curplanid", "7");
+        std::unique_ptr<TFrm_work> w(make(args));
+        QCOMPARE(automode, automatic);
+        QCOMPARE(w->autostart(), automatic);
+        // An automatic start takes the remembered plan, empties the key and ticks the remembered plans.
+        QCOMPARE(curplanid, automatic ? QString("7") : QString());
+        QCOMPARE(IniFile(ini()).readString("base", "curplanid"), automatic ? QString("") : QString("7"));
+        QCOMPARE(node(w.get(), "3")->checkState(0), automatic ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(node(w.get(), "9")->checkState(0), automatic ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(node(w.get(), "5")->checkState(0), Qt::Unchecked);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("height 0 stays centred") << 10 << 20 << 700 << 0 << QSize(700, 622) << true;
+        QTest::newRow("stored size, top -1") << -1 << -1 << 600 << 500 << QSize(600, 500) << true;
+        QTest::newRow("stored place") << 15 << 25 << 600 << 500 << QSize(600, 500) << false;
+    }
+    void placement()
+    {
+        QFETCH(int, top);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QSize, size);
+        QFETCH(bool, centred);
+        IniFile f(ini());
+        f.writeInteger("show", "Top", top);
+        f.writeInteger("show", "Left", left);
+        f.writeInteger("show", "Width", width);
+        f.writeInteger("show", "height", height);
+        std::unique_ptr<TFrm_work> w(make());
+        QCOMPARE(w->size(), size);
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center() -
+                              QPoint(size.width() / 2, size.height() / 2);
+        QCOMPARE(w->pos(), centred ? centre : QPoint(left, top));
+    }
+
+    void productVersion_data()
+    {
+        QTest::addColumn<int>("inifile");
+        QTest::addColumn<int>("database");
+        QTest::addColumn<int>("result");
+        QTest::newRow("file newer raises the database") << 30200 << 30111 << 30200;
+        QTest::newRow("file older is overwritten") << 30000 << 30111 << 30111;
+    }
+    void productVersion()
+    {
+        QFETCH(int, inifile);
+        QFETCH(int, database);
+        QFETCH(int, result);
+        productver = database;
+        IniFile(ini()).writeInteger("product", "ver", inifile);
+        std::unique_ptr<TFrm_work> w(make());
+        QCOMPARE(IniFile(ini()).readInteger("product", "ver"), result);
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select productver from base").toInt(),
+                 inifile > database ? result : 30111);
+    }
+
+    void tickingAPlanChecksIt()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        QStringList checked;
+        TFrm_work::chkplan_hook = [&checked](const QString &id, QString &err) {
+            checked << id;
+            err = "方案“乙”的采集规则没有列表网址";
+            return id != "5";
+        };
+        node(w.get(), "3")->setCheckState(0, Qt::Checked);
+        QCOMPARE(node(w.get(), "3")->checkState(0), Qt::Checked);
+        QCOMPARE(w->Pageinfo->currentIndex(), 0);
+        node(w.get(), "5")->setCheckState(0, Qt::Checked);
+        // A plan that fails its check is unticked at once; the reason is in 工作记录, in purple.
+        QCOMPARE(node(w.get(), "5")->checkState(0), Qt::Unchecked);
+        QCOMPARE(w->Pageinfo->currentWidget(), static_cast<QWidget *>(w->log->Info));
+        QVERIFY(w->log->Info->toPlainText().endsWith("警告：方案“乙”的采集规则没有列表网址"));
+        QVERIFY(warnseen);
+        QCOMPARE(checked, QStringList({"3", "5"}));
+        // A whole group is ticked without checking its plans one by one.
+        checked.clear();
+        w->CT_work->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTreeWidgetItem *g = node(w.get(), "7")->parent();
+        g->setCheckState(0, Qt::Checked);
+        QCOMPARE(node(w.get(), "7")->checkState(0), Qt::Checked);
+        QCOMPARE(node(w.get(), "9")->checkState(0), Qt::Checked);
+        QCOMPARE(g->checkState(0), Qt::Checked);
+        QVERIFY(!checked.contains("7"));
+        QVERIFY(!checked.contains("9"));
+        QVERIFY(w->chkplanselect("9"));
+        w->planselect("9", false);
+        QVERIFY(!w->chkplanselect("9"));
+        QCOMPARE(g->checkState(0), Qt::PartiallyChecked);
+        QVERIFY(!w->chkplanselect(""));
+    }
+
+    void selectingAPlanShowsItsArticles()
+    {
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,actionflag) values "
+                                           "(7,'a',0),(7,'b',0),(7,'c',1),(3,'d',0)"));
+        std::unique_ptr<TFrm_work> w(make());
+        // An unticked plan can be looked at but does not become current.
+        w->CT_work->setCurrentItem(node(w.get(), "7"));
+        QCOMPARE(DM->FQwork->rowCount(), 2);
+        QVERIFY(curplanid.isEmpty());
+        TFrm_work::chkplan_hook = [](const QString &, QString &) { return true; };
+        node(w.get(), "3")->setCheckState(0, Qt::Checked);
+        w->CT_work->setCurrentItem(node(w.get(), "3"));
+        QCOMPARE(curplanid, QString("3"));
+        QCOMPARE(DM->FQwork->rowCount(), 1);
+        // The grid shows the Part's columns, in order.
+        QStringList shown;
+        for (int v = 0; v < DM->FQwork->columnCount(); ++v) {
+            const int c = w->D_list->horizontalHeader()->logicalIndex(v);
+            if (!w->D_list->isColumnHidden(c))
+                shown << DM->FQwork->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, QStringList({"文章标题", "发送", "敏感", "错误", "处理", "访问原网址"}));
+    }
+
+    void commandGuards()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        int opened = 0;
+        auto show = [&opened] {
+            ++opened;
+            QVERIFY(editoropen);
+        };
+        workflag = true;
+        const QString err = stderr_of([&] { QVERIFY(!w->opencommand(show)); });
+        QVERIFY2(err.contains("正在工作，请停止后使用本项操作！"), qPrintable(err));
+        QVERIFY(w->opencommand(show, true));   // the about box is not refused
+        QCOMPARE(opened, 1);
+        workflag = false;
+        editoropen = true;
+        QVERIFY(!w->opencommand(show));
+        QCOMPARE(opened, 1);
+        editoropen = false;
+        QVERIFY(w->opencommand(show));
+        QCOMPARE(opened, 2);
+        QVERIFY(!editoropen);
+        // An error in the window still clears the guard.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 w->opencommand([] { throw std::runtime_error("x"); }));
+        QVERIFY(!editoropen);
+    }
+
+    void trayAutomaticToggle()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        w->ballrunExecute();
+        QVERIFY(automode);
+        QVERIFY(w->ballrun->isChecked());
+        QVERIFY(!w->Btn_auto->isEnabled());
+        QVERIFY(w->Btn_stop->isEnabled());
+        w->ballrun->trigger();   // through the menu
+        QVERIFY(!automode);
+        QVERIFY(!w->ballrun->isChecked());
+        QVERIFY(w->Btn_auto->isEnabled());
+        QVERIFY(!w->Btn_stop->isEnabled());
+    }
+
+    void laterWindowsAreVisiblyDisabled()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        QStringList disabled;
+        for (QAction *a : w->findChildren<QAction *>("later"))
+            if (!a->isEnabled())
+                disabled << a->text();
+        for (const QString t : {"制订方案", "采集配置", "中间配置", "发布配置", "未发布文章", "已发布文章", "基本设置"})
+            QVERIFY2(disabled.contains(t), qPrintable(t));
+    }
+
+    void returnedInformationOpensAsPage()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        addlog(LogView::codeview_result, ">>文章标题：\r\n标题\r\n>>发布返回信息：\r\n<b>ok</b>");
+        w->btn_re2webClick();
+        const QString page = QString::fromUtf8(testsupport::read_file(tmp->filePath("resultcode.html")));
+        QCOMPARE(page, QString("<br><br><font color=\"green\" >&gt;&gt;文章标题：</font><br>\n标题\n"
+                               "<br><br><font color=\"green\" >&gt;&gt;发布返回信息：</font><br>\n<b>ok</b>"));
+    }
+
+    void terminationSignalClosesLikeTheButton()
+    {
+        sql::close(TDM::base_connection());
+        QVERIFY(testsupport::copy_program_folder(tmp->path()));
+        QVERIFY(testsupport::sql_on_file(tmp->filePath("qx.sdb"),
+                                         {"insert into glist(g_id,g_name,g_type) values (1,'新闻','plan')",
+                                          "insert into plan(id,name,g_id) values (3,'方案3',1),(5,'方案5',1)",
+                                          "update base set recplansel=',3,5'"}));
+        IniFile(ini()).writeString("base", "curplanid", "5");
+        QProcess p;
+        p.start(tmp->filePath("wordharvest"), {"/auto"});
+        QVERIFY(p.waitForStarted());
+        // The automatic start empties the key; wait for it, then ask the program to end.
+        QTRY_VERIFY_WITH_TIMEOUT(IniFile(ini()).readString("show", "Width").isEmpty() &&
+                                     IniFile(ini()).readString("base", "curplanid").isEmpty() &&
+                                     !IniFile(ini()).readString("product", "type").isEmpty(),
+                                 20000);
+        QTest::qWait(500);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        IniFile f(ini());
+        QCOMPARE(f.readString("base", "curplanid"), QString("5"));
+        QVERIFY(f.readInteger("show", "Width") > 0);
+        QVERIFY(testsupport::sql_on_file(tmp->filePath("qx.sdb"), {}));
+        QVERIFY(sql::open("check", tmp->filePath("qx.sdb")));
+        QCOMPARE(sql::scalar(sql::db("check"), "select recplansel from base").toString(), QString(",3,5"));
+        sql::close("check");
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
