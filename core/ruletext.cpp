@@ -1,27 +1,11 @@
 #include "core/ruletext.h"
 #include "core/dm.h"
 #include "core/grouptree.h"
+#include "core/hashtext.h"
 #include "core/sqldb.h"
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-namespace {
-
-// Base64 of the UTF-8 bytes in lines of 76 characters with CR LF between them.
-QString base64_lines(const QString &text)
-{
-    const QString b = QString::fromLatin1(text.toUtf8().toBase64());
-    QString out;
-    for (qsizetype i = 0; i < b.size(); i += 76) {
-        if (i > 0)
-            out += QStringLiteral("\r\n");
-        out += b.mid(i, 76);
-    }
-    return out;
-}
-
-} // namespace
 
 QString kind_word(const QString &kind)
 {
@@ -49,7 +33,7 @@ QString rule_totext(const QSqlRecord &row, const QString &kind, const QDateTime 
     for (int i = 1; i < row.count(); ++i) {
         const QString name = row.fieldName(i).toLower();
         const QVariant v = row.value(i);
-        lines << QLatin1Char('[') + name + QLatin1Char(']') << base64_lines(v.isNull() ? QString() : v.toString())
+        lines << QLatin1Char('[') + name + QLatin1Char(']') << base64_encode(v.isNull() ? QString() : v.toString())
               << QStringLiteral("[/") + name + QLatin1Char(']');
     }
     QString out;

@@ -2,6 +2,7 @@
 #include "core/logsink.h"
 #include "core/msg.h"
 #include "core/runstate.h"
+#include "core/hashtext.h"
 #include "core/settings.h"
 #include "core/ui/inputdlg.h"
 #include "engine/welcome.h"
@@ -25,7 +26,7 @@ bool chklockpwd()
     dlg->ltip->setText(QStringLiteral("请输入锁定密码："));
     if (dlg->exec() != QDialog::Accepted)
         return false;
-    const QString typed = QString::fromLatin1(inputresult.toUtf8().toBase64());
+    const QString typed = base64_encode(inputresult);
     if (typed != rdatabase.lockpwd) {
         msgbox(QStringLiteral("您输入的密码错误"));
         return false;

@@ -3,9 +3,9 @@
 #include "core/inifile.h"
 #include "core/msg.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "engine/work.h"
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #ifdef WH_HAVE_WEBENGINE
@@ -28,15 +28,6 @@ QString product_site()
 }
 
 QString product_url(const QString &page) { return product_site() + page; }
-
-static QString rand_letters(int count)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString s;
-    for (int i = 0; i < count; ++i)
-        s += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
-    return s;
-}
 
 TWelcome::TWelcome(QWidget *parent) : QWidget(parent)
 {
@@ -79,7 +70,7 @@ void TWelcome::start()
     if (m_started)
         return;
     m_started = true;
-    navigate(QUrl(product_url(QStringLiteral("update/mwelcome.html?")) + rand_letters(3)));
+    navigate(QUrl(product_url(QStringLiteral("update/mwelcome.html?")) + rand_string(3)));
 }
 
 void TWelcome::navigate(const QUrl &url)

@@ -1,4 +1,5 @@
 #include "engine/worklog.h"
+#include "core/text.h"
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -93,8 +94,7 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
 {
     if (!view)
         return;
-    QString t = text;
-    t.remove(QChar(0));
+    QString t = stripnul(text);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextDocument *doc = view->document();
     QTextCursor c(doc);
