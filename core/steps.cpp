@@ -1,0 +1,230 @@
+#include "core/steps.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include "core/tags.h"
+#include "core/text.h"
+#include <algorithm>
+
+namespace {
+
+struct Counter {
+    qint64 start = 0, end = 0, step = 0, current = 0;
+    bool loops = false, upwards = true, timed = false;
+    int width = 0;
+    QStringList fields; // trimmed, as written
+};
+
+bool read_number(const QString &field, qint64 &v, bool *timed = nullptr)
+{
+    bool ok = false;
+    v = field.toLongLong(&ok);
+    if (ok)
+        return true;
+    v = tag_time(field, clock_now()).trimmed().toLongLong(&ok);
+    if (ok && timed)
+        *timed = true;
+    return ok;
+}
+
+bool parse(const QString &spec, Counter &c)
+{
+    const QStringList raw = splitlist(trim32(spec), QStringLiteral(","), true);
+    if (raw.size() != 5)
+        return false;
+    c.fields.clear();
+    for (const QString &f : raw)
+        c.fields << trim32(f);
+    if (c.fields.contains(QString()))
+        return false;
+    c.loops = c.fields[0] == QLatin1String("loop");
+    if (!read_number(c.fields[1], c.start) || !read_number(c.fields[2], c.end) || !read_number(c.fields[3], c.step) ||
+        !read_number(c.fields[4], c.current, &c.timed))
+        return false;
+    const QString s = tag_time(c.fields[1], clock_now()), e = tag_time(c.fields[2], clock_now());
+    c.width = int(std::min(s.size(), e.size()));
+    c.upwards = c.start <= c.end;
+    c.current = std::clamp(c.current, std::min(c.start, c.end), std::max(c.start, c.end));
+    return true;
+}
+
+qint64 next_value(const Counter &c, qint64 v, bool wraps)
+{
+    if (v == c.end)
+        return wraps ? c.start : v;
+    if (c.step <= 0)
+        return v;
+    return c.upwards ? std::min(v + c.step, c.end) : std::max(v - c.step, c.end);
+}
+
+struct Tag {
+    QString text; // the whole tag
+    QString spec;
+};
+
+QList<Tag> tags_of(const QString &text, const QString &pattern, bool firstonly = false)
+{
+    QList<Tag> found;
+    const RegSubject s(text);
+    reg_foreach(reg_compile(pattern, false), s, !firstonly, [&](const QRegularExpressionMatch &m) {
+        found.append({s.group(m, 0), s.group(m, 1)});
+        return true;
+    });
+    return found;
+}
+
+const QString step_pattern = QStringLiteral("<%s=(.*?)%>");
+const QString loop_pattern = QStringLiteral("<%l=(.*?)%>");
+
+void replace_first(QString &text, const QString &find, const QString &replacement)
+{
+    const qsizetype at = text.indexOf(find);
+    if (at >= 0)
+        text.replace(at, find.size(), replacement);
+}
+
+} // namespace
+
+QString num_pad(int width, qint64 value)
+{
+    const QString s = QString::number(value);
+    const qsizetype zeros = std::min<qsizetype>(width - s.size(), 20);
+    return zeros > 0 ? QString(zeros, QLatin1Char('0')) + s : s;
+}
+
+bool steploop_parse(const QString &spec, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
+                    qint64 &current, qint64 &step)
+{
+    Counter c;
+    if (!parse(tag_time(spec, clock_now()), c))
+        return false;
+    start = c.start;
+    end = c.end;
+    loops = c.loops;
+    upwards = c.upwards;
+    width = c.width;
+    current = c.current;
+    step = c.step;
+    return true;
+}
+
+QString steploop_next(QString &spec, bool alwaysloop)
+{
+    Counter c;
+    if (!parse(spec, c))
+        return QString();
+    const bool wraps = alwaysloop || c.loops;
+    const QString value = num_pad(c.width, c.current);
+    if (!c.timed)
+        spec = (wraps ? QStringLiteral("loop,") : QStringLiteral("noloop,")) + c.fields[1] + QLatin1Char(',') +
+               c.fields[2] + QLatin1Char(',') + c.fields[3] + QLatin1Char(',') +
+               num_pad(c.width, next_value(c, c.current, wraps));
+    return value;
+}
+
+QString tag_steps(QString &line)
+{
+    QString w = tag_time(line, clock_now());
+    if (!w.contains(QLatin1String("<%s=")) && !w.contains(QLatin1String("<%l=")))
+        return w;
+    const QList<Tag> wsteps = tags_of(w, step_pattern), lsteps = tags_of(line, step_pattern);
+    if (wsteps.size() != lsteps.size())
+        return QString();
+    const QList<Tag> wloop = tags_of(w, loop_pattern, true), lloop = tags_of(line, loop_pattern, true);
+
+    auto tick_steps = [&] {
+        for (int i = 0; i < lsteps.size(); ++i) {
+            QString spec = lsteps[i].spec;
+            const QString value = steploop_next(spec, false);
+            w = replaceallci(w, wsteps[i].text, value);
+            if (!value.isEmpty() && spec != lsteps[i].spec) {
+                QString tag;
+                tag_make(spec, QStringLiteral("step"), tag);
+                replace_first(line, lsteps[i].text, tag);
+            }
+        }
+    };
+
+    Counter sub;
+    if (!lloop.isEmpty() && parse(tag_time(lloop[0].spec, clock_now()), sub)) {
+        if (sub.current == sub.end)
+            tick_steps();
+        else
+            for (int i = 0; i < lsteps.size(); ++i) {
+                QString spec = lsteps[i].spec;
+                w = replaceallci(w, wsteps[i].text, steploop_next(spec, false));
+            }
+        QString spec = lloop[0].spec;
+        const QString value = steploop_next(spec, true);
+        if (!wloop.isEmpty())
+            w = replaceallci(w, wloop[0].text, value);
+        if (spec != lloop[0].spec) {
+            QString tag;
+            tag_make(spec, QStringLiteral("steploop"), tag);
+            replace_first(line, lloop[0].text, tag);
+        }
+        return w;
+    }
+    if (lsteps.isEmpty())
+        return QString();
+    tick_steps();
+    return w;
+}
+
+QString tag_stepspreview(const QString &line, int maxcount)
+{
+    const QString w = tag_time(line, clock_now());
+    if (!w.contains(QLatin1String("<%s=")) && !w.contains(QLatin1String("<%l=")))
+        return w;
+    QString text;
+    if (maxcount <= 0)
+        return text;
+    int emitted = 0;
+    auto emit_address = [&](const QString &address) {
+        text += address + QStringLiteral("\r\n");
+        return ++emitted < maxcount;
+    };
+
+    const QList<Tag> steps = tags_of(w, step_pattern);
+    const QList<Tag> loop = tags_of(w, loop_pattern, true);
+    Counter sub;
+    const bool hassub = !loop.isEmpty() && parse(loop[0].spec, sub);
+
+    // One address per sub-loop value of a pass, from `from` to its end; false once enough.
+    auto pass = [&](const QString &address, qint64 from) {
+        for (qint64 v = from;;) {
+            if (!emit_address(replaceallci(address, loop[0].text, num_pad(sub.width, v))))
+                return false;
+            if (v == sub.end || sub.step <= 0)
+                return true;
+            v = next_value(sub, v, false);
+        }
+    };
+
+    if (steps.isEmpty()) {
+        if (hassub)
+            pass(w, sub.current);
+        return text;
+    }
+
+    Counter drive;
+    const bool valid = parse(steps[0].spec, drive);
+    QStringList others;
+    for (int i = 1; i < steps.size(); ++i)
+        others << steps[i].spec;
+    bool firstpass = true;
+    for (qint64 v = drive.current;;) {
+        QString address = replaceallci(w, steps[0].text, valid ? num_pad(drive.width, v) : QString());
+        for (int i = 1; i < steps.size(); ++i)
+            address = replaceallci(address, steps[i].text, steploop_next(others[i - 1], false));
+        if (hassub) {
+            if (!pass(address, firstpass || !sub.loops ? sub.current : sub.start))
+                break;
+        } else if (!emit_address(address))
+            break;
+        firstpass = false;
+        if (!valid || v == drive.end || drive.step <= 0)
+            break;
+        v = next_value(drive, v, false);
+    }
+    return text;
+}

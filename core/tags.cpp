@@ -1,0 +1,284 @@
+#include "core/tags.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include <QTimeZone>
+
+// --- Sections ------------------------------------------------------------------------
+
+QString section_get(const QString &name, const QString &text)
+{
+    const QString n = reg_literal(name);
+    return reg_first(QStringLiteral("<@") + n + QStringLiteral("@>([\\s\\S]*?)<@/") + n + QStringLiteral("@>"), text,
+                     false);
+}
+
+QString section_name(const QString &text)
+{
+    return reg_first(QStringLiteral("<@([\\s\\S]*?)@>"), text, false);
+}
+
+void sections_split(const QString &text, QStringList &names, QStringList &values)
+{
+    names.clear();
+    values.clear();
+    if (!text.contains(QLatin1String("<@")))
+        return;
+    const QString joined = reg_replace(text, QStringLiteral("<@/([\\s\\S]*?)@>[\\n\\r]*?<@"),
+                                       QStringLiteral("<@/$1@><%~%><@"), true, true, true);
+    for (const QString &piece : splitlist(joined, QStringLiteral("<%~%>"), true)) {
+        const QString name = trim32(section_name(piece));
+        if (name.isEmpty())
+            continue;
+        names << name;
+        values << section_get(name, piece);
+    }
+}
+
+// --- Data tags -----------------------------------------------------------------------
+
+namespace {
+QString datatag(const QString &name) { return QStringLiteral("<[") + name + QStringLiteral("]>"); }
+} // namespace
+
+void tag_datafields(const TTagData &article, QString &text, const QString &mode)
+{
+    if (!text.contains(QLatin1String("<[")))
+        return;
+    if (mode == QLatin1String("zl")) {
+        text = replaceallci(text, datatag(QStringLiteral("列表网址")), article.listlink);
+        text = replaceallci(text, datatag(QStringLiteral("文章网址")), article.link);
+        text = replaceallci(text, datatag(QStringLiteral("标题")), article.listtitle);
+        text = replaceallci(text, datatag(QStringLiteral("缩略图")), article.litpic);
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = QStringLiteral("附加信息") + QString::number(i);
+            if (posci(datatag(name), text) > 0)
+                text = replaceallci(text, datatag(name), section_get(name, article.listparas));
+        }
+    } else if (mode == QLatin1String("para")) {
+        for (const auto &item : article.items)
+            text = replaceallci(text, datatag(item.first), item.second);
+    }
+}
+
+QString tag_dataitems(const TTagData &article, const QString &text, int pageindex)
+{
+    QString r = text;
+    for (const auto &item : article.items) {
+        if (!r.contains(QLatin1String("<[")))
+            break;
+        const QString tag = datatag(item.first);
+        if (posci(tag, r) == 0)
+            continue;
+        const QStringList versions = splitlist(item.second, QStringLiteral("#-^-#"), false);
+        const QString current = versions.isEmpty() ? QString() : versions.last();
+        QString value = current;
+        if (current.contains(QLatin1String("#-0-#"))) {
+            const QStringList pages = splitlist(current, QStringLiteral("#-0-#"), false);
+            value = (pageindex >= 0 && pageindex < pages.size()) ? pages[pageindex] : QString();
+        }
+        r = replaceallci(r, tag, value);
+    }
+    return r;
+}
+
+QString sep_strip(const QString &text)
+{
+    return replaceall(replaceall(text, QStringLiteral("#-0-#"), QString()), QStringLiteral("#-^-#"), QString());
+}
+
+// --- Time tags -------------------------------------------------------------------------
+
+namespace {
+
+const char16_t *const cn_digits[10] = {u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九"};
+
+QString cn_number(int n) // 0 .. 59, as tens and units
+{
+    if (n <= 0 || n > 59)
+        return QString::fromUtf16(cn_digits[0]);
+    const int tens = n / 10, units = n % 10;
+    QString r;
+    if (tens > 1)
+        r += QString::fromUtf16(cn_digits[tens]);
+    if (tens > 0)
+        r += QString::fromUtf16(u"十");
+    if (units > 0)
+        r += QString::fromUtf16(cn_digits[units]);
+    return r;
+}
+
+QString cn_year_digits(const QString &year)
+{
+    QString r;
+    for (QChar c : year)
+        r += (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? QString::fromUtf16(cn_digits[c.unicode() - u'0'])
+                                                              : QString(c);
+    return r;
+}
+
+QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString time_format(const QString &format, const QDateTime &when)
+{
+    if (format.isEmpty())
+        return QString();
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const QString year = QString::number(d.year());
+    static const char16_t *const cn_week[7] = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                               u"星期四", u"星期五", u"星期六"};
+    static const char *const en_week[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const int wd = d.dayOfWeek() % 7; // Sunday 0
+    const QString yeardigits = cn_year_digits(year);
+
+    QString r = format;
+    auto put = [&r](const char *placeholder, const QString &value) {
+        if (r.contains(QLatin1String(placeholder)))
+            r.replace(QLatin1String(placeholder), value, Qt::CaseSensitive);
+    };
+    // Seconds since 1970 of the local date and time taken as they stand, without a zone shift.
+    put("u", QString::number(QDateTime(d, t, QTimeZone::utc()).toSecsSinceEpoch()));
+    put("yyyy", year);
+    put("yy", two(d.year() % 100));
+    put("y", year);
+    put("mm", two(d.month()));
+    put("m", QString::number(d.month()));
+    put("dd", two(d.day()));
+    put("d", QString::number(d.day()));
+    put("hh", two(t.hour()));
+    put("h", QString::number(t.hour()));
+    put("ii", two(t.minute()));
+    put("i", QString::number(t.minute()));
+    put("ss", two(t.second()));
+    put("s", QString::number(t.second()));
+    put("YYYY", yeardigits);
+    put("YY", yeardigits.left(2));
+    put("Y", yeardigits);
+    put("M", cn_number(d.month()));
+    put("D", cn_number(d.day()));
+    put("H", cn_number(t.hour()));
+    put("I", cn_number(t.minute()));
+    put("S", cn_number(t.second()));
+    put("W", QString::fromUtf16(cn_week[wd]));
+    put("w", QLatin1String(en_week[wd]));
+    return r;
+}
+
+QString tag_time(const QString &text, const QDateTime &when)
+{
+    if (posci(QStringLiteral("<[time="), text) == 0)
+        return text;
+    const QRegularExpression re = reg_compile(QStringLiteral("<\\[time=([\\s\\S]*?)\\]>"), true);
+    const std::optional<QString> r =
+        reg_replace_with(re, text, true, [&](const QRegularExpressionMatch &m, const RegSubject &s) {
+            return time_format(trim32(s.group(m, 1)), when);
+        });
+    return r ? *r : text;
+}
+
+// --- Builder and check -----------------------------------------------------------------
+
+void tag_make(const QString &value, const QString &kind, QString &tag)
+{
+    const QString v = trim32(value);
+    if (v.isEmpty()) {
+        tag.clear();
+        return;
+    }
+    static const QList<QPair<QString, QPair<QString, QString>>> kinds = {
+        {QStringLiteral("data"), {QStringLiteral("<["), QStringLiteral("]>")}},
+        {QStringLiteral("time"), {QStringLiteral("<[time="), QStringLiteral("]>")}},
+        {QStringLiteral("noeq"), {QStringLiteral("<%eq!="), QStringLiteral("%>")}},
+        {QStringLiteral("random"), {QStringLiteral("<%r="), QStringLiteral("%>")}},
+        {QStringLiteral("randompos"), {QStringLiteral("<%p="), QStringLiteral("%>")}},
+        {QStringLiteral("step"), {QStringLiteral("<%s="), QStringLiteral("%>")}},
+        {QStringLiteral("steploop"), {QStringLiteral("<%l="), QStringLiteral("%>")}},
+    };
+    for (const auto &k : kinds)
+        if (k.first == kind) {
+            tag = k.second.first + v + k.second.second;
+            return;
+        }
+}
+
+namespace {
+
+// The whole first match of the pattern (case ignored), empty when none.
+QString first_match(const QString &pattern, const QString &text)
+{
+    QString found;
+    const RegSubject s(text);
+    reg_foreach(reg_compile(pattern, true), s, false, [&](const QRegularExpressionMatch &m) {
+        found = s.group(m, 0);
+        return false;
+    });
+    return found;
+}
+
+bool report(TPosMsg &msg, const QString &piece, const QString &text)
+{
+    if (piece.isEmpty())
+        return false;
+    const int at = posci(piece, text);
+    if (at <= 0)
+        return false;
+    msg.X = at;
+    msg.Y = int(piece.size());
+    return true;
+}
+
+bool report_at(TPosMsg &msg, const QString &piece, const QString &text, int length)
+{
+    const int at = posci(piece, text);
+    if (at <= 0)
+        return false;
+    msg.X = at;
+    msg.Y = length;
+    return true;
+}
+
+} // namespace
+
+TPosMsg template_check(const QString &text, int type)
+{
+    TPosMsg msg;
+    if (type == 0 || type == 1 || type == 3) {
+        if (report(msg, first_match(QStringLiteral("(<%[^(?:%>)]*?<%)"), text), text) ||
+            report(msg, first_match(QStringLiteral("(%>[^(?:<%)]*?%>)"), text), text))
+            return msg;
+    }
+    if (type == 0 && report_at(msg, QStringLiteral("%><%"), text, 4))
+        return msg;
+    if (type == 1) {
+        const QString t = reg_replace(text, QStringLiteral("<%itemdata\\d%>"), QStringLiteral("<%itemdata1%>"), false);
+        if (report_at(msg, QStringLiteral("<%var%><%var%>"), t, 14) ||
+            report_at(msg, QStringLiteral("<%itemdata1%><%itemdata1%>"), t, 26) ||
+            report_at(msg, QStringLiteral("<%var%><%itemdata1%>"), t, 20) ||
+            report_at(msg, QStringLiteral("<%itemdata1%><%var%>"), t, 20))
+            return msg;
+        if (posci(QStringLiteral("<%eq"), t) > 0) {
+            const QString tag = first_match(QStringLiteral("<%eq!=[\\s\\S]*?%>"), t);
+            if (tag != trim32(t)) {
+                msg.X = posci(QStringLiteral("<%eq"), t);
+                msg.Y = int(tag.size());
+                return msg;
+            }
+        }
+        if (posci(QStringLiteral("<%null%>"), t) > 0 && trim32(t) != QLatin1String("<%null%>")) {
+            report_at(msg, QStringLiteral("<%null%>"), t, 8);
+            return msg;
+        }
+    }
+    if (type == 2) {
+        if (report(msg, first_match(QStringLiteral("(<\\[[^(?:\\]>)]*?<\\[)"), text), text) ||
+            report(msg, first_match(QStringLiteral("(\\]>[^(?:<\\[)]*?\\]>)"), text), text))
+            return msg;
+    }
+    if (type == 3 && countsub(QStringLiteral("<%l="), text) > 1) {
+        report(msg, first_match(QStringLiteral("<%l=[\\s\\S]*?%>"), text), text);
+        msg.Msg = QStringLiteral("，不能重复使用子循环");
+    }
+    return msg;
+}

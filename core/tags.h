@@ -1,0 +1,85 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The tag language: section blocks, data tags "<[name]>", time tags "<[time=FORMAT]>", the
+// tag builder and the syntax check of the editors.
+
+// --- Sections: "<@name@>value<@/name@>" ----------------------------------------------
+
+// The value of the first block of that name (case ignored, the name matched literally).
+QString section_get(const QString &name, const QString &text);
+// The name of the first "<@..@>" marker.
+QString section_name(const QString &text);
+// The names and values of a section list (blocks separated by nothing or line breaks only).
+void sections_split(const QString &text, QStringList &names, QStringList &values);
+
+// --- Data tags -----------------------------------------------------------------------
+
+// What the data tags read from an article.
+struct TTagData {
+    QString listlink;  // list page address
+    QString link;      // article address
+    QString listtitle; // title as found in the list
+    QString litpic;    // thumbnail
+    QString listparas; // section list of "附加信息1" .. "附加信息3"
+    QList<QPair<QString, QString>> items; // data items: name, value
+};
+
+// Any article record with those fields and its data items in userparas (title, value).
+template <class Article>
+TTagData tag_data(const Article &a)
+{
+    TTagData d{a.listlink, a.link, a.listtitle, a.litpic, a.listparas, {}};
+    for (const auto &p : a.userparas)
+        d.items.append({p.title, p.value});
+    return d;
+}
+
+// Mode "zl": the list-stage tags (列表网址, 文章网址, 标题, 缩略图, 附加信息1..3); mode "para":
+// every data item's whole value.  Any case; other modes do nothing.
+void tag_datafields(const TTagData &article, QString &text, const QString &mode);
+template <class Article>
+void tag_datafields(const Article &article, QString &text, const QString &mode)
+{
+    if (text.contains(QLatin1String("<[")))
+        tag_datafields(tag_data(article), text, mode);
+}
+// The data items' tags with page and version handling: the last version ("#-^-#") of the
+// value, and of a value collected over pages ("#-0-#") the page of index pageindex.
+QString tag_dataitems(const TTagData &article, const QString &text, int pageindex);
+template <class Article>
+QString tag_dataitems(const Article &article, const QString &text, int pageindex)
+{
+    return text.contains(QLatin1String("<[")) ? tag_dataitems(tag_data(article), text, pageindex) : text;
+}
+// Every "#-0-#" and "#-^-#" removed.
+QString sep_strip(const QString &text);
+
+// --- Time tags -------------------------------------------------------------------------
+
+// Every "<[time=FORMAT]>" replaced by time_format of its trimmed format.
+QString tag_time(const QString &text, const QDateTime &when);
+// The placeholders u, yyyy, yy, y, mm, m, dd, d, hh, h, ii, i, ss, s, YYYY, YY, Y, M, D, H, I,
+// S, W, w replaced in that order, each with its exact case.
+QString time_format(const QString &format, const QDateTime &when);
+
+// --- Builder and check -----------------------------------------------------------------
+
+// The trimmed value wrapped as a tag of the kind "data", "time", "noeq", "random",
+// "randompos", "step" or "steploop"; a blank value clears the tag; another kind leaves it.
+void tag_make(const QString &value, const QString &kind, QString &tag);
+
+// The first fault of a template: X its 1-based position (0 none), Y its length, Msg a text
+// that the editor appends to its message.
+struct TPosMsg {
+    int X = 0;
+    int Y = 0;
+    QString Msg;
+};
+// Types: 0 list and page templates, 1 find texts of cleanup rules, 2 publishing field values,
+// 3 automatic list URLs.
+TPosMsg template_check(const QString &text, int type);
