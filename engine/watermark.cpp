@@ -1,5 +1,7 @@
 #include "engine/watermark.h"
+#include "core/article.h"
 #include "core/cleanuptags.h"
+#include "core/records.h"
 #include "core/text.h"
 #include "platform/imagepack.h"
 #include <QFileInfo>
@@ -111,4 +113,27 @@ int addwatermark(const TWatermark &rule, const QString &imagepath)
         return WM_FAILED;
     }
     return WM_DONE;
+}
+
+TWatermark watermark_of(const TRDataKey &rule)
+{
+    TWatermark w;
+    w.imgmark = rule.imgmark;
+    w.imgmarkfilename = rule.imgmarkfilename;
+    w.imgwz = rule.imgwz;
+    w.imgwzrandom = rule.imgwzrandom;
+    w.imgalpha = rule.imgalpha;
+    w.logow = rule.logow;
+    w.logoh = rule.logoh;
+    return w;
+}
+
+int addwatermark(const TRDataKey &rule, const QString &imagepath)
+{
+    return addwatermark(watermark_of(rule), imagepath);
+}
+
+int addwatermark(const TRDataFile &file, const QString &imagepath)
+{
+    return addwatermark(file.datakey, imagepath);
 }

@@ -4,6 +4,9 @@
 #include <QSize>
 #include <QString>
 
+struct TRDataKey;
+struct TRDataFile;
+
 // The watermark that the downloads put on each saved image: the middle rule's logo,
 // placed at one of nine positions (or at random), with the rule's opacity, only on images
 // big enough for it.
@@ -46,3 +49,7 @@ bool watermark_merge(QImage &image, const QImage &logo, const QPoint &at, int op
 // JPEG with the quality it had).  The random position is drawn from the program's random
 // source.  Answers a WatermarkResult.
 int addwatermark(const TWatermark &rule, const QString &imagepath);
+// The same with the watermark settings of a middle rule, or of an article's middle rule.
+TWatermark watermark_of(const TRDataKey &rule);
+int addwatermark(const TRDataKey &rule, const QString &imagepath);
+int addwatermark(const TRDataFile &file, const QString &imagepath);

@@ -1,4 +1,5 @@
 // Watermarks on downloaded images, and the image files they pass through.
+#include "core/article.h"
 #include "core/random.h"
 #include "engine/watermark.h"
 #include "platform/imagepack.h"
@@ -207,6 +208,28 @@ private slots:
         QCOMPARE(addwatermark(r, image), int(WM_DONE));
         QString why;
         QVERIFY2(painted(loaded(image), QRect(at, QSize(20, 10)), red, white, why), qPrintable(why));
+    }
+
+    void articleMiddleRule()
+    {
+        // The article's middle rule carries the settings; the random position wins over imgwz.
+        const QString image = path("article.png"), logo = path("alogo.png");
+        QVERIFY(save_as(solid(30, 30, white), image));
+        QVERIFY(save_as(solid(10, 10, red), logo));
+        TRDataFile file;
+        file.datakey.imgmark = true;
+        file.datakey.imgmarkfilename = logo;
+        file.datakey.imgwz = 1;
+        file.datakey.imgwzrandom = true;
+        file.datakey.imgalpha = 255;
+        file.datakey.logow = file.datakey.logoh = 3;
+        FixedRandom source(9);
+        random_set(&source);
+        QCOMPARE(addwatermark(file, image), int(WM_DONE));
+        QString why;
+        QVERIFY2(painted(loaded(image), QRect(20, 20, 10, 10), red, white, why), qPrintable(why));
+        file.datakey.imgmarkfilename.clear();
+        QCOMPARE(addwatermark(file.datakey, image), int(WM_NOPARAMS));
     }
 
     void offsetsCutTowardZero()
