@@ -6,7 +6,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
-#include "core/sectionblocks.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -128,10 +128,10 @@ void article_items(TRDataFile &file, const QStringList &names)
     for (const QString &name : names) {
         TRParaItem item;
         item.title = name;
-        item.rule = sectionblocks::get(name, cj.userpararule);
+        item.rule = section_get(name, cj.userpararule);
         if (rdatabase.istrimrule)
             item.rule = trim32(item.rule);
-        itemflags_read(sectionblocks::get(name, cj.userparaflag), item);
+        itemflags_read(section_get(name, cj.userparaflag), item);
 
         // The first level whose items list the name holds it; the paging level is
         // noted on the way.
@@ -140,7 +140,7 @@ void article_items(TRDataFile &file, const QStringList &names)
             if (trim32(levels[k]) == cj.spfrompage)
                 file.subpageindex = level;
             bool listed = false;
-            for (const QString &line : text_lines(sectionblocks::get(levels[k], cj.pagesitem)))
+            for (const QString &line : text_lines(section_get(levels[k], cj.pagesitem)))
                 if (same_ci(trim32(line), trim32(name))) {
                     listed = true;
                     break;
@@ -154,7 +154,7 @@ void article_items(TRDataFile &file, const QStringList &names)
     }
 
     QStringList fieldnames, fieldrules;
-    sectionblocks::split(post.paralistvalue, fieldnames, fieldrules);
+    sections_split(post.paralistvalue, fieldnames, fieldrules);
     const struct {
         const QString &param;
         QString tag;

@@ -1,5 +1,5 @@
 #include "core/checks.h"
-#include "core/sectionblocks.h"
+#include "core/tags.h"
 #include "core/text.h"
 
 int plan_check(TRDataPlan &plan)
@@ -72,12 +72,12 @@ int cjpage_check(TRDataCj &rule, int level)
     const bool deepest = level == levels.size();
     const QString fileid = QStringLiteral("<%fileid%>");
 
-    const bool hasitems = !trim32(sectionblocks::get(name, rule.pagesitem)).isEmpty();
-    const QString linkrule = trim32(sectionblocks::get(name, rule.pagesrule));
+    const bool hasitems = !trim32(section_get(name, rule.pagesitem)).isEmpty();
+    const QString linkrule = trim32(section_get(name, rule.pagesrule));
     bool haslink = !linkrule.isEmpty() && posci(fileid, linkrule) > 0;
     if (haslink) {
         // A URL composition of the next level must carry the link it was given.
-        const QString url = trim32(sectionblocks::get(name, rule.pagesurl));
+        const QString url = trim32(section_get(name, rule.pagesurl));
         if (!url.isEmpty() && posci(fileid, url) == 0)
             haslink = false;
     }

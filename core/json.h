@@ -47,7 +47,8 @@ public:
     QStringList keys() const;
     const JsonValue *find(const QString &key) const;
     bool contains(const QString &key) const { return find(key) != nullptr; }
-    // Replaces the value of an existing key in place, else appends the key.
+    // Replaces the value of an existing key in place, else appends the key; a value
+    // that is no object becomes an empty object first.
     void set(const QString &key, const JsonValue &v);
     // Appends a member even when the key exists (a stored duplicate is kept as it is).
     void appendMember(const QString &key, const JsonValue &v);

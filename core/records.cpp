@@ -6,7 +6,7 @@
 #include "core/regex.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
-#include "core/sectionblocks.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -423,7 +423,7 @@ void plan_load(TRDataPlan &p, const QString &id)
     p.postsort = row.boolean("postsort");
     p.plandelaymin = row.integer("plandelay", 30);
     p.istime = row.boolean("istime");
-    p.autotime = trim32(sectionblocks::get(QStringLiteral("autotime"), row.text("autotime")));
+    p.autotime = trim32(section_get(QStringLiteral("autotime"), row.text("autotime")));
     p.dayaction = row.integer("dayaction");
     p.postnum = row.integer("postnum");
     p.keepfilename = row.boolean("keepfilename");
