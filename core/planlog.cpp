@@ -1,4 +1,5 @@
 #include "core/planlog.h"
+#include "core/files.h"
 #include "core/logsink.h"
 #include <QDir>
 #include <QFile>
@@ -6,21 +7,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Characters a file name on Windows cannot hold become "%" and two hex digits.
-QString safe_filename(const QString &text)
-{
-    static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (forbidden.contains(c))
-            out += QLatin1Char('%') + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 QString day_digits(const QDate &d)
 {
@@ -48,7 +34,7 @@ void file_append(const QString &path, const QString &text)
 
 QString planlog_name(const QString &planname, const QDate &day, int rollover)
 {
-    QString n = safe_filename(planname) + QLatin1Char('_') + day_digits(day);
+    QString n = filename_encode(planname) + QLatin1Char('_') + day_digits(day);
     if (rollover > 0)
         n += QLatin1Char('_') + QString::number(rollover);
     return n + QStringLiteral(".log");
@@ -59,7 +45,7 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
 {
     warnseen = false;
     errseen = false;
-    if (path.trimmed().isEmpty() || !QDir().mkpath(path))
+    if (!dir_ensure(path))
         return false;
     const QString dir = folder_of(path);
     const qint64 limit = qint64(maxsize) * 1024;
@@ -77,7 +63,7 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
     static const int back[] = {2, 4, 8, 32};
     if (cycle < 0 || cycle > 3)
         return true;
-    const QString stem = safe_filename(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
+    const QString stem = filename_encode(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
     // Only that day's own files: the day file and its roll-over files.  A prefix mask would
     // also catch other days whose digits begin the same way (1 January and 10 January).
     const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(stem) +

@@ -1,6 +1,8 @@
 // The plan tree of the main window: plan groups and plans, ticked for work, the
 // current plan drawn in red.
+#include "core/checks.h"
 #include "core/dm.h"
+#include "core/records.h"
 #include "core/grouptree.h"
 #include "core/logsink.h"
 #include "core/msg.h"
@@ -167,6 +169,8 @@ void TFrm_work::CT_workChange(QTreeWidgetItem *node)
     CT_work->viewport()->update();
 }
 
+// Loads and checks a plan and its three rules; the first fault is shown (message mode 0)
+// or written to 工作记录 in purple (message mode 1).
 bool TFrm_work::chkplan(const QString &planid, int msgmode)
 {
     QString errmsg;
@@ -174,12 +178,30 @@ bool TFrm_work::chkplan(const QString &planid, int msgmode)
     if (chkplan_hook) {
         ok = chkplan_hook(planid, errmsg);
     } else {
-        // Until the plan and rule loaders are in, a plan is good when its row exists.
-        ok = sql::scalar(sql::db(TDM::base_connection()), QStringLiteral("select count(*) from plan where id=:id"),
-                         {{QStringLiteral(":id"), planid.toLongLong()}})
-                 .toLongLong() > 0;
-        if (!ok)
-            errmsg = QStringLiteral("方案不存在或已被删除");
+        TRDataPlan plan;
+        plan_load(plan, planid);
+        if (plan_check(plan) != 0) {
+            errmsg = plan.errmsg;
+        } else {
+            TRDataCj cj;
+            cjrule_load(cj, QString::number(plan.rulecj));
+            if (cjrule_check(cj, plan.name) != 0) {
+                errmsg = cj.errmsg;
+            } else {
+                TRDataKey key;
+                keyrule_load(key, QString::number(plan.rulemg));
+                if (keyrule_check(key, plan.name)) {
+                    errmsg = key.errmsg;
+                } else {
+                    TRDataPost post;
+                    postrule_load(post, QString::number(plan.rulepost));
+                    if (postrule_check(post, plan.name) != 0)
+                        errmsg = post.errmsg;
+                    else
+                        ok = true;
+                }
+            }
+        }
     }
     if (ok)
         return true;

@@ -1,6 +1,7 @@
 // Plan log files: the day's file, roll-over by size, deletion of an old day, log types.
 #include "core/logsink.h"
 #include "core/planlog.h"
+#include "core/records.h"
 #include "support/testsupport.h"
 #include <QtTest>
 
@@ -151,6 +152,16 @@ private slots:
         // Not written: the buffers keep their text for the next entry.
         QCOMPARE(loginfo.isEmpty(), written);
         QCOMPARE(logpost.isEmpty(), written);
+    }
+
+    void planRecordChoosesItsFile()
+    {
+        TRDataPlan plan;
+        plan.name = "计划:一";
+        plan.log_path = tmp.path() + "/logs";
+        plan.log_maxsize = 100;
+        QVERIFY(log_open(plan));
+        QCOMPARE(plan.log_currfile, path(planlog_name("计划%3a一", QDate::currentDate())));
     }
 
     void entryLayout()

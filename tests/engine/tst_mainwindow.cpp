@@ -27,6 +27,17 @@
 #include <unistd.h>
 
 namespace {
+// Plans 3, 5, 7 and 9 in two groups, each with complete rules so that ticking them passes the check.
+const QStringList kPlans = {
+    "insert into glist(g_id,g_name,g_type) values (1,'1 新闻','plan'),(2,'2 博客','plan'),(3,'空组','plan')",
+    "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,pagesname,pagesitem) values "
+    "(1,'采集',0,'http://127.0.0.1/list.html','<a href=\"<%fileid%>\">','文章页','<@文章页@>标题<@/文章页@>')",
+    "insert into rule_key(id,name,g_id) values (1,'中间',0)",
+    "insert into rule_post(id,name,g_id,URLpost,ptitle) values (1,'发布',0,'http://127.0.0.1/post','title')",
+    // Captions sort like the ids, so tree order is id order.
+    "insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values "
+    "(3,'方案3',1,1,1,1),(5,'方案5',1,1,1,1),(7,'方案7',2,1,1,1),(9,'方案9',2,1,1,1)"};
+
 // What the message routine printed while f ran (on the offscreen platform it prints to standard error).
 template <class F>
 QString stderr_of(F f)
@@ -80,9 +91,7 @@ private slots:
         QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
         set_app_dir(tmp->path());
         QVERIFY(db_openbase());
-        // Captions sort like the ids, so tree order is id order.
-        run({"insert into glist(g_id,g_name,g_type) values (1,'1 新闻','plan'),(2,'2 博客','plan'),(3,'空组','plan')",
-             "insert into plan(id,name,g_id) values (3,'方案3',1),(5,'方案5',1),(7,'方案7',2),(9,'方案9',2)"});
+        run(kPlans);
         rdatabase = TRDATABASE();
         curplanid.clear();
         automode = workflag = stopflag = editoropen = false;
@@ -266,6 +275,18 @@ private slots:
         QVERIFY(!w->chkplanselect(""));
     }
 
+    void planWithoutListUrlsCannotBeTicked()
+    {
+        run({"insert into rule_c(id,name,g_id,Urllist) values (40,'无网址',1,'')",
+             "update plan set rulecj=40 where id=3"});
+        std::unique_ptr<TFrm_work> w(make());
+        node(w.get(), "3")->setCheckState(0, Qt::Checked);
+        QCOMPARE(node(w.get(), "3")->checkState(0), Qt::Unchecked);
+        QCOMPARE(w->Pageinfo->currentWidget(), static_cast<QWidget *>(w->log->Info));
+        const QStringList lines = w->log->Info->toPlainText().split('\n');
+        QCOMPARE(lines.last(), QString("警告：采集规则（无网址）的“列表网址”未填，请修改！"));
+    }
+
     void selectingAPlanShowsItsArticles()
     {
         QVERIFY(db_opendata());
@@ -358,10 +379,7 @@ private slots:
     {
         sql::close(TDM::base_connection());
         QVERIFY(testsupport::copy_program_folder(tmp->path()));
-        QVERIFY(testsupport::sql_on_file(tmp->filePath("qx.sdb"),
-                                         {"insert into glist(g_id,g_name,g_type) values (1,'新闻','plan')",
-                                          "insert into plan(id,name,g_id) values (3,'方案3',1),(5,'方案5',1)",
-                                          "update base set recplansel=',3,5'"}));
+        QVERIFY(testsupport::sql_on_file(tmp->filePath("qx.sdb"), kPlans + QStringList{"update base set recplansel=',3,5'"}));
         IniFile(ini()).writeString("base", "curplanid", "5");
         QProcess p;
         p.start(tmp->filePath("wordharvest"), {"/auto"});
