@@ -1,0 +1,198 @@
+#include "core/net/curldriver.h"
+#include "core/runstate.h"
+#include <QCoreApplication>
+#include <mutex>
+
+void curl_global_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+TNetClient::TNetClient() { curl_global_once(); }
+
+TNetClient::~TNetClient()
+{
+    if (m_alive)
+        *m_alive = false;
+    dropHandles();
+}
+
+CURL *TNetClient::easy()
+{
+    if (!m_multi)
+        m_multi = curl_multi_init();
+    if (!m_easy) {
+        m_easy = curl_easy_init();
+        reset();
+    }
+    return m_easy;
+}
+
+void TNetClient::reset()
+{
+    CURL *e = m_easy ? m_easy : easy();
+    curl_easy_reset(e);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TNetClient::xferinfo);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TNetClient::debugcb);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errbuf);
+    setNoProxy();
+}
+
+void TNetClient::setNoProxy()
+{
+    // An empty proxy and "*" for no-proxy: the environment's proxy variables must not leak in.
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
+}
+
+void TNetClient::dropHandles()
+{
+    if (m_easy) {
+        if (m_multi)
+            curl_multi_remove_handle(m_multi, m_easy);
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+    }
+    if (m_multi) {
+        curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+    }
+}
+
+void TNetClient::noteMove()
+{
+    m_lastmove.restart();
+    onBytesMoved();
+}
+
+void TNetClient::Abort()
+{
+    if (m_busy)
+        m_abort = true;
+}
+
+void TNetClient::Close()
+{
+    if (m_busy) {
+        m_abort = true;
+        m_close = true;
+    } else {
+        dropHandles();
+    }
+}
+
+void TNetClient::onProgress(qint64, qint64, qint64, qint64) {}
+
+int TNetClient::xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto *c = static_cast<TNetClient *>(p);
+    if (c->m_abort)
+        return 1;
+    if (dlnow != c->m_dlnow || ulnow != c->m_ulnow) {
+        c->m_dlnow = dlnow;
+        c->m_ulnow = ulnow;
+        c->noteMove();
+        c->onProgress(dltotal, dlnow, ultotal, ulnow);
+    }
+    return c->m_abort ? 1 : 0;
+}
+
+int TNetClient::debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p)
+{
+    auto *c = static_cast<TNetClient *>(p);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        c->noteMove();
+        c->onCommandSent(QByteArray(data, qsizetype(size)));
+        break;
+    case CURLINFO_HEADER_IN:
+    case CURLINFO_SSL_DATA_IN:
+    case CURLINFO_SSL_DATA_OUT:
+        c->m_lastmove.restart();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+CURLcode TNetClient::perform()
+{
+    easy();
+    bool alive = true;
+    m_alive = &alive;
+    m_busy = true;
+    m_abort = m_close = m_timedout = m_aborted = false;
+    m_dlnow = m_ulnow = 0;
+    m_errbuf[0] = 0;
+    m_lastmove.start();
+    CURLcode result = CURLE_OK;
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        m_busy = false;
+        m_alive = nullptr;
+        m_lastcode = CURLE_FAILED_INIT;
+        m_lasterror = QStringLiteral("cannot start the transfer");
+        return m_lastcode;
+    }
+    bool done = false;
+    int grace = -1; // passes left for an abort to end the transfer through the progress callback
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_easy) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        if (grace < 0) {
+            if (m_abort || stopflag || timeoutflag) {
+                m_abort = true;
+                m_aborted = true;
+                grace = 40;
+            } else if (Timeout > 0 && m_lastmove.elapsed() > Timeout) {
+                m_abort = true;
+                m_timedout = true;
+                grace = 40;
+            }
+        } else if (--grace <= 0) {
+            // The protocol is in a state where libcurl does not ask for progress: drop it.
+            result = m_timedout ? CURLE_OPERATION_TIMEDOUT : CURLE_ABORTED_BY_CALLBACK;
+            curl_multi_remove_handle(m_multi, m_easy);
+            dropHandles();
+            break;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, grace >= 0 ? 1 : 5, nullptr);
+        if (grace < 0 && QCoreApplication::instance()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!alive)
+                return CURLE_ABORTED_BY_CALLBACK; // freed by an event handler
+        }
+    }
+    m_alive = nullptr;
+    if (m_easy && m_multi)
+        curl_multi_remove_handle(m_multi, m_easy);
+    if (result == CURLE_ABORTED_BY_CALLBACK && m_timedout)
+        result = CURLE_OPERATION_TIMEDOUT;
+    m_busy = false;
+    m_lastcode = result;
+    m_lasterror = result == CURLE_OK ? QString()
+                  : m_errbuf[0] ? QString::fromLocal8Bit(m_errbuf)
+                                : QString::fromLatin1(curl_easy_strerror(result));
+    if (m_close)
+        dropHandles();
+    m_abort = m_close = false;
+    return result;
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <curl/curl.h>
+
+// The one place where libcurl transfers run.  A client owns a multi handle (which keeps its
+// connections between requests) and one easy handle; perform() drives the easy handle on the
+// GUI thread: perform, poll briefly, pump Qt events, check for stop, time-out and abort.  While
+// it waits, Stop and the watchdog run and may abort or close this very client.
+class TNetClient {
+public:
+    TNetClient();
+    virtual ~TNetClient();
+    TNetClient(const TNetClient &) = delete;
+    TNetClient &operator=(const TNetClient &) = delete;
+
+    // Milliseconds without any byte moving (connecting, commands, data) before a transfer is
+    // cut.  A slow transfer that keeps moving is never cut.
+    int Timeout = 60000;
+
+    // A transfer runs right now.
+    bool Busy() const { return m_busy; }
+    // Ends the running transfer (no-op when idle); safe inside event handlers.
+    virtual void Abort();
+    // Ends the running transfer and drops the connections.
+    virtual void Close();
+
+    // The outcome of the last perform().
+    CURLcode LastCode() const { return m_lastcode; }
+    QString LastError() const { return m_lasterror; }
+    // The last transfer was cut because nothing moved for Timeout ms.
+    bool TimedOut() const { return m_timedout; }
+    // The last transfer was ended by Abort/Close, stopflag or timeoutflag.
+    bool Aborted() const { return m_aborted; }
+
+protected:
+    // The easy handle, made on demand; reset() clears its options for a new request and
+    // sets those every request has (progress, signals, buffers).
+    CURL *easy();
+    void reset();
+    // Runs the request set on easy(); never throws.
+    CURLcode perform();
+    // Proxy settings that never fall back to the environment's proxy variables.
+    void setNoProxy();
+
+    // Hooks for the clients' events.  bytesMoved: something was sent or received.
+    virtual void onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow);
+    virtual void onBytesMoved() {}
+    // A line of the protocol conversation (FTP command sent; header in/out).
+    virtual void onCommandSent(const QByteArray &) {}
+
+    void dropHandles();
+    void noteMove();
+
+private:
+    static int xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    static int debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p);
+
+    CURLM *m_multi = nullptr;
+    CURL *m_easy = nullptr;
+    bool m_busy = false;
+    bool m_abort = false;
+    bool m_close = false;
+    bool m_timedout = false;
+    bool m_aborted = false;
+    bool *m_alive = nullptr; // cleared by the destructor while perform() runs
+    qint64 m_dlnow = 0, m_ulnow = 0;
+    QElapsedTimer m_lastmove;
+    CURLcode m_lastcode = CURLE_OK;
+    QString m_lasterror;
+    char m_errbuf[CURL_ERROR_SIZE] = {};
+};
+
+// libcurl is set up once per process.
+void curl_global_once();

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+class TCookieManager;
+
+// The four HTTP routines every page, form post and file download goes through.  Each call makes,
+// registers and frees its own client; none of them throws.
+
+// GET a page as text.  url returns the final address after redirects; cookies (the rule's cookie
+// text) the cookies after the visit when syncookies is set.
+bool HttpGetText(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
+                 int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
+                 const QString &referer);
+
+// POST form data, text reply; status returns the HTTP status code.
+bool HttpPostText(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
+                  bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
+                  const QString &postdata, const QString &referer, const QString &url);
+
+// Download into folder.  0 stored, 1 failed, 2 redirected to FTP (url then holds that address),
+// 3 skipped because the target exists; HttpPostFile also 4 when the server refuses POST (405).
+int HttpGetFile(QString &url, const QString &referer, const QString &folder, bool usessl, int samemod, int codepage,
+                QString &filename, int nametype, bool Compresspage, bool cachecontrol, bool isurlencode,
+                const QString &cookies);
+int HttpPostFile(QString &url, const QString &postdata, const QString &referer, bool usessl, int samemod,
+                 int codepage, QString &filename, int nametype, bool Compresspage, bool cachecontrol,
+                 bool isurlencode, const QString &cookies, const QString &folder);
+
+// The cookie text of the rules: pairs "name=value" closed by ";" (the browser's form with "; "
+// between pairs is read too).  Names and values are trimmed, empty pairs skipped.
+void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear);
+QString CookiesToText(const TCookieManager &manager);

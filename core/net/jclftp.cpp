@@ -1,0 +1,485 @@
+#include "core/net/jclftp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/worklogsink.h"
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+// Remote paths are split at "/" only: folder and file names keep their blanks.  A part written
+// in double quotes loses the quotes.
+QStringList remote_parts(const QString &path)
+{
+    QStringList out;
+    for (QString p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p.size() >= 2 && p.startsWith(QLatin1Char('"')) && p.endsWith(QLatin1Char('"')))
+            p = p.mid(1, p.size() - 2);
+        if (!p.isEmpty())
+            out << p;
+    }
+    return out;
+}
+
+QByteArray encode_parts(const QString &abspath)
+{
+    QByteArray out;
+    const QStringList parts = remote_parts(abspath);
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += QUrl::toPercentEncoding(parts[i]);
+    }
+    if (abspath.endsWith(QLatin1Char('/')) && !parts.isEmpty())
+        out += '/';
+    return out;
+}
+
+QString normalize(const QString &abspath)
+{
+    const QStringList parts = remote_parts(abspath);
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+// ---- common ------------------------------------------------------------------------------------
+
+QString TFileClient::absPath(const QString &name) const
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return (m_cwd == QLatin1String("/") ? QString() : m_cwd) + QLatin1Char('/') + name;
+}
+
+void TFileClient::Close()
+{
+    const bool was = m_connected || Busy();
+    m_connected = false;
+    m_cwd = QStringLiteral("/");
+    TNetClient::Close();
+    if (was) {
+        if (dynamic_cast<TJclftp *>(this))
+            idlecount = 0;
+        net_progress(0);
+        net_status(QStringLiteral("连接已关闭"));
+    }
+}
+
+void TFileClient::Abort() { TNetClient::Abort(); }
+
+void TFileClient::opened()
+{
+    m_connected = true;
+    m_cwd = QStringLiteral("/");
+    if (dynamic_cast<TJclftp *>(this))
+        idlecount = 0;
+    net_progress(0);
+    net_status(QStringLiteral("FTP已连接"));
+}
+
+bool TFileClient::run()
+{
+    announceCommand();
+    const CURLcode rc = perform();
+    switch (rc) {
+    case CURLE_OK:
+        return true;
+    // The operation failed, the connection is fine.
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_BAD_DOWNLOAD_RESUME:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_EXISTS:
+        return false;
+    default:
+        if (m_connected) {
+            m_connected = false;
+            m_cwd = QStringLiteral("/");
+            dropHandles();
+        }
+        return false;
+    }
+}
+
+void TFileClient::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow)
+{
+    if (stopflag || timeoutflag) {
+        // The driver aborts the transfer on its next pass.
+        net_progress(0);
+        net_status(QStringLiteral("停止传送数据"));
+        return;
+    }
+    idlecount = 0;
+    const bool up = ulnow > 0 || ultotal > 0;
+    const qint64 total = up ? ultotal : dltotal;
+    const qint64 now = up ? ulnow : dlnow;
+    net_progress(total > 0 ? int(now * 100 / total) : net_lastprogress() + 1);
+    net_status(QStringLiteral("正在传送数据"));
+}
+
+size_t TFileClient::writecb(char *data, size_t size, size_t n, void *p)
+{
+    auto *dev = static_cast<QIODevice *>(p);
+    const qint64 len = qint64(size * n);
+    return dev->write(data, len) == len ? size_t(len) : 0;
+}
+
+size_t TFileClient::readcb(char *data, size_t size, size_t n, void *p)
+{
+    auto *dev = static_cast<QIODevice *>(p);
+    const qint64 r = dev->read(data, qint64(size * n));
+    return r < 0 ? CURL_READFUNC_ABORT : size_t(r);
+}
+
+size_t TFileClient::discardcb(char *, size_t size, size_t n, void *) { return size * n; }
+
+bool TFileClient::ChangeDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    const QString abs = normalize(absPath(dir));
+    if (!checkDir(abs))
+        return false;
+    m_cwd = abs;
+    return true;
+}
+
+bool TFileClient::MakeDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    reset();
+    setup();
+    const QByteArray base = baseUrl() + '/';
+    curl_easy_setopt(easy(), CURLOPT_URL, base.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    curl_slist *q = curl_slist_append(nullptr, mkdirCommand(normalize(absPath(dir))).constData());
+    curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
+    const bool ok = run();
+    curl_slist_free_all(q);
+    return ok;
+}
+
+bool TFileClient::Delete(const QString &name)
+{
+    if (!m_connected)
+        return false;
+    reset();
+    setup();
+    const QByteArray base = baseUrl() + '/';
+    curl_easy_setopt(easy(), CURLOPT_URL, base.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    curl_slist *q = curl_slist_append(nullptr, deleteCommand(normalize(absPath(name))).constData());
+    curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
+    const bool ok = run();
+    curl_slist_free_all(q);
+    return ok;
+}
+
+bool TFileClient::DoOpenCreatDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    QString path = dir;
+    if (path.startsWith(QLatin1String("//")))
+        path = path.mid(1);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    if (ChangeDir(path))
+        return true;
+    if (!ChangeDir(QStringLiteral("/")))
+        return false;
+    for (const QString &part : remote_parts(path)) {
+        if (ChangeDir(part))
+            continue;
+        MakeDir(part); // a refusal shows in the change that follows
+        if (!ChangeDir(part))
+            return false;
+    }
+    return true;
+}
+
+qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    if (!m_connected)
+        return -1;
+    reset();
+    setup();
+    const QByteArray url = pathUrl(normalize(absPath(name)));
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    if (run()) {
+        curl_off_t len = -1;
+        curl_easy_getinfo(easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+        if (ok)
+            *ok = len >= 0;
+        return len >= 0 ? qint64(len) : -1;
+    }
+    if (LastCode() == CURLE_REMOTE_FILE_NOT_FOUND && ok)
+        *ok = true;
+    return -1;
+}
+
+bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from)
+{
+    if (!m_connected)
+        return false;
+    reset();
+    setup();
+    const QByteArray url = pathUrl(normalize(absPath(name)));
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_WRITEFUNCTION, &TFileClient::writecb);
+    curl_easy_setopt(easy(), CURLOPT_WRITEDATA, dest);
+    if (from > 0)
+        curl_easy_setopt(easy(), CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
+    return run();
+}
+
+bool TFileClient::Upload(QIODevice *src, const QString &name, bool append)
+{
+    if (!m_connected)
+        return false;
+    reset();
+    setup();
+    const QByteArray url = pathUrl(normalize(absPath(name)));
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy(), CURLOPT_READFUNCTION, &TFileClient::readcb);
+    curl_easy_setopt(easy(), CURLOPT_READDATA, src);
+    curl_easy_setopt(easy(), CURLOPT_INFILESIZE_LARGE, curl_off_t(src->size() - src->pos()));
+    if (append)
+        curl_easy_setopt(easy(), CURLOPT_APPEND, 1L);
+    return run();
+}
+
+// ---- FTP -----------------------------------------------------------------------------------------
+
+TJclftp::TJclftp() { Port = 21; }
+
+QByteArray TJclftp::baseUrl() const
+{
+    return "ftp://" + QUrl::toPercentEncoding(Server, ".-:[]") + ':' + QByteArray::number(Port);
+}
+
+QByteArray TJclftp::pathUrl(const QString &abspath) const
+{
+    // "%2F" makes libcurl start at the server's root, as absolute FTP paths do.
+    return baseUrl() + "/%2F/" + encode_parts(abspath);
+}
+
+void TJclftp::setup()
+{
+    CURL *e = easy();
+    m_user = UserName.toUtf8();
+    m_pwd = Password.toUtf8();
+    curl_easy_setopt(e, CURLOPT_USERNAME, m_user.constData());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, m_pwd.constData());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, Timeout / 1000)));
+    curl_easy_setopt(e, CURLOPT_FTPPORT, Passive ? nullptr : "-");
+    curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+    if (UseTLS) {
+        curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+}
+
+QByteArray TJclftp::mkdirCommand(const QString &abspath) const { return "MKD " + abspath.toUtf8(); }
+QByteArray TJclftp::deleteCommand(const QString &abspath) const { return "DELE " + abspath.toUtf8(); }
+
+bool TJclftp::checkDir(const QString &abspath)
+{
+    reset();
+    setup();
+    const QByteArray url = pathUrl(abspath == QLatin1String("/") ? abspath : abspath + QLatin1Char('/'));
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    return run();
+}
+
+bool TJclftp::Open()
+{
+    static const char *const names[] = {"", "USER@HOST", "站点", "打开"};
+    if (ProxyType >= 1 && ProxyType <= 3) {
+        addlog(logview::Info,
+               QStringLiteral("错误：不支持FTP代理类型“%1”，请改用不使用代理或透明代理").arg(QString::fromUtf8(names[ProxyType])),
+               logcolor::red);
+        return false;
+    }
+    if (Busy())
+        return false;
+    dropHandles();
+    m_connected = false;
+    reset();
+    setup();
+    const QByteArray url = baseUrl() + '/';
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    if (!run())
+        return false;
+    opened();
+    return true;
+}
+
+bool TJclftp::Noop()
+{
+    if (!m_connected)
+        return false;
+    reset();
+    setup();
+    const QByteArray url = baseUrl() + '/';
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    curl_slist *q = curl_slist_append(nullptr, "NOOP");
+    curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
+    const bool ok = run();
+    curl_slist_free_all(q);
+    long connects = 0;
+    curl_easy_getinfo(easy(), CURLINFO_NUM_CONNECTS, &connects);
+    return ok && connects == 0;
+}
+
+void TJclftp::onCommandSent(const QByteArray &)
+{
+    idlecount = 0;
+    net_progress(0);
+    net_status(QStringLiteral("正在执行指令"));
+}
+
+// ---- SFTP ----------------------------------------------------------------------------------------
+
+TJclsftp::TJclsftp() { Port = 22; }
+
+QByteArray TJclsftp::baseUrl() const
+{
+    return "sftp://" + QUrl::toPercentEncoding(Server, ".-:[]") + ':' + QByteArray::number(Port);
+}
+
+QByteArray TJclsftp::pathUrl(const QString &abspath) const { return baseUrl() + '/' + encode_parts(abspath); }
+
+void TJclsftp::setup()
+{
+    CURL *e = easy();
+    m_user = UserName.toUtf8();
+    m_pwd = Password.toUtf8();
+    curl_easy_setopt(e, CURLOPT_USERNAME, m_user.constData());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
+    // No agent and no known-hosts check: every host key is accepted.
+    if (KeyFile.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_PASSWORD, m_pwd.constData());
+        curl_easy_setopt(e, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+    } else {
+        const QByteArray key = KeyFile.toLocal8Bit();
+        curl_easy_setopt(e, CURLOPT_SSH_AUTH_TYPES,
+                         long(CURLSSH_AUTH_PUBLICKEY | CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+        curl_easy_setopt(e, CURLOPT_SSH_PRIVATE_KEYFILE, key.constData());
+        curl_easy_setopt(e, CURLOPT_SSH_PUBLIC_KEYFILE, "");
+        curl_easy_setopt(e, CURLOPT_KEYPASSWD, m_pwd.constData());
+    }
+}
+
+static QByteArray sftp_quoted(const QString &abspath)
+{
+    QString p = abspath;
+    p.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return '"' + p.toUtf8() + '"';
+}
+
+QByteArray TJclsftp::mkdirCommand(const QString &abspath) const { return "mkdir " + sftp_quoted(abspath); }
+QByteArray TJclsftp::deleteCommand(const QString &abspath) const { return "rm " + sftp_quoted(abspath); }
+
+bool TJclsftp::checkDir(const QString &abspath)
+{
+    // A listing, since a bare question about a folder succeeds whether it exists or not.
+    reset();
+    setup();
+    const QByteArray url = pathUrl(abspath == QLatin1String("/") ? abspath : abspath + QLatin1Char('/'));
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(easy(), CURLOPT_WRITEFUNCTION, &TFileClient::discardcb);
+    return run();
+}
+
+bool TJclsftp::Open()
+{
+    if (Busy())
+        return false;
+    dropHandles();
+    m_connected = false;
+    reset();
+    setup();
+    const QByteArray url = baseUrl() + '/';
+    curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    if (!run())
+        return false;
+    opened();
+    return true;
+}
+
+void TJclsftp::announceCommand()
+{
+    idlecount = 0;
+    net_progress(0);
+    net_status(QStringLiteral("FTP指令发送"));
+}
+
+// ---- addresses -----------------------------------------------------------------------------------
+
+void ftpurl_split(const QString &url, QString &scheme, QString &host, QString &file, QString &folder,
+                  QString &password, QString &user, QString &port)
+{
+    scheme = QStringLiteral("ftp");
+    user = QStringLiteral("anonymous");
+    password = QStringLiteral("anonymous@example.com");
+    host.clear();
+    port = QStringLiteral("21");
+    folder = QStringLiteral("/");
+    file.clear();
+    QString rest = url;
+    if (rest.isEmpty())
+        return;
+    const int sep = int(rest.indexOf(QLatin1String("://")));
+    if (sep >= 0) {
+        scheme = rest.left(sep).toLower();
+        rest = rest.mid(sep + 3);
+    }
+    const int at = int(rest.indexOf(QLatin1Char('@')));
+    if (at >= 0) {
+        const QString account = rest.left(at);
+        const int colon = int(account.indexOf(QLatin1Char(':')));
+        if (colon < 0)
+            return; // no password: the host stays empty and the connection fails
+        user = account.left(colon);
+        password = account.mid(colon + 1);
+        rest = rest.mid(at + 1);
+    }
+    const int slash = int(rest.indexOf(QLatin1Char('/')));
+    if (slash < 0) {
+        host = rest;
+    } else {
+        host = rest.left(slash);
+        const QStringList parts = remote_parts(rest.mid(slash + 1));
+        if (!parts.isEmpty()) {
+            file = parts.last();
+            if (parts.size() >= 2)
+                folder = parts.mid(0, parts.size() - 1).join(QLatin1Char('/'));
+        }
+    }
+    const int colon = int(host.indexOf(QLatin1Char(':')));
+    if (colon >= 0) {
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    host = host.toLower();
+}

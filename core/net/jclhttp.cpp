@@ -1,0 +1,365 @@
+#include "core/net/jclhttp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "platform/browser.h"
+#include <QFile>
+
+// ---- cookies -------------------------------------------------------------------------------
+
+namespace {
+
+QString url_host(const QString &url) { return QUrl(url).host().toLower(); }
+
+QString url_cookiepath(const QString &url)
+{
+    const QString p = QUrl(url).path();
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+bool cookie_matches(const TCookieManager::Cookie &c, const QString &host, const QString &path)
+{
+    QString d = c.domain;
+    if (d.startsWith(QLatin1Char('.')))
+        d = d.mid(1);
+    const bool hostok = d.isEmpty() || host == d || host.endsWith(QLatin1Char('.') + d);
+    return hostok && path.startsWith(c.path.isEmpty() ? QStringLiteral("/") : c.path);
+}
+
+} // namespace
+
+void TCookieManager::Add(const QString &name, const QString &value, const QString &url)
+{
+    Cookies.append({name, value, url_host(url), QStringLiteral("/")});
+}
+
+void TCookieManager::SetFromResponse(const QString &setcookie, const QString &url)
+{
+    const QStringList parts = setcookie.split(QLatin1Char(';'));
+    const QString pair = parts.value(0);
+    const int eq = int(pair.indexOf(QLatin1Char('=')));
+    Cookie c;
+    c.name = (eq < 0 ? pair : pair.left(eq)).trimmed();
+    c.value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
+    if (c.name.isEmpty())
+        return;
+    c.domain = url_host(url);
+    c.path = QStringLiteral("/");
+    bool expired = false;
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString a = parts[i].trimmed();
+        const int aeq = int(a.indexOf(QLatin1Char('=')));
+        const QString an = (aeq < 0 ? a : a.left(aeq)).trimmed().toLower();
+        const QString av = aeq < 0 ? QString() : a.mid(aeq + 1).trimmed();
+        if (an == QLatin1String("domain") && !av.isEmpty())
+            c.domain = av.toLower();
+        else if (an == QLatin1String("path") && av.startsWith(QLatin1Char('/')))
+            c.path = av;
+        else if (an == QLatin1String("max-age") && av.toLongLong() <= 0 && !av.isEmpty())
+            expired = true;
+    }
+    // A cookie set again replaces the old one and moves to the end: the cookie text lists
+    // cookies in the order the site last set them.
+    for (int i = int(Cookies.size()) - 1; i >= 0; --i) {
+        const Cookie &o = Cookies[i];
+        QString od = o.domain, cd = c.domain;
+        if (od.startsWith(QLatin1Char('.')))
+            od = od.mid(1);
+        if (cd.startsWith(QLatin1Char('.')))
+            cd = cd.mid(1);
+        if (o.name == c.name && od == cd)
+            Cookies.removeAt(i);
+    }
+    if (!expired)
+        Cookies.append(c);
+}
+
+QString TCookieManager::HeaderFor(const QString &url) const
+{
+    const QString host = url_host(url);
+    const QString path = url_cookiepath(url);
+    QStringList pairs;
+    for (const Cookie &c : Cookies)
+        if (cookie_matches(c, host, path))
+            pairs << c.name + QLatin1Char('=') + c.value;
+    return pairs.join(QLatin1String("; "));
+}
+
+// ---- client --------------------------------------------------------------------------------
+
+TJclhttp::TJclhttp() { Timeout = 60000; }
+
+TJclhttp::~TJclhttp() = default;
+
+void TJclhttp::SetProxy(bool useproxy)
+{
+    Proxy = ProxyKind::None;
+    ProxyServer.clear();
+    ProxyUser.clear();
+    ProxyPassword.clear();
+    ProxyPort = 0;
+    if (!useproxy)
+        return;
+    switch (rdatabase.isproxy) {
+    case 0: {
+        QString host;
+        int port = 0;
+        if (ie_proxyhost(QStringLiteral("http"), host, port) && port > 0) {
+            Proxy = ProxyKind::Http;
+            ProxyServer = host;
+            ProxyPort = port;
+        }
+        break;
+    }
+    case 1:
+        Proxy = ProxyKind::Http;
+        break;
+    case 2:
+    case 3:
+        Proxy = ProxyKind::Socks5;
+        break;
+    default:
+        return;
+    }
+    if (rdatabase.isproxy >= 1 && rdatabase.isproxy <= 3) {
+        ProxyServer = rdatabase.proxyURL;
+        ProxyPort = rdatabase.proxyport;
+        ProxyUser = rdatabase.proxyuser;
+        ProxyPassword = rdatabase.proxypwd;
+    }
+}
+
+QString TJclhttp::ResponseHeader(const QString &name) const
+{
+    for (const auto &h : m_headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QString();
+}
+
+bool TJclhttp::Get(const QString &url, QIODevice *dest) { return request("GET", url, QByteArray(), dest); }
+
+bool TJclhttp::Post(const QString &url, const QByteArray &data, QIODevice *dest)
+{
+    return request("POST", url, data, dest);
+}
+
+void TJclhttp::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow)
+{
+    const bool halted = stopflag || timeoutflag;
+    const bool receiving = dlnow > 0;
+    if (halted) {
+        net_progress(0);
+        net_status(receiving ? QStringLiteral("停止接收数据") : QStringLiteral("正在接收数据"));
+        return;
+    }
+    idlecount = 0;
+    const qint64 total = receiving ? dltotal : ultotal;
+    const qint64 now = receiving ? dlnow : ulnow;
+    net_progress(total > 0 ? int(now * 100 / total) : net_lastprogress() + 1);
+}
+
+void TJclhttp::onCommandSent(const QByteArray &)
+{
+    if (m_sentannounced)
+        return;
+    m_sentannounced = true;
+    net_progress(0);
+    net_status(QStringLiteral("正在发送数据"));
+}
+
+size_t TJclhttp::headercb(char *data, size_t size, size_t n, void *p)
+{
+    auto *c = static_cast<TJclhttp *>(p);
+    const size_t len = size * n;
+    const QByteArray line = QByteArray(data, qsizetype(len));
+    if (line == "\r\n" || line == "\n") {
+        if (!c->headersDone())
+            return 0; // cancelled: ends the request quietly
+        return len;
+    }
+    if (line.startsWith("HTTP/")) {
+        // A new reply (after 100 Continue, or the first): start its header block afresh.
+        c->m_headers.clear();
+        c->m_rawheaders.clear();
+    }
+    c->m_rawheaders += line;
+    const int colon = int(line.indexOf(':'));
+    if (colon > 0 && !line.startsWith("HTTP/"))
+        c->m_headers.append({QString::fromLatin1(line.left(colon)).trimmed(),
+                             QString::fromLatin1(line.mid(colon + 1)).trimmed()});
+    return len;
+}
+
+bool TJclhttp::headersDone()
+{
+    long code = 0;
+    curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 100 && code < 200)
+        return true;
+    StatusCode = int(code);
+    Location = ResponseHeader(QStringLiteral("Location"));
+    HeadersText = QString::fromLatin1(m_rawheaders).trimmed();
+    if (AcceptCookies && CookieManager)
+        for (const auto &h : m_headers)
+            if (h.first.compare(QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0)
+                CookieManager->SetFromResponse(h.second, m_requrl);
+    const bool redirect = (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)
+                          && !Location.isEmpty();
+    m_discard = redirect && AllowRedirects;
+    bool cancel = false;
+    HttpReceiveHeader(cancel);
+    if (cancel)
+        m_cancelled = true;
+    return !cancel;
+}
+
+void TJclhttp::HttpReceiveHeader(bool &cancel)
+{
+    Q_UNUSED(cancel);
+    net_progress(0);
+    net_status(QStringLiteral("正在接收数据"));
+}
+
+size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)
+{
+    auto *c = static_cast<TJclhttp *>(p);
+    const size_t len = size * n;
+    if (c->m_cancelled)
+        return 0;
+    if (c->m_discard || !c->m_dest)
+        return len;
+    if (!c->m_bodystarted) {
+        c->m_bodystarted = true;
+        // A ranged request answered with the whole body: the part on disk goes.
+        if (c->StatusCode == 200 && c->FilePosition > 0) {
+            if (auto *f = qobject_cast<QFile *>(c->m_dest)) {
+                f->resize(0);
+                f->seek(0);
+            }
+            c->FilePosition = 0;
+        }
+    }
+    return c->m_dest->write(data, qint64(len)) == qint64(len) ? len : 0;
+}
+
+bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevice *dest)
+{
+    m_dest = dest;
+    m_cancelled = false;
+    StatusCode = 0;
+    Location.clear();
+    Url = url;
+    int hops = 0;
+    while (true) {
+        reset();
+        CURL *e = easy();
+        m_requrl = url;
+        m_headers.clear();
+        m_rawheaders.clear();
+        m_discard = false;
+        m_bodystarted = false;
+        m_sentannounced = false;
+        const QByteArray u = url.toUtf8();
+        curl_easy_setopt(e, CURLOPT_URL, u.constData());
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
+        if (UseTLS || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            // Sites with broken certificates must still be collected.
+            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT));
+        }
+        if (AllowCompression)
+            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_slist *hl = nullptr;
+        auto addh = [&hl](const QByteArray &line) { hl = curl_slist_append(hl, line.constData()); };
+        addh("User-Agent: " + UserAgent.toUtf8());
+        if (!Referer.isEmpty())
+            addh("Referer: " + Referer.toUtf8());
+        if (!AcceptLanguage.isEmpty())
+            addh("Accept-Language: " + AcceptLanguage.toUtf8());
+        if (!Connection.isEmpty())
+            addh("Connection: " + Connection.toUtf8());
+        if (!AllowCaching) {
+            addh("Cache-Control: no-cache");
+            addh("Pragma: no-cache");
+        }
+        if (!Range.isEmpty())
+            addh("Range: " + Range.toLatin1());
+        addh("Expect:");
+        if (CookieManager) {
+            const QString ch = CookieManager->HeaderFor(url);
+            if (!ch.isEmpty())
+                addh("Cookie: " + ch.toUtf8());
+        }
+        for (const QByteArray &x : ExtraHeaders)
+            addh(x.endsWith(':') ? x.chopped(1) + ";" : x); // "Name;" sends an empty header
+        if (method == "POST") {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
+            if (!body.isEmpty())
+                addh("Content-Type: application/x-www-form-urlencoded");
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, hl);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TJclhttp::headercb);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TJclhttp::writecb);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        QByteArray proxy, puser, ppwd;
+        if (Proxy != ProxyKind::None && !ProxyServer.isEmpty()) {
+            proxy = (Proxy == ProxyKind::Socks5 ? "socks5h://" : "http://") + ProxyServer.toUtf8() + ':'
+                    + QByteArray::number(ProxyPort > 0 ? ProxyPort : 1080);
+            curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+            if (!ProxyUser.isEmpty()) {
+                puser = ProxyUser.toUtf8();
+                ppwd = ProxyPassword.toUtf8();
+                curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, puser.constData());
+                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, ppwd.constData());
+            }
+        }
+
+        idlecount = 0;
+        net_status(QStringLiteral("正在连接"));
+        const CURLcode rc = perform();
+        curl_slist_free_all(hl);
+        if (m_cancelled && rc == CURLE_WRITE_ERROR) {
+            net_progress(0);
+            net_status(QString());
+            return true;
+        }
+        if (rc != CURLE_OK)
+            return false;
+        if (m_discard) {
+            // Our own redirect loop: the event may refuse it, ftp:// ends here.
+            if (stopflag || timeoutflag) {
+                net_status(QStringLiteral("取消重定向"));
+                return true;
+            }
+            net_progress(0);
+            net_status(QStringLiteral("重定向网址"));
+            char *next = nullptr;
+            curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &next);
+            const QString target = next ? QString::fromUtf8(next) : Location;
+            if (!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                return true;
+            if (++hops > MaxRedirects)
+                return false;
+            if (method == "POST" && (StatusCode == 301 || StatusCode == 302 || StatusCode == 303)) {
+                method = "GET";
+                body.clear();
+            }
+            url = target;
+            Url = url;
+            continue;
+        }
+        net_progress(0);
+        net_status(QString());
+        return true;
+    }
+}

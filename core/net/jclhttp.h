@@ -1,0 +1,96 @@
+#pragma once
+#include "core/net/curldriver.h"
+#include <QByteArrayList>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The cookies of one routine call, in the order they were added: the cookie texts of the rules
+// keep that order, and a cookie set again by a server moves to the end.
+class TCookieManager {
+public:
+    struct Cookie {
+        QString name, value, domain, path;
+    };
+    QList<Cookie> Cookies;
+
+    void Clear() { Cookies.clear(); }
+    // Adds a pair for the host and path of url (no check for an existing name).
+    void Add(const QString &name, const QString &value, const QString &url);
+    // A Set-Cookie value of a reply to url.
+    void SetFromResponse(const QString &setcookie, const QString &url);
+    // The Cookie header for url: the matching pairs in order, joined by "; ".
+    QString HeaderFor(const QString &url) const;
+};
+
+// The HTTP client: one request (with its redirects, followed here, not by libcurl) per call.
+class TJclhttp : public TNetClient {
+public:
+    TJclhttp();
+    ~TJclhttp() override;
+
+    // Published by the download routines.
+    QString HeadersText;   // header block of the last reply, one header per line
+    quint8 Nametype = 0;   // how a download's file name is formed from the reply
+    QString Filename;      // the caller's name; after the reply the name chosen
+    QString Filepath;      // target folder, ending with its separator
+    bool RedirectFtp = false;
+    qint64 FilePosition = 0;
+    quint8 Samemod = 2;    // 0 rename, 1 skip, 2 overwrite
+    bool Fileissame = false;
+
+    // Request settings.
+    bool AllowRedirects = true;
+    int MaxRedirects = 100;
+    bool UseTLS = false;
+    bool AllowCaching = true;     // off: the request carries no-cache
+    bool AllowCompression = false; // on: asks for gzip and inflates it
+    QString UserAgent, Referer, AcceptLanguage;
+    QString Connection = QStringLiteral("Keep-Alive");
+    QByteArrayList ExtraHeaders;  // complete header lines, e.g. "Cookie: a=1"
+    QString Range;                // value of the Range header; empty: none
+    TCookieManager *CookieManager = nullptr;
+    bool AcceptCookies = false;   // reply cookies go into CookieManager
+
+    enum class ProxyKind { None, Http, Socks5 };
+    ProxyKind Proxy = ProxyKind::None;
+    QString ProxyServer, ProxyUser, ProxyPassword;
+    int ProxyPort = 0;
+    // Clears both proxies; with useproxy chooses by the base settings (browser's, HTTP, SOCKS5).
+    void SetProxy(bool useproxy);
+
+    // Results of the last request.
+    int StatusCode = 0;
+    QString Url;      // the final address after redirects
+    QString Location; // Location of the last reply
+    QString ResponseHeader(const QString &name) const;
+    bool Cancelled() const { return m_cancelled; }
+
+    // GET / POST into dest.  False when the transfer failed (the "exception" of the callers);
+    // a request cancelled at the reply header ends quietly with true.
+    bool Get(const QString &url, QIODevice *dest);
+    bool Post(const QString &url, const QByteArray &data, QIODevice *dest);
+    bool Connected() const { return Busy(); }
+
+protected:
+    void onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow) override;
+    void onCommandSent(const QByteArray &line) override;
+    // The reply's header block is complete; set cancel to end the request.
+    virtual void HttpReceiveHeader(bool &cancel);
+
+private:
+    bool request(QByteArray method, QString url, QByteArray body, QIODevice *dest);
+    static size_t headercb(char *data, size_t size, size_t n, void *p);
+    static size_t writecb(char *data, size_t size, size_t n, void *p);
+    bool headersDone();
+
+    QIODevice *m_dest = nullptr;
+    QString m_requrl;
+    QList<QPair<QString, QString>> m_headers;
+    QByteArray m_rawheaders;
+    bool m_cancelled = false;
+    bool m_discard = false;
+    bool m_sentannounced = false;
+    bool m_bodystarted = false;
+};

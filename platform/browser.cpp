@@ -1,0 +1,292 @@
+#include "platform/browser.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringList>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <wininet.h>
+#endif
+
+namespace {
+
+QString g_profiledir;
+
+// Splits a proxy list into its entries ("host:port" or "scheme=host:port").
+QStringList proxy_entries(const QString &list)
+{
+    return list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+}
+
+#ifndef Q_OS_WIN
+struct StoredCookie {
+    QString domain, path, name, value;
+    bool subdomains = false, secure = false, httponly = false;
+    qint64 expires = 0;
+};
+
+QList<StoredCookie> read_cookiefile()
+{
+    QList<StoredCookie> out;
+    QFile f(browser_cookiefile());
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line.remove(QLatin1Char('\r'));
+        StoredCookie c;
+        if (line.startsWith(QLatin1String("#HttpOnly_"))) {
+            c.httponly = true;
+            line = line.mid(10);
+        } else if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty()) {
+            continue;
+        }
+        const QStringList p = line.split(QLatin1Char('\t'));
+        if (p.size() < 7)
+            continue;
+        c.domain = p[0];
+        c.subdomains = p[1] == QLatin1String("TRUE");
+        c.path = p[2];
+        c.secure = p[3] == QLatin1String("TRUE");
+        c.expires = p[4].toLongLong();
+        c.name = p[5];
+        c.value = p.mid(6).join(QLatin1Char('\t'));
+        out.append(c);
+    }
+    return out;
+}
+
+bool domain_matches(const QString &host, QString domain)
+{
+    if (domain.startsWith(QLatin1Char('.')))
+        domain = domain.mid(1);
+    return host.compare(domain, Qt::CaseInsensitive) == 0
+           || host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
+}
+
+QString cookies_for(const QString &url, bool withHttpOnly)
+{
+    const QUrl u(url);
+    const QString host = u.host();
+    const QString path = u.path().isEmpty() ? QStringLiteral("/") : u.path();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList pairs;
+    for (const StoredCookie &c : read_cookiefile()) {
+        if (!domain_matches(host, c.domain) || !path.startsWith(c.path.isEmpty() ? QStringLiteral("/") : c.path))
+            continue;
+        if ((c.httponly && !withHttpOnly) || (c.secure && u.scheme() != QLatin1String("https")))
+            continue;
+        if (c.expires > 0 && c.expires < now)
+            continue;
+        pairs << c.name + QLatin1Char('=') + c.value;
+    }
+    return pairs.join(QLatin1String("; "));
+}
+#endif
+
+} // namespace
+
+QString browser_profiledir()
+{
+    if (!g_profiledir.isEmpty())
+        return g_profiledir;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/browser");
+}
+
+void browser_setprofiledir(const QString &dir) { g_profiledir = dir; }
+
+QString browser_cookiefile() { return QDir(browser_profiledir()).filePath(QStringLiteral("cookies.txt")); }
+
+#ifndef Q_OS_WIN
+
+bool ie_cookie_ex(const QString &url, QString &cookies)
+{
+    cookies = cookies_for(url, true);
+    return false;
+}
+
+void ie_cookie(const QString &url, QString &cookies) { cookies = cookies_for(url, false); }
+
+// The embedded browser is current Chromium: report the newest version the callers know.
+QString ie_version() { return QStringLiteral("11"); }
+
+bool ie_emulation(int) { return true; }
+
+QString ie_proxy()
+{
+    // The system's proxy settings are the usual variables; build the browser's list form.
+    QStringList parts;
+    for (const char *scheme : {"http", "https", "ftp"}) {
+        QByteArray v = qgetenv((QByteArray(scheme) + "_proxy").constData());
+        if (v.isEmpty())
+            v = qgetenv((QByteArray(scheme).toUpper() + "_PROXY").constData());
+        if (v.isEmpty())
+            continue;
+        const QUrl u = QUrl::fromUserInput(QString::fromLocal8Bit(v));
+        if (!u.host().isEmpty() && u.port() > 0)
+            parts << QString::fromLatin1(scheme) + QLatin1Char('=') + u.host() + QLatin1Char(':')
+                         + QString::number(u.port());
+    }
+    if (parts.isEmpty()) {
+        QByteArray v = qgetenv("all_proxy");
+        if (v.isEmpty())
+            v = qgetenv("ALL_PROXY");
+        const QUrl u = QUrl::fromUserInput(QString::fromLocal8Bit(v));
+        if (!v.isEmpty() && !u.host().isEmpty() && u.port() > 0)
+            parts << u.host() + QLatin1Char(':') + QString::number(u.port());
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+bool browser_storecookie(const QString &domain, const QString &path, const QString &name, const QString &value,
+                         bool httponly, bool secure, qint64 expires)
+{
+    QList<StoredCookie> all = read_cookiefile();
+    for (int i = int(all.size()) - 1; i >= 0; --i)
+        if (all[i].name == name && all[i].domain.compare(domain, Qt::CaseInsensitive) == 0 && all[i].path == path)
+            all.removeAt(i);
+    if (!value.isEmpty()) {
+        StoredCookie c;
+        c.domain = domain;
+        c.subdomains = domain.startsWith(QLatin1Char('.'));
+        c.path = path.isEmpty() ? QStringLiteral("/") : path;
+        c.name = name;
+        c.value = value;
+        c.httponly = httponly;
+        c.secure = secure;
+        c.expires = expires;
+        all.append(c);
+    }
+    QDir().mkpath(browser_profiledir());
+    QSaveFile f(browser_cookiefile());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out = "# Netscape HTTP Cookie File\n";
+    for (const StoredCookie &c : all) {
+        out += (c.httponly ? QByteArray("#HttpOnly_") : QByteArray()) + c.domain.toUtf8() + '\t'
+               + (c.subdomains ? "TRUE" : "FALSE") + '\t' + c.path.toUtf8() + '\t' + (c.secure ? "TRUE" : "FALSE")
+               + '\t' + QByteArray::number(c.expires) + '\t' + c.name.toUtf8() + '\t' + c.value.toUtf8() + '\n';
+    }
+    f.write(out);
+    return f.commit();
+}
+
+#else // Q_OS_WIN
+
+bool ie_cookie_ex(const QString &url, QString &cookies)
+{
+    cookies.clear();
+    using Fn = BOOL(WINAPI *)(LPCWSTR, LPCWSTR, LPWSTR, LPDWORD, DWORD, LPVOID);
+    HMODULE h = GetModuleHandleW(L"wininet.dll");
+    Fn fn = h ? reinterpret_cast<Fn>(GetProcAddress(h, "InternetGetCookieExW")) : nullptr;
+    if (!fn)
+        return true;
+    DWORD size = 4098;
+    const std::wstring u = url.toStdWString();
+    if (fn(u.c_str(), nullptr, nullptr, &size, 0x2000, nullptr)) {
+        std::wstring buf(size + 1, L'\0');
+        DWORD n = size + 1;
+        if (fn(u.c_str(), nullptr, buf.data(), &n, 0x2000, nullptr))
+            cookies = QString::fromWCharArray(buf.c_str());
+    }
+    return false;
+}
+
+void ie_cookie(const QString &url, QString &cookies)
+{
+    wchar_t buf[1024] = {};
+    DWORD size = 1024;
+    cookies = InternetGetCookieW(url.toStdWString().c_str(), nullptr, buf, &size) ? QString::fromWCharArray(buf)
+                                                                                  : QString();
+}
+
+QString ie_version()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Internet Explorer\\Version Vector", 0, KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return QString();
+    wchar_t buf[256] = {};
+    DWORD size = sizeof buf;
+    const LONG r = RegQueryValueExW(key, L"IE", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? QString::fromWCharArray(buf) : QString();
+}
+
+bool ie_emulation(int value)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                        L"SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION", 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const DWORD v = DWORD(value);
+    const bool ok = RegSetValueExW(key, exe.toStdWString().c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&v),
+                                   sizeof v)
+                    == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+QString ie_proxy()
+{
+    char buf[4096] = {};
+    DWORD size = sizeof buf;
+    if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, buf, &size))
+        return QString();
+    const auto *info = reinterpret_cast<INTERNET_PROXY_INFO *>(buf);
+    if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY || !info->lpszProxy)
+        return QString();
+    return QString::fromLocal8Bit(reinterpret_cast<const char *>(info->lpszProxy));
+}
+
+bool browser_storecookie(const QString &, const QString &, const QString &, const QString &, bool, bool, qint64)
+{
+    return false; // the login browser on Windows writes WinINet's own store
+}
+
+#endif
+
+bool ie_proxyhost(const QString &scheme, QString &host, int &port)
+{
+    host.clear();
+    port = 0;
+    const QStringList entries = proxy_entries(ie_proxy());
+    if (entries.isEmpty())
+        return false;
+    // The entry named for the scheme; otherwise an entry without a scheme name serves every scheme.
+    QString pick;
+    for (const QString &e : entries) {
+        const int eq = int(e.indexOf(QLatin1Char('=')));
+        if (eq > 0 && e.left(eq).compare(scheme, Qt::CaseInsensitive) == 0) {
+            pick = e.mid(eq + 1);
+            break;
+        }
+    }
+    if (pick.isEmpty())
+        for (const QString &e : entries)
+            if (!e.contains(QLatin1Char('='))) {
+                pick = e;
+                break;
+            }
+    const int scheme_end = int(pick.indexOf(QLatin1String("://")));
+    if (scheme_end >= 0)
+        pick = pick.mid(scheme_end + 3);
+    while (pick.endsWith(QLatin1Char('/')))
+        pick.chop(1);
+    const int colon = int(pick.indexOf(QLatin1Char(':')));
+    if (colon < 0)
+        return false;
+    bool ok = false;
+    const int p = pick.mid(colon + 1).toInt(&ok);
+    host = pick.left(colon);
+    port = ok ? p : 0;
+    return port > 0;
+}

@@ -1,0 +1,373 @@
+#include "httpfixture.h"
+#include <httplib.h>
+#include <zlib.h>
+#include <QDir>
+#include <QProcess>
+#include <QStringEncoder>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+// Paths served (any method unless noted):
+//   /page/utf8, /page/gbk         a Chinese page in UTF-8 / GBK, charset in the Content-Type
+//   /enc/gzip                     gzip body when the request accepts gzip, plain otherwise
+//   /enc/deflate, /enc/zlib       raw deflate / zlib-wrapped deflate, always, Content-Encoding deflate
+//   /cookies?set=n=v&set=...      one Set-Cookie per set; the body shows the Cookie header received
+//   /redirect?to=URL&code=302     a redirect
+//   /echo                         the body is the method, a line feed and the request body
+//   /only-get                     405 for POST, a page for GET
+//   /file/NAME?size=N&type=T&cd=F&norange=1
+//                                 N bytes of file_payload; honours "Range: bytes=K-" (206, or 416 when
+//                                 K >= N) unless norange; cd gives a Content-Disposition file name
+//   /status?code=N                that status with a short body
+//   /empty                        200 without a body
+//   /stall                        announces 100000 bytes, sends 10 and then nothing until stopped
+//   /cut                          announces 1000 bytes, sends 300 and drops the connection
+//   /slow?n=N&ms=M                N pieces of 100 bytes with M ms between them
+// Pages set with setPage take precedence over all of these.
+namespace peers {
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray file_payload(qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char('A' + i % 26);
+    return b;
+}
+
+namespace {
+
+QByteArray deflate_bytes(const QByteArray &in, int windowBits)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, in.size())) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+std::string s(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
+
+// Headers that the server library would act on by itself are renamed before routing,
+// so that the handlers below decide about ranges and compression.
+const char *kRange = "X-Fixture-Range";
+const char *kAcceptEncoding = "X-Fixture-Accept-Encoding";
+
+} // namespace
+
+struct HttpFixture::Impl {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool tls = false;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex mutex;
+    QList<RecordedRequest> records;
+    QMap<QByteArray, CannedPage> pages;
+
+    static thread_local RecordedRequest *current;
+
+    void install();
+    bool canned(const httplib::Request &req, httplib::Response &res);
+    void serveFile(const httplib::Request &req, httplib::Response &res);
+};
+
+thread_local RecordedRequest *HttpFixture::Impl::current = nullptr;
+
+void HttpFixture::Impl::install()
+{
+    httplib::Server &svr = *server;
+    svr.set_keep_alive_timeout(1);
+    svr.set_pre_routing_handler([this](const httplib::Request &creq, httplib::Response &) {
+        auto *rec = new RecordedRequest;
+        rec->method = QByteArray::fromStdString(creq.method);
+        rec->target = QByteArray::fromStdString(creq.target);
+        // The header map is sorted by name; the relative order of one name is kept.
+        for (const auto &h : creq.headers)
+            rec->headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+        delete current;
+        current = rec;
+        auto &req = const_cast<httplib::Request &>(creq);
+        req.ranges.clear();
+        for (const char *name : {"Range", "Accept-Encoding"}) {
+            auto it = req.headers.find(name);
+            if (it != req.headers.end()) {
+                const std::string v = it->second;
+                req.headers.erase(it);
+                req.headers.emplace(std::string(name) == "Range" ? kRange : kAcceptEncoding, v);
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    svr.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        if (!current)
+            return;
+        current->body = QByteArray::fromStdString(req.body);
+        std::lock_guard<std::mutex> lock(mutex);
+        records.append(*current);
+        delete current;
+        current = nullptr;
+    });
+
+    auto all = [&svr](const std::string &pattern, httplib::Server::Handler h) {
+        svr.Get(pattern, h);
+        svr.Post(pattern, h);
+        svr.Put(pattern, h);
+        svr.Delete(pattern, h);
+        svr.Options(pattern, h);
+    };
+
+    all(R"(/page/utf8)", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(s(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>测试页</title></head>"
+                                         "<body>中文页面 朱镕基</body></html>").toUtf8()),
+                        "text/html; charset=utf-8");
+    });
+    all(R"(/page/gbk)", [](const httplib::Request &, httplib::Response &res) {
+        QStringEncoder gbk("GBK");
+        const QByteArray b = gbk.encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                                       "content=\"text/html; charset=gbk\"></head>"
+                                                       "<body>中文页面 朱镕基</body></html>"));
+        res.set_content(s(b), "text/html; charset=gbk");
+    });
+    all(R"(/enc/gzip)", [](const httplib::Request &req, httplib::Response &res) {
+        const QByteArray body = QStringLiteral("压缩的内容 gzip body").toUtf8();
+        if (req.get_header_value(kAcceptEncoding).find("gzip") != std::string::npos) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(s(deflate_bytes(body, 15 + 16)), "text/plain; charset=utf-8");
+        } else {
+            res.set_content(s(body), "text/plain; charset=utf-8");
+        }
+    });
+    all(R"(/enc/(deflate|zlib))", [](const httplib::Request &req, httplib::Response &res) {
+        const QByteArray body = QStringLiteral("压缩的内容 deflate body").toUtf8();
+        res.set_header("Content-Encoding", "deflate");
+        res.set_content(s(deflate_bytes(body, req.matches[1] == "zlib" ? 15 : -15)), "text/plain; charset=utf-8");
+    });
+    all(R"(/cookies)", [](const httplib::Request &req, httplib::Response &res) {
+        const size_t n = req.get_param_value_count("set");
+        for (size_t i = 0; i < n; ++i)
+            res.headers.emplace("Set-Cookie", req.get_param_value("set", i) + "; Path=/");
+        res.set_content("Cookie: " + req.get_header_value("Cookie"), "text/plain");
+    });
+    all(R"(/redirect)", [](const httplib::Request &req, httplib::Response &res) {
+        res.status = req.has_param("code") ? std::stoi(req.get_param_value("code")) : 302;
+        res.set_header("Location", req.get_param_value("to"));
+        res.set_content("moved", "text/plain");
+    });
+    all(R"(/echo)", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(req.method + "\n" + req.body, "text/plain");
+    });
+    all(R"(/only-get)", [](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "POST") {
+            res.status = 405;
+            res.set_content("Method Not Allowed", "text/plain");
+        } else {
+            res.set_content("GET ok", "text/plain");
+        }
+    });
+    all(R"(/file/.*)", [this](const httplib::Request &req, httplib::Response &res) { serveFile(req, res); });
+    all(R"(/status)", [](const httplib::Request &req, httplib::Response &res) {
+        res.status = std::stoi(req.get_param_value("code"));
+        res.set_content("status " + req.get_param_value("code"), "text/plain");
+    });
+    all(R"(/empty)", [](const httplib::Request &, httplib::Response &res) { res.set_content("", "text/plain"); });
+    all(R"(/stall)", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(100000, "application/octet-stream",
+                                 [this](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (offset == 0)
+                                         sink.write("0123456789", 10);
+                                     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                                     while (!stopping && std::chrono::steady_clock::now() < until)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                     return false;
+                                 });
+    });
+    all(R"(/cut)", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset > 0)
+                return false;
+            const std::string part(300, 'x');
+            sink.write(part.data(), part.size());
+            return true;
+        });
+    });
+    all(R"(/slow)", [this](const httplib::Request &req, httplib::Response &res) {
+        const int n = req.has_param("n") ? std::stoi(req.get_param_value("n")) : 10;
+        const int ms = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 100;
+        res.set_content_provider(size_t(n) * 100, "application/octet-stream",
+                                 [this, ms](size_t, size_t, httplib::DataSink &sink) {
+                                     for (int w = 0; w < ms && !stopping; w += 5)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                     const std::string piece(100, 's');
+                                     return sink.write(piece.data(), piece.size());
+                                 });
+    });
+    // Pages of the test's own, else a plain 404.
+    all(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
+        if (canned(req, res))
+            return;
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    });
+}
+
+bool HttpFixture::Impl::canned(const httplib::Request &req, httplib::Response &res)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = pages.find(QByteArray::fromStdString(req.path));
+    if (it == pages.end())
+        return false;
+    if (it->failFirst > 0) {
+        --it->failFirst;
+        res.status = 200;
+        res.set_content("", "text/plain");
+        return true;
+    }
+    res.status = it->status;
+    for (const auto &h : it->headers)
+        res.headers.emplace(s(h.first), s(h.second));
+    res.set_content(s(it->body), s(it->contentType));
+    return true;
+}
+
+void HttpFixture::Impl::serveFile(const httplib::Request &req, httplib::Response &res)
+{
+    const qint64 size = req.has_param("size") ? std::stoll(req.get_param_value("size")) : 1000;
+    const std::string type = req.has_param("type") ? req.get_param_value("type") : "application/octet-stream";
+    if (req.has_param("cd"))
+        res.set_header("Content-Disposition", "attachment; filename=\"" + req.get_param_value("cd") + "\"");
+    const QByteArray payload = file_payload(size);
+    const std::string range = req.get_header_value(kRange);
+    if (!range.empty() && !req.has_param("norange") && range.rfind("bytes=", 0) == 0) {
+        const qint64 from = std::stoll(range.substr(6));
+        if (from >= size) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            res.set_content("", "text/plain");
+            return;
+        }
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
+        res.set_content(s(payload.mid(from)), type);
+        return;
+    }
+    res.set_content(s(payload), type);
+}
+
+HttpFixture::HttpFixture() : d(new Impl) {}
+
+HttpFixture::~HttpFixture() { stop(); }
+
+bool HttpFixture::start(const QString &certFile, const QString &keyFile)
+{
+    stop();
+    d->stopping = false;
+    if (!certFile.isEmpty()) {
+        d->server.reset(new httplib::SSLServer(certFile.toLocal8Bit().constData(), keyFile.toLocal8Bit().constData()));
+        d->tls = true;
+    } else {
+        d->server.reset(new httplib::Server);
+        d->tls = false;
+    }
+    if (!d->server->is_valid())
+        return false;
+    d->install();
+    d->port = d->server->bind_to_any_port("127.0.0.1");
+    if (d->port <= 0)
+        return false;
+    httplib::Server *svr = d->server.get();
+    d->thread = std::thread([svr] { svr->listen_after_bind(); });
+    while (!d->server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void HttpFixture::stop()
+{
+    if (!d->server)
+        return;
+    d->stopping = true;
+    d->server->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->server.reset();
+    d->port = 0;
+}
+
+int HttpFixture::port() const { return d->port; }
+bool HttpFixture::tls() const { return d->tls; }
+
+QString HttpFixture::url(const QString &path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(d->tls ? "https" : "http").arg(d->port).arg(path);
+}
+
+QList<RecordedRequest> HttpFixture::requests() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->records;
+}
+
+QList<RecordedRequest> HttpFixture::requestsTo(const QByteArray &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : requests())
+        if (r.path() == path)
+            out.append(r);
+    return out;
+}
+
+void HttpFixture::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->records.clear();
+}
+
+void HttpFixture::setPage(const QByteArray &path, const CannedPage &page)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->pages.insert(path, page);
+}
+
+bool make_certificate(const QString &dir, QString *certFile, QString *keyFile)
+{
+    const QString cert = QDir(dir).filePath(QStringLiteral("fixture-cert.pem"));
+    const QString key = QDir(dir).filePath(QStringLiteral("fixture-key.pem"));
+    QProcess p;
+    p.start(QStringLiteral("openssl"),
+            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+             "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key,
+             "-out", cert});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    *certFile = cert;
+    *keyFile = key;
+    return true;
+}
+
+} // namespace peers

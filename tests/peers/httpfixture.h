@@ -1,0 +1,65 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+// A loopback HTTP (or HTTPS) server for the transfer and engine tests.  It runs on its own
+// threads inside the test process, serves a fixed set of pages (see httpfixture.cpp for the
+// paths) plus pages the test puts in place, and records every request it receives.
+namespace peers {
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;                           // path and query as sent
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // first of that name, any case; empty when none
+    bool hasHeader(const QByteArray &name) const;
+    QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
+};
+
+struct CannedPage {
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int failFirst = 0; // this many requests get an empty reply before the page is served
+};
+
+class HttpFixture {
+public:
+    HttpFixture();
+    ~HttpFixture();
+
+    // Starts on 127.0.0.1 with a free port.  With certificate and key files it speaks TLS.
+    bool start(const QString &certFile = QString(), const QString &keyFile = QString());
+    void stop();
+    int port() const;
+    bool tls() const;
+    // "http://127.0.0.1:port" + path (https for a TLS server).
+    QString url(const QString &path = QString()) const;
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests();
+
+    // A page of the test's own at path (exact match, query ignored), for every method.
+    void setPage(const QByteArray &path, const CannedPage &page);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Makes a self-signed certificate for 127.0.0.1/localhost with openssl; true on success.
+bool make_certificate(const QString &dir, QString *certFile, QString *keyFile);
+
+// The fixture's download payload: byte i of every /file/ path is 'A' + i % 26.
+QByteArray file_payload(qint64 size);
+
+} // namespace peers
