@@ -41,6 +41,9 @@ void TNetClient::reset()
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errbuf);
+    // Replies nobody asked for (headers of a question, a listing) go nowhere, not to stdout.
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TNetClient::discard);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TNetClient::discard);
     setNoProxy();
 }
 
@@ -86,6 +89,8 @@ void TNetClient::Close()
         dropHandles();
     }
 }
+
+size_t TNetClient::discard(char *, size_t size, size_t n, void *) { return size * n; }
 
 void TNetClient::onProgress(qint64, qint64, qint64, qint64) {}
 

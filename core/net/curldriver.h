@@ -55,6 +55,7 @@ protected:
 
 private:
     static int xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    static size_t discard(char *, size_t size, size_t n, void *);
     static int debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p);
 
     CURLM *m_multi = nullptr;

@@ -4,6 +4,11 @@
 #include "core/worklogsink.h"
 #include <QStringList>
 #include <QUrl>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -33,6 +38,15 @@ QByteArray encode_parts(const QString &abspath)
     if (abspath.endsWith(QLatin1Char('/')) && !parts.isEmpty())
         out += '/';
     return out;
+}
+
+// A modest send buffer keeps an upload in libcurl's transfer state, where it can be aborted,
+// instead of handing megabytes to the kernel and then blocking while the server reads them.
+int small_sendbuffer(void *, curl_socket_t fd, curlsocktype)
+{
+    const int size = 256 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&size), sizeof size);
+    return CURL_SOCKOPT_OK;
 }
 
 QString normalize(const QString &abspath)
@@ -287,6 +301,7 @@ void TJclftp::setup()
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, Timeout / 1000)));
     curl_easy_setopt(e, CURLOPT_FTPPORT, Passive ? nullptr : "-");
     curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &small_sendbuffer);
     if (UseTLS) {
         curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -374,6 +389,7 @@ void TJclsftp::setup()
     m_pwd = Password.toUtf8();
     curl_easy_setopt(e, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &small_sendbuffer);
     // No agent and no known-hosts check: every host key is accepted.
     if (KeyFile.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_PASSWORD, m_pwd.constData());

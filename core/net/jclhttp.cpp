@@ -2,6 +2,10 @@
 #include "core/net/netstate.h"
 #include "core/runstate.h"
 #include "core/settings.h"
+#include "core/files.h"
+#include "core/mime.h"
+#include "core/downloadname.h"
+#include "core/url.h"
 #include "platform/browser.h"
 #include <QFile>
 
@@ -216,9 +220,48 @@ bool TJclhttp::headersDone()
 
 void TJclhttp::HttpReceiveHeader(bool &cancel)
 {
-    Q_UNUSED(cancel);
     net_progress(0);
     net_status(QStringLiteral("正在接收数据"));
+    if (Filename.isEmpty())
+        return; // a page, not a download
+    const QString loc = Location.toLower();
+    if (loc.startsWith(QLatin1String("https://")))
+        UseTLS = true;
+    if (loc.startsWith(QLatin1String("ftp://")) || loc.startsWith(QLatin1String("ftps://"))) {
+        RedirectFtp = true;
+        cancel = true;
+        return;
+    }
+    if (StatusCode == 416 || (StatusCode >= 300 && StatusCode < 400 && !Location.isEmpty())) {
+        cancel = StatusCode == 416;
+        return;
+    }
+    // An error page is not the file: end here, so that nothing of it reaches the temporary file.
+    if (StatusCode >= 400) {
+        cancel = true;
+        return;
+    }
+    const QString name = http_filename(HeadersText, m_requrl);
+    switch (Nametype) {
+    case 1: {
+        const QString ext = url_ext(name);
+        Filename += ext.isEmpty() ? mime_fileext(HeadersText) : ext;
+        break;
+    }
+    case 2:
+        Filename = url_ext(name).isEmpty() ? name + mime_fileext(HeadersText) : name;
+        break;
+    case 3:
+        Filename = name.isEmpty() ? Filename : filename_noext(name) + url_ext(Filename);
+        break;
+    default:
+        break;
+    }
+    Filename = url_fileext(Filename);
+    if (Samemod == 1 && QFile::exists(Filepath + Filename)) {
+        Fileissame = true;
+        cancel = true;
+    }
 }
 
 size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)

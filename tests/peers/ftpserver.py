@@ -8,7 +8,17 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
+
+
+class HandshakingTLS_DTPHandler(TLS_DTPHandler):
+    """libcurl starts TLS on a passive data connection before it sends the transfer command; the
+    stock handler takes that early ClientHello for a hang-up and closes the connection."""
+
+    def readable(self):
+        if self._ssl_accepting:
+            return True
+        return super().readable()
 from pyftpdlib.servers import ThreadedFTPServer
 
 
@@ -19,6 +29,7 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--cert")
     ap.add_argument("--key")
+    ap.add_argument("--throttle", type=int, default=0, help="bytes per second on data connections")
     args = ap.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -31,9 +42,15 @@ def main():
         handler.keyfile = args.key
         handler.tls_control_required = False
         handler.tls_data_required = False
+        handler.dtp_handler = HandshakingTLS_DTPHandler
     else:
         handler = FTPHandler
     handler.authorizer = auth
+    if args.throttle:
+        dtp = ThrottledDTPHandler
+        dtp.read_limit = args.throttle
+        dtp.write_limit = args.throttle
+        handler.dtp_handler = dtp
     handler.permit_foreign_addresses = True
     handler.timeout = 30
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)

@@ -13,7 +13,7 @@
 //   /page/utf8, /page/gbk         a Chinese page in UTF-8 / GBK, charset in the Content-Type
 //   /enc/gzip                     gzip body when the request accepts gzip, plain otherwise
 //   /enc/deflate, /enc/zlib       raw deflate / zlib-wrapped deflate, always, Content-Encoding deflate
-//   /cookies?set=n=v&set=...      one Set-Cookie per set; the body shows the Cookie header received
+//   /cookies?set=n%3Dv&set=...    one Set-Cookie per set (the pair percent-encoded); the body shows the Cookie header received
 //   /redirect?to=URL&code=302     a redirect
 //   /echo                         the body is the method, a line feed and the request body
 //   /only-get                     405 for POST, a page for GET

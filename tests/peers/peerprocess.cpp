@@ -74,9 +74,11 @@ bool PeerProcess::launch(const QString &program, const QStringList &args)
     return true;
 }
 
-bool FtpPeer::start(const QString &root, const QString &certFile, const QString &keyFile)
+bool FtpPeer::start(const QString &root, const QString &certFile, const QString &keyFile, int throttle)
 {
     QStringList args{QStringLiteral(WH_PEERS_DIR "/ftpserver.py"), "--root", root};
+    if (throttle > 0)
+        args << "--throttle" << QString::number(throttle);
     if (!certFile.isEmpty())
         args << "--cert" << certFile << "--key" << keyFile;
     // Debian's modules live with Debian's interpreter, not with whatever python3 comes first.

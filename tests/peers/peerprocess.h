@@ -31,7 +31,9 @@ protected:
 class FtpPeer : public PeerProcess {
 public:
     // With a certificate and key the server also speaks explicit TLS (AUTH TLS).
-    bool start(const QString &root, const QString &certFile = QString(), const QString &keyFile = QString());
+    // throttle limits data connections to that many bytes per second (0: no limit).
+    bool start(const QString &root, const QString &certFile = QString(), const QString &keyFile = QString(),
+               int throttle = 0);
 };
 
 // sshd with its own configuration, host key and a client key for the current user.

@@ -1,0 +1,44 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The fetch routines of the engine, the step tests and translation: a page, a form post, a page
+// that is posted first and fetched when that fails, a file download, a local file or folder.
+// None of them throws; failures are false.
+
+bool url_get(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
+             int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
+             const QString &referer);
+// Line breaks of postdata part the fields ("\r\n" becomes "&").
+bool url_post(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
+              bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
+              const QString &postdata, const QString &referer, const QString &url);
+// POSTs the address's own query (plus extradata) to the address; a failed post or a status outside
+// 200-399 falls back to a GET.
+bool url_getpost(QString &url, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
+                 bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
+                 const QString &extradata, const QString &useragent, const QString &referer);
+// The part after the first "?"; empty when there is none.
+QString url_query(const QString &url);
+// A local file read as a page, or a folder (or wildcard mask) listed in numbered blocks.
+bool local_get(const QString &path, QString &content, int codepage);
+// A body sent with Content-Encoding deflate: zlib-wrapped or raw deflate inflated; anything
+// else comes back as it is.
+QByteArray body_inflate(const QByteArray &body);
+// An address that names a local path (a drive path; elsewhere also an absolute path).
+bool url_islocal(const QString &url);
+
+// What a file download takes from the article's collection rule.
+struct TFileFetch {
+    int accessdelay = 0; // seconds to wait before the download
+    QString lgcookies;
+    bool Compresspage = false;
+    bool cachecontrol = false;
+    bool isurlencode = false;
+    bool usegetpost = false;
+    int codepage = 0;
+};
+
+// Fetches one file of an article into folder; true when it is stored or was already there.
+bool file_download(const TFileFetch &rule, const QString &fileurl, const QString &referer, int samemod,
+                   QString &filename, int nametype, const QString &folder);

@@ -1,0 +1,275 @@
+#include "core/net/httproutines.h"
+#include "core/charset.h"
+#include "core/files.h"
+#include "core/mime.h"
+#include "core/downloadname.h"
+#include "core/net/fetch.h"
+#include "core/net/jclhttp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/url.h"
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A client registered for the time of one routine call, unregistered and freed on every way out.
+struct CallClient {
+    TJclhttp *http = new TJclhttp;
+    CallClient() { http_register(http); }
+    ~CallClient()
+    {
+        http_unregister(http);
+        delete http;
+    }
+};
+
+// The transfer part of a call: netstate_end runs whatever happens.
+struct NetState {
+    NetState() { netstate_begin(); }
+    ~NetState() { netstate_end(); }
+};
+
+bool is_https(const QString &url) { return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
+
+void common_settings(TJclhttp &h, const QString &url, bool usessl, bool Compresspage, bool cachecontrol)
+{
+    h.UseTLS = is_https(url) || usessl;
+    h.Timeout = nettimeout * 1000;
+    h.AllowCaching = cachecontrol;
+    h.AllowCompression = Compresspage;
+    h.AcceptLanguage = rdatabase.acceptlan;
+    h.Connection = QStringLiteral("Keep-Alive");
+}
+
+QByteArray inflate_if_deflate(const TJclhttp &h, const QByteArray &body)
+{
+    if (h.ResponseHeader(QStringLiteral("Content-Encoding")).trimmed().toLower() == QLatin1String("deflate"))
+        return body_inflate(body);
+    return body;
+}
+
+// GET or POST as text; the common part of HttpGetText and HttpPostText.
+bool text_request(bool post, QString &url, QString &content, QString &cookies, int *status, bool containheader,
+                  bool useproxy, bool syncookies, bool usessl, int codepage, bool Compresspage, bool cachecontrol,
+                  bool isurlencode, const QString &postdata, const QString &useragent, const QString &referer)
+{
+    content.clear();
+    CallClient call;
+    TJclhttp &h = *call.http;
+    TCookieManager manager;
+    if (run_stopped(stopflag))
+        return false;
+    bool ok = false;
+    QByteArray body;
+    {
+        NetState state;
+        QString u = url_nofragment(url_clean(url));
+        QString ref = referer.isEmpty() ? QString() : url_clean(url_resolve(url, referer));
+        if (isurlencode) {
+            u = url_reencode(u, codepage);
+            if (!ref.isEmpty())
+                ref = url_reencode(ref, codepage);
+        }
+        common_settings(h, u, usessl, Compresspage, cachecontrol);
+        h.UserAgent = useragent;
+        h.Referer = ref;
+        h.CookieManager = &manager;
+        h.AcceptCookies = syncookies;
+        CookiesFromText(manager, cookies, u, true);
+        h.SetProxy(useproxy);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        const bool sent = post ? h.Post(u, postdata.toUtf8(), &buf) : h.Get(u, &buf);
+        ok = sent && !timeoutflag && !stopflag;
+        body = buf.data();
+    }
+    if (status)
+        *status = h.StatusCode;
+    if (!body.isEmpty())
+        body = inflate_if_deflate(h, body);
+    // Whatever arrived counts, also from a transfer that was cut short.
+    if (!body.isEmpty())
+        ok = true;
+    if (ok) {
+        if (!post)
+            url = h.Url;
+        const QString text = bytes_totext(body, h.HeadersText, codepage);
+        content = containheader ? h.HeadersText + QStringLiteral("\r\n") + text : text;
+    }
+    if (syncookies)
+        cookies = CookiesToText(manager);
+    h.Close();
+    return ok;
+}
+
+QString replace_ext(const QString &name, const QString &ext)
+{
+    const QString old = url_ext(name);
+    return (old.isEmpty() ? name : name.left(name.size() - old.size())) + ext;
+}
+
+int file_request(bool post, QString &url, const QString &postdata, const QString &referer, const QString &folder,
+                 bool usessl, int samemod, int codepage, QString &filename, int nametype, bool Compresspage,
+                 bool cachecontrol, bool isurlencode, const QString &cookies)
+{
+    CallClient call;
+    TJclhttp &h = *call.http;
+    if (run_stopped(stopflag))
+        return 1;
+    int result = 0;
+    QByteArray head;
+    const QString tmp = folder + filename + QStringLiteral("._tmp");
+    QFile f(tmp);
+    {
+        NetState state;
+        QString u = url_nofragment(url_clean(url));
+        QString ref = referer.isEmpty() ? QString() : url_clean(referer);
+        if (isurlencode) {
+            u = url_reencode(u, codepage);
+            if (!ref.isEmpty())
+                ref = url_reencode(ref, codepage);
+        }
+        common_settings(h, u, usessl, Compresspage, cachecontrol);
+        h.UserAgent = rdatabase.userAgent;
+        h.Referer = ref;
+        h.ExtraHeaders << "Cookie:" + cookies.toUtf8();
+        h.SetProxy(true);
+        h.Nametype = quint8(nametype);
+        h.Filename = filename;
+        h.Filepath = folder;
+        h.Samemod = quint8(samemod);
+        if (!f.open(QIODevice::ReadWrite))
+            return 1;
+        if (f.size() > 0) {
+            h.Range = QStringLiteral("bytes=%1-").arg(f.size());
+            h.FilePosition = f.size();
+            f.seek(f.size());
+        }
+        const bool sent = post ? h.Post(u, postdata.toUtf8(), &f) : h.Get(u, &f);
+        // An error page is no file: a status of 400 or more fails the download, except the 416
+        // that answers a resume of a file already complete.
+        const bool badstatus = h.StatusCode >= 400 && !(h.StatusCode == 416 && h.FilePosition > 0);
+        if (post) {
+            if (!sent)
+                result = 1;
+            else if (h.StatusCode == 405)
+                result = 4;
+            else if (h.Fileissame)
+                result = 3;
+            else if (h.RedirectFtp) {
+                result = 2;
+                url = h.Location;
+            } else if (badstatus)
+                result = 1;
+        } else {
+            if (!sent || badstatus)
+                result = 1;
+            if (h.Fileissame) {
+                result = 3;
+                filename = h.Filename;
+            } else if (h.RedirectFtp) {
+                result = 2;
+                url = h.Location;
+            }
+        }
+        if (result == 0 && f.size() > 4) {
+            f.seek(0);
+            head = f.read(4);
+        }
+        f.close();
+    }
+    if (result == 3)
+        QFile::remove(tmp);
+    if (result == 0) {
+        if (h.Filename.isEmpty())
+            h.Filename = filename;
+        if (nametype == 1 || nametype == 2) {
+            const QString ext = bytes_fileext(head);
+            if (!ext.isEmpty())
+                h.Filename = replace_ext(h.Filename, ext);
+        }
+        if (QFileInfo::exists(folder + h.Filename)) {
+            if (samemod == 1)
+                result = 3;
+            else if (samemod == 0)
+                h.Filename = filename + url_ext(h.Filename);
+            else
+                QFile::remove(folder + h.Filename);
+        }
+        if (result == 0 && !QFile::rename(tmp, folder + h.Filename) && !file_copy(tmp, folder + h.Filename))
+            result = 1;
+        QFile::remove(tmp);
+    }
+    if (result == 0)
+        filename = h.Filename;
+    return result;
+}
+
+} // namespace
+
+bool HttpGetText(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
+                 int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
+                 const QString &referer)
+{
+    return text_request(false, url, content, cookies, nullptr, containheader, true, syncookies, usessl, codepage,
+                        Compresspage, cachecontrol, isurlencode, QString(), useragent, referer);
+}
+
+bool HttpPostText(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
+                  bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
+                  const QString &postdata, const QString &referer, const QString &url)
+{
+    QString u = url;
+    status = 0;
+    return text_request(true, u, content, cookies, &status, containheader, !noproxy, syncookies, usessl, codepage,
+                        Compresspage, cachecontrol, isurlencode, postdata, rdatabase.userAgent, referer);
+}
+
+int HttpGetFile(QString &url, const QString &referer, const QString &folder, bool usessl, int samemod, int codepage,
+                QString &filename, int nametype, bool Compresspage, bool cachecontrol, bool isurlencode,
+                const QString &cookies)
+{
+    return file_request(false, url, QString(), referer, folder, usessl, samemod, codepage, filename, nametype,
+                        Compresspage, cachecontrol, isurlencode, cookies);
+}
+
+int HttpPostFile(QString &url, const QString &postdata, const QString &referer, bool usessl, int samemod,
+                 int codepage, QString &filename, int nametype, bool Compresspage, bool cachecontrol,
+                 bool isurlencode, const QString &cookies, const QString &folder)
+{
+    return file_request(true, url, postdata, referer, folder, usessl, samemod, codepage, filename, nametype,
+                        Compresspage, cachecontrol, isurlencode, cookies);
+}
+
+void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear)
+{
+    if (clear)
+        manager.Clear();
+    if (text.trimmed().isEmpty())
+        return;
+    for (const QString &part : text.split(QLatin1Char(';'))) {
+        const int eq = int(part.indexOf(QLatin1Char('=')));
+        const QString name = (eq < 0 ? part : part.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
+        if (name.isEmpty() && value.isEmpty())
+            continue;
+        manager.Add(name, value, url);
+    }
+}
+
+QString CookiesToText(const TCookieManager &manager)
+{
+    QString out;
+    const auto &list = manager.Cookies;
+    for (int i = 0; i < list.size(); ++i) {
+        bool later = false;
+        for (int j = i + 1; j < list.size() && !later; ++j)
+            later = list[j].name == list[i].name;
+        if (!later)
+            out += list[i].name + QLatin1Char('=') + list[i].value + QLatin1Char(';');
+    }
+    return out;
+}

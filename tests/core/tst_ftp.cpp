@@ -1,0 +1,291 @@
+// FTP and FTPS: address splitting, FtpGetFile and the long-lived client the uploads drive, against
+// pyftpdlib on loopback.
+#include "core/net/ftpget.h"
+#include "core/net/jclftp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/worklogsink.h"
+#include "httpfixture.h"
+#include "peerprocess.h"
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TstFtp : public QObject {
+    Q_OBJECT
+    QTemporaryDir root, local, certs;
+    peers::FtpPeer ftp, ftps, slow;
+    QStringList log;
+
+    static bool writeFile(const QString &p, const QByteArray &b)
+    {
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+    }
+    static QByteArray readFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString addr(const peers::FtpPeer &p, const QString &path, const QString &scheme = "ftp") const
+    {
+        return scheme + "://tester:secret@127.0.0.1:" + QString::number(p.port()) + path;
+    }
+    QString dir() const { return local.path() + '/'; }
+    void session(TJclftp &c, const peers::FtpPeer &p)
+    {
+        c.Server = "127.0.0.1";
+        c.Port = p.port();
+        c.UserName = "tester";
+        c.Password = "secret";
+        c.Timeout = 10000;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString cert, key;
+        QVERIFY(peers::make_certificate(certs.path(), &cert, &key));
+        QVERIFY2(ftp.start(root.path()), qPrintable(ftp.error()));
+        QVERIFY2(ftps.start(root.path(), cert, key), qPrintable(ftps.error()));
+        QVERIFY2(slow.start(root.path(), QString(), QString(), 100000), qPrintable(slow.error()));
+        QVERIFY(writeFile(root.path() + "/pub/data/file.bin", peers::file_payload(1000)));
+        QVERIFY(writeFile(root.path() + "/pub/big.bin", peers::file_payload(3000000)));
+        net_init();
+        set_logsink([this](const QString &, const QString &text, unsigned) { log << text; });
+    }
+    void init()
+    {
+        nettimeout = 10;
+        stopflag = timeoutflag = false;
+        ftppassive = true;
+        log.clear();
+        QDir(local.path()).removeRecursively();
+        QDir().mkpath(local.path());
+    }
+
+    void split_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("parts"); // scheme|host|file|folder|password|user|port
+        QTest::newRow("host and file") << "ftp://Files.Example.com/a.zip"
+                                       << "ftp|files.example.com|a.zip|/|anonymous@example.com|anonymous|21";
+        QTest::newRow("account, port, two levels") << "FTPS://me:pw@HOST.cn:2121/x/y z/f.txt"
+                                                   << "ftps|host.cn|f.txt|x/y z|pw|me|2121";
+        QTest::newRow("user without password") << "ftp://me@host/f" << "ftp|||/|anonymous@example.com|anonymous|21";
+        QTest::newRow("host only") << "ftp://host:99" << "ftp|host||/|anonymous@example.com|anonymous|99";
+        QTest::newRow("empty") << "" << "ftp|||/|anonymous@example.com|anonymous|21";
+    }
+    void split()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, parts);
+        QString scheme, host, file, folder, password, user, port;
+        ftpurl_split(url, scheme, host, file, folder, password, user, port);
+        QCOMPARE(QStringList({scheme, host, file, folder, password, user, port}).join('|'), parts);
+    }
+
+    void getWhole()
+    {
+        QString name = "w";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 1, 2), 1);
+        QCOMPARE(name, QString("w.bin"));
+        QCOMPARE(readFile(dir() + "w.bin"), peers::file_payload(1000));
+        QCOMPARE(httpclients->size() + ftpclients->size(), 0);
+        QVERIFY(!netflag);
+    }
+    void getResumesOrRefetches_data()
+    {
+        QTest::addColumn<int>("localsize");
+        QTest::newRow("400 bytes continue") << 400;
+        QTest::newRow("1200 bytes fetched anew") << 1200;
+    }
+    void getResumesOrRefetches()
+    {
+        QFETCH(int, localsize);
+        QByteArray part = peers::file_payload(1000).left(qMin(localsize, 1000));
+        part += QByteArray(localsize - part.size(), 'z');
+        QVERIFY(writeFile(dir() + "r.bin", part));
+        QString name = "r.bin";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 0), 1);
+        QCOMPARE(readFile(dir() + "r.bin"), peers::file_payload(1000));
+    }
+    void getIdenticalSkipped()
+    {
+        QVERIFY(writeFile(dir() + "same.bin", peers::file_payload(1000)));
+        QString name = "same";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 1, 1), 2);
+        // samemod 0: stored again under the caller's name with the remote extension.
+        QVERIFY(writeFile(dir() + "keep", peers::file_payload(1000)));
+        name = "keep";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 0), 1);
+        QCOMPARE(name, QString("keep.bin"));
+        QVERIFY(QFile::exists(dir() + "keep.bin"));
+    }
+    void getOverTls()
+    {
+        ftppassive = false;
+        QString name = "t";
+        QCOMPARE(FtpGetFile(name, addr(ftps, "/pub/data/file.bin", "ftps"), dir(), 2, 2), 1);
+        QCOMPARE(name, QString("file.bin"));
+        QCOMPARE(readFile(dir() + "file.bin"), peers::file_payload(1000));
+        QVERIFY(ftppassive); // FTPS always goes passive
+    }
+    void getActiveMode()
+    {
+        ftppassive = false;
+        QString name = "a";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 2), 1);
+        QCOMPARE(readFile(dir() + "a"), peers::file_payload(1000));
+        QVERIFY(!ftppassive);
+    }
+    void getFailures()
+    {
+        QString name = "m";
+        // A missing file fails the transfer: the next attempt uses the other mode.
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/missing.bin"), dir(), 0, 2), 0);
+        QVERIFY(!ftppassive);
+        // Failures to connect or to enter the folder leave the mode alone.
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/nofolder/file.bin"), dir(), 0, 2), 0);
+        QCOMPARE(FtpGetFile(name, "ftp://tester:wrong@127.0.0.1:" + QString::number(ftp.port()) + "/pub/data/file.bin",
+                            dir(), 0, 2),
+                 0);
+        QCOMPARE(FtpGetFile(name, "ftp://tester@127.0.0.1/pub/data/file.bin", dir(), 0, 2), 0);
+        QVERIFY(!ftppassive);
+    }
+
+    // Stop and the watchdog abort a running download through the registry.
+    void watchdogAbortsDownload()
+    {
+        int registered = -1;
+        QTimer::singleShot(400, [&] {
+            registered = int(ftpclients->size());
+            net_watchdog();
+        });
+        QElapsedTimer t;
+        t.start();
+        QString name = "big";
+        QCOMPARE(FtpGetFile(name, addr(slow, "/pub/big.bin"), dir(), 0, 2), 0);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(registered, 1);
+        QCOMPARE(ftpclients->size(), 0);
+    }
+
+    // ---- the long-lived client of the uploads ----
+
+    void sessionFolders()
+    {
+        TJclftp c;
+        session(c, ftp);
+        QVERIFY(!c.DoOpenCreatDir("/up")); // not connected: no command at all
+        QVERIFY(c.Open());
+        QVERIFY(c.Connected());
+        QVERIFY(c.DoOpenCreatDir("//up/a b/新建"));
+        QCOMPARE(c.CurrentDir(), QString("/up/a b/新建"));
+        QVERIFY(QDir(root.path() + "/up/a b/新建").exists()); // blanks kept, no split
+        QVERIFY(c.DoOpenCreatDir("/pub/data"));
+        QVERIFY(!c.ChangeDir("/pub/none"));
+        QCOMPARE(c.CurrentDir(), QString("/pub/data"));
+        bool ok = false;
+        QCOMPARE(c.GetFileSize("file.bin", &ok), qint64(1000));
+        QVERIFY(ok);
+        QCOMPARE(c.GetFileSize("none.bin", &ok), qint64(-1));
+        QVERIFY(ok);
+        QVERIFY(c.Noop());
+        c.Close();
+        QVERIFY(!c.Connected());
+    }
+    void sessionUploadAndAppend_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("ftp passive") << false << true;
+        QTest::newRow("ftp active") << false << false;
+        QTest::newRow("ftps") << true << true;
+    }
+    void sessionUploadAndAppend()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, passive);
+        TJclftp c;
+        session(c, tls ? ftps : ftp);
+        c.UseTLS = tls;
+        c.Passive = passive;
+        QVERIFY(c.Open());
+        const QString folder = QString("/up/s%1%2").arg(tls).arg(passive);
+        QVERIFY(c.DoOpenCreatDir(folder));
+        const QByteArray data = peers::file_payload(5000);
+        QByteArray first = data.left(2000);
+        QBuffer b1(&first);
+        b1.open(QIODevice::ReadOnly);
+        QVERIFY2(c.Upload(&b1, "u.bin"), qPrintable(c.LastError()));
+        QCOMPARE(c.GetFileSize("u.bin"), qint64(2000));
+        QByteArray rest = data.mid(2000);
+        QBuffer b2(&rest);
+        b2.open(QIODevice::ReadOnly);
+        QVERIFY(c.Upload(&b2, "u.bin", true));
+        QCOMPARE(readFile(root.path() + folder + "/u.bin"), data);
+        QByteArray back;
+        QBuffer out(&back);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(c.Download("u.bin", &out));
+        QCOMPARE(back, data);
+    }
+    void sessionDeadConnection()
+    {
+        TJclftp c;
+        session(c, ftp);
+        QVERIFY(c.Open());
+        // The server goes away and comes back: the kept connection is dead, NOOP says so once.
+        ftp.stop();
+        QVERIFY(ftp.start(root.path()));
+        session(c, ftp);
+        QVERIFY(!c.Noop());
+    }
+    void watchdogAbortsUploadClient()
+    {
+        uploadftp = new TJclftp;
+        session(*uploadftp, slow);
+        QVERIFY(uploadftp->Open());
+        QVERIFY(uploadftp->ChangeDir("/pub"));
+        QByteArray big = peers::file_payload(3000000);
+        QBuffer src(&big);
+        src.open(QIODevice::ReadOnly);
+        QTimer::singleShot(400, [] { net_watchdog(); });
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!uploadftp->Upload(&src, "up.bin"));
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!uploadftp->Connected());
+        upload_freeall();
+        QVERIFY(!uploadftp);
+    }
+    void unsupportedProxyRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("USER@HOST") << 1 << false;
+        QTest::newRow("SITE") << 2 << false;
+        QTest::newRow("OPEN") << 3 << false;
+        QTest::newRow("transparent") << 5 << true;
+    }
+    void unsupportedProxyRefused()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, opens);
+        TJclftp c;
+        session(c, ftp);
+        c.ProxyType = type;
+        QVERIFY2(c.Open() == opens, qPrintable(c.LastError()));
+        QCOMPARE(log.size(), opens ? 0 : 1);
+        if (!opens)
+            QVERIFY(log.first().startsWith("错误：不支持FTP代理类型"));
+    }
+};
+
+QTEST_MAIN(TstFtp)
+#include "tst_ftp.moc"

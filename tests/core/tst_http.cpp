@@ -1,0 +1,443 @@
+// The HTTP client and its four routines against the loopback fixture server, the recording proxy
+// and microsocks.
+#include "core/net/httproutines.h"
+#include "core/net/jclhttp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "httpfixture.h"
+#include "httpproxy.h"
+#include "peerprocess.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TstHttp : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    peers::HttpFixture web, tls;
+    peers::HttpProxy proxy;
+    peers::SocksPeer socks;
+
+    QString get(const QString &path, bool *ok = nullptr, QString *cookies = nullptr, bool sync = false,
+                bool compress = false)
+    {
+        QString url = web.url(path), content, c = cookies ? *cookies : QString();
+        const bool r = HttpGetText(url, content, c, false, sync, false, 0, compress, true, false, "UA", QString());
+        if (ok)
+            *ok = r;
+        if (cookies)
+            *cookies = c;
+        return content;
+    }
+    QString folder() const { return tmp.path() + QLatin1Char('/'); }
+    int download(const QString &path, QString &name, int samemod = 2, int nametype = 0, QString *url = nullptr)
+    {
+        QString u = web.url(path);
+        const int r = HttpGetFile(u, QString(), folder(), false, samemod, 0, name, nametype, false, true, false, "k=v;");
+        if (url)
+            *url = u;
+        return r;
+    }
+    static bool writeFile(const QString &p, const QByteArray &b)
+    {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+    }
+    static QByteArray readFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(web.start());
+        QString cert, key;
+        QVERIFY(peers::make_certificate(tmp.path(), &cert, &key));
+        QVERIFY(tls.start(cert, key));
+        QVERIFY(proxy.start());
+        QVERIFY2(socks.start(), qPrintable(socks.error()));
+        net_init();
+    }
+    void init()
+    {
+        rdatabase = TRDATABASE();
+        rdatabase.isproxy = 9; // none
+        nettimeout = 10;
+        stopflag = timeoutflag = false;
+        web.clearRequests();
+        proxy.clearRequests();
+        qputenv("http_proxy", "");
+        qputenv("https_proxy", "");
+    }
+
+    void cookieText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pairs"); // what the manager holds, as name|value lines
+        QTest::addColumn<QString>("written");
+        QTest::newRow("rule form") << "a=1;b=2;" << "a|1\nb|2" << "a=1;b=2;";
+        QTest::newRow("browser form, trimmed") << "a=1; b=2" << "a|1\nb|2" << "a=1;b=2;";
+        QTest::newRow("empty pairs skipped") << "a=1;;  ;" << "a|1" << "a=1;";
+        QTest::newRow("name without value") << "x" << "x|" << "x=;";
+        QTest::newRow("value keeps its =") << "t=a=b;" << "t|a=b" << "t=a=b;";
+        QTest::newRow("last of a name wins, at its place") << "a=1;b=2;a=3;" << "a|1\nb|2\na|3" << "b=2;a=3;";
+        QTest::newRow("blank") << "  " << "" << "";
+    }
+    void cookieText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pairs);
+        QFETCH(QString, written);
+        TCookieManager m;
+        CookiesFromText(m, text, "http://example.com/a/b.html", true);
+        QStringList got;
+        for (const auto &c : m.Cookies)
+            got << c.name + '|' + c.value;
+        QCOMPARE(got.join('\n'), pairs);
+        QCOMPARE(CookiesToText(m), written);
+    }
+
+    // The rule's cookies go out in order; a cookie the site sets again moves to the end.
+    void cookiesRoundTrip()
+    {
+        QString cookies = "a=1;b=2;";
+        bool ok = false;
+        const QString page = get("/cookies?set=a%3D3", &ok, &cookies, true);
+        QVERIFY(ok);
+        QCOMPARE(page, QString("Cookie: a=1; b=2"));
+        QCOMPARE(cookies, QString("b=2;a=3;"));
+        // Without syncookies the text stays and reply cookies are ignored.
+        cookies = "a=1;";
+        get("/cookies?set=z%3D9", &ok, &cookies, false);
+        QCOMPARE(cookies, QString("a=1;"));
+    }
+
+    void requestHeaders()
+    {
+        rdatabase.acceptlan = "zh-CN,zh;q=0.9";
+        QString url = web.url("/page/utf8#frag"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, false, false, "UA-Test", "ref.html"));
+        const auto reqs = web.requestsTo("/page/utf8");
+        QCOMPARE(reqs.size(), 1);
+        const auto &r = reqs.first();
+        QCOMPARE(r.header("User-Agent"), QByteArray("UA-Test"));
+        QCOMPARE(r.header("Referer"), web.url("/page/ref.html").toUtf8());
+        QCOMPARE(r.header("Accept-Language"), QByteArray("zh-CN,zh;q=0.9"));
+        QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
+        QCOMPARE(r.header("Cache-Control"), QByteArray("no-cache"));
+        QVERIFY(!r.hasHeader("Accept-Encoding"));
+        QCOMPARE(r.target, QByteArray("/page/utf8")); // the fragment stays home
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf-8 page") << "/page/utf8" << false << "朱镕基";
+        QTest::newRow("gbk page") << "/page/gbk" << false << "朱镕基";
+        QTest::newRow("gzip asked and inflated") << "/enc/gzip" << true << "压缩的内容 gzip body";
+        QTest::newRow("raw deflate") << "/enc/deflate" << false << "压缩的内容 deflate body";
+        QTest::newRow("zlib deflate") << "/enc/zlib" << false << "压缩的内容 deflate body";
+        QTest::newRow("deflate with compression on") << "/enc/deflate" << true << "压缩的内容 deflate body";
+    }
+    void decoding()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, compress);
+        QFETCH(QString, expected);
+        bool ok = false;
+        const QString page = get(path, &ok, nullptr, false, compress);
+        QVERIFY(ok);
+        QVERIFY2(page.contains(expected), qPrintable(page));
+        if (compress)
+            QVERIFY(web.requests().last().header("Accept-Encoding").contains("gzip"));
+    }
+
+    void headerBeforeContent()
+    {
+        QString url = web.url("/echo"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, true, false, false, 0, false, true, false, "UA", QString()));
+        QVERIFY(content.startsWith("HTTP/1.1 200"));
+        QVERIFY(content.endsWith("\r\nGET\n"));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("302 turns POST into GET") << "302" << "GET" << "";
+        QTest::newRow("303 turns POST into GET") << "303" << "GET" << "";
+        QTest::newRow("307 keeps POST") << "307" << "POST" << "x=1";
+    }
+    void redirects()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, method);
+        QFETCH(QString, body);
+        int status = 0;
+        QString content, cookies;
+        QVERIFY(HttpPostText(status, content, cookies, false, false, false, false, 0, false, true, false, "x=1",
+                             QString(), web.url("/redirect?to=/echo&code=" + code)));
+        QCOMPARE(status, 200);
+        QCOMPARE(content, method + "\n" + body);
+    }
+    void getReturnsFinalAddress()
+    {
+        QString url = web.url("/redirect?to=/page/utf8"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(url, web.url("/page/utf8"));
+        QVERIFY(content.contains("朱镕基"));
+    }
+
+    void statusAndBodies()
+    {
+        int status = 0;
+        QString content, cookies;
+        // An error status is no failure: the page is the content.
+        QVERIFY(HttpPostText(status, content, cookies, false, false, false, false, 0, false, true, false, "a=1",
+                             QString(), web.url("/only-get")));
+        QCOMPARE(status, 405);
+        QCOMPARE(content, QString("Method Not Allowed"));
+        QCOMPARE(web.requests().last().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        bool ok = false;
+        QCOMPARE(get("/empty", &ok), QString());
+        QVERIFY(ok);
+        // A transfer cut off after 300 bytes still delivers them.
+        QCOMPARE(get("/cut", &ok), QString(300, 'x'));
+        QVERIFY(ok);
+        // Nobody listening: false.
+        QString url = "http://127.0.0.1:" + QString::number(peers::free_port()) + "/", c2;
+        QVERIFY(!HttpGetText(url, content, c2, false, false, false, 0, false, true, false, "UA", QString()));
+    }
+
+    void httpsWithSelfSignedCertificate()
+    {
+        QString url = tls.url("/page/utf8"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        QVERIFY(content.contains("朱镕基"));
+    }
+
+    void proxies()
+    {
+        rdatabase.isproxy = 1;
+        rdatabase.proxyURL = "127.0.0.1";
+        rdatabase.proxyport = proxy.port();
+        bool ok = false;
+        get("/page/utf8", &ok);
+        QVERIFY(ok);
+        QString url = tls.url("/page/utf8"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        const auto seen = proxy.requests();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].requestLine, "GET " + web.url("/page/utf8").toUtf8() + " HTTP/1.1");
+        QCOMPARE(seen[1].requestLine, "CONNECT 127.0.0.1:" + QByteArray::number(tls.port()) + " HTTP/1.1");
+        // noproxy of a form post goes direct.
+        int status = 0;
+        QVERIFY(HttpPostText(status, content, cookies, false, true, false, false, 0, false, true, false, "a=1",
+                             QString(), web.url("/echo")));
+        QCOMPARE(proxy.requests().size(), 2);
+
+        rdatabase.isproxy = 2;
+        rdatabase.proxyport = socks.port();
+        QVERIFY(get("/page/utf8", &ok).contains("朱镕基"));
+        rdatabase.proxyport = peers::free_port(); // nobody there: the request must fail
+        get("/page/utf8", &ok);
+        QVERIFY(!ok);
+    }
+
+    // isproxy 0 takes the system's (browser's) proxy for "http", for http and https alike;
+    // without a proxy setting the environment's proxy variables do not leak in.
+    void systemProxy()
+    {
+        const QByteArray p = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+        qputenv("http_proxy", p);
+        qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(peers::free_port()));
+        rdatabase.isproxy = 9;
+        bool ok = false;
+        get("/page/utf8", &ok);
+        QVERIFY(ok);
+        QCOMPARE(proxy.requests().size(), 0);
+        rdatabase.isproxy = 0;
+        get("/page/utf8", &ok);
+        QVERIFY(ok);
+        QString url = tls.url("/page/utf8"), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(proxy.requests().size(), 2);
+    }
+
+    // The time-out cuts a transfer that stalls, not one that is slow but moving.
+    void timeouts()
+    {
+        nettimeout = 1;
+        QElapsedTimer t;
+        t.start();
+        bool ok = false;
+        QCOMPARE(get("/stall", &ok), QString("0123456789")); // what came is kept
+        QVERIFY(ok);
+        QVERIFY2(t.elapsed() >= 900 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        const QString slow = get("/slow?n=6&ms=400", &ok);
+        QVERIFY(ok);
+        QCOMPARE(slow.size(), 600);
+    }
+
+    // The watchdog's routine and Stop end a stalled transfer at once; the client is registered
+    // while its routine runs and gone afterwards.
+    void watchdogAndStop_data()
+    {
+        QTest::addColumn<bool>("watchdog");
+        QTest::newRow("watchdog") << true;
+        QTest::newRow("stop") << false;
+    }
+    void watchdogAndStop()
+    {
+        QFETCH(bool, watchdog);
+        nettimeout = 60;
+        int registered = -1;
+        bool net = false;
+        QTimer::singleShot(300, [&] {
+            registered = int(httpclients->size());
+            net = netflag;
+            if (watchdog)
+                net_watchdog();
+            else
+                run_stop();
+        });
+        QElapsedTimer t;
+        t.start();
+        get("/stall");
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(registered, 1);
+        QVERIFY(net);
+        QCOMPARE(httpclients->size(), 0);
+        QVERIFY(!netflag);
+        QVERIFY(!timeoutflag);
+    }
+    void stopEndsDelay()
+    {
+        QTimer::singleShot(100, [] { stopflag = true; });
+        QElapsedTimer t;
+        t.start();
+        delay(5000);
+        QVERIFY(t.elapsed() < 1000);
+    }
+    void stoppedBeforeStart()
+    {
+        stopflag = true;
+        bool ok = true;
+        get("/page/utf8", &ok);
+        QVERIFY(!ok);
+        QCOMPARE(web.requests().size(), 0);
+        QString name = "s1";
+        QCOMPARE(download("/file/a.bin", name), 1);
+    }
+
+    // ---- downloads ----
+
+    void downloadWhole()
+    {
+        QString name = "f1";
+        QCOMPARE(download("/file/a.bin?size=1000", name), 0);
+        QCOMPARE(name, QString("f1"));
+        QCOMPARE(readFile(folder() + "f1"), peers::file_payload(1000));
+        QVERIFY(!QFile::exists(folder() + "f1._tmp"));
+        const auto r = web.requests().last();
+        QCOMPARE(r.header("Cookie"), QByteArray("k=v;"));
+        QVERIFY(!r.hasHeader("Range"));
+    }
+    void downloadResumes()
+    {
+        QVERIFY(writeFile(folder() + "f2._tmp", peers::file_payload(1000)));
+        QString name = "f2";
+        QCOMPARE(download("/file/a.bin?size=3000", name), 0);
+        QCOMPARE(web.requests().last().header("Range"), QByteArray("bytes=1000-"));
+        QCOMPARE(readFile(folder() + "f2"), peers::file_payload(3000));
+        QVERIFY(!QFile::exists(folder() + "f2._tmp"));
+    }
+    void downloadAlreadyComplete()
+    {
+        // The server answers 416 to a resume past its end: the part on disk is the file.
+        QVERIFY(writeFile(folder() + "f3._tmp", peers::file_payload(1000)));
+        QString name = "f3";
+        QCOMPARE(download("/file/a.bin?size=1000", name), 0);
+        QCOMPARE(readFile(folder() + "f3"), peers::file_payload(1000));
+    }
+    void downloadRangeIgnored()
+    {
+        QVERIFY(writeFile(folder() + "f4._tmp", QByteArray(500, 'j')));
+        QString name = "f4";
+        QCOMPARE(download("/file/a.bin?size=1000&norange=1", name), 0);
+        QCOMPARE(readFile(folder() + "f4"), peers::file_payload(1000));
+    }
+    void downloadErrorStatusFails()
+    {
+        QString name = "f5";
+        QCOMPARE(download("/status?code=404", name), 1);
+        QVERIFY(!QFile::exists(folder() + "f5"));
+        QCOMPARE(readFile(folder() + "f5._tmp"), QByteArray()); // no error page kept for a resume
+        QFile::remove(folder() + "f5._tmp");
+    }
+    void downloadCutKeepsPartForResume()
+    {
+        QString name = "f6";
+        QCOMPARE(download("/cut", name), 1);
+        QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
+        QFile::remove(folder() + "f6._tmp");
+    }
+    void downloadRedirectedToFtp()
+    {
+        QString name = "f7", url;
+        const QString ftp = "ftp://127.0.0.1:2121/pub/x.bin";
+        QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(ftp), name, 2, 0, &url), 2);
+        QCOMPARE(url, ftp);
+        QVERIFY(!QFile::exists(folder() + "f7"));
+    }
+    void downloadSameName()
+    {
+        QVERIFY(writeFile(folder() + "same", "old"));
+        QString name = "same";
+        QCOMPARE(download("/file/a.bin?size=100", name, 1), 3); // skipped at the header
+        QCOMPARE(readFile(folder() + "same"), QByteArray("old"));
+        QVERIFY(!QFile::exists(folder() + "same._tmp"));
+        QCOMPARE(download("/file/a.bin?size=100", name, 2), 0); // replaced
+        QCOMPARE(readFile(folder() + "same"), peers::file_payload(100));
+    }
+    void downloadNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0 keeps the caller's name") << "/file/pic.png?cd=x.gif" << 0 << "n0";
+        QTest::newRow("1 adds the reply's extension") << "/file/pic.png?cd=x.gif" << 1 << "n1.gif";
+        QTest::newRow("2 takes the reply's name") << "/file/pic.png?cd=x.gif" << 2 << "x.gif";
+        QTest::newRow("2 from the address") << "/file/pic.png" << 2 << "pic.png";
+        QTest::newRow("3 reply name, caller's extension") << "/file/pic.png" << 3 << "pic.dat";
+    }
+    void downloadNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, nametype);
+        QFETCH(QString, expected);
+        QString name = nametype == 3 ? QString("n3.dat") : "n" + QString::number(nametype);
+        QCOMPARE(download(path + (path.contains('?') ? "&" : "?") + "size=50", name, 2, nametype), 0);
+        QCOMPARE(name, expected);
+        QVERIFY(QFile::exists(folder() + expected));
+    }
+    void postFileRefused()
+    {
+        QString url = web.url("/only-get"), name = "p1";
+        QCOMPARE(HttpPostFile(url, "a=1", QString(), false, 2, 0, name, 0, false, true, false, QString(), folder()), 4);
+        url = web.url("/file/a.bin?size=20");
+        QCOMPARE(HttpPostFile(url, "a=1", QString(), false, 2, 0, name, 0, false, true, false, QString(), folder()), 0);
+        QCOMPARE(readFile(folder() + "p1"), peers::file_payload(20));
+        QCOMPARE(web.requests().last().method, QByteArray("POST"));
+    }
+};
+
+QTEST_MAIN(TstHttp)
+#include "tst_http.moc"
