@@ -6,7 +6,7 @@
 #include "core/net/httproutines.h"
 #include "core/runstate.h"
 #include "core/url.h"
-#include "core/worklogsink.h"
+#include "core/logsink.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -180,22 +180,22 @@ bool file_download(const TFileFetch &rule, const QString &fileurl, const QString
                    QString &filename, int nametype, const QString &folder)
 {
     delay(rule.accessdelay * 1000);
-    addlog(logview::Info, QStringLiteral("执行：开始下载文件："), logcolor::black);
-    addlog(logview::Info, QStringLiteral("      ") + fileurl, logcolor::black);
+    addlog(LogView::Info, QStringLiteral("执行：开始下载文件："), logcolor::black);
+    addlog(LogView::Info, QStringLiteral("      ") + fileurl, logcolor::black);
     QString url = dlurl_decode(fileurl);
     if (url.isEmpty()) {
-        addlog(logview::Info, QStringLiteral("状态：文件网址解码失败"), logcolor::green);
+        addlog(LogView::Info, QStringLiteral("状态：文件网址解码失败"), logcolor::green);
         return false;
     }
     if (url != fileurl)
-        addlog(logview::Info, QStringLiteral("执行：文件网址解析：\r\n      ") + url, logcolor::green);
+        addlog(LogView::Info, QStringLiteral("执行：文件网址解析：\r\n      ") + url, logcolor::green);
     filename = filename_encode(filename).toLower();
     const QString dir = folder_slash(folder);
 
     auto ftp_result = [&](const QString &address) {
         const int r = FtpGetFile(filename, address, dir, nametype, samemod);
         if (r == 2)
-            addlog(logview::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), logcolor::black);
+            addlog(LogView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), logcolor::black);
         return r == 1 || r == 2;
     };
 
@@ -238,7 +238,7 @@ bool file_download(const TFileFetch &rule, const QString &fileurl, const QString
     case 0:
         return true;
     case 3:
-        addlog(logview::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), logcolor::black);
+        addlog(LogView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), logcolor::black);
         return true;
     case 2:
         return ftp_result(url);

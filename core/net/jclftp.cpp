@@ -1,7 +1,7 @@
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
-#include "core/worklogsink.h"
+#include "core/logsink.h"
 #include <QStringList>
 #include <QUrl>
 #ifdef Q_OS_WIN
@@ -326,7 +326,7 @@ bool TJclftp::Open()
 {
     static const char *const names[] = {"", "USER@HOST", "站点", "打开"};
     if (ProxyType >= 1 && ProxyType <= 3) {
-        addlog(logview::Info,
+        addlog(LogView::Info,
                QStringLiteral("错误：不支持FTP代理类型“%1”，请改用不使用代理或透明代理").arg(QString::fromUtf8(names[ProxyType])),
                logcolor::red);
         return false;

@@ -4,7 +4,7 @@
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
-#include "core/worklogsink.h"
+#include "core/logsink.h"
 #include "httpfixture.h"
 #include "peerprocess.h"
 #include <QBuffer>
@@ -14,11 +14,19 @@
 #include <QTimer>
 #include <QtTest>
 
+// Keeps the work log's lines for the checks.
+struct LogLines : LogSink {
+    QStringList lines;
+    void append(LogView, const QString &text, TColor) override { lines << text; }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
 class TstFtp : public QObject {
     Q_OBJECT
+    LogLines sink;
     QTemporaryDir root, local, certs;
     peers::FtpPeer ftp, ftps, slow;
-    QStringList log;
 
     static bool writeFile(const QString &p, const QByteArray &b)
     {
@@ -56,14 +64,14 @@ private slots:
         QVERIFY(writeFile(root.path() + "/pub/data/file.bin", peers::file_payload(1000)));
         QVERIFY(writeFile(root.path() + "/pub/big.bin", peers::file_payload(3000000)));
         net_init();
-        set_logsink([this](const QString &, const QString &text, unsigned) { log << text; });
+        set_logsink(&sink);
     }
     void init()
     {
         nettimeout = 10;
         stopflag = timeoutflag = false;
         ftppassive = true;
-        log.clear();
+        sink.lines.clear();
         QDir(local.path()).removeRecursively();
         QDir().mkpath(local.path());
     }
@@ -281,9 +289,9 @@ private slots:
         session(c, ftp);
         c.ProxyType = type;
         QVERIFY2(c.Open() == opens, qPrintable(c.LastError()));
-        QCOMPARE(log.size(), opens ? 0 : 1);
+        QCOMPARE(sink.lines.size(), opens ? 0 : 1);
         if (!opens)
-            QVERIFY(log.first().startsWith("错误：不支持FTP代理类型"));
+            QVERIFY(sink.lines.first().startsWith("错误：不支持FTP代理类型"));
     }
 };
 
