@@ -18,6 +18,8 @@ class QTreeWidgetItem;
 class QSplitter;
 class TWorkLog;
 class TWelcome;
+struct TRDataFile;
+struct TRDataPlan;
 
 // Globals of the main window.
 extern QString datafont;   // display font name, [base] datafont, "宋体" by default
@@ -116,6 +118,12 @@ public:
     void ballrunExecute();
     void showmainwindow();
     void hidemainwindow();
+
+    // Work engine (engine/work/): one list run for curplanid, one article (empty id: the first
+    // unprocessed row of the work query), and the uploads of one article.
+    void workcjlist();
+    bool workfile(const QString &fileid);
+    bool upload(TRDataFile &file, TRDataPlan &plan);
 
     // Work steps of the scheduler hook in here when they exist.
     static std::function<bool(const QString &planid, QString &errmsg)> chkplan_hook;

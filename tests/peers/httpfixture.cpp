@@ -88,6 +88,7 @@ struct HttpFixture::Impl {
     mutable std::mutex mutex;
     QList<RecordedRequest> records;
     QMap<QByteArray, CannedPage> pages;
+    QMap<QByteArray, HttpFixture::Handler> handlers;
 
     static thread_local RecordedRequest *current;
 
@@ -237,6 +238,23 @@ void HttpFixture::Impl::install()
 
 bool HttpFixture::Impl::canned(const httplib::Request &req, httplib::Response &res)
 {
+    HttpFixture::Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        handler = handlers.value(QByteArray::fromStdString(req.path));
+    }
+    if (handler) {
+        RecordedRequest rec;
+        if (current)
+            rec = *current;
+        rec.body = QByteArray::fromStdString(req.body);
+        const CannedPage page = handler(rec);
+        res.status = page.status;
+        for (const auto &h : page.headers)
+            res.headers.emplace(s(h.first), s(h.second));
+        res.set_content(s(page.body), s(page.contentType));
+        return true;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     auto it = pages.find(QByteArray::fromStdString(req.path));
     if (it == pages.end())
@@ -352,6 +370,12 @@ void HttpFixture::setPage(const QByteArray &path, const CannedPage &page)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->pages.insert(path, page);
+}
+
+void HttpFixture::setHandler(const QByteArray &path, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->handlers.insert(path, std::move(handler));
 }
 
 bool make_certificate(const QString &dir, QString *certFile, QString *keyFile)

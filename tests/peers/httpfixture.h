@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // A loopback HTTP (or HTTPS) server for the transfer and engine tests.  It runs on its own
@@ -49,6 +50,10 @@ public:
 
     // A page of the test's own at path (exact match, query ignored), for every method.
     void setPage(const QByteArray &path, const CannedPage &page);
+    // A page made per request at a path of the test's own (exact match, query ignored), for every
+    // method; runs on the server's threads.  Takes precedence over setPage.
+    using Handler = std::function<CannedPage(const RecordedRequest &request)>;
+    void setHandler(const QByteArray &path, Handler handler);
 
     struct Impl;
 
