@@ -1,4 +1,344 @@
 #include "engine/work/download.h"
+#include "core/downloadname.h"
+#include "core/files.h"
+#include "core/appdir.h"
+#include "core/logsink.h"
+#include "core/net/fetch.h"
+#include "core/net/netstate.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/tags.h"
+#include "core/text.h"
+#include "engine/watermark.h"
+#include <QCoreApplication>
+#include <algorithm>
 
-// Until downloads are built an article references nothing to fetch.
-bool downfiles(TRDataFile &, TRDataPlan &) { return true; }
+namespace {
+
+const QString kScheme = QStringLiteral("^[a-zA-Z0-9]+:\\/\\/");
+const QString kDrive = QStringLiteral("^[a-zA-Z]:[/|\\\\][^/\\\\]?");
+
+// An address a finder may take: one with a scheme, or a drive path when the page itself was
+// a local file.  Local files (drive paths, file:// addresses) are taken only from local pages:
+// a page from the web must never make the program copy local files, which the upload would
+// then send out.
+bool takeable(const QString &address, bool localpage)
+{
+    if (localpage)
+        return reg_test(kScheme, address) || reg_test(kDrive, address);
+    return reg_test(kScheme, address) && !address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+
+TFileFetch fetch_of(const TRDataCj &cj)
+{
+    TFileFetch f;
+    f.accessdelay = cj.accessdelay;
+    f.lgcookies = cj.lgcookies;
+    f.Compresspage = cj.Compresspage;
+    f.cachecontrol = cj.cachecontrol;
+    f.isurlencode = cj.isurlencode;
+    f.usegetpost = cj.usegetpost;
+    f.codepage = cj.codepage;
+    return f;
+}
+
+// The public address under which the article's files will be reached after the upload.
+QString base_address(const TRDataFile &file)
+{
+    QString base = file.datapost.Urlfile;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + file.subuppath;
+}
+
+// A sub-folder template with its time tags (at the article's time) and data tags resolved.
+QString subpath_resolve(const TRDataFile &file, const QString &templ)
+{
+    QString s = tag_time(templ, file.posttime);
+    tag_datafields(file, s, QStringLiteral("para"));
+    return s;
+}
+
+QString file_name(const TRDataFile &file, const TRDataPlan &plan, const QString &stamp, const TDownLists &lists)
+{
+    return plan.prename + QString::number(file.id) + stamp + QString::number(lists.saved.size() + 1);
+}
+
+// Up to trycount attempts of one download; the name comes back as saved.
+bool download_tries(TRDataFile &file, TRDataPlan &plan, const QString &address, const QString &referer,
+                    QString &name, int nametype)
+{
+    const TFileFetch rule = fetch_of(file.datacj);
+    const int tries = qMax(1, trycount);
+    for (int i = 0; i < tries; ++i) {
+        if (i > 0)
+            addlog(LogView::Info, QStringLiteral("状态：下载失败，尝试重新下载"), logcolor::green);
+        QString n = name;
+        if (file_download(rule, address, referer, plan.samefile, n, nametype, file.savepath)) {
+            name = n;
+            return true;
+        }
+        if (stopflag)
+            return false;
+    }
+    return false;
+}
+
+// The outcome of one attempted address.  False: the article fails.
+bool download_outcome(TRDataFile &file, TRDataPlan &plan, TDownLists &lists, const QString &address,
+                      const QString &name, bool saved, bool joinseen)
+{
+    if (saved) {
+        addlog(LogView::Info, QStringLiteral("状态：文件保存为:"), logcolor::black);
+        addlog(LogView::Info, QStringLiteral("      ") + file.savepath + name, logcolor::black);
+        const QString pub = base_address(file) + name;
+        if (!lists.saved.contains(pub))
+            lists.saved << pub;
+        lists.pairs << qMakePair(address.toLower(), pub);
+        if (joinseen && !lists.seen.contains(address))
+            lists.seen << address;
+        const int code = addwatermark(file, file.savepath + name);
+        if (code > 0)
+            addlog(LogView::Info, watermark_text(code), logcolor::purple);
+        return true;
+    }
+    if (stopflag)
+        return true; // the caller's stop test follows
+    addlog(LogView::Info, QStringLiteral("状态：文件下载失败"), logcolor::black);
+    if (!plan.forcepost)
+        return false;
+    lists.failed << address;
+    const qsizetype k = lists.seen.indexOf(address);
+    if (k >= 0)
+        lists.seen[k].clear();
+    addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续处理本文"), logcolor::green);
+    return true;
+}
+
+// The addresses of the attribute pattern's group 1 that are new, in order; they join seen.
+QStringList new_addresses(const QString &pattern, const QString &value, TDownLists &lists, bool localpage)
+{
+    Tregarray table;
+    reg_matchall(pattern, value, table, true);
+    QStringList found;
+    for (const QStringList &row : table) {
+        if (row.size() < 2)
+            continue;
+        const QString address = trim32(row[1]);
+        if (address.isEmpty() || !takeable(address, localpage) || lists.seen.contains(address)
+            || lists.failed.contains(address))
+            continue;
+        lists.seen << address;
+        found << address;
+    }
+    return found;
+}
+
+// "attr = 'address'" with one of the attribute names, the address captured by addr.
+QString attribute_pattern(const QString &attrs, const QString &addr)
+{
+    return QStringLiteral("(?:") + attrs + QStringLiteral(")\\s*=\\s*[\"']?(") + addr
+           + QStringLiteral(")(?:\"|'| |/>|>)");
+}
+
+QStringList nonblank_lines(const QString &text)
+{
+    QStringList out;
+    for (const QString &line : text_lines(text)) {
+        const QString t = trim32(line);
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+// A value trimmed again after failed addresses were taken out of it.
+QString value_retrim(const QString &value)
+{
+    if (!value.contains(QLatin1String("#-0-#")))
+        return trimwide(value);
+    QStringList parts;
+    for (const QString &p : splitlist(value, QStringLiteral("#-0-#"), true)) {
+        const QString t = trimwide(p);
+        if (!t.isEmpty())
+            parts << t;
+    }
+    return parts.join(QStringLiteral("#-0-#"));
+}
+
+} // namespace
+
+bool downbyext(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
+               const QString &stamp, bool localpage)
+{
+    const TRDataCj &cj = file.datacj;
+    if (cj.filetype.isEmpty() || cj.filedownsign.isEmpty())
+        return true;
+    try {
+        QStringList exts;
+        for (const QString &e : nonblank_lines(cj.filetype.toLower()))
+            exts << reg_escape(e);
+        if (exts.isEmpty())
+            return true;
+        const QString pattern = attribute_pattern(
+            cj.filedownsign, QStringLiteral("[^\"'>]+\\.(?:") + exts.join(QLatin1Char('|')) + QStringLiteral(")"));
+        for (const QString &address : new_addresses(pattern, value, lists, localpage)) {
+            if (stopflag)
+                return true;
+            QCoreApplication::processEvents();
+            QString name = file_name(file, plan, stamp, lists) + url_fileextlc(address);
+            const bool ok = download_tries(file, plan, address, referer, name, plan.keepfilename ? 2 : 0);
+            if (!download_outcome(file, plan, lists, address, name, ok, false))
+                return false;
+        }
+    } catch (...) {
+        // The article goes on without the rest of this item's files.
+    }
+    return true;
+}
+
+bool downbysign(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
+                const QString &stamp, bool localpage)
+{
+    const TRDataCj &cj = file.datacj;
+    if (cj.filedownurl.isEmpty() || cj.filedownsign.isEmpty())
+        return true;
+    for (const QString &sign : nonblank_lines(cj.filedownurl)) {
+        const QString pattern =
+            attribute_pattern(cj.filedownsign, QStringLiteral("[^\"'>]*") + reg_escape(sign) + QStringLiteral("[^\"'>]*"));
+        for (const QString &address : new_addresses(pattern, value, lists, localpage)) {
+            if (stopflag)
+                return true;
+            QCoreApplication::processEvents();
+            QString name = file_name(file, plan, stamp, lists);
+            const bool ok = download_tries(file, plan, address, referer, name, plan.keepfilename ? 2 : 1);
+            if (!download_outcome(file, plan, lists, address, name, ok, false))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
+                 const QString &extname, const QString &stamp, bool localpage)
+{
+    if (value.isEmpty())
+        return true;
+    QString list = value;
+    list.replace(QLatin1String("#-0-#"), QLatin1String("\r\n"));
+    const QStringList signs = nonblank_lines(file.datacj.filedownurl);
+    for (const QString &line : text_lines(list)) {
+        if (stopflag)
+            return true;
+        QCoreApplication::processEvents();
+        const QString address = trim32(line);
+        if (address.isEmpty() || lists.seen.contains(address) || lists.failed.contains(address)
+            || !takeable(address, localpage))
+            continue;
+        QString name = file_name(file, plan, stamp, lists);
+        int nametype;
+        const QString ext = url_fileextlc(address);
+        if (!ext.isEmpty()) {
+            name += extname.isEmpty() ? ext : QLatin1Char('.') + extname;
+            nametype = !plan.keepfilename ? 0 : (!extname.isEmpty() ? 3 : 2);
+        } else {
+            const auto sign = std::find_if(signs.begin(), signs.end(),
+                                           [&](const QString &s) { return reg_test(reg_escape(s), address); });
+            if (sign == signs.end())
+                continue; // nothing tells that this address is a file
+            if (!extname.isEmpty())
+                name += QLatin1Char('.') + extname;
+            if (plan.keepfilename)
+                nametype = extname.isEmpty() ? 2 : 3;
+            else
+                nametype = extname.isEmpty() ? 1 : 0;
+        }
+        const bool ok = download_tries(file, plan, address, referer, name, nametype);
+        if (!download_outcome(file, plan, lists, address, name, ok, true))
+            return false;
+    }
+    return true;
+}
+
+bool downfiles(TRDataFile &file, TRDataPlan &plan)
+{
+    if (!file.datacj.down)
+        return true;
+    ftppassive = true;
+    const QString stamp = file.posttime.toString(QStringLiteral("ddhhmmss"));
+    file.posttime = clock_now();
+    TDownLists lists;
+
+    // Folders use "/" everywhere; the rules may write either slash.
+    QString savepath = plan.filepath.isEmpty() ? app_dir() + QStringLiteral("upload") : plan.filepath;
+    savepath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    savepath = addsuffix(savepath, QStringLiteral("/"));
+    QString sub = subpath_resolve(file, plan.filesubpath);
+    if (!sub.isEmpty()) {
+        sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        sub = addsuffix(sub, QStringLiteral("/"));
+        if (sub.startsWith(QLatin1Char('/')))
+            sub.remove(0, 1);
+        savepath += sub;
+    }
+    file.savepath = savepath;
+    if (!dir_ensure(savepath)) {
+        addlog(LogView::Info, QStringLiteral("错误：创建下载文件夹[ ") + savepath + QStringLiteral(" ]失败"),
+               logcolor::red);
+        return false;
+    }
+    QString up = subpath_resolve(file, file.datapost.filesubpath);
+    if (!up.isEmpty()) {
+        up.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        up = addsuffix(up, QStringLiteral("/"));
+        if (up.startsWith(QLatin1Char('/')))
+            up.remove(0, 1);
+    }
+    file.subuppath = up;
+
+    for (TRParaItem &item : file.userparas) {
+        if (!item.isdown && !item.isurl)
+            continue;
+        const QString page = item.pageindex >= 0 && item.pageindex < file.HtmlsLink.size()
+                                 ? file.HtmlsLink[item.pageindex]
+                                 : QString();
+        const QString referer = item.noreferer ? QString() : page;
+        const bool localpage = url_islocal(page);
+        if (item.isdown) {
+            if (!downbyext(file, plan, referer, lists, item.value, stamp, localpage)
+                || !downbysign(file, plan, referer, lists, item.value, stamp, localpage))
+                return false;
+            if (plan.delerrfile) {
+                for (const QString &bad : lists.failed)
+                    item.value = reg_replace(item.value,
+                                             QStringLiteral("<(img|embed)[^<]*?(?:") + file.datacj.filedownsign
+                                                 + QStringLiteral(") *=[^<]*?") + reg_escape(bad)
+                                                 + QStringLiteral("[\\s\\S]*?>"),
+                                             QString(), false);
+            }
+        } else {
+            if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage))
+                return false;
+            if (plan.delerrfile) {
+                for (const QString &bad : lists.failed)
+                    item.value = replaceallci(item.value, bad, QString());
+            }
+        }
+        // Longest source first, so an address that is the start of another never cuts into it.
+        auto pairs = lists.pairs;
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+        for (const auto &p : pairs)
+            item.value = replaceallci(item.value, p.first, p.second);
+        if (plan.delerrfile && item.istotrim && !lists.failed.isEmpty())
+            item.value = value_retrim(item.value);
+    }
+
+    QStringList saved;
+    for (const QString &s : lists.saved)
+        if (!is_blank(s))
+            saved << s.trimmed();
+    file.upfiles = saved.join(QLatin1Char(','));
+    return true;
+}

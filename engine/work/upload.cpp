@@ -1,4 +1,288 @@
+#include "engine/work/upload.h"
+#include "core/downloadname.h"
+#include "core/files.h"
+#include "core/logsink.h"
+#include "core/net/jclftp.h"
+#include "core/net/netstate.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/tags.h"
+#include "core/text.h"
 #include "engine/work.h"
+#include <QCoreApplication>
+#include <QFile>
 
-// Placeholder until uploads are built: nothing to send.
-bool TFrm_work::upload(TRDataFile &, TRDataPlan &) { return true; }
+namespace {
+
+// A wait between attempts or files that the watchdog does not count as a silent transfer.
+void upload_wait(int seconds)
+{
+    if (seconds <= 0)
+        return;
+    netstate_end();
+    delay(seconds * 1000);
+    netstate_begin();
+}
+
+struct NetstateScope {
+    NetstateScope() { netstate_begin(); }
+    ~NetstateScope() { netstate_end(); }
+};
+
+// The remote folder of the article: the rule's folder and its sub-folder template.  False (with
+// its log line) for a setting that cannot be used.
+bool remote_folder(const TRDataFile &file, QString &folder)
+{
+    const TRDataPost &p = file.datapost;
+    folder = p.pathfile;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    folder = addprefix(folder, QStringLiteral("/"));
+    QString sub = tag_time(p.filesubpath, file.posttime);
+    tag_datafields(file, sub, QStringLiteral("para"));
+    if (!sub.isEmpty()) {
+        if (!filename_valid(sub)) {
+            addlog(LogView::Info, QStringLiteral("错误：文件子目录名称[ ") + sub + QStringLiteral(" ]无效"), logcolor::red);
+            return false;
+        }
+        sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        folder = cutsuffix(folder, QStringLiteral("/")) + addprefix(sub, QStringLiteral("/"));
+    }
+    folder = cutsuffix(folder, QStringLiteral("/"));
+    if (folder.size() >= 2 && !reg_test(QStringLiteral("^(/[^\\\\/:\"<>|]+)+$"), folder)) {
+        addlog(LogView::Info, QStringLiteral("错误：FTP附件目录参数错误，请检查设置"), logcolor::red);
+        return false;
+    }
+    return true;
+}
+
+bool send_files(TRDataFile &file, TRDataPlan &plan, bool sftp)
+{
+    const TRDataPost &p = file.datapost;
+    if (file.upfiles.trimmed().isEmpty())
+        return false;
+    NetstateScope netstate;
+    addlog(LogView::Info, QStringLiteral("状态：FTP上传开始"));
+    TFileClient *c;
+    TJclftp *ftp = nullptr;
+    if (sftp) {
+        if (!uploadsftp)
+            uploadsftp = new TJclsftp;
+        c = uploadsftp;
+    } else {
+        if (!uploadftp)
+            uploadftp = new TJclftp;
+        c = ftp = uploadftp;
+    }
+    QString folder;
+    if (!remote_folder(file, folder))
+        return false;
+    if (!sftp)
+        ftppassive = p.FTPpasv != 0;
+    // Over FTPS the mode is always passive, so "automatic" has nothing to switch.
+    const bool automode_pasv = !sftp && p.FTPpasv == 2 && !p.useftps;
+
+    const QString localdir = file.savepath.endsWith(QLatin1Char('/')) || file.savepath.endsWith(QLatin1Char('\\'))
+                                 ? file.savepath
+                                 : file.savepath + QLatin1Char('/');
+    QString names = file.upfiles;
+    names.replace(QLatin1Char(','), QLatin1String("\r\n"));
+    QStringList lines = text_lines(names.trimmed());
+
+    const int tries = qMax(1, trycount);
+    int n = tries;
+    bool ok = true;
+    bool verify = true;
+    const QString remotedir = folder + QLatin1Char('/');
+    bool first = true;
+    while (first || (!ok && n >= 1 && !stopflag)) {
+        if (stopflag || n <= 0)
+            return ok;
+        if (!first)
+            upload_wait(p.ftpdelay);
+        first = false;
+        ok = true;
+
+        if (c->Connected()) {
+            bool differ = c->Server != p.FTPserver || c->Port != p.FTPport || c->UserName != p.FTPuser
+                          || c->Password != p.FTPpsw;
+            if (ftp) {
+                if (!ftp->Noop())
+                    ok = false;
+                differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
+            }
+            if (!ok || differ) {
+                while (c->Connected() && !stopflag) {
+                    c->Abort();
+                    c->Close();
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (stopflag)
+                return ok;
+        }
+        if (ftp) {
+            if (p.useftps)
+                ftppassive = true;
+            ftp->Passive = ftppassive;
+        }
+        if (!c->Connected()) {
+            c->Server = p.FTPserver;
+            c->Port = p.FTPport;
+            c->UserName = p.FTPuser;
+            c->Password = p.FTPpsw;
+            c->Timeout = nettimeout * 1000;
+            if (ftp) {
+                ftp->ProxyType = p.ftpproxytype;
+                ftp->ProxyServer = p.ftpproxyurl;
+                ftp->ProxyPort = p.ftpproxyport;
+                ftp->ProxyUser = p.ftpproxyuser;
+                ftp->ProxyPassword = p.ftpproxypwd;
+                ftp->UseTLS = p.useftps;
+            }
+            if (!c->Open()) {
+                addlog(LogView::Info, QStringLiteral("错误：FTP连接失败"), logcolor::red);
+                ok = false;
+            }
+        }
+        if (ok && !c->DoOpenCreatDir(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+            addlog(LogView::Info, QStringLiteral("错误：FTP目录 ") + folder + QStringLiteral(" 访问失败"), logcolor::red);
+            ok = false;
+        }
+        if (!ok)
+            --n;
+
+        bool firstfile = true;
+        for (qsizetype i = lines.size() - 1; ok && i >= 0 && !stopflag; --i) {
+            const QString name = url_filename(lines[i]);
+            if (name.isEmpty()) {
+                lines.removeAt(i);
+                continue;
+            }
+            if (!firstfile)
+                upload_wait(p.ftpdelay);
+            firstfile = false;
+            const QString local = localdir + name;
+            addlog(LogView::Info, QStringLiteral("执行：开始上传文件:\r\n      ") + local);
+            const qint64 size = qMax<qint64>(0, file_size(local));
+            if (size == 0) {
+                addlog(LogView::Info, QStringLiteral("提示：检测到文件无效"), logcolor::blue);
+                if (plan.forcepost) {
+                    lines.removeAt(i);
+                    n = tries;
+                    addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续执行"), logcolor::blue);
+                    continue;
+                }
+                ok = false;
+            }
+            qint64 remote = -1;
+            if (ok && verify) {
+                bool answered = false;
+                remote = c->GetFileSize(name, &answered);
+                if (!answered) {
+                    addlog(LogView::Info,
+                           sftp ? QStringLiteral("提示：SFTP无法进行远程文件验证，切换无验证模式上传")
+                                : QStringLiteral("提示：FTP无法进行远程文件验证，切换无验证模式上传"),
+                           logcolor::green);
+                    verify = false;
+                    ok = false;
+                    break; // the pass ends without counting as an attempt
+                }
+            }
+            if (ok) {
+                QFile src(local);
+                bool sent = false;
+                if (!src.open(QIODevice::ReadOnly)) {
+                    sent = false;
+                } else if (verify && remote > 0 && remote == size) {
+                    lines.removeAt(i);
+                    n = tries;
+                    addlog(LogView::Info, QStringLiteral("状态：文件已存在"));
+                    continue;
+                } else if (verify && remote > 0 && remote < size) {
+                    addlog(LogView::Info, QStringLiteral("状态：开始续传文件"), logcolor::green);
+                    sent = src.seek(remote) && c->Upload(&src, name, true);
+                } else {
+                    sent = c->Upload(&src, name, false);
+                    if (!sent && sftp)
+                        addlog(LogView::Info, QStringLiteral("错误：") + c->LastError(), logcolor::red);
+                }
+                ok = sent;
+            }
+            qint64 after = -1;
+            if (ok && verify) {
+                bool answered = false;
+                after = c->GetFileSize(name, &answered);
+                if (answered && after != size)
+                    ok = false;
+            }
+            if (!ok) {
+                addlog(LogView::Info, QStringLiteral("错误：FTP上传失败"), logcolor::red);
+                if (n >= 2) {
+                    if (automode_pasv) {
+                        ftppassive = !ftppassive;
+                        addlog(LogView::Info,
+                               ftppassive ? QStringLiteral("状态：FTP更换为PASV模式重试上传")
+                                          : QStringLiteral("状态：FTP更换为PORT模式重试上传"),
+                               logcolor::green);
+                    } else {
+                        addlog(LogView::Info, QStringLiteral("状态：FTP准备重试上传"), logcolor::green);
+                    }
+                    --n;
+                    break;
+                }
+                if (plan.forcepost) {
+                    lines.removeAt(i);
+                    n = tries;
+                    addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续执行"), logcolor::blue);
+                    ok = true;
+                    continue;
+                }
+                n = 0;
+                break;
+            }
+            lines.removeAt(i);
+            n = tries;
+            const bool checked = sftp ? after != -1 : verify;
+            addlog(LogView::Info, (checked ? QStringLiteral("状态：成功上传文件为：\r\n      ")
+                                           : QStringLiteral("状态：上传文件为：\r\n      "))
+                                      + remotedir + name + QStringLiteral(" (") + QString::number(size)
+                                      + QStringLiteral(" 字节)"));
+            if (plan.deldownfile)
+                QFile::remove(local);
+        }
+        if (!ok)
+            c->Close();
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ftpupload(TRDataFile &file, TRDataPlan &plan)
+{
+    return send_files(file, plan, false);
+}
+
+bool sftpupload(TRDataFile &file, TRDataPlan &plan)
+{
+    return send_files(file, plan, true);
+}
+
+bool upload_files(TRDataFile &file, TRDataPlan &plan)
+{
+    if (!file.datacj.down || !file.datapost.FTP || file.upfiles.isEmpty())
+        return true;
+    if (file.datapost.usesftp) {
+        delete uploadftp;
+        uploadftp = nullptr;
+        return sftpupload(file, plan);
+    }
+    delete uploadsftp;
+    uploadsftp = nullptr;
+    return ftpupload(file, plan);
+}
+
+bool TFrm_work::upload(TRDataFile &file, TRDataPlan &plan)
+{
+    return upload_files(file, plan);
+}

@@ -1,0 +1,294 @@
+// An article's downloads against the loopback fixture site: finders by extension, by download
+// sign and by URL item, one download per address, references rewritten longest first, folders,
+// failures under forcepost and watermarks on the saved images.
+#include "core/appdir.h"
+#include "core/logsink.h"
+#include "core/net/netstate.h"
+#include "core/random.h"
+#include "core/runstate.h"
+#include "engine/work/download.h"
+#include "httpfixture.h"
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class LogRecorder : public LogSink {
+public:
+    QStringList info;
+    void append(LogView view, const QString &text, TColor colour) override
+    {
+        if (view == LogView::Info)
+            info << QString::number(colour) + QLatin1Char(' ') + text;
+    }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
+QByteArray png(int w, int h, QColor colour)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray data;
+    QBuffer b(&data);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return data;
+}
+
+QByteArray readFile(const QString &p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstDownload : public QObject {
+    Q_OBJECT
+    peers::HttpFixture site;
+    QTemporaryDir tmp;
+    LogRecorder log;
+    WhFixedClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9))};
+
+    void serve(const QByteArray &path, const QByteArray &body, const QByteArray &type = "image/png")
+    {
+        peers::CannedPage page;
+        page.body = body;
+        page.contentType = type;
+        site.setPage(path, page);
+    }
+    TRParaItem item(const QString &title, const QString &value, bool isdown, bool isurl = false)
+    {
+        TRParaItem i;
+        i.title = title;
+        i.value = value;
+        i.isdown = isdown;
+        i.isurl = isurl;
+        i.pageindex = 1;
+        return i;
+    }
+    TRDataFile article(TRDataPlan &plan, const QString &folder)
+    {
+        TRDataFile f;
+        f.id = 7;
+        f.posttime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); // stamp "02030405"
+        f.HtmlsLink = {site.url("/list"), site.url("/article")};
+        f.datacj.down = true;
+        f.datacj.filetype = "jpg\r\nPNG\r\n";
+        f.datacj.filedownsign = "src|href";
+        f.datacj.filedownurl = "getfile.php?id=";
+        f.datapost.Urlfile = "http://pub.example/files";
+        f.datapost.filesubpath = "/<[time=yyyy]>";
+        plan.prename = "p";
+        plan.filepath = folder;
+        return f;
+    }
+    QString stampname(int k, const QString &ext) const { return "p702030405" + QString::number(k) + ext; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(site.start());
+        net_init();
+        set_logsink(&log);
+        clock_set(&clock);
+        serve("/img/a.png", png(20, 20, Qt::red));
+        serve("/img/a.png.png", png(21, 21, Qt::green));
+        serve("/getfile.php", "PK\x03\x04zipdata", "application/zip");
+        serve("/big.png", png(300, 300, Qt::white));
+        serve("/small.png", png(199, 300, Qt::white));
+    }
+    void cleanupTestCase()
+    {
+        set_logsink(nullptr);
+        clock_set(nullptr);
+        random_set(nullptr);
+    }
+    void init()
+    {
+        site.clearRequests();
+        log.info.clear();
+        stopflag = false;
+        trycount = 2;
+        nettimeout = 10;
+    }
+
+    // The same image three times in two items: fetched once, every reference rewritten; an
+    // address that is the start of another gets its own file; a sign finds a link without
+    // extension.
+    void onceAndLongestFirst()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/a");
+        const QString a = site.url("/img/a.png"), aa = site.url("/img/a.png.png");
+        const QString g = site.url("/getfile.php?id=3");
+        f.userparas = {item("正文", "<img src=\"" + a + "\"><img src='" + aa + "'/><a href=" + g + ">zip</a>", true),
+                       item("缩略图", "<IMG SRC=\"" + a + "\" >", true)};
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(site.requestsTo("/img/a.png").size(), 1);
+        QCOMPARE(site.requestsTo("/img/a.png.png").size(), 1);
+        QCOMPARE(site.requestsTo("/getfile.php").size(), 1);
+        const QString base = "http://pub.example/files/2026/";
+        QCOMPARE(f.subuppath, QString("2026/"));
+        QCOMPARE(f.userparas[0].value, "<img src=\"" + base + stampname(1, ".png") + "\"><img src='" + base
+                                           + stampname(2, ".png") + "'/><a href=" + base + stampname(3, ".php")
+                                           + ">zip</a>");
+        QCOMPARE(f.userparas[1].value, "<IMG SRC=\"" + base + stampname(1, ".png") + "\" >");
+        QCOMPARE(f.upfiles, base + stampname(1, ".png") + "," + base + stampname(2, ".png") + "," + base
+                                + stampname(3, ".php"));
+        QCOMPARE(f.savepath, tmp.path() + "/a/");
+        QCOMPARE(readFile(f.savepath + stampname(1, ".png")), png(20, 20, Qt::red));
+        QVERIFY(site.requestsTo("/img/a.png")[0].header("Referer").endsWith("/article"));
+    }
+
+    // A URL item of three addresses, the third without extension and matching no sign: two
+    // downloads, the third left as it is.
+    void urlItem()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/u");
+        f.datapost.filesubpath.clear();
+        const QString a = site.url("/img/a.png"), aa = site.url("/img/a.png.png"), other = site.url("/page");
+        f.userparas = {item("图片", a + "#-0-#" + aa + "#-0-#" + other, false, true)};
+        f.userparas[0].extname = " jpg ";
+        f.userparas[0].noreferer = true;
+        QVERIFY(downfiles(f, plan));
+        const QString base = "http://pub.example/files/";
+        QCOMPARE(f.userparas[0].value,
+                 base + stampname(1, ".jpg") + "#-0-#" + base + stampname(2, ".jpg") + "#-0-#" + other);
+        QVERIFY(site.requestsTo("/page").isEmpty());
+        QVERIFY(!site.requestsTo("/img/a.png")[0].hasHeader("Referer"));
+    }
+
+    // Folders: the program's "upload" folder by default, one separator between the parts.
+    void folders_data()
+    {
+        QTest::addColumn<QString>("filepath");
+        QTest::addColumn<QString>("subpath");
+        QTest::addColumn<QString>("expected"); // below the temporary folder
+        QTest::newRow("default") << "" << "/x/<[time=mm]>" << "/prog/upload/x/05/";
+        QTest::newRow("backslashes") << "@/d\\" << "\\y\\" << "/d/y/";
+        QTest::newRow("no sub folder") << "@/e" << "" << "/e/";
+    }
+    void folders()
+    {
+        QFETCH(QString, filepath);
+        QFETCH(QString, subpath);
+        QFETCH(QString, expected);
+        set_app_dir(tmp.path() + "/prog");
+        TRDataPlan plan;
+        TRDataFile f = article(plan, filepath.replace("@", tmp.path()));
+        plan.filesubpath = subpath;
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(f.savepath, tmp.path() + expected);
+        QVERIFY(QFile::exists(f.savepath + stampname(1, ".png")));
+    }
+
+    // A failed download fails the article unless forcepost; with delerrfile its tag goes.
+    void failures_data()
+    {
+        QTest::addColumn<bool>("forcepost");
+        QTest::addColumn<bool>("delerrfile");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("value"); // "@" the missing address, "#" the saved one
+        QTest::newRow("fails") << false << false << false << "";
+        QTest::newRow("forcepost keeps the tag") << true << false << true << "<img src=\"@\"><img src=\"#\">";
+        QTest::newRow("forcepost, tag removed") << true << true << true << "<img src=\"#\">";
+    }
+    void failures()
+    {
+        QFETCH(bool, forcepost);
+        QFETCH(bool, delerrfile);
+        QFETCH(bool, ok);
+        QFETCH(QString, value);
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/f/" + QTest::currentDataTag());
+        f.datapost.filesubpath.clear();
+        plan.forcepost = forcepost;
+        plan.delerrfile = delerrfile;
+        const QString missing = site.url("/none/gone.jpg");
+        f.userparas = {item("正文", "<img src=\"" + missing + "\"><img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QCOMPARE(downfiles(f, plan), ok);
+        QCOMPARE(site.requestsTo("/none/gone.jpg").size(), 2); // trycount attempts
+        QVERIFY(log.info.contains(QString::number(logcolor::green) + " 状态：下载失败，尝试重新下载"));
+        if (ok) {
+            value.replace("@", missing).replace("#", "http://pub.example/files/" + stampname(1, ".png"));
+            QCOMPARE(f.userparas[0].value, value);
+            QCOMPARE(f.upfiles, "http://pub.example/files/" + stampname(1, ".png"));
+        }
+    }
+
+    // Addresses of local files in a page fetched from the web are never read.
+    void localFilesFromWebPage()
+    {
+        const QString secret = tmp.path() + "/secret.jpg";
+        QFile s(secret);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("secret");
+        s.close();
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/l");
+        const QString value = "<img src=\"file://" + secret + "\"><img src=\"C:/Windows/a.jpg\">";
+        f.userparas = {item("正文", value, true), item("图片", "file://" + secret, false, true)};
+        f.userparas[1].extname = "jpg";
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(f.userparas[0].value, value);
+        QVERIFY(f.upfiles.isEmpty());
+        QCOMPARE(QDir(f.savepath).entryList(QDir::Files).size(), 0);
+    }
+
+    // The middle rule's logo on saved images, only when the image is big enough for it.
+    void watermark_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("300 x 300") << QByteArray("/big.png") << true;
+        QTest::newRow("199 x 300 with logow 2") << QByteArray("/small.png") << false;
+    }
+    void watermark()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, marked);
+        const QString logo = tmp.path() + "/logo.png";
+        {
+            QFile lf(logo);
+            QVERIFY(lf.open(QIODevice::WriteOnly));
+            lf.write(png(100, 50, Qt::black));
+        }
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/w/" + QTest::currentDataTag());
+        f.datapost.filesubpath.clear();
+        f.datakey.imgmark = true;
+        f.datakey.imgmarkfilename = logo;
+        f.datakey.imgwz = 5;
+        f.datakey.imgalpha = 255;
+        f.datakey.logow = 2;
+        f.datakey.logoh = 2;
+        f.userparas = {item("正文", "<img src=\"" + site.url(path) + "\">", true)};
+        QVERIFY(downfiles(f, plan));
+        QImage saved(f.savepath + stampname(1, ".png"));
+        QVERIFY(!saved.isNull());
+        QCOMPARE(saved.pixelColor(saved.width() / 2, saved.height() / 2) == QColor(Qt::black), marked);
+        QCOMPARE(saved.pixelColor(0, 0), QColor(Qt::white));
+    }
+
+    // Nothing happens when the rule does not download.
+    void downOff()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/n");
+        f.datacj.down = false;
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QVERIFY(downfiles(f, plan));
+        QVERIFY(site.requests().isEmpty());
+        QVERIFY(f.savepath.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstDownload)
+#include "tst_download.moc"

@@ -1,0 +1,246 @@
+// Sending an article's files to pyftpdlib (FTP and FTPS) and sshd (SFTP) on loopback: files
+// already there, continued files, folders, forced publishing and the log lines.
+#include "core/logsink.h"
+#include "core/net/jclftp.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "engine/work/upload.h"
+#include "httpfixture.h"
+#include "peerprocess.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class LogRecorder : public LogSink {
+public:
+    QStringList info;
+    void append(LogView view, const QString &text, TColor) override
+    {
+        if (view == LogView::Info)
+            info << text;
+    }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
+bool writeFile(const QString &p, const QByteArray &b)
+{
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+}
+
+QByteArray readFile(const QString &p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstUpload : public QObject {
+    Q_OBJECT
+    QTemporaryDir root, local, certs;
+    peers::FtpPeer ftp, ftps;
+    peers::SshPeer ssh;
+    LogRecorder log;
+
+    TRDataFile article(const peers::FtpPeer &server, const QString &pathfile)
+    {
+        TRDataFile f;
+        f.posttime = QDateTime(QDate(2026, 7, 8), QTime(9, 10, 11));
+        f.savepath = local.path() + "/";
+        f.datacj.down = true;
+        TRDataPost &p = f.datapost;
+        p.FTP = true;
+        p.FTPserver = "127.0.0.1";
+        p.FTPport = server.port();
+        p.FTPuser = "tester";
+        p.FTPpsw = "secret";
+        p.FTPpasv = 1;
+        p.pathfile = pathfile;
+        return f;
+    }
+    // The local files a.bin (1000 bytes) and b.bin (2000 bytes) as the article's downloads.
+    void twoFiles(TRDataFile &f)
+    {
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(1000)));
+        QVERIFY(writeFile(local.path() + "/b.bin", peers::file_payload(2000)));
+        f.upfiles = "http://pub/x/a.bin,http://pub/x/b.bin";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString cert, key;
+        QVERIFY(peers::make_certificate(certs.path(), &cert, &key));
+        QVERIFY2(ftp.start(root.path()), qPrintable(ftp.error()));
+        QVERIFY2(ftps.start(root.path(), cert, key), qPrintable(ftps.error()));
+        QVERIFY2(ssh.start(), qPrintable(ssh.error()));
+        net_init();
+        set_logsink(&log);
+    }
+    void cleanupTestCase()
+    {
+        upload_freeall();
+        set_logsink(nullptr);
+    }
+    void init()
+    {
+        log.info.clear();
+        stopflag = false;
+        trycount = 2;
+        nettimeout = 10;
+        QDir(local.path()).removeRecursively();
+        QDir().mkpath(local.path());
+    }
+
+    // Files sent last first into the folder and its sub-folder; one already there whole is not
+    // sent again, a shorter one is continued, a longer one replaced.
+    void sizes_data()
+    {
+        QTest::addColumn<bool>("ftps");
+        QTest::addColumn<int>("remote");     // bytes of a.bin already on the server, -1 none
+        QTest::addColumn<QString>("line");   // the log line about a.bin, empty none
+        QTest::addColumn<bool>("keepsremote"); // the remote a.bin keeps its own bytes
+        QTest::newRow("new") << false << -1 << "" << false;
+        QTest::newRow("same size") << false << 1000 << "状态：文件已存在" << true;
+        QTest::newRow("shorter") << false << 400 << "状态：开始续传文件" << false;
+        QTest::newRow("longer") << false << 1500 << "" << false;
+        QTest::newRow("ftps same size") << true << 1000 << "状态：文件已存在" << true;
+        QTest::newRow("ftps shorter") << true << 400 << "状态：开始续传文件" << false;
+    }
+    void sizes()
+    {
+        QFETCH(bool, ftps);
+        QFETCH(int, remote);
+        QFETCH(QString, line);
+        QFETCH(bool, keepsremote);
+        const QString folder = root.path() + "/site/" + QTest::currentDataTag() + "/2026";
+        QDir(folder).removeRecursively();
+        TRDataFile f = article(ftps ? this->ftps : ftp, "\\site\\" + QString(QTest::currentDataTag()));
+        f.datapost.filesubpath = "<[time=yyyy]>";
+        f.datapost.useftps = ftps;
+        twoFiles(f);
+        // Remote bytes: the local ones for a continued file, other ones for a file already there.
+        QByteArray there = peers::file_payload(qMax(remote, 0));
+        if (keepsremote)
+            there.fill('z');
+        if (remote >= 0)
+            QVERIFY(writeFile(folder + "/a.bin", there));
+        TRDataPlan plan;
+        QVERIFY(upload_files(f, plan));
+        QCOMPARE(readFile(folder + "/a.bin"), keepsremote ? there : peers::file_payload(1000));
+        QCOMPARE(readFile(folder + "/b.bin"), peers::file_payload(2000));
+        if (!line.isEmpty())
+            QVERIFY2(log.info.contains(line), qPrintable(log.info.join('\n')));
+        const QString sentb = "状态：成功上传文件为：\r\n      /site/" + QString(QTest::currentDataTag()) + "/2026/b.bin (2000 字节)";
+        QVERIFY2(log.info.contains(sentb), qPrintable(log.info.join('\n')));
+        // Sent in reverse order of the list.
+        QVERIFY(log.info.indexOf(sentb) < log.info.indexOf("执行：开始上传文件:\r\n      " + local.path() + "/a.bin"));
+        QVERIFY(uploadftp && uploadftp->Connected());
+    }
+
+    // Folder settings that cannot be used fail before any connection.
+    void badFolders_data()
+    {
+        QTest::addColumn<QString>("pathfile");
+        QTest::addColumn<QString>("subpath");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("colon") << "/up:load" << "" << "错误：FTP附件目录参数错误，请检查设置";
+        QTest::newRow("double slash") << "/a//b" << "" << "错误：FTP附件目录参数错误，请检查设置";
+        QTest::newRow("bad sub folder") << "/up" << "a?b" << "错误：文件子目录名称[ a?b ]无效";
+    }
+    void badFolders()
+    {
+        QFETCH(QString, pathfile);
+        QFETCH(QString, subpath);
+        QFETCH(QString, line);
+        upload_freeall();
+        TRDataFile f = article(ftp, pathfile);
+        f.datapost.filesubpath = subpath;
+        twoFiles(f);
+        TRDataPlan plan;
+        QVERIFY(!upload_files(f, plan));
+        QVERIFY(log.info.contains(line));
+        QVERIFY(!uploadftp || !uploadftp->Connected());
+        QVERIFY(!QDir(root.path() + "/up").exists());
+    }
+
+    // Nothing to send counts as success without a connection.
+    void nothingToSend_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("files");
+        QTest::newRow("no downloads") << false << true << "http://pub/a.bin";
+        QTest::newRow("no file server") << true << false << "http://pub/a.bin";
+        QTest::newRow("no files") << true << true << "";
+    }
+    void nothingToSend()
+    {
+        QFETCH(bool, down);
+        QFETCH(bool, server);
+        QFETCH(QString, files);
+        TRDataFile f = article(ftp, "/none");
+        f.datacj.down = down;
+        f.datapost.FTP = server;
+        f.upfiles = files;
+        TRDataPlan plan;
+        QVERIFY(upload_files(f, plan));
+        QVERIFY(log.info.isEmpty());
+        QVERIFY(!QDir(root.path() + "/none").exists());
+    }
+
+    // A missing local file fails the upload, unless forcepost drops it and sends the rest.
+    void missingLocalFile_data()
+    {
+        QTest::addColumn<bool>("forcepost");
+        QTest::newRow("fails") << false;
+        QTest::newRow("forcepost") << true;
+    }
+    void missingLocalFile()
+    {
+        QFETCH(bool, forcepost);
+        trycount = 1;
+        const QString dir = QString("/miss/") + QTest::currentDataTag();
+        TRDataFile f = article(ftp, dir);
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(10)));
+        f.upfiles = "http://pub/a.bin,http://pub/gone.bin";
+        TRDataPlan plan;
+        plan.forcepost = forcepost;
+        plan.deldownfile = true;
+        QCOMPARE(upload_files(f, plan), forcepost);
+        QVERIFY(log.info.contains("提示：检测到文件无效"));
+        QCOMPARE(QFile::exists(root.path() + dir + "/a.bin"), forcepost);
+        QCOMPARE(QFile::exists(local.path() + "/a.bin"), !forcepost); // deldownfile after sending
+    }
+
+    // SFTP with the shared client: a new file, then the same again (already there).
+    void sftp()
+    {
+        delete uploadsftp;
+        uploadsftp = new TJclsftp;
+        uploadsftp->KeyFile = ssh.keyFile();
+        const QString folder = root.path() + "/sftp/up";
+        TRDataFile f = article(ftp, folder);
+        f.datapost.usesftp = true;
+        f.datapost.FTPport = ssh.port();
+        f.datapost.FTPuser = ssh.user();
+        f.datapost.FTPpsw.clear();
+        twoFiles(f);
+        TRDataPlan plan;
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        QVERIFY(!uploadftp);
+        QCOMPARE(readFile(folder + "/a.bin"), peers::file_payload(1000));
+        QVERIFY(log.info.contains("状态：成功上传文件为：\r\n      " + folder + "/b.bin (2000 字节)"));
+        log.info.clear();
+        QVERIFY(upload_files(f, plan));
+        QCOMPARE(log.info.count("状态：文件已存在"), 2);
+    }
+};
+
+QTEST_MAIN(TstUpload)
+#include "tst_upload.moc"
