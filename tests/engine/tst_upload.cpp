@@ -218,6 +218,38 @@ private slots:
         QCOMPARE(QFile::exists(local.path() + "/a.bin"), !forcepost); // deldownfile after sending
     }
 
+    // A file that cannot be stored (a folder holds its name) is retried; with "自动" the retry
+    // switches the mode, over FTPS the mode stays passive.
+    void retries_data()
+    {
+        QTest::addColumn<bool>("ftps");
+        QTest::addColumn<int>("pasv");
+        QTest::addColumn<QString>("retry");
+        QTest::addColumn<bool>("passiveafter");
+        QTest::newRow("automatic") << false << 2 << "状态：FTP更换为PORT模式重试上传" << false;
+        QTest::newRow("passive") << false << 1 << "状态：FTP准备重试上传" << true;
+        QTest::newRow("ftps automatic") << true << 2 << "状态：FTP准备重试上传" << true;
+    }
+    void retries()
+    {
+        QFETCH(bool, ftps);
+        QFETCH(int, pasv);
+        QFETCH(QString, retry);
+        QFETCH(bool, passiveafter);
+        const QString dir = QString("/retry/") + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(root.path() + dir + "/a.bin/inside"));
+        TRDataFile f = article(ftps ? this->ftps : ftp, dir);
+        f.datapost.FTPpasv = pasv;
+        f.datapost.useftps = ftps;
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(10)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY(!upload_files(f, plan));
+        QCOMPARE(log.info.count("错误：FTP上传失败"), 2);
+        QVERIFY2(log.info.contains(retry), qPrintable(log.info.join('\n')));
+        QCOMPARE(ftppassive, passiveafter);
+    }
+
     // SFTP with the shared client: a new file, then the same again (already there).
     void sftp()
     {
