@@ -277,6 +277,25 @@ private slots:
         QCOMPARE(saved.pixelColor(0, 0), QColor(Qt::white));
     }
 
+    // Same-name mode "skip": a file already in the folder counts as saved and is referenced.
+    void sameFileSkipped()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/s");
+        f.datapost.filesubpath.clear();
+        plan.samefile = 1;
+        QVERIFY(QDir().mkpath(tmp.path() + "/s"));
+        {
+            QFile old(tmp.path() + "/s/" + stampname(1, ".png"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(readFile(f.savepath + stampname(1, ".png")), QByteArray("old"));
+        QCOMPARE(f.userparas[0].value, "<img src=\"http://pub.example/files/" + stampname(1, ".png") + "\">");
+    }
+
     // Nothing happens when the rule does not download.
     void downOff()
     {
