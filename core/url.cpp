@@ -1,6 +1,7 @@
 #include "core/url.h"
 #include "core/charset.h"
 #include "core/files.h"
+#include "core/records.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include <QRegularExpression>
@@ -25,16 +26,6 @@ bool is_local(const QString &url)
 QString with_scheme(const QString &url)
 {
     return has_scheme(url) ? url : QStringLiteral("http://") + url;
-}
-
-// The lines of a text: line feeds, carriage returns and both together part them.
-QStringList text_lines(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 bool contains_exception(const QString &value, const QStringList &exceptions)
@@ -289,6 +280,11 @@ bool links_fix(const QString &base, QString &html, const QString &urlattr, const
         html = replaceall(html, m[0], attr);
     }
     return true;
+}
+
+bool links_fix(const QString &base, QString &html, const TRDataCj &rule)
+{
+    return links_fix(base, html, rule.urlattr, rule.ljxzlw);
 }
 
 QString url_nofragment(const QString &url)
