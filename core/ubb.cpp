@@ -1,6 +1,8 @@
 #include "core/ubb.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include <QList>
+#include <algorithm>
 
 namespace {
 
@@ -195,15 +197,6 @@ qsizetype find_open(const QString &text, qsizetype from, const QString &name)
     return text.indexOf(QLatin1Char('<') + name, from, Qt::CaseInsensitive);
 }
 
-// The next opening of exactly that name before limit, -1 when none.
-qsizetype find_exact_open(const QString &text, qsizetype from, qsizetype limit, const QString &name)
-{
-    for (qsizetype at = find_open(text, from, name); at >= 0 && at < limit; at = find_open(text, at + 1, name))
-        if (opens_at(text, at, name))
-            return at;
-    return -1;
-}
-
 // The ">" that ends the opening tag at `at`; a ">" inside a quoted attribute value does not
 // count.  -1 when the tag never ends.
 qsizetype tag_end(const QString &text, qsizetype at)
@@ -290,6 +283,19 @@ QString convert(const QString &attrs, const QString &inner, const Walk &w)
 QString walk(const QString &text, const Walk &w)
 {
     const QString closing = QStringLiteral("</") + w.name + QLatin1Char('>');
+    // Every opening of exactly this name and every closing tag, in order.  The text does not
+    // change during the walk (the result is built apart), so one scan serves every element,
+    // and pages full of unclosed paragraphs cost no rescan of the page per paragraph.
+    QList<qsizetype> opens, closes;
+    for (qsizetype at = find_open(text, 0, w.name); at >= 0; at = find_open(text, at + 1, w.name))
+        if (opens_at(text, at, w.name))
+            opens.append(at);
+    for (qsizetype at = text.indexOf(closing, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(closing, at + closing.size(), Qt::CaseInsensitive))
+        closes.append(at);
+    if (opens.isEmpty() || closes.isEmpty())
+        return text;
+
     QString out;
     qsizetype copied = 0; // text before this is in out
     qsizetype pos = 0;    // where the search goes on
@@ -304,19 +310,25 @@ QString walk(const QString &text, const Walk &w)
             pos = end + 1; // "<br" when looking for "<b"
             continue;
         }
-        // The closing tag that matches: one more for every nested opening before it.
-        qsizetype close = text.indexOf(closing, end + 1, Qt::CaseInsensitive);
-        qsizetype scan = end + 1;
-        while (close >= 0) {
-            const qsizetype nested = find_exact_open(text, scan, close, w.name);
-            if (nested < 0)
+        // The matching closing tag: every nested opening before a candidate moves on to the
+        // next closing tag.
+        auto o = std::upper_bound(opens.cbegin(), opens.cend(), end);
+        auto c = std::upper_bound(closes.cbegin(), closes.cend(), end);
+        if (c == closes.cend())
+            break; // nothing after this is ever closed
+        qsizetype close = -1;
+        for (int depth = 1; c != closes.cend();) {
+            if (o != opens.cend() && *o < *c) {
+                ++depth;
+                ++o;
+            } else if (--depth == 0) {
+                close = *c;
                 break;
-            scan = nested + 1;
-            close = text.indexOf(closing, close + closing.size(), Qt::CaseInsensitive);
+            } else {
+                ++c;
+            }
         }
         if (close < 0) {
-            if (text.indexOf(closing, end + 1, Qt::CaseInsensitive) < 0)
-                break;
             pos = end + 1;
             continue;
         }

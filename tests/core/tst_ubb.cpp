@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("br is not b") << "<blink>a</blink><b>c</b>" << "a[b]c[/b]";
         QTest::newRow("longer name inside keeps the pair") << "<b>x<big>y</big></b>" << "[b]xy[/b]";
         QTest::newRow("never closed") << "<b>x<b>y</b>" << "x[b]y[/b]";
+        QTest::newRow("unclosed paragraphs") << "<p>a<p>b</p><p>c" << crlf + "a" + crlf + "b" + crlf + crlf + "c";
         QTest::newRow("quoted > inside a tag") << "<a title=\"a>b\" href=\"p.html\">go</a>" << "[url=p.html]go[/url]";
 
         // Links.
