@@ -34,10 +34,24 @@ QString replace_each(const QString &text, const QString &pattern,
 }
 
 // The value of an attribute in a tag's attribute text.  The name is matched anywhere, so
-// "align" also finds "valign"; an unquoted value runs to the end of the attribute text.
+// "align" also finds "valign".  A quoted value runs to its quote; an unquoted one ends at
+// white space, as in HTML ("<a href=p.html target=_blank>" links to "p.html").
 QString attr_value(const QString &name, const QString &attrs)
 {
-    return first_group(name + QStringLiteral(R"((\s+?)?\=(\s+?)?["']?([\s\S]+?)(["']|$|>))"), attrs, 3);
+    QString value;
+    const RegSubject subject(attrs);
+    reg_foreach(reg_compile(name + QStringLiteral(R"(\s*=\s*(["']?)([\s\S]+?)(["']|$|>))")), subject, false,
+                [&](const QRegularExpressionMatch &m) {
+                    value = subject.group(m, 2);
+                    if (subject.group(m, 1).isEmpty()) {
+                        static const QRegularExpression blank(QStringLiteral("\\s"));
+                        const qsizetype at = value.indexOf(blank);
+                        if (at >= 0)
+                            value.truncate(at);
+                    }
+                    return false;
+                });
+    return trim32(value);
 }
 
 // The value of a font option ("face", "size", "color"): quoted to the closing quote,
@@ -240,7 +254,7 @@ QString convert(const QString &attrs, const QString &inner, const Walk &w)
             return {};
         const QString href = attr_value(QStringLiteral("href"), attrs);
         // A link that leads nowhere (script or no address at all) keeps its text alone.
-        if (trim32(href).isEmpty() || href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+        if (href.isEmpty() || href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
             return walk(trimmed, w);
         if (href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
             return QStringLiteral("[email=") + href.mid(7) + QLatin1Char(']') + walk(trimmed, w)

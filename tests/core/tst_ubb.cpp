@@ -32,6 +32,10 @@ private slots:
         QTest::newRow("script link") << "<a href=\"javascript:void(0)\">x</a>" << "x";
         QTest::newRow("mail link") << "<a href=\"mailto:someone\">me</a>" << "[email=someone]me[/email]";
         QTest::newRow("page link") << "<a href=\"page.html\">me</a>" << "[url=page.html]me[/url]";
+        QTest::newRow("unquoted address, blank before >") << "<a href=p.html >go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("unquoted address ends at a blank") << "<a href=p.html target=_blank>go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("blanks around =") << "<a href =  p.html>go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("blanks before a quote") << "<a href  =  'p.html'>go</a>" << "[url=p.html]go[/url]";
         QTest::newRow("link text trimmed") << "<a href='p.html'> <b>me</b> </a>" << "[url=p.html][b]me[/b][/url]";
         QTest::newRow("link without text") << "<a href=\"x\"> </a>" << "";
         QTest::newRow("link without address") << "<a>text</a>" << "text";
@@ -65,6 +69,7 @@ private slots:
         QTest::newRow("plain paragraph") << "<p>x</p>" << crlf + "x" + crlf;
         QTest::newRow("empty div") << "a<div> </div>b" << "a" + crlf + "b";
         QTest::newRow("aligned div") << "<div align=\"right\">x</div>" << "[align=right]x[/align]";
+        QTest::newRow("upper-case alignment, blank before >") << "<DIV ALIGN=Center >x</DIV>" << "[align=center]x[/align]";
         QTest::newRow("span adds nothing") << "<span>x</span>" << "x";
         QTest::newRow("double-quoted style dropped") << "<span style=\"color:red\">x</span>" << "x";
         QTest::newRow("rgb colour") << "<span style='color: rgb(255,0,0)'>x</span>" << "[color=#FF0000]x[/color]";
