@@ -387,20 +387,20 @@ QString query_encode(const QString &query, int codepage)
                                   .split(QLatin1Char('&'), Qt::SkipEmptyParts);
     QString out;
     for (const QString &part : parts) {
-        QString piece;
+        QString encoded;
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq >= 0) {
             const QString name = part.left(eq), value = part.mid(eq + 1);
             if (url_decodecs(name, codepage) != name || url_decodecs(value, codepage) != value)
-                piece = part;
+                encoded = part;
             else
-                piece = form_encode(name, codepage) + QLatin1Char('=') + form_encode(value, codepage);
+                encoded = form_encode(name, codepage) + QLatin1Char('=') + form_encode(value, codepage);
         } else {
-            piece = url_decodecs(part, codepage) != part ? part : form_encode(part, codepage);
+            encoded = url_decodecs(part, codepage) != part ? part : form_encode(part, codepage);
         }
         if (!out.isEmpty())
             out += QLatin1Char('&');
-        out += piece;
+        out += encoded;
     }
     return out;
 }
