@@ -1,6 +1,7 @@
 #include "core/url.h"
 #include "core/charset.h"
 #include "core/files.h"
+#include "core/records.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include <QRegularExpression>
@@ -25,16 +26,6 @@ bool is_local(const QString &url)
 QString with_scheme(const QString &url)
 {
     return has_scheme(url) ? url : QStringLiteral("http://") + url;
-}
-
-// The lines of a text: line feeds, carriage returns and both together part them.
-QStringList text_lines(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 bool contains_exception(const QString &value, const QStringList &exceptions)
@@ -291,6 +282,11 @@ bool links_fix(const QString &base, QString &html, const QString &urlattr, const
     return true;
 }
 
+bool links_fix(const QString &base, QString &html, const TRDataCj &rule)
+{
+    return links_fix(base, html, rule.urlattr, rule.ljxzlw);
+}
+
 QString url_nofragment(const QString &url)
 {
     const qsizetype at = url.indexOf(QLatin1Char('#'));
@@ -391,20 +387,20 @@ QString query_encode(const QString &query, int codepage)
                                   .split(QLatin1Char('&'), Qt::SkipEmptyParts);
     QString out;
     for (const QString &part : parts) {
-        QString piece;
+        QString encoded;
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq >= 0) {
             const QString name = part.left(eq), value = part.mid(eq + 1);
             if (url_decodecs(name, codepage) != name || url_decodecs(value, codepage) != value)
-                piece = part;
+                encoded = part;
             else
-                piece = form_encode(name, codepage) + QLatin1Char('=') + form_encode(value, codepage);
+                encoded = form_encode(name, codepage) + QLatin1Char('=') + form_encode(value, codepage);
         } else {
-            piece = url_decodecs(part, codepage) != part ? part : form_encode(part, codepage);
+            encoded = url_decodecs(part, codepage) != part ? part : form_encode(part, codepage);
         }
         if (!out.isEmpty())
             out += QLatin1Char('&');
-        out += piece;
+        out += encoded;
     }
     return out;
 }

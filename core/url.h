@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+struct TRDataCj;
+
 // Addresses as pages show them (relative, with entities, escaped slashes, line breaks, any
 // code page) turned into addresses a transfer client can send.  Pure text functions.
 // A local path is a text beginning with a drive letter, ":" and "/", "|" or "\"; an address
@@ -31,6 +33,8 @@ bool urls_absolute(const QString &base, const QString &exceptions, QString &link
 // made absolute inside the page, except values containing one of the exception lines.  True
 // when the page held such attributes.
 bool links_fix(const QString &base, QString &html, const QString &urlattr, const QString &exceptions);
+// The same with the collection rule's attribute names (urlattr) and exception lines (ljxzlw).
+bool links_fix(const QString &base, QString &html, const TRDataCj &rule);
 // The address cut before its first "#".
 QString url_nofragment(const QString &url);
 // The extension of the last part, from its "." on, made file-safe; empty when it has none.

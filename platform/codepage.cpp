@@ -1,13 +1,8 @@
 #include "platform/codepage.h"
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 int ansi_codepage()
 {
-#ifdef _WIN32
-    return int(GetACP());
-#else
+    // Not the machine's setting: the program's texts are GBK wherever it runs, also on a
+    // Windows set to another language and on Linux, whose system encoding is UTF-8.
     return 936;
-#endif
 }

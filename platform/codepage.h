@@ -1,7 +1,7 @@
 #pragma once
 
 // The system's ANSI code page: the code page of "ANSI" texts (rule text files, single-byte
-// strings, percent-decoded bytes that fit no other code page).  The program targets Chinese
-// Windows, where it is 936 (GBK); Linux reports UTF-8 as its system encoding, which is not what
-// the program's texts expect, so Linux answers 936 as well.
+// strings, percent-decoded bytes that fit no other code page).  The program's texts are GBK,
+// so the answer is 936 on every platform: Linux reports UTF-8 as its system encoding and a
+// Windows set to another language another code page, neither of which the texts expect.
 int ansi_codepage();

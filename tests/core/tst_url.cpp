@@ -1,5 +1,6 @@
 // URL helpers: cleaning, resolving, normalising, encoding and decoding.
 #include "core/url.h"
+#include "core/records.h"
 #include <QtTest>
 
 class TstUrl : public QObject {
@@ -116,6 +117,13 @@ private slots:
         QString plain = "<p>no links</p>";
         QVERIFY(!links_fix("http://h.com/", plain, "src|href", ""));
         QVERIFY(!links_fix("http://h.com/", plain, "", ""));
+        // From the collection rule: its attribute names and exception lines.
+        TRDataCj rule;
+        rule.urlattr = "href";
+        rule.ljxzlw = "keep/";
+        QString page = "<a href=\"keep/a.html\">k</a><a href=\"b.html\">b</a><img src=\"c.png\">";
+        QVERIFY(links_fix("http://h.com/d/", page, rule));
+        QCOMPARE(page, QString("<a href=\"keep/a.html\">k</a><a href=\"http://h.com/d/b.html\">b</a><img src=\"c.png\">"));
     }
 
     void names()

@@ -1,0 +1,109 @@
+// HTML to UBB: the replacement pipeline and the element walks.
+#include "core/ubb.h"
+#include <QtTest>
+
+class TstUbb : public QObject {
+    Q_OBJECT
+private slots:
+    void convert_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("ubb");
+        const QString crlf = "\r\n";
+
+        // Texts the conversion leaves alone.
+        QTest::newRow("lone less-than sign") << "a < b is false" << "a < b is false";
+        QTest::newRow("no tag at all") << "just words" << "just words";
+        QTest::newRow("two characters") << "<b" << "<b";
+
+        // Simple elements, nested and empty.
+        QTest::newRow("nested bold") << "<b>bold <b>twice</b></b>" << "[b]bold [b]twice[/b][/b]";
+        QTest::newRow("empty bold disappears") << "x<b></b>y" << "xy";
+        QTest::newRow("simple kinds") << "<strong>s</strong><em>e</em><u>u</u><strike>k</strike><blockquote>q</blockquote>"
+                                      << "[b]s[/b][i]e[/i][u]u[/u][s]k[/s][indent]q[/indent]";
+        QTest::newRow("upper-case tags") << "<B>x</B><I>y</i>" << "[b]x[/b][i]y[/i]";
+        QTest::newRow("br is not b") << "<blink>a</blink><b>c</b>" << "a[b]c[/b]";
+        QTest::newRow("longer name inside keeps the pair") << "<b>x<big>y</big></b>" << "[b]xy[/b]";
+        QTest::newRow("never closed") << "<b>x<b>y</b>" << "x[b]y[/b]";
+        QTest::newRow("unclosed paragraphs") << "<p>a<p>b</p><p>c" << crlf + "a" + crlf + "b" + crlf + crlf + "c";
+        QTest::newRow("quoted > inside a tag") << "<a title=\"a>b\" href=\"p.html\">go</a>" << "[url=p.html]go[/url]";
+
+        // Links.
+        QTest::newRow("script link") << "<a href=\"javascript:void(0)\">x</a>" << "x";
+        QTest::newRow("mail link") << "<a href=\"mailto:someone\">me</a>" << "[email=someone]me[/email]";
+        QTest::newRow("page link") << "<a href=\"page.html\">me</a>" << "[url=page.html]me[/url]";
+        QTest::newRow("unquoted address, blank before >") << "<a href=p.html >go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("unquoted address ends at a blank") << "<a href=p.html target=_blank>go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("blanks around =") << "<a href =  p.html>go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("blanks before a quote") << "<a href  =  'p.html'>go</a>" << "[url=p.html]go[/url]";
+        QTest::newRow("link text trimmed") << "<a href='p.html'> <b>me</b> </a>" << "[url=p.html][b]me[/b][/url]";
+        QTest::newRow("link without text") << "<a href=\"x\"> </a>" << "";
+        QTest::newRow("link without address") << "<a>text</a>" << "text";
+        QTest::newRow("named anchor") << "<a name=\"top\">Top</a>" << "Top";
+
+        // Tables.
+        QTest::newRow("table width and colour") << "<table width=\"80%\" bgcolor=\"#fff\">" << "[table=80%,#fff]";
+        QTest::newRow("table colour only") << "<table bgcolor=red>" << "[table=98%,red]";
+        QTest::newRow("table style width") << "<table style='width:80%'>" << "[table=80%]";
+        QTest::newRow("table plain") << "<table border=1>" << "[table]";
+        QTest::newRow("row colour") << "<tr bgcolor=\"#ccc\">" << "[tr=#ccc]";
+        QTest::newRow("cell span") << "<td colspan=2>" << "[td=2,1]";
+        QTest::newRow("cell full width") << "<td width=\"100%\">" << "[td]";
+        QTest::newRow("cell width") << "<td rowspan='3' width=40>" << "[td=1,3,40]";
+        QTest::newRow("whole table")
+            << "<table><tr><th>h</th></tr><tr><td align=center> x </td></tr></table>"
+            << "[table][tr][td]h[/td][/tr][tr][td][align=center]x[/align][/td][/tr][/table]";
+
+        // Images, headings, rules.
+        QTest::newRow("image size") << "<img src=\"a.jpg\" width=\"10\" height=\"20\">" << "[img=10,20]a.jpg[/img]";
+        QTest::newRow("image style size") << "<img style='width:30px;height:40px' src=b.png>" << "[img=30,40]b.png[/img]";
+        QTest::newRow("image zero size") << "<img src='c.gif' width=0 height=5 />" << "[img]c.gif[/img]";
+        QTest::newRow("image without src") << "x<img alt=\"a\">y" << "xy";
+        QTest::newRow("heading") << "<h2>T</h2>" << "[size=2]T[/size]" + crlf;
+        QTest::newRow("headings one by one") << "<h2>A</h2>mid<h2 class=x>B</h2>"
+                                             << "[size=2]A[/size]" + crlf + "mid[size=2]B[/size]" + crlf;
+        QTest::newRow("rule") << "a<hr/>b" << "a[hr]b";
+
+        // Blocks, fonts and styles.
+        QTest::newRow("aligned paragraph") << "<p align=center>x</p>" << crlf + "[align=center]x[/align]";
+        QTest::newRow("plain paragraph") << "<p>x</p>" << crlf + "x" + crlf;
+        QTest::newRow("empty div") << "a<div> </div>b" << "a" + crlf + "b";
+        QTest::newRow("aligned div") << "<div align=\"right\">x</div>" << "[align=right]x[/align]";
+        QTest::newRow("upper-case alignment, blank before >") << "<DIV ALIGN=Center >x</DIV>" << "[align=center]x[/align]";
+        QTest::newRow("span adds nothing") << "<span>x</span>" << "x";
+        QTest::newRow("double-quoted style dropped") << "<span style=\"color:red\">x</span>" << "x";
+        QTest::newRow("rgb colour") << "<span style='color: rgb(255,0,0)'>x</span>" << "[color=#FF0000]x[/color]";
+        QTest::newRow("style rules in order")
+            << "<span style='text-align:center;float:left;font-family:Arial;font-size:12px;font-weight:bold;"
+               "font-style:italic;text-decoration:underline'>x</span>"
+            << "[align=center][float=left][font=Arial][size=12px][b][i][u]x[/u][/i][/b][/size][/font][/float][/align]";
+        QTest::newRow("colour only at the start") << "<span style='font-weight:bold;color:red'>x</span>" << "[b]x[/b]";
+        QTest::newRow("font options") << "<font size=3 color=red>x</font>" << "[size=3][color=red]x[/color][/size]";
+        QTest::newRow("font face and style") << "<font face=\"宋体\" style='font-weight:bold'>字</font>"
+                                             << "[font=宋体][b]字[/b][/font]";
+
+        // Quotes, lists, removals and entities.
+        QTest::newRow("quote block") << "<div class='quote'><blockquote>said</blockquote></div>" << "[quote]said[/quote]";
+        QTest::newRow("code block") << "<div class='blockcode'><blockquote>int x;</blockquote></div>"
+                                    << "[code]int x;[/code]";
+        QTest::newRow("list") << "<ul><li>one</li><li>two</li></ul><ol type=1><li>3</li></ol>"
+                              << "[list][*]one[*]two[/list][list][*]3[/list]";
+        QTest::newRow("scripts, comments and handlers")
+            << "<script>alert(1)</script><!-- note --><b onclick=\"go()\" class=\"k\">x</b><style>b{}</style>"
+            << "[b]x[/b]";
+        QTest::newRow("entities")
+            << "&nbsp;<p>A&nbsp;&amp;&lt;B&gt;&#160;</p>" << crlf + "A &<B> " + crlf;
+        QTest::newRow("written entity stays written") << "<i>&amp;lt;</i>" << "[i]&lt;[/i]";
+        QTest::newRow("line breaks") << "a<br>b<BR />c" << "a" + crlf + "b" + crlf + "c";
+        QTest::newRow("unknown tags dropped") << "<section><x-y a=1>t</x-y></section>" << "t";
+    }
+    void convert()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, ubb);
+        QCOMPARE(html_toubb(html), ubb);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstUbb)
+#include "tst_ubb.moc"
