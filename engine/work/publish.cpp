@@ -54,9 +54,7 @@ void line_set(TPostLines &lines, const QString &name, const QString &value)
 QString html_toubb_value(const QString &value)
 {
 #ifdef WH_HAVE_UBB
-    QString ubb;
-    html_toubb(value, ubb);
-    return ubb.trimmed();
+    return html_toubb(value).trimmed();
 #else
     // UBB conversion joins here once the converter is part of the core.
     return value.trimmed();
