@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/translate.h"
 #include "httpfixture.h"
+#include "httpproxy.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +47,7 @@ class TstTranslate : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
     peers::HttpFixture web;
+    peers::HttpProxy proxy;
     Recorder log;
     std::atomic<int> hits{0};
 
@@ -53,6 +55,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(web.start());
+        QVERIFY(proxy.start());
         net_init();
         set_logsink(&log);
         rdataconfig.inipathname = tmp.path() + "/Wordharvest.ini";
@@ -150,6 +153,29 @@ private slots:
         QCOMPARE(reqs.size(), 1);
         QCOMPARE(reqs[0].body, QByteArray("client=t&langpair=zh-CN|en&tl=en&sl=zh-CN&q=%c4%e3%ba%c3&hl=zh-CN"
                                           "&ie=UTF-8&oe=UTF-8"));
+    }
+
+    // The services go through the configured proxy only when the base settings say so.
+    void proxyChoice_data()
+    {
+        QTest::addColumn<bool>("proxyget");
+        QTest::newRow("through the proxy") << true;
+        QTest::newRow("direct") << false;
+    }
+    void proxyChoice()
+    {
+        QFETCH(bool, proxyget);
+        rdatabase.proxyget = proxyget;
+        rdatabase.isproxy = 1;
+        rdatabase.proxyURL = "127.0.0.1";
+        rdatabase.proxyport = proxy.port();
+        proxy.clearRequests();
+        web.setPage("/b", {200, "text/plain", "errorCode=0 result=Hi", {}, 0});
+        QString result;
+        QVERIFY(trans_text(1, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString("Hi"));
+        QCOMPARE(int(proxy.requests().size()), proxyget ? 1 : 0);
+        QCOMPARE(web.requestsTo("/b").size(), 1);
     }
 
     void cutA_data()
