@@ -67,17 +67,30 @@ private:
 };
 #endif
 
-// The script conversion maps character by character, so the result keeps the text's length;
-// a converter that is missing or changed the length leaves the text as it is.
+// The script conversion keeps the text's length (callers may rely on positions): the phrase-aware
+// conversion of the whole text is taken when it keeps the length, else the text is converted
+// character by character, keeping any character whose conversion would change the length.
 QString convert_script(const QString &text, bool traditional)
 {
     if (text.isEmpty())
         return text;
 #ifdef WH_HAVE_OPENCC
     static Converter s2t("s2t.json"), t2s("t2s.json");
+    Converter &conv = traditional ? s2t : t2s;
     QString out;
-    if ((traditional ? s2t : t2s).convert(text, out) && out.size() == text.size())
+    if (!conv.convert(text, out))
+        return text;
+    if (out.size() == text.size())
         return out;
+    out.clear();
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        QString mapped;
+        out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
+        i += n - 1;
+    }
+    return out;
 #else
     Q_UNUSED(traditional);
 #endif
