@@ -108,7 +108,7 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // the page, or the names listed in order
         QTest::newRow("file") << "page.txt" << QStringList{"本地页面 local"};
         QTest::newRow("gzip file unpacked") << "packed.txt" << QStringList{"本地页面 local"};
-        QTest::newRow("folder") << "" << QStringList{"sub", "b.dat", "packed.txt", "page.txt"};
+        QTest::newRow("folder") << "" << QStringList{"b.dat", "packed.txt", "page.txt", "sub"};
         QTest::newRow("mask") << "p*.txt" << QStringList{"packed.txt", "page.txt"};
         QTest::newRow("nothing matches") << "*.none" << QStringList{};
     }
