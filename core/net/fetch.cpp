@@ -116,6 +116,7 @@ bool local_get(const QString &path, QString &content, int codepage)
         p += QDir::separator();
     }
     // A folder (ending with a separator) lists everything; otherwise the last part is a mask.
+    // Entries come in name order, folders among files, as the Windows file systems list them.
     QString dir = p, mask = QStringLiteral("*");
     if (!p.endsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('\\'))) {
         dir = p.left(p.size() - name.size());
@@ -123,7 +124,7 @@ bool local_get(const QString &path, QString &content, int codepage)
     }
     const QFileInfoList entries =
         QDir(dir).entryInfoList({mask}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name | QDir::DirsFirst);
+                                QDir::Name | QDir::IgnoreCase);
     int n = 0;
     for (const QFileInfo &e : entries) {
         ++n;

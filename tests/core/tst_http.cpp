@@ -1,5 +1,6 @@
 // The HTTP client and its four routines against the loopback fixture server, the recording proxy
 // and microsocks.
+#include "core/net/fetch.h"
 #include "core/net/httproutines.h"
 #include "core/net/jclhttp.h"
 #include "core/net/netstate.h"
@@ -67,7 +68,7 @@ private slots:
         rdatabase = TRDATABASE();
         rdatabase.isproxy = 9; // none
         nettimeout = 10;
-        stopflag = timeoutflag = false;
+        stopflag = timeoutflag = workflag = false;
         web.clearRequests();
         proxy.clearRequests();
         qputenv("http_proxy", "");
@@ -317,6 +318,77 @@ private slots:
         QCOMPARE(httpclients->size(), 0);
         QVERIFY(!netflag);
         QVERIFY(!timeoutflag);
+    }
+    // The main window's watchdog, with its one-second tick shortened: it counts idlecount up and
+    // gives up a transfer that has been silent for more than nettimeout + 5 ticks.  A stalled
+    // transfer is ended by it; a slow one that keeps moving outlives that limit.
+    void watchdogPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("stalled") << "/stall" << true;
+        QTest::newRow("slow but moving") << "/slow?n=25&ms=80" << false;
+    }
+    void watchdogPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, cut);
+        nettimeout = 60; // the client's own time-out stays out of the way
+        const int tick = 20;
+        const int limit = (nettimeout + 5 + 1) * tick;
+        workflag = true;
+        idlecount = 0;
+        bool fired = false;
+        QTimer timer;
+        timer.setInterval(tick);
+        connect(&timer, &QTimer::timeout, [&] {
+            ++idlecount;
+            if (workflag && netflag && idlecount > nettimeout + 5) {
+                fired = true;
+                net_watchdog();
+            }
+        });
+        timer.start();
+        QElapsedTimer t;
+        t.start();
+        bool ok = false;
+        const QString page = get(path, &ok);
+        const qint64 took = t.elapsed();
+        timer.stop();
+        workflag = false;
+        QCOMPARE(fired, cut);
+        if (cut) {
+            QVERIFY2(took >= limit - 2 * tick && took < limit + 1000, qPrintable(QString::number(took)));
+            QCOMPARE(page, QString("0123456789"));
+        } else {
+            QVERIFY2(took > limit, qPrintable(QString::number(took)));
+            QCOMPARE(page.size(), 2500);
+        }
+    }
+
+    // A server that refuses POST (405) is asked again with GET: the file download with its
+    // query posted, and the page fetched by posting its query.
+    void postRefusedRetriedAsGet()
+    {
+        TFileFetch rule;
+        rule.usegetpost = true;
+        QString name = "g1";
+        QVERIFY(file_download(rule, web.url("/only-get?x=1"), QString(), 2, name, 0, folder()));
+        QCOMPARE(readFile(folder() + "g1"), QByteArray("GET ok"));
+        auto reqs = web.requestsTo("/only-get");
+        QCOMPARE(reqs.size(), 2);
+        QCOMPARE(reqs[0].method + ' ' + reqs[0].body, QByteArray("POST x=1"));
+        QCOMPARE(reqs[1].method, QByteArray("GET"));
+
+        web.clearRequests();
+        QString url = web.url("/only-get?a=1"), content, cookies;
+        QVERIFY(url_getpost(url, content, cookies, false, false, false, false, 0, false, true, false, "b=2", "UA",
+                            QString()));
+        QCOMPARE(content, QString("GET ok"));
+        reqs = web.requestsTo("/only-get");
+        QCOMPARE(reqs.size(), 2);
+        QCOMPARE(reqs[0].method + ' ' + reqs[0].body, QByteArray("POST a=1&b=2"));
+        QCOMPARE(reqs[1].method, QByteArray("GET"));
     }
     void stopEndsDelay()
     {

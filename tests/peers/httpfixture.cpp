@@ -252,7 +252,11 @@ bool HttpFixture::Impl::canned(const httplib::Request &req, httplib::Response &r
         res.status = page.status;
         for (const auto &h : page.headers)
             res.headers.emplace(s(h.first), s(h.second));
-        res.set_content(s(page.body), s(page.contentType));
+        if (page.drop)
+            res.set_content_provider(size_t(qMax<qsizetype>(page.body.size(), 100)), s(page.contentType),
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+        else
+            res.set_content(s(page.body), s(page.contentType));
         return true;
     }
     std::lock_guard<std::mutex> lock(mutex);

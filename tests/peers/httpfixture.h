@@ -29,6 +29,7 @@ struct CannedPage {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int failFirst = 0; // this many requests get an empty reply before the page is served
+    bool drop = false; // the reply announces its body, then the connection drops with none of it sent
 };
 
 class HttpFixture {

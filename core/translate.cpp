@@ -1,0 +1,255 @@
+#include "core/translate.h"
+#include "core/appdir.h"
+#include "core/cleanuptags.h"
+#include "core/entities.h"
+#include "core/inifile.h"
+#include "core/logsink.h"
+#include "core/net/fetch.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/url.h"
+#include <mutex>
+
+#ifdef WH_HAVE_OPENCC
+#include <opencc/opencc.h>
+#endif
+
+namespace {
+
+const QString kFailed = QStringLiteral("状态：翻译失败");
+const QString kRetry = QStringLiteral("状态：访问翻译系统失败，尝试重新访问");
+
+QString ini_path()
+{
+    return rdataconfig.inipathname.isEmpty() ? app_dir() + QStringLiteral("Wordharvest.ini")
+                                             : rdataconfig.inipathname;
+}
+
+QString endpoint(const QString &key, const QString &builtin)
+{
+    const QString v = IniFile(ini_path()).readString(QStringLiteral("translate"), key).trimmed();
+    return v.isEmpty() ? builtin : v;
+}
+
+#ifdef WH_HAVE_OPENCC
+// One converter per direction for the whole run (loading the dictionaries is the slow part).
+// Conversion happens on the GUI thread only, but the mutex keeps a stray caller safe.
+class Converter {
+public:
+    explicit Converter(const char *config) : m_config(config) {}
+    ~Converter()
+    {
+        if (m_od != reinterpret_cast<opencc_t>(-1) && m_od)
+            opencc_close(m_od);
+    }
+    bool convert(const QString &text, QString &out)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_od)
+            m_od = opencc_open(m_config);
+        if (m_od == reinterpret_cast<opencc_t>(-1))
+            return false;
+        const QByteArray in = text.toUtf8();
+        char *res = opencc_convert_utf8(m_od, in.constData(), size_t(in.size()));
+        if (!res)
+            return false;
+        out = QString::fromUtf8(res);
+        opencc_convert_utf8_free(res);
+        return true;
+    }
+
+private:
+    const char *m_config;
+    opencc_t m_od = nullptr;
+    std::mutex m_mutex;
+};
+#endif
+
+// The script conversion keeps the text's length (callers may rely on positions): the phrase-aware
+// conversion of the whole text is taken when it keeps the length, else the text is converted
+// character by character, keeping any character whose conversion would change the length.
+QString convert_script(const QString &text, bool traditional)
+{
+    if (text.isEmpty())
+        return text;
+#ifdef WH_HAVE_OPENCC
+    static Converter s2t("s2t.json"), t2s("t2s.json");
+    Converter &conv = traditional ? s2t : t2s;
+    QString out;
+    if (!conv.convert(text, out))
+        return text;
+    if (out.size() == text.size())
+        return out;
+    out.clear();
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        QString mapped;
+        out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
+        i += n - 1;
+    }
+    return out;
+#else
+    Q_UNUSED(traditional);
+#endif
+    return text;
+}
+
+// The form post to a service with its attempts; the answer of the last attempt, empty when
+// Stop ended the attempts.
+bool service_post(const QString &url, const QStringList &fields, int accessdelay, QString &answer)
+{
+    answer.clear();
+    const int attempts = qMax(1, trycount);
+    const QString data = fields.join(QStringLiteral("\r\n"));
+    for (int i = 1; i <= attempts; ++i) {
+        if (run_stopped(stopflag))
+            return false;
+        delay(accessdelay * 1000);
+        int status = 0;
+        QString cookies;
+        const bool ok = url_post(status, answer, cookies, false, !rdatabase.proxyget, false, false, 65001, false,
+                                 false, false, data, QString(), url);
+        if (run_stopped(stopflag)) {
+            answer.clear();
+            return false;
+        }
+        if (ok)
+            break;
+        if (i < attempts)
+            addlog(LogView::Info, kRetry, logcolor::green);
+    }
+    if (is_blank(answer)) {
+        answer.clear();
+        return false;
+    }
+    addlog(LogView::codeview, QStringLiteral("\r\n>>翻译系统反馈信息:"), logcolor::blue);
+    addlog(LogView::codeview, answer, logcolor::black);
+    addlog(LogView::codeview, log_separator(), logcolor::green);
+    return true;
+}
+
+// `[\s　]`: white space or the ideographic space.
+const QString kWs = QStringLiteral("[\\s\\x{3000}]*");
+
+} // namespace
+
+QString trans_endpoint_a() { return endpoint(QStringLiteral("serviceA"), QStringLiteral("http://translate.google.com/translate_a/t")); }
+QString trans_endpoint_b() { return endpoint(QStringLiteral("serviceB"), QStringLiteral("http://fanyi.youdao.com/translate")); }
+
+void totraditional(const QString &text, QString &result) { result = convert_script(text, true); }
+void tosimplified(const QString &text, QString &result) { result = convert_script(text, false); }
+
+QString trans_typeb(const QString &source, const QString &target)
+{
+    QString type = source.toUpper() + QLatin1Char('2') + target.toUpper();
+    type.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return type;
+}
+
+QString trans_cut_a(const QString &answer)
+{
+    QString r = reg_joinall(QStringLiteral("\\[\"([\\s\\S]*?)\",\""), answer, QString(), false);
+    r = unicode_unescape(r);
+    r = reg_replace(r, QStringLiteral("(?<!\\\\)\\\\n"), QStringLiteral("\n"), false);
+    r = reg_replace(r, QStringLiteral("(?<!\\\\)\\\\r"), QStringLiteral("\r"), false);
+    r = reg_replace(r, QStringLiteral("(?<!\\\\)\\\\t"), QStringLiteral("\t"), false);
+    r = replaceallci(r, QStringLiteral("\\\""), QStringLiteral("\""));
+    r = replaceallci(r, QStringLiteral("\\\\"), QStringLiteral("\\"));
+    r = replaceallci(r, QStringLiteral("#-0-#"), QString());
+    return r;
+}
+
+QString trans_cut_b(const QString &answer, const QString &templ)
+{
+    QString pattern = templ;
+    content_pattern(pattern);
+    QString r = reg_joinall(pattern, answer, QString(), true);
+    r = replaceall(r, QStringLiteral("&amp;"), QStringLiteral("&"));
+    r = replaceall(r, QStringLiteral("&#39;"), QStringLiteral("'"));
+    r = reg_replace(r, QStringLiteral("<") + kWs, QStringLiteral("<"), false);
+    r = reg_replace(r, kWs + QStringLiteral(">"), QStringLiteral(">"), false);
+    r = reg_replace(r, QStringLiteral("&lt;") + kWs, QStringLiteral("<"), false);
+    r = reg_replace(r, kWs + QStringLiteral("&gt;"), QStringLiteral(">"), false);
+    r = replaceall(r, QStringLiteral("&quot;"), QStringLiteral("\""));
+    r = reg_replace(r, kWs + QStringLiteral("/") + kWs, QStringLiteral("/"), false);
+    r = reg_replace(r, kWs + QStringLiteral("=") + kWs, QStringLiteral("="), false);
+    r = replaceallci(r, QStringLiteral("\\\""), QStringLiteral("\""));
+    r = replaceallci(r, QStringLiteral(">>"), QStringLiteral(">"));
+    r = replaceallci(r, QStringLiteral("<<"), QStringLiteral("<"));
+    r = replaceallci(r, QStringLiteral("#-0-#"), QString());
+    return r;
+}
+
+bool trans_service_a(const QString &source, const QString &target, const QString &text, QString &result,
+                     int accessdelay)
+{
+    result.clear();
+    QString answer;
+    if (!service_post(trans_endpoint_a(),
+                      {QStringLiteral("client=t"), QStringLiteral("langpair=") + source + QLatin1Char('|') + target,
+                       QStringLiteral("tl=") + target, QStringLiteral("sl=") + source, QStringLiteral("q=") + text,
+                       QStringLiteral("hl=zh-CN"), QStringLiteral("ie=UTF-8"), QStringLiteral("oe=UTF-8")},
+                      accessdelay, answer))
+        return false;
+    result = trans_cut_a(answer);
+    return true;
+}
+
+bool trans_service_b(const QString &type, const QString &text, QString &result, int accessdelay)
+{
+    result.clear();
+    QString answer;
+    if (!service_post(trans_endpoint_b(),
+                      {QStringLiteral("type=") + type, QStringLiteral("doctype=text"), QStringLiteral("keyfrom=724mq"),
+                       QStringLiteral("xmlVersion=1.1"), QStringLiteral("i=") + text},
+                      accessdelay, answer))
+        return false;
+    const QString templ = rdatabase.transruleyd.isEmpty() ? kTransRuleYdDefault : rdatabase.transruleyd;
+    result = trans_cut_b(answer, templ);
+    return true;
+}
+
+bool trans_text(int transmod, const QString &source, const QString &target, QString &result, const QString &text,
+                int accessdelay, int codepage)
+{
+    result = text;
+    if (source.isEmpty() || target.isEmpty())
+        return true;
+    if (transmod == 3) {
+        const QString pair = source + target;
+        if (pair == QLatin1String("zh-CNzh-TW")) {
+            totraditional(text, result);
+            return true;
+        }
+        if (pair == QLatin1String("zh-TWzh-CN")) {
+            tosimplified(text, result);
+            return true;
+        }
+        // The same language in and out needs nothing; any other pair cannot be done locally.
+        if (source == target)
+            return true;
+        addlog(LogView::Info, kFailed, logcolor::green);
+        return false;
+    }
+    const QString encoded = form_encode(text, codepage);
+    if (encoded.isEmpty() && !text.isEmpty()) {
+        addlog(LogView::Info, kFailed, logcolor::green);
+        return false;
+    }
+    QString translated;
+    bool ok = false;
+    if (transmod == 0)
+        ok = trans_service_a(source, target, encoded, translated, accessdelay);
+    else if (transmod == 1)
+        ok = trans_service_b(trans_typeb(source, target), encoded, translated, accessdelay);
+    // A service that failed, was stopped or gave back nothing usable keeps the value.
+    if (!ok || (translated.isEmpty() && !text.isEmpty())) {
+        addlog(LogView::Info, kFailed, logcolor::green);
+        return false;
+    }
+    result = translated;
+    return true;
+}
