@@ -10,14 +10,8 @@
 #include "core/text.h"
 #include "core/url.h"
 #include <QCoreApplication>
-#if __has_include("core/ubb.h")
-#include "core/ubb.h"
-#define WH_HAVE_UBB 1
-#endif
-#if __has_include("core/translate.h")
 #include "core/translate.h"
-#define WH_HAVE_TRANSLATE 1
-#endif
+#include "core/ubb.h"
 
 namespace {
 
@@ -53,26 +47,17 @@ void line_set(TPostLines &lines, const QString &name, const QString &value)
 
 QString html_toubb_value(const QString &value)
 {
-#ifdef WH_HAVE_UBB
     return html_toubb(value).trimmed();
-#else
-    // UBB conversion joins here once the converter is part of the core.
-    return value.trimmed();
-#endif
 }
 
 QString translate_value(const TRDataFile &file, const QString &value)
 {
-#ifdef WH_HAVE_TRANSLATE
+    // A failed translation keeps the value as it was (the failure is logged by the translator).
     const TRDataPost &p = file.datapost;
     QString result;
-    trans_text(p.transmod, p.TransLang_s, p.TransLang_d, result, value, file.datacj.accessdelay, p.codepage);
+    if (!trans_text(p.transmod, p.TransLang_s, p.TransLang_d, result, value, file.datacj.accessdelay, p.codepage))
+        return value;
     return result;
-#else
-    // Online translation joins here once it is part of the core.
-    Q_UNUSED(file);
-    return value;
-#endif
 }
 
 bool idlist_has(const QString &list, const QString &name)
