@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,19 +25,30 @@ void pump()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Whether any code unit is a surrogate; a branch-free scan the compiler can vectorise, in
-// blocks so that a surrogate near the start ends it early.
+// Whether any code unit is a surrogate (0xD800 to 0xDFFF).  Four code units at a time: a
+// 16-bit lane of (x & 0xF800) ^ 0xD800 is zero exactly for a surrogate, and the usual
+// zero-lane test finds one; blocks end the scan early when one is found.
 bool has_surrogate(const char16_t *d, qsizetype n)
 {
-    constexpr qsizetype block = 512;
-    for (qsizetype at = 0; at < n; at += block) {
-        const qsizetype end = std::min(n, at + block);
-        unsigned found = 0;
-        for (qsizetype i = at; i < end; ++i)
-            found |= unsigned(char16_t(d[i] - 0xD800u) < 0x800u);
+    constexpr quint64 mask = 0xF800F800F800F800ull, sur = 0xD800D800D800D800ull;
+    constexpr quint64 ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    constexpr qsizetype block = 256;
+    qsizetype i = 0;
+    while (i + 4 <= n) {
+        const qsizetype end = std::min(n - 3, i + block);
+        quint64 found = 0;
+        for (; i < end; i += 4) {
+            quint64 w;
+            std::memcpy(&w, d + i, sizeof w);
+            const quint64 y = (w & mask) ^ sur;
+            found |= (y - ones) & ~y & highs;
+        }
         if (found)
             return true;
     }
+    for (; i < n; ++i)
+        if (char16_t(d[i] - 0xD800u) < 0x800u)
+            return true;
     return false;
 }
 

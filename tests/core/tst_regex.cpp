@@ -162,6 +162,13 @@ private slots:
         QCOMPARE(rows[1][0].value, QString("b"));
         QCOMPARE(reg_replace(lone, "b", "c", false), QString("<li>a") + QChar(0xD800) + "</li><li>c</li>");
         QVERIFY(reg_test("li", QString(QChar(0xDC00)) + "li"));
+        // Found wherever it stands, as one character of its own.
+        for (const QChar lonely : {QChar(0xD800), QChar(0xDBFF), QChar(0xDC00), QChar(0xDFFF)})
+            for (const int at : {0, 1, 2, 3, 4, 5, 254, 255, 256, 257, 1027})
+                for (const int after : {0, 1, 2, 3, 300}) {
+                    const QString t = QString(at, QLatin1Char('a')) + "x" + lonely + "x" + QString(after, QLatin1Char('a'));
+                    QCOMPARE(reg_first("x(.)x", t, false), QString(lonely));
+                }
         // A proper pair is matched as one character.
         const QString pair = QString::fromUcs4(U"x\U0001F600y");
         QCOMPARE(reg_first("x(.)y", pair, false), QString::fromUcs4(U"\U0001F600"));
