@@ -144,9 +144,7 @@ void tag_nullvar(const QString &find, const QString &replacement, QString &value
         value = replacement;
         return;
     }
-    static const QRegularExpression one_tag(QStringLiteral("^<%itemdata[1-9]?%>$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (one_tag.match(find).hasMatch() && posci(find, replacement) > 0)
+    if (reg_test(QStringLiteral("^<%itemdata[1-9]?%>\\z"), find) && posci(find, replacement) > 0)
         value = reg_replace(replacement, QStringLiteral("<%itemdata[\\s\\S]*?%>"), QString(), false);
 }
 
@@ -241,13 +239,24 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
     }
     out.append(QStringView(masked).mid(from - 1));
 
+    // The placeholders stand in order and no insertion splits one (positions inside a tag
+    // move behind it), so one forward pass restores them all.
+    if (masked_texts.isEmpty())
+        return out;
+    QString restored;
+    restored.reserve(value.size() + out.size() - masked.size());
+    qsizetype done = 0;
     for (int k = 1; k <= masked_texts.size(); ++k) {
         const QString ph = QStringLiteral("<") + QString::number(k) + QStringLiteral(">");
-        const qsizetype at = out.indexOf(ph);
-        if (at >= 0)
-            out.replace(at, ph.size(), masked_texts[k - 1]);
+        const qsizetype at = out.indexOf(ph, done);
+        if (at < 0)
+            continue;
+        restored.append(QStringView(out).mid(done, at - done));
+        restored.append(masked_texts[k - 1]);
+        done = at + ph.size();
     }
-    return out;
+    restored.append(QStringView(out).mid(done));
+    return restored;
 }
 
 } // namespace
@@ -256,7 +265,7 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
 {
     if (find.isEmpty())
         return value;
-    static const QRegularExpression ptag(QStringLiteral("<%p=([\\s\\S]*?)%>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression ptag = reg_compile(QStringLiteral("<%p=([\\s\\S]*?)%>"), true);
     const QRegularExpressionMatch p = posci(QStringLiteral("<%p"), find) > 0 ? ptag.match(find) : QRegularExpressionMatch();
 
     if (!p.hasMatch()) {

@@ -11,11 +11,23 @@ qint32 hash131(const unsigned char *bytes, qsizetype count)
 
 qint32 hashtext(const QString &text)
 {
+    // The same sum as hash131 over the little-endian bytes, regrouped: in wrapping 32-bit
+    // arithmetic h*131^8 + (terms of four code units) equals eight single steps, and the four
+    // terms do not wait on each other.
+    constexpr quint32 p1 = 131u, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1, p5 = p4 * p1, p6 = p5 * p1,
+                      p7 = p6 * p1, p8 = p7 * p1;
+    const char16_t *d = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
     quint32 h = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        h = h * 131u + (u & 0xFFu);
-        h = h * 131u + (u >> 8);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const quint32 a = d[i], b = d[i + 1], c = d[i + 2], e = d[i + 3];
+        h = h * p8 + (a & 0xFFu) * p7 + (a >> 8) * p6 + (b & 0xFFu) * p5 + (b >> 8) * p4 + (c & 0xFFu) * p3 +
+            (c >> 8) * p2 + (e & 0xFFu) * p1 + (e >> 8);
+    }
+    for (; i < n; ++i) {
+        const quint32 u = d[i];
+        h = h * p2 + (u & 0xFFu) * p1 + (u >> 8);
     }
     return qint32(h);
 }

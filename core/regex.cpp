@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -23,10 +25,39 @@ void pump()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Whether any code unit is a surrogate (0xD800 to 0xDFFF).  Four code units at a time: a
+// 16-bit lane of (x & 0xF800) ^ 0xD800 is zero exactly for a surrogate, and the usual
+// zero-lane test finds one; blocks end the scan early when one is found.
+bool has_surrogate(const char16_t *d, qsizetype n)
+{
+    constexpr quint64 mask = 0xF800F800F800F800ull, sur = 0xD800D800D800D800ull;
+    constexpr quint64 ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    constexpr qsizetype block = 256;
+    qsizetype i = 0;
+    while (i + 4 <= n) {
+        const qsizetype end = std::min(n - 3, i + block);
+        quint64 found = 0;
+        for (; i < end; i += 4) {
+            quint64 w;
+            std::memcpy(&w, d + i, sizeof w);
+            const quint64 y = (w & mask) ^ sur;
+            found |= (y - ones) & ~y & highs;
+        }
+        if (found)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (char16_t(d[i] - 0xD800u) < 0x800u)
+            return true;
+    return false;
+}
+
 bool has_lone_surrogate(const QString &s)
 {
-    const QChar *d = s.constData();
     const qsizetype n = s.size();
+    if (!has_surrogate(reinterpret_cast<const char16_t *>(s.utf16()), n))
+        return false;
+    const QChar *d = s.constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (!d[i].isSurrogate())
             continue;
@@ -93,21 +124,31 @@ bool reg_foreach(const QRegularExpression &re, const RegSubject &subject, bool a
 {
     if (!re.isValid())
         return false;
+    // A match that runs into the engine's limits (match limit, depth, JIT stack) comes back
+    // as an invalid match: the whole search then counts as failed, not as "no more matches".
     if (!all) {
         const QRegularExpressionMatch m =
             re.match(subject.matchable(), 0, QRegularExpression::NormalMatch, match_options);
+        if (!m.isValid())
+            return false;
         if (m.hasMatch())
             fn(m);
         return true;
     }
     QRegularExpressionMatchIterator it =
         re.globalMatch(subject.matchable(), 0, QRegularExpression::NormalMatch, match_options);
+    bool emptyatend = false;
     while (it.hasNext()) {
-        if (!fn(it.next()))
-            break;
+        const QRegularExpressionMatch m = it.next();
+        emptyatend = m.capturedLength(0) == 0 && m.capturedEnd(0) == subject.matchable().size();
+        if (!fn(m))
+            return true;
         pump();
     }
-    return true;
+    // The iterator's validity is that of the attempt that ended it.  After an empty match at
+    // the very end that attempt would start beyond the text, which the iterator also reports
+    // as invalid: that is the ordinary end.
+    return it.isValid() || emptyatend;
 }
 
 std::optional<QString> reg_replace_with(const QRegularExpression &re, const QString &text, bool all,
@@ -217,7 +258,7 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
     const QRegularExpression re = reg_compile(pattern, true);
     const RegSubject subject(text);
     const int groups = re.captureCount();
-    reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
+    const bool ok = reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
         QStringList row;
         row.reserve(groups + 1);
         for (int g = 0; g <= groups; ++g)
@@ -225,6 +266,8 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
         table << row;
         return true;
     });
+    if (!ok)
+        table.clear();
 }
 
 void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all)
@@ -262,7 +305,7 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
         return;
     const QStringList known = re.namedCaptureGroups();
     const RegSubject subject(text);
-    reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
+    const bool ok = reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
         Tregrow row(groups);
         int slot = 0;
         for (const QString &name : present) {
@@ -277,6 +320,8 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
         table << row;
         return true;
     });
+    if (!ok)
+        table.clear();
 }
 
 QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor)
@@ -288,12 +333,13 @@ QString reg_joinall(const QString &pattern, const QString &text, const QString &
     if (!re.isValid() || re.captureCount() < 1)
         return result;
     const RegSubject subject(text);
-    reg_foreach(re, subject, true, [&](const QRegularExpressionMatch &m) {
-        if (!result.isEmpty())
-            result.append(separator);
-        result.append(subject.group(m, 1));
-        return true;
-    });
+    if (!reg_foreach(re, subject, true, [&](const QRegularExpressionMatch &m) {
+            if (!result.isEmpty())
+                result.append(separator);
+            result.append(subject.group(m, 1));
+            return true;
+        }))
+        result.clear();
     return result;
 }
 

@@ -76,7 +76,8 @@ private:
 };
 
 // Calls fn for every match (only the first unless all) until it returns false.  False when
-// the pattern is invalid.
+// the pattern is invalid or a match attempt fails inside the engine (its match or depth
+// limit on a large page); fn may then have seen some matches, which the caller discards.
 bool reg_foreach(const QRegularExpression &re, const RegSubject &subject, bool all,
                  const std::function<bool(const QRegularExpressionMatch &)> &fn);
 // The text with matches replaced by what fn answers for each (only the first unless all);

@@ -1,7 +1,11 @@
 // Regular-expression helpers: anchoring, escaping, templates, joins, replacement with "$n",
 // the pattern cache, and robustness against bad patterns, lone surrogates and huge pages.
+#include "core/cleanuptags.h"
 #include "core/regex.h"
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <QtTest>
 
 class TstRegex : public QObject {
@@ -135,6 +139,7 @@ private slots:
         QTest::newRow("invalid pattern") << "a(b" << "(" << "x" << false << true << "a(b";
         QTest::newRow("blank text") << "  " << "\\s" << "x" << false << true << "  ";
         QTest::newRow("empty matches") << "ab" << "x*" << "-" << false << true << "-a-b-";
+        QTest::newRow("empty match after the last") << "abx" << "x*" << "-" << false << true << "-a-b--";
     }
     void replace()
     {
@@ -157,6 +162,13 @@ private slots:
         QCOMPARE(rows[1][0].value, QString("b"));
         QCOMPARE(reg_replace(lone, "b", "c", false), QString("<li>a") + QChar(0xD800) + "</li><li>c</li>");
         QVERIFY(reg_test("li", QString(QChar(0xDC00)) + "li"));
+        // Found wherever it stands, as one character of its own.
+        for (const QChar lonely : {QChar(0xD800), QChar(0xDBFF), QChar(0xDC00), QChar(0xDFFF)})
+            for (const int at : {0, 1, 2, 3, 4, 5, 254, 255, 256, 257, 1027})
+                for (const int after : {0, 1, 2, 3, 300}) {
+                    const QString t = QString(at, QLatin1Char('a')) + "x" + lonely + "x" + QString(after, QLatin1Char('a'));
+                    QCOMPARE(reg_first("x(.)x", t, false), QString(lonely));
+                }
         // A proper pair is matched as one character.
         const QString pair = QString::fromUcs4(U"x\U0001F600y");
         QCOMPARE(reg_first("x(.)y", pair, false), QString::fromUcs4(U"\U0001F600"));
@@ -168,6 +180,30 @@ private slots:
         QVERIFY(reg_compile("ab", true).match("AB").hasMatch());
         QVERIFY(!reg_compile("ab", false).match("AB").hasMatch());
         QVERIFY(!reg_compile("(", true).isValid());
+    }
+
+    void cacheSharedByThreads()
+    {
+        // The rewrite thread matches while the window thread does: each works through more
+        // patterns than the cache keeps, and every result must still be its own.
+        std::atomic<int> wrong{0};
+        auto work = [&wrong](int seed) {
+            for (int i = 0; i < 1500; ++i) {
+                const QString n = QString::number((seed * 7919 + i) % 1300);
+                if (reg_replace("id=" + n + ";", "id=(" + n + ");", "[$1]", true) != "[" + n + "]")
+                    ++wrong;
+                if (reg_first("<" + n + ">([\\s\\S]*?)</" + n + ">", "<" + n + ">v" + n + "</" + n + ">", false) !=
+                    "v" + n)
+                    ++wrong;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(work, t);
+        work(4);
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void pathologicalPatternEnds()
@@ -183,6 +219,22 @@ private slots:
         QVERIFY(!reg_test("x(?:x|y)*?\\d", page));
         QCOMPARE(reg_first("((?:x|xx)+)\\d", page, false), QString());
         QVERIFY2(t.elapsed() < 60000, "matching stopped at the engine's limits");
+    }
+
+    void limitAfterSomeMatches()
+    {
+        // Two matches come first, then an attempt runs into the engine's limits: the search
+        // as a whole failed, so no partial table and no half-replaced page.
+        const QString pattern = "(x+x+)+\\d|ab(\\d)";
+        const QString page = "ab1,ab2," + QString(1024 * 1024, QLatin1Char('x'));
+        Tregarray table;
+        reg_matchall(pattern, page, table, true);
+        QVERIFY(table.isEmpty());
+        QCOMPARE(reg_joinall(pattern, page, "#", false), QString());
+        QCOMPARE(reg_replace(page, pattern, "y", false), page);
+        QCOMPARE(tag_apply(page, pattern, "y"), page);
+        // The first match alone is found before the limit is reached.
+        QCOMPARE(reg_first("ab(\\d)", page, false), QString("1"));
     }
 };
 

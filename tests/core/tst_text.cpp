@@ -196,6 +196,17 @@ private slots:
         const QString longtext(1000, QChar(0x4E2D));
         QCOMPARE(hashtext(longtext), hashtext(longtext));
         QVERIFY(hashtext("abd") != hashtext("abc"));
+        QCOMPARE(hashtext(QString::fromUtf16(u"中")), 0x2D * 131 + 0x4E); // low byte first
+        // Every length (the text is hashed several code units at a time) and code units with
+        // both bytes set, a pair included, agree with the byte-wise hash of the UTF-16LE bytes.
+        const QString mixed = QString::fromUcs4(U"a中😀Zé　xyz￿文字") + longtext;
+        for (qsizetype len = 0; len <= mixed.size(); len += (len < 16 ? 1 : 97)) {
+            const QString t = mixed.left(len);
+            QByteArray le;
+            for (QChar c : t)
+                le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            QCOMPARE(hashtext(t), hash131(reinterpret_cast<const unsigned char *>(le.constData()), le.size()));
+        }
     }
 
     void base64()
