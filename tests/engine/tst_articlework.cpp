@@ -12,6 +12,7 @@
 #include "engine/work/article.h"
 #include "engine/work/engineglobals.h"
 #include "engine/work/items.h"
+#include "engine/work/paging.h"
 #include "engine/worklog.h"
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
@@ -302,6 +303,95 @@ private slots:
         QCOMPARE(rowvalue(id, "postflag"), 0);
         // The next call does nothing while the stop stands.
         QVERIFY(!w->workfile(QString::number(id)));
+    }
+
+    // Pagination in both modes: which further pages are fetched and what the paged content becomes.
+    void paging_data()
+    {
+        QTest::addColumn<QVariantMap>("rule");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("pages");     // "name=content" of pages in the same folder
+        QTest::addColumn<QStringList>("fetched");   // further pages fetched once each
+        QTest::addColumn<QStringList>("unfetched");
+        QTest::addColumn<QString>("content");
+        const QVariantMap counted{{"subpageflag", 2},
+                                  {"subpageRL2", "<%fileid%>_<%var%>.html"},
+                                  {"subpageurl2", "<%fileid%>_<%step%>.html"},
+                                  {"subpagestep", 1},
+                                  {"spcodevalid", 0}};
+        QVariantMap up = counted;
+        up["subpagestart"] = "01";
+        up["subpageend"] = "05";
+        QTest::newRow("counted 01 to 05") << up << "a_01.html"
+                                          << QStringList{"a_01=p1", "a_02=p2", "a_03=p3", "a_04=p4", "a_05=p5"}
+                                          << QStringList{"a_02", "a_03", "a_04"} << QStringList{"a_05"}
+                                          << "p1#-0-#p2#-0-#p3#-0-#p4";
+        QVariantMap down = counted;
+        down["subpagestart"] = "10";
+        down["subpageend"] = "8";
+        QTest::newRow("counted 10 down to 8") << down << "b_10.html" << QStringList{"b_10=ten", "b_9=nine", "b_09=x", "b_8=eight"}
+                                              << QStringList{"b_9"} << QStringList{"b_09", "b_8"} << "ten#-0-#nine";
+        QVariantMap same = counted;
+        same["subpagestart"] = same["subpageend"] = "3";
+        QTest::newRow("counted start equals end") << same << "c_3.html" << QStringList{"c_3=only", "c_4=next"}
+                                                  << QStringList{} << QStringList{"c_4"} << "only";
+        QVariantMap invalid = up;
+        invalid["spcodevalid"] = 1;
+        QTest::newRow("empty valid-page code") << invalid << "d_01.html" << QStringList{"d_01=p1", "d_02=p2"}
+                                               << QStringList{"d_02"} << QStringList{"d_03"} << "p1";
+        QVariantMap lastpage = up;
+        lastpage["subpageendcode"] = "末页";
+        lastpage["spendcodevalid"] = 1;
+        QTest::newRow("end code on the third page") << lastpage << "e_01.html"
+                                                    << QStringList{"e_01=p1", "e_02=p2", "e_03=p3末页", "e_04=p4"}
+                                                    << QStringList{"e_02", "e_03"} << QStringList{"e_04"}
+                                                    << "p1#-0-#p2#-0-#p3末页";
+        const QVariantMap collected{{"subpageflag", 1}, {"subpagemax", 3}, {"RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">"}};
+        const QString links = "<a class=\"pg\" href=\"m_1.html\"><a class=\"pg\" href=\"m_2.html\">"
+                              "<a class=\"pg\" href=\"M_2.HTML\"><a class=\"pg\" href=\"m_3.html\"><a class=\"pg\" href=\"m_4.html\">";
+        QTest::newRow("collected, at most three pages")
+            << collected << "m_1.html"
+            << QStringList{"m_1=" + links, "m_2=B" + links, "m_3=C" + links, "m_4=D" + links}
+            << QStringList{"m_2", "m_3"} << QStringList{"m_4"} << "B#-0-#C";
+    }
+    void paging()
+    {
+        QFETCH(QVariantMap, rule);
+        QFETCH(QString, first);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, fetched);
+        QFETCH(QStringList, unfetched);
+        QFETCH(QString, content);
+        const QString folder = "/pg" + QString::number(qHash(QString(QTest::currentDataTag()))) + "/";
+        for (const QString &p : pages) {
+            const QString name = p.section('=', 0, 0), body = p.section('=', 1);
+            // The content of a page that only carries links is not part of the item.
+            const QString item = body.startsWith('<') ? QString() : "<div id=\"c\">" + body.section('<', 0, 0) + "</div>";
+            site.setPage((folder + name + ".html").toUtf8(), html("<h1>标题</h1>" + item + body));
+        }
+        for (auto it = rule.cbegin(); it != rule.cend(); ++it)
+            cj(it.key(), it.value());
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow(folder + first);
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+        QCOMPARE(workparas(file), 0);
+        QCOMPARE(site.requestsTo((folder + first).toUtf8()).size(), 1);
+        for (const QString &p : fetched)
+            QCOMPARE(site.requestsTo((folder + p + ".html").toUtf8()).size(), 1);
+        for (const QString &p : unfetched)
+            QCOMPARE(site.requestsTo((folder + p + ".html").toUtf8()).size(), 0);
+        QString value;
+        for (const TRParaItem &item : file.userparas)
+            if (item.title == "正文")
+                value = item.value;
+        QCOMPARE(value, content);
     }
 
     void delfilesRemovesTheArticlesDownloads()
