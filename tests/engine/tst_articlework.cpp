@@ -38,9 +38,14 @@ CannedPage text(const QByteArray &body)
     return p;
 }
 // Item flag list with the paged, trim and not-empty switches (fields 7, 9, 10 of the list).
-QString flags(bool isglobal, bool issp, bool istotrim = false, bool isnonull = false)
+QString flags(bool isglobal, bool issp, bool istotrim = false, bool isnonull = false, bool isfake = false)
 {
-    return QStringLiteral("%1,0,0,,0,,%2,%3,%4").arg(int(isglobal)).arg(int(issp)).arg(int(istotrim)).arg(int(isnonull));
+    return QStringLiteral("%1,0,0,,%5,,%2,%3,%4")
+        .arg(int(isglobal))
+        .arg(int(issp))
+        .arg(int(istotrim))
+        .arg(int(isnonull))
+        .arg(int(isfake));
 }
 } // namespace
 
@@ -392,6 +397,72 @@ private slots:
             if (item.title == "正文")
                 value = item.value;
         QCOMPARE(value, content);
+    }
+
+    // The chain of one data item: the list title, trimming around page separators, several
+    // matches, the rewrite before the sensitive-word test, the empty-value test.
+    void dataItems_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QString>("itemflags");
+        QTest::addColumn<QString>("keyrule");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("titleresult");
+        QTest::addColumn<int>("itemsresult");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("logline");
+        const QString h1 = "<@标题@><h1><%content%></h1><@/标题@>";
+        const QString para = "<@正文@><p><%content%></p><@/正文@>";
+        QTest::newRow("no title rule: the list title")
+            << "<@正文@><p><%content%></p><@/正文@>" << "<@正文@>" + flags(false, false) + "<@/正文@>" << ""
+            << "<h1>页面标题</h1><p>正文</p>" << 0 << 0 << "列表标题" << "正文" << "状态：沿用列表标题";
+        QTest::newRow("title parts trimmed around the separator")
+            << h1 + para << "<@标题@>" + flags(true, false, true) + "<@/标题@>" << ""
+            << "<h1> 甲 </h1><h1>　乙 </h1><p>x</p>" << 0 << 0 << "甲乙" << "x" << "状态：更新文章标题";
+        QTest::newRow("three matches, trimmed, the blank one dropped")
+            << h1 + para << "<@正文@>" + flags(true, false, true) + "<@/正文@>" << ""
+            << "<h1>T</h1><p> a </p><p> </p><p>b </p>" << 0 << 0 << "T" << "a#-0-#b" << "状态：数据项分析完成";
+        QTest::newRow("sensitive word tested on the rewritten content")
+            << h1 + para << "<@正文@>" + flags(false, false, false, false, true) + "<@/正文@>"
+            << "synword='好=坏',mg_content='坏'" << "<h1>T</h1><p>好文章</p>" << 0 << 2 << "T" << ""
+            << "状态：正文数据项有敏感词 “坏”";
+        QTest::newRow("empty value not allowed")
+            << h1 + para << "<@正文@>" + flags(false, false, false, true) + "<@/正文@>" << ""
+            << "<h1>T</h1>" << 0 << 1 << "T" << "" << "错误：有不允许空值的数据项 [正文] 整理结果为空";
+    }
+    void dataItems()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QString, itemflags);
+        QFETCH(QString, keyrule);
+        QFETCH(QString, page);
+        QFETCH(int, titleresult);
+        QFETCH(int, itemsresult);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(QString, logline);
+        cj("userpararule", rules);
+        cj("userparaflag", itemflags);
+        if (!keyrule.isEmpty())
+            base("update rule_key set " + keyrule + " where id=1");
+        const QString path = "/items/" + QString::number(qHash(QString(QTest::currentDataTag()))) + ".html";
+        site.setPage(path.toUtf8(), html(page));
+        start();
+        const int id = addrow(path);
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), titleresult);
+        QCOMPARE(file.title, title);
+        QCOMPARE(workparas(file), itemsresult);
+        if (itemsresult == 0)
+            for (const TRParaItem &item : file.userparas)
+                if (item.title == "正文")
+                    QCOMPARE(item.value, content);
+        QVERIFY2(info().contains(logline), qPrintable(info()));
     }
 
     void delfilesRemovesTheArticlesDownloads()
