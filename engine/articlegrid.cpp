@@ -101,10 +101,24 @@ void TFrm_work::buildGrid()
     connect(D_list, &QTableView::clicked, this, &TFrm_work::D_listLinkClick);
 }
 
+namespace {
+// The plan the work query was last opened for; it keeps showing that plan.
+bool g_workqueryopened = false;
+QString g_workqueryplan;
+} // namespace
+
+void TFrm_work::refreshworkquery()
+{
+    if (g_workqueryopened)
+        openworkquery(g_workqueryplan);
+}
+
 void TFrm_work::openworkquery(const QString &planid)
 {
     if (!DM)
         return;
+    g_workqueryopened = true;
+    g_workqueryplan = planid;
     // The article connection opens with its first query.
     if (!DM->FconnData().isOpen())
         db_opendata();

@@ -92,6 +92,8 @@ public:
 
     // Article grid
     void openworkquery(const QString &planid);
+    // Runs the work query again on the plan it was last opened for (nothing before the first opening).
+    void refreshworkquery();
     void D_listLinkClick(const QModelIndex &index);
     void setbusycursor(bool busy);
 

@@ -1,4 +1,363 @@
+// One article from unprocessed to processed: pages, title, duplicate check, data items,
+// downloads, publishing and uploads, and the row's status.
+#include "engine/work/article.h"
+#include "core/dm.h"
+#include "core/downloadname.h"
+#include "core/files.h"
+#include "core/logsink.h"
+#include "core/planlog.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/tags.h"
+#include "core/text.h"
+#include "core/url.h"
 #include "engine/work.h"
+#include "engine/work/download.h"
+#include "engine/work/engineglobals.h"
+#include "engine/work/items.h"
+#include "engine/work/pagefetch.h"
+#include "engine/work/publish.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <exception>
 
-// Placeholder until article processing is built.
-bool TFrm_work::workfile(const QString &) { return false; }
+namespace {
+
+void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
+
+QString now_text() { return clock_now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+QString in_folder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
+
+// The restart limit of automatic mode.  Restarting needs the restart program's agreement,
+// which this build cannot ask for yet; until it can, the limit is only observed.
+bool restart_agreed() { return false; }
+
+void restartlimit()
+{
+    if (!automode)
+        return;
+    QElapsedTimer t;
+    t.start();
+    const bool due = (accerr >= 1 && failcount >= accerr) ||
+                     (accerr < 1 && reboot > 0 && t.msecsSinceReference() - starttick > qint64(reboot) * 3600000);
+    if (due && restart_agreed()) {
+        sql::close(TDM::base_connection());
+        if (Frm_work)
+            QMetaObject::invokeMethod(Frm_work, "close", Qt::QueuedConnection);
+    }
+}
+
+// The address of the next page level, made from page k by the level's link rule.
+bool next_address(TRDataFile &file, const QString &level, int k, QString &address)
+{
+    const TRDataCj &cj = file.datacj;
+    QString rule = section_get(level, cj.pagesrule);
+    if (rdatabase.istrimrule)
+        rule = trim32(rule);
+    Tregpara table;
+    reg_matchitems(rule, file.Htmls[k], table, false);
+    if (table.isEmpty()) {
+        info(QStringLiteral("警告：获取下级采集页网址失败，部分数据项将无法取值！"), logcolor::purple);
+        return false;
+    }
+    const Tregrow &row = table.first();
+    addlog(LogView::codeview_fx, QStringLiteral(">>下级页面分析"), logcolor::blue);
+    for (const Tsubpara &p : row) {
+        addlog(LogView::codeview_fx, p.name + QStringLiteral("："), logcolor::teal);
+        addlog(LogView::codeview_fx, p.value, logcolor::black);
+    }
+    addlog(LogView::codeview_fx, log_separator(), logcolor::green);
+
+    QString templ = trim32(section_get(level, cj.pagesurl));
+    if (templ.isEmpty())
+        templ = QStringLiteral("<%fileid%>");
+    for (const Tsubpara &p : row)
+        templ = replaceallci(templ, QStringLiteral("<%") + p.name + QStringLiteral("%>"), p.value);
+    if (templ.contains(QLatin1String("<["))) {
+        const QList<QPair<QString, QString>> tags = {
+            {QStringLiteral("文章网址"), file.link},
+            {QStringLiteral("标题"), file.listtitle},
+            {QStringLiteral("缩略图"), file.litpic},
+            {QStringLiteral("附加信息1"), section_get(QStringLiteral("附加信息1"), file.listparas)},
+            {QStringLiteral("附加信息2"), section_get(QStringLiteral("附加信息2"), file.listparas)},
+            {QStringLiteral("附加信息3"), section_get(QStringLiteral("附加信息3"), file.listparas)},
+        };
+        for (const auto &t : tags)
+            templ = replaceallci(templ, QStringLiteral("<[") + t.first + QStringLiteral("]>"), t.second);
+    }
+    address = url_against(file.HtmlsLink[k], url_clean(templ));
+    addlog(LogView::codeview_fx, QStringLiteral(">>下级页面网址合成:"), logcolor::blue);
+    addlog(LogView::codeview_fx, address, logcolor::black);
+    addlog(LogView::codeview_fx, log_separator(), logcolor::green);
+    return true;
+}
+
+} // namespace
+
+bool getfilepages(TRDataFile &file)
+{
+    const QStringList levels = text_lines(file.datacj.pagesname);
+    if (file.Htmls.size() <= levels.size() || file.HtmlsLink.size() <= levels.size()) {
+        file.Htmls.resize(levels.size() + 1);
+        file.HtmlsLink.resize(levels.size() + 1);
+    }
+    QString address = file.link;
+    for (int k = 1; k <= levels.size(); ++k) {
+        info(QStringLiteral("执行：开始采集页面： ") + address);
+        file.HtmlsLink[k] = address;
+        QString finalurl, page;
+        const FetchOutcome r = rule_fetchpage(file.datacj, address, address, finalurl, page);
+        if (r == FetchOutcome::stopped)
+            return false;
+        if (r == FetchOutcome::failed) {
+            if (workflag) {
+                ++failcount;
+                info(QStringLiteral("错误：访问采集页网址失败！"), logcolor::red);
+                info(QStringLiteral("提示：请使用采集规则-列表设置中的测试工具检查列表分析规则以及文章网址合成栏！"),
+                     logcolor::green);
+            } else {
+                stopflag = true;
+            }
+            return false;
+        }
+        if (page.isEmpty()) {
+            info(QStringLiteral("错误：采集结果为空！"), logcolor::red);
+            info(QStringLiteral("提示：请检查采集的目标网址是否能正常访问"), logcolor::green);
+            return false;
+        }
+        file.HtmlsLink[k] = finalurl;
+        file.Htmls[k] = page;
+        addlog(LogView::codeview, QStringLiteral(">>") + address + QStringLiteral("页面源文件:"), logcolor::blue);
+        addlog(LogView::codeview, page, logcolor::black);
+        addlog(LogView::codeview, log_separator(), logcolor::green);
+        info(QStringLiteral("状态：采集页面完成"));
+        if (k < levels.size() && !next_address(file, trim32(levels[k - 1]), k, address))
+            return true;
+    }
+    return true;
+}
+
+void delfiles(TRDataFile &file)
+{
+    if (!file.datacj.down || file.savepath.isEmpty() || file.upfiles.isEmpty())
+        return;
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (const QString &entry : file.upfiles.split(separators, Qt::SkipEmptyParts)) {
+        const QString name = url_filename(entry);
+        if (!name.isEmpty())
+            files_delete(in_folder(file.savepath, name));
+    }
+    files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
+}
+
+namespace {
+
+// Marks the row processed with its status; the extra flags only ever go on.
+void markrow(int id, int code, bool postflag = false, bool chkflag = false)
+{
+    if (Frm_work)
+        Frm_work->setbusycursor(false);
+    QString statement = QStringLiteral("update list set errflag=:errflag,actionflag=1");
+    if (postflag)
+        statement += QStringLiteral(",postflag=1");
+    if (chkflag)
+        statement += QStringLiteral(",chkflag=1");
+    statement += QStringLiteral(" where id=:id");
+    QString err;
+    if (!sql::exec(sql::db(TDM::data_connection()), statement,
+                   {{QStringLiteral(":errflag"), code}, {QStringLiteral(":id"), id}}, &err))
+        info(QStringLiteral("错误：") + err, logcolor::red);
+}
+
+// The id of the first unprocessed row of the work query; empty when there is none.
+QString first_unprocessed(TFrm_work *w)
+{
+    QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
+    if (!m)
+        return QString();
+    if (m->columnCount() == 0 || m->lastError().isValid())
+        w->refreshworkquery();
+    while (m->canFetchMore())
+        m->fetchMore();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QSqlRecord rec = m->record(r);
+        if (!var_bool(rec.value(QStringLiteral("actionflag"))))
+            return var_text(rec.value(QStringLiteral("id"))).trimmed();
+    }
+    return QString();
+}
+
+// The steps of one loaded article; true when it was published.
+bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
+{
+    auto stopped = [] { return run_stopped(stopflag); };
+    w->setbusycursor(true);
+    if (!getfilepages(file)) {
+        if (!stopped())
+            markrow(file.id, st_fetchfailed);
+        return false;
+    }
+    if (stopped())
+        return false;
+    const int t = worktitle(file);
+    if (stopped())
+        return false;
+    if (t != 0) {
+        markrow(file.id, st_titlefailed, false, t == 2);
+        return false;
+    }
+    const bool fresh = chkrepeat(file);
+    if (stopped())
+        return false;
+    if (!fresh) {
+        markrow(file.id, file.errflag, file.errflag == st_duplicate);
+        return false;
+    }
+    const int p = workparas(file);
+    if (stopped())
+        return false;
+    if (p != 0) {
+        markrow(file.id, st_itemsfailed, false, p == 2);
+        return false;
+    }
+    const bool downloaded = downfiles(file, plan);
+    if (stopped())
+        return false;
+    if (!downloaded) {
+        markrow(file.id, st_downloadfailed);
+        if (!plan.forcepost) {
+            delfiles(file);
+            return false;
+        }
+    }
+    makepostparas(file);
+    if (stopped())
+        return false;
+    if (plan.postsort) {
+        const bool up = w->upload(file, plan);
+        if (stopped())
+            return false;
+        if (!up) {
+            markrow(file.id, st_uploadfailed);
+            delfiles(file);
+            return false;
+        }
+    }
+    const bool reply = file.datapost.isreply;
+    const bool posted = reply ? postreply(file) : postfile(file);
+    if (stopped())
+        return false;
+    if (!posted) {
+        markrow(file.id, reply ? st_replyfailed : st_postfailed);
+        delfiles(file);
+        return false;
+    }
+    if (!plan.postsort) {
+        const bool up = w->upload(file, plan);
+        if (stopped())
+            return false;
+        if (!up) {
+            markrow(file.id, st_uploadfailed);
+            delfiles(file);
+            return false;
+        }
+    }
+
+    if (file.datacj.down && !file.savepath.isEmpty())
+        files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
+    QString err;
+    if (!sql::exec(sql::db(TDM::data_connection()),
+                   QStringLiteral("update list set errflag=0,postflag=1,actionflag=1,posttime=now() where id=:id"),
+                   {{QStringLiteral(":id"), file.id}}, &err))
+        info(QStringLiteral("错误：") + err, logcolor::red);
+    const QSqlDatabase base = sql::db(TDM::base_connection());
+    sql::exec(base, QStringLiteral("update rule_c set lgcookies=:lgcookies where id=:id"),
+              {{QStringLiteral(":lgcookies"), file.datacj.lgcookies}, {QStringLiteral(":id"), plan.rulecj}});
+    // Only a simulated web publishing rule works with the stored cookies; for any other rule
+    // the article ran without them, and storing its empty jar would wipe them.
+    if (file.datapost.isloginpost)
+        sql::exec(base, QStringLiteral("update rule_post set postcookies=:postcookies where id=:id"),
+                  {{QStringLiteral(":postcookies"), file.datapost.postcookies}, {QStringLiteral(":id"), plan.rulepost}});
+    if (automode) {
+        ++rdataconfig.postsucceed;
+        articledelay = qMin(plan.plandelaymin, plan.plandelaymax) +
+                       rand_index(qAbs(plan.plandelaymax - plan.plandelaymin));
+    }
+    w->setbusycursor(false);
+    info(QStringLiteral("状态：文章处理结束\r\n") + now_text(), logcolor::blue);
+    if (automode && plan.postnum > 0 && rdataconfig.postsucceed >= plan.postnum) {
+        nextplanflag = true;
+        info(QStringLiteral("\r\n状态：已达到本次方案文章发布最大执行数量"));
+    }
+    return true;
+}
+
+} // namespace
+
+bool TFrm_work::workfile(const QString &fileid)
+{
+    restartlimit();
+    if (run_stopped(stopflag))
+        return false;
+    QString id = fileid.trimmed();
+    if (id.isEmpty()) {
+        try {
+            id = first_unprocessed(this);
+        } catch (const std::exception &e) {
+            info(QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
+            run_stop();
+            return false;
+        }
+        if (id.isEmpty()) {
+            nextplanflag = true;
+            info(QStringLiteral("\r\n状态：没有待处理的文章"));
+            return true;
+        }
+    }
+
+    clearview();
+    TRDataFile file;
+    TRDataPlan plan;
+    bool result = false;
+    bool logopen = false;
+    try {
+        article_load(file, plan, id);
+        if (!file.have) {
+            info(file.errmsg, logcolor::red);
+        } else {
+            loginfo.clear();
+            logpost.clear();
+            logresult.clear();
+            if (plan.log_use)
+                logopen = log_open(plan);
+            curplanid = QString::number(file.planid);
+            info(QStringLiteral("\r\n") + now_text() + QStringLiteral("\r\n执行：开始处理文章： ") + file.title,
+                 logcolor::blue);
+            addlog(LogView::codeview_result, QStringLiteral("\r\n>>文章标题："), logcolor::green);
+            addlog(LogView::codeview_result, file.title + QStringLiteral("\r\n"), logcolor::blue);
+            result = process(this, file, plan);
+        }
+    } catch (const std::exception &e) {
+        info(QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
+        run_stop();
+        result = false;
+    }
+
+    if (stopflag)
+        delfiles(file);
+    refreshworkquery();
+    if (file.have && plan.log_use && logopen)
+        log_write(QStringLiteral("file"), file.title, plan, logresult, logpost, loginfo);
+    if (!result)
+        setbusycursor(false);
+    return result;
+}

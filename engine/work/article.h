@@ -1,0 +1,23 @@
+#pragma once
+#include "core/article.h"
+
+// Article status codes kept in list.errflag.
+enum ArticleStatus {
+    st_normal = 0,
+    st_duplicate = 1,
+    st_fetchfailed = 2,
+    st_titlefailed = 3,
+    st_checkfailed = 4,
+    st_pagingfailed = 5,
+    st_itemsfailed = 6,
+    st_downloadfailed = 7,
+    st_uploadfailed = 8,
+    st_postfailed = 9,
+    st_replyfailed = 10,
+};
+
+// Fetches the article's chain of collection pages into Htmls and HtmlsLink; false when the
+// article must be given up.  A lower page whose link is missing ends the chain with a warning.
+bool getfilepages(TRDataFile &file);
+// Deletes what was downloaded for the article and the leftover partial downloads.
+void delfiles(TRDataFile &file);

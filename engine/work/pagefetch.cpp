@@ -1,0 +1,74 @@
+#include "engine/work/pagefetch.h"
+#include "core/logsink.h"
+#include "core/net/fetch.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/url.h"
+#include <QRegularExpression>
+
+FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
+                            QString &page, const std::function<void()> &beforeattempt)
+{
+    page.clear();
+    const int attempts = qMax(1, trycount);
+    for (int i = 1; i <= attempts; ++i) {
+        if (run_stopped(stopflag))
+            return FetchOutcome::stopped;
+        delay(cj.accessdelay * 1000);
+        if (run_stopped(stopflag))
+            return FetchOutcome::stopped;
+        if (beforeattempt)
+            beforeattempt();
+        QString url = address;
+        const bool ok =
+            cj.usegetpost
+                ? url_getpost(url, page, cj.lgcookies, cj.containheader, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                              cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
+                              rdatabase.userAgent, referer)
+                : url_get(url, page, cj.lgcookies, cj.containheader, cj.syncookies, cj.usessl, cj.codepage,
+                          cj.Compresspage, cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer);
+        if (run_stopped(stopflag))
+            return FetchOutcome::stopped;
+        if (ok) {
+            finalurl = url;
+            return FetchOutcome::page;
+        }
+        page.clear();
+        if (i < attempts)
+            addlog(LogView::Info, QStringLiteral("状态：访问网页失败，尝试重新访问"), logcolor::green);
+    }
+    return FetchOutcome::failed;
+}
+
+bool page_hijacked(const QString &page)
+{
+    return !rdatabase.Trojancode.isEmpty() && page.contains(rdatabase.Trojancode, Qt::CaseInsensitive);
+}
+
+FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
+                            QString &page, const std::function<void()> &beforepass)
+{
+    FetchOutcome r = FetchOutcome::failed;
+    for (int pass = 1; pass <= 6; ++pass) {
+        if (beforepass)
+            beforepass();
+        r = rule_fetchpass(cj, address, referer, finalurl, page);
+        if (r != FetchOutcome::page || !page_hijacked(page))
+            break;
+    }
+    return r;
+}
+
+QString url_against(const QString &base, const QString &link)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
+    static const QRegularExpression drive(QStringLiteral("^[a-zA-Z]:\\/[^/]"));
+    if (link.startsWith(QLatin1String("//")))
+        return url_schemecolon(url_root(base)) + link;
+    if (link.startsWith(QLatin1Char('/')))
+        return url_root(base) + link;
+    if (!scheme.match(link).hasMatch() && !drive.match(link).hasMatch())
+        return url_dir(base) + link;
+    return link;
+}

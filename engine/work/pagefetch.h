@@ -1,0 +1,25 @@
+#pragma once
+#include "core/records.h"
+#include <QString>
+#include <functional>
+
+// Fetching the pages of an article with its collection rule, the way list pages are fetched:
+// passes of up to trycount attempts, each after the stop test and the rule's wait, and a new
+// pass (six in all at most) while the page holds the hijack signature of the settings.
+
+enum class FetchOutcome { page, failed, stopped };
+
+// One pass.  finalurl receives the address the page finally came from; the rule's cookies are
+// updated in place.  beforeattempt runs before each attempt (after the wait).
+FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
+                            QString &page, const std::function<void()> &beforeattempt = {});
+// The page holds the hijack signature (any case).
+bool page_hijacked(const QString &page);
+// Every pass until a page without the signature, six at most; the last page counts.
+// beforepass runs at the start of each pass.
+FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
+                            QString &page, const std::function<void()> &beforepass = {});
+
+// A link found on a page made absolute against the page's address: "//" takes the page's
+// scheme, "/" its root; anything that begins with neither a scheme nor a drive its folder.
+QString url_against(const QString &base, const QString &link);

@@ -1,0 +1,483 @@
+// Article processing of the main window against a loopback site: the page chain, the title,
+// the duplicate check with its answers, the data items with pagination, the row's status and
+// a stop in the middle of an article.
+#include "core/appdir.h"
+#include "core/article.h"
+#include "core/dm.h"
+#include "core/inifile.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "engine/work.h"
+#include "engine/work/article.h"
+#include "engine/work/engineglobals.h"
+#include "engine/work/items.h"
+#include "engine/work/paging.h"
+#include "engine/worklog.h"
+#include "peers/httpfixture.h"
+#include "support/testsupport.h"
+#include <QPlainTextEdit>
+#include <QSqlQueryModel>
+#include <QtTest>
+#include <thread>
+
+using peers::CannedPage;
+
+namespace {
+CannedPage html(const QString &body)
+{
+    CannedPage p;
+    p.body = body.toUtf8();
+    return p;
+}
+CannedPage text(const QByteArray &body)
+{
+    CannedPage p;
+    p.contentType = "text/plain; charset=utf-8";
+    p.body = body;
+    return p;
+}
+// Item flag list with the paged, trim and not-empty switches (fields 7, 9, 10 of the list).
+QString flags(bool isglobal, bool issp, bool istotrim = false, bool isnonull = false, bool isfake = false)
+{
+    return QStringLiteral("%1,0,0,,%5,,%2,%3,%4")
+        .arg(int(isglobal))
+        .arg(int(issp))
+        .arg(int(istotrim))
+        .arg(int(isnonull))
+        .arg(int(isfake));
+}
+} // namespace
+
+class TstArticleWork : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+    peers::HttpFixture site;
+    std::unique_ptr<TFrm_work> w;
+
+    void base(const QString &statement, const sql::Params &p = {})
+    {
+        QString e;
+        QVERIFY2(sql::exec(DM->FConnbase(), statement, p, &e), qPrintable(statement + ": " + e));
+    }
+    void data(const QString &statement, const sql::Params &p = {})
+    {
+        QString e;
+        QVERIFY2(sql::exec(DM->FconnData(), statement, p, &e), qPrintable(statement + ": " + e));
+    }
+    int rowvalue(int id, const QString &column)
+    {
+        return sql::scalar(DM->FconnData(), "select " + column + " from list where id=:id", {{":id", id}}).toInt();
+    }
+    QString info() const { return w->log->Info->toPlainText(); }
+    // One article row of plan 1 at the path.
+    int addrow(const QString &path, const QString &title = "列表标题", int plan = 1)
+    {
+        data("insert into list(planid,cid,listlink,title,link,litpic,paras,actionflag,postflag,errflag,chkflag) "
+             "values(:p,1,:l,:t,:k,'','',0,0,0,0)",
+             {{":p", plan}, {":l", site.url("/list.html")}, {":t", title}, {":k", site.url(path)}});
+        return sql::scalar(DM->FconnData(), "select max(id) from list").toInt();
+    }
+    void cj(const QString &column, const QVariant &value)
+    {
+        base("update rule_c set " + column + "=:v where id=1", {{":v", value}});
+    }
+    void start()
+    {
+        w.reset(new TFrm_work(nullptr, {"wordharvest"}));
+        trycount = 1;
+        run_start();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dm = new TDM(this);
+        QVERIFY(site.start());
+    }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        // One level of article pages with the title and the content, no duplicate check.
+        base("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,pagesname,pagesitem,userpararule,userparaflag) "
+             "values(1,'采集',0,'http://127.0.0.1/list.html','<a href=\"<%fileid%>\">',:pn,:pi,:ur,:uf)",
+             {{":pn", "文章页"},
+              {":pi", "<@文章页@>标题\r\n正文<@/文章页@>"},
+              {":ur", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"},
+              {":uf", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, false) + "<@/正文@>"}});
+        base("insert into rule_key(id,name,g_id) values(1,'中间',0)");
+        base("insert into rule_post(id,name,g_id,URLpost,ptitle,Len_t_s,Len_t_l) "
+             "values(1,'发布',0,'http://127.0.0.1/post','title',0,200)");
+        base("insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values(1,'方案1',0,1,1,1),(2,'方案2',0,1,1,1)");
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        automode = workflag = stopflag = editoropen = nextplanflag = false;
+        failcount = 0;
+        site.clearRequests();
+    }
+    void cleanup()
+    {
+        w.reset();
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
+
+    // Three page levels; the second page lacks the link to the third.
+    void chainEndsWhereTheLinkIsMissing()
+    {
+        cj("pagesname", "第一页\r\n第二页\r\n第三页");
+        cj("pagesitem", "<@第一页@>标题<@/第一页@><@第二页@>正文<@/第二页@><@第三页@>作者<@/第三页@>");
+        cj("pagesrule", "<@第一页@><a id=\"next\" href=\"<%fileid%>\"><@/第一页@>"
+                        "<@第二页@><a id=\"next\" href=\"<%fileid%>\"><@/第二页@>");
+        cj("userpararule", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"
+                           "<@作者@><i><%content%></i><@/作者@>");
+        site.setPage("/chain/1.html", html("<h1>第一页标题</h1><a id=\"next\" href=\"2.html\">下一页</a>"));
+        site.setPage("/chain/2.html", html("<div id=\"c\">正文内容</div><p>没有下一页</p>"));
+        site.setPage("/chain/3.html", html("<i>作者</i>"));
+        start();
+        const int id = addrow("/chain/1.html");
+        QVERIFY(w->workfile(QString::number(id)));
+        QCOMPARE(site.requestsTo("/chain/1.html").size(), 1);
+        QCOMPARE(site.requestsTo("/chain/2.html").size(), 1);
+        QCOMPARE(site.requestsTo("/chain/3.html").size(), 0);
+        // The second page is fetched with itself as referer.
+        QCOMPARE(site.requestsTo("/chain/2.html").first().header("Referer"), site.url("/chain/2.html").toUtf8());
+        QVERIFY(info().contains("警告：获取下级采集页网址失败，部分数据项将无法取值！"));
+        QVERIFY(info().contains("状态：文章处理结束"));
+        QCOMPARE(rowvalue(id, "errflag"), 0);
+        QCOMPARE(rowvalue(id, "postflag"), 1);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QVERIFY(!sql::scalar(DM->FconnData(), "select posttime from list where id=:id", {{":id", id}}).isNull());
+    }
+
+    void duplicateCheckAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("errflag");
+        QTest::addColumn<int>("postflag");
+        QTest::newRow("[YES] in capitals among blanks") << QByteArray(" [YES] ") << 1 << 1;
+        QTest::newRow("both [no] and [yes]") << QByteArray("[no] ... [yes]") << 1 << 1;
+        QTest::newRow("1") << QByteArray("1") << 1 << 1;
+        QTest::newRow("0 publishes") << QByteArray(" 0 ") << 0 << 1;
+        QTest::newRow("[No] publishes") << QByteArray("result [No]") << 0 << 1;
+        QTest::newRow("2 is no answer") << QByteArray("2") << 4 << 0;
+        QTest::newRow("empty answer") << QByteArray("") << 4 << 0;
+    }
+    void duplicateCheckAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, errflag);
+        QFETCH(int, postflag);
+        base("update rule_post set URLchk=:u where id=1", {{":u", site.url("/chk?a=1&amp;t=<%title%>")}});
+        site.setPage("/art/1.html", html("<h1>新 闻</h1><div id=\"c\">正文</div>"));
+        site.setPage("/chk", text(answer));
+        start();
+        const int id = addrow("/art/1.html");
+        QCOMPARE(w->workfile(QString::number(id)), errflag == 0);
+        QCOMPARE(rowvalue(id, "errflag"), errflag);
+        QCOMPARE(rowvalue(id, "postflag"), postflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        // The check sends the processed title form-encoded in the address and in the posted query.
+        const auto checks = site.requestsTo("/chk");
+        QCOMPARE(checks.size(), 1);
+        QVERIFY2(checks.first().target.toUpper().contains("T=%E6%96%B0+%E9%97%BB"), checks.first().target.constData());
+        QVERIFY2(checks.first().body.contains("a=1"), checks.first().body.constData());
+    }
+
+    // The check never empties the stored cookies of the publishing rule; only a simulated web
+    // publishing rule sends them and stores what the site sets.
+    void storedCookiesOfThePublishingRule_data()
+    {
+        QTest::addColumn<bool>("loginpost");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("interface publishing") << false << QByteArray() << QString("sid=1;");
+        QTest::newRow("simulated web publishing") << true << QByteArray("sid=1") << QString("sid=1;seen=2;");
+    }
+    void storedCookiesOfThePublishingRule()
+    {
+        QFETCH(bool, loginpost);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, stored);
+        base("update rule_post set URLchk=:u,isloginpost=:l,postcookies='sid=1;',configs='{\"syncookies\":\"1\"}' "
+             "where id=1",
+             {{":u", site.url("/chkc?t=<%title%>")}, {":l", loginpost ? 1 : 0}});
+        site.setPage("/art/2.html", html("<h1>标题</h1><div id=\"c\">正文</div>"));
+        CannedPage answer = text("[no]");
+        answer.headers = {{"Set-Cookie", "seen=2; Path=/"}};
+        site.setPage("/chkc", answer);
+        start();
+        const int id = addrow("/art/2.html");
+        QVERIFY(w->workfile(QString::number(id)));
+        const auto checks = site.requestsTo("/chkc");
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks.first().header("Cookie"), sent);
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select postcookies from rule_post where id=1").toString(), stored);
+    }
+
+    void statusOfFailedSteps_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("keyrule");   // statement part for rule_key
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("errflag");
+        QTest::addColumn<int>("chkflag");
+        QTest::newRow("page missing") << "" << "" << "错误：访问采集页网址失败！" << 2 << 0;
+        QTest::newRow("title without keyword")
+            << "<h1>标题</h1><div id=\"c\">正文</div>" << "key_title='体育\r\n足球'" << "状态：标题无关键词" << 3 << 0;
+        QTest::newRow("sensitive title")
+            << "<h1>坏标题</h1><div id=\"c\">正文</div>" << "mg_title='\r\n 坏 '" << "状态：标题有敏感词 “坏”" << 3
+            << 1;
+        QTest::newRow("content without keyword")
+            << "<h1>标题</h1><div id=\"c\">正文</div>" << "key_content='体育'" << "状态：正文数据项无关键词" << 6 << 1;
+        QTest::newRow("sensitive content")
+            << "<h1>标题</h1><div id=\"c\">正文有禁词</div>" << "mg_content='禁词'" << "状态：正文数据项有敏感词 “禁词”"
+            << 6 << 1;
+        QTest::newRow("title too long") << "<h1>很长很长的标题</h1><div id=\"c\">x</div>" << ""
+                                        << "错误：标题字数大于或小于发布设置" << 3 << 0;
+    }
+    void statusOfFailedSteps()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, keyrule);
+        QFETCH(QString, message);
+        QFETCH(int, errflag);
+        QFETCH(int, chkflag);
+        if (!keyrule.isEmpty())
+            base("update rule_key set " + keyrule + " where id=1");
+        base("update rule_post set Len_t_l=6 where id=1");
+        const QString path = "/fail/" + QString::number(qHash(QString(QTest::currentDataTag()))) + ".html";
+        site.setPage(path.toUtf8(), html(page));
+        start();
+        const int id = addrow(path);
+        // No page: the address refuses connections.
+        if (page.isEmpty())
+            data("update list set link='http://127.0.0.1:1/none.html' where id=:id", {{":id", id}});
+        QVERIFY(!w->workfile(QString::number(id)));
+        QVERIFY2(info().contains(message), qPrintable(info()));
+        QCOMPARE(rowvalue(id, "errflag"), errflag);
+        QCOMPARE(rowvalue(id, "chkflag"), chkflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "postflag"), 0);
+        QCOMPARE(failcount, errflag == 2 ? 1 : 0);
+    }
+
+    // The empty id takes the first unprocessed row of the plan the work query shows; with none
+    // left the plan is done.  An automatic start shows its current plan.
+    void emptyIdTakesTheNextRowOfTheCurrentPlan()
+    {
+        site.setPage("/art/3.html", html("<h1>方案二</h1><div id=\"c\">正文</div>"));
+        base("update base set isauto=1");
+        IniFile(tmp->filePath("Wordharvest.ini")).writeString("base", "curplanid", "2");
+        const int other = addrow("/art/3.html", "方案一的文章", 1);
+        const int mine = addrow("/art/3.html", "方案二的文章", 2);
+        start();
+        QCOMPARE(curplanid, QString("2"));
+        QCOMPARE(DM->FQwork->rowCount(), 1);
+        QVERIFY(w->workfile(""));
+        QCOMPARE(rowvalue(mine, "actionflag"), 1);
+        QCOMPARE(rowvalue(other, "actionflag"), 0);
+        QVERIFY(!nextplanflag);
+        QCOMPARE(DM->FQwork->rowCount(), 0);
+
+        QVERIFY(w->workfile(" "));
+        QVERIFY(info().contains("状态：没有待处理的文章"));
+        QVERIFY(nextplanflag);
+        QCOMPARE(rowvalue(other, "actionflag"), 0);
+    }
+
+    // A stop while the page is on its way leaves the row unprocessed.
+    void stopLeavesTheRowUnprocessed()
+    {
+        site.setHandler("/slow.html", [](const peers::RecordedRequest &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return html("<h1>标题</h1><div id=\"c\">正文</div>");
+        });
+        start();
+        const int id = addrow("/slow.html");
+        QTimer::singleShot(100, [] { stopflag = true; });
+        QVERIFY(!w->workfile(QString::number(id)));
+        QCOMPARE(rowvalue(id, "actionflag"), 0);
+        QCOMPARE(rowvalue(id, "errflag"), 0);
+        QCOMPARE(rowvalue(id, "postflag"), 0);
+        // The next call does nothing while the stop stands.
+        QVERIFY(!w->workfile(QString::number(id)));
+    }
+
+    // Pagination in both modes: which further pages are fetched and what the paged content becomes.
+    void paging_data()
+    {
+        QTest::addColumn<QVariantMap>("rule");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("pages");     // "name=content" of pages in the same folder
+        QTest::addColumn<QStringList>("fetched");   // further pages fetched once each
+        QTest::addColumn<QStringList>("unfetched");
+        QTest::addColumn<QString>("content");
+        const QVariantMap counted{{"subpageflag", 2},
+                                  {"subpageRL2", "<%fileid%>_<%var%>.html"},
+                                  {"subpageurl2", "<%fileid%>_<%step%>.html"},
+                                  {"subpagestep", 1},
+                                  {"spcodevalid", 0}};
+        QVariantMap up = counted;
+        up["subpagestart"] = "01";
+        up["subpageend"] = "05";
+        QTest::newRow("counted 01 to 05") << up << "a_01.html"
+                                          << QStringList{"a_01=p1", "a_02=p2", "a_03=p3", "a_04=p4", "a_05=p5"}
+                                          << QStringList{"a_02", "a_03", "a_04"} << QStringList{"a_05"}
+                                          << "p1#-0-#p2#-0-#p3#-0-#p4";
+        QVariantMap down = counted;
+        down["subpagestart"] = "10";
+        down["subpageend"] = "8";
+        QTest::newRow("counted 10 down to 8") << down << "b_10.html" << QStringList{"b_10=ten", "b_9=nine", "b_09=x", "b_8=eight"}
+                                              << QStringList{"b_9"} << QStringList{"b_09", "b_8"} << "ten#-0-#nine";
+        QVariantMap same = counted;
+        same["subpagestart"] = same["subpageend"] = "3";
+        QTest::newRow("counted start equals end") << same << "c_3.html" << QStringList{"c_3=only", "c_4=next"}
+                                                  << QStringList{} << QStringList{"c_4"} << "only";
+        QVariantMap invalid = up;
+        invalid["spcodevalid"] = 1;
+        QTest::newRow("empty valid-page code") << invalid << "d_01.html" << QStringList{"d_01=p1", "d_02=p2"}
+                                               << QStringList{"d_02"} << QStringList{"d_03"} << "p1";
+        QVariantMap lastpage = up;
+        lastpage["subpageendcode"] = "末页";
+        lastpage["spendcodevalid"] = 1;
+        QTest::newRow("end code on the third page") << lastpage << "e_01.html"
+                                                    << QStringList{"e_01=p1", "e_02=p2", "e_03=p3末页", "e_04=p4"}
+                                                    << QStringList{"e_02", "e_03"} << QStringList{"e_04"}
+                                                    << "p1#-0-#p2#-0-#p3末页";
+        const QVariantMap collected{{"subpageflag", 1}, {"subpagemax", 3}, {"RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">"}};
+        const QString links = "<a class=\"pg\" href=\"m_1.html\"><a class=\"pg\" href=\"m_2.html\">"
+                              "<a class=\"pg\" href=\"M_2.HTML\"><a class=\"pg\" href=\"m_3.html\"><a class=\"pg\" href=\"m_4.html\">";
+        QTest::newRow("collected, at most three pages")
+            << collected << "m_1.html"
+            << QStringList{"m_1=" + links, "m_2=B" + links, "m_3=C" + links, "m_4=D" + links}
+            << QStringList{"m_2", "m_3"} << QStringList{"m_4"} << "B#-0-#C";
+    }
+    void paging()
+    {
+        QFETCH(QVariantMap, rule);
+        QFETCH(QString, first);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, fetched);
+        QFETCH(QStringList, unfetched);
+        QFETCH(QString, content);
+        const QString folder = "/pg" + QString::number(qHash(QString(QTest::currentDataTag()))) + "/";
+        for (const QString &p : pages) {
+            const QString name = p.section('=', 0, 0), body = p.section('=', 1);
+            // The content of a page that only carries links is not part of the item.
+            const QString item = body.startsWith('<') ? QString() : "<div id=\"c\">" + body.section('<', 0, 0) + "</div>";
+            site.setPage((folder + name + ".html").toUtf8(), html("<h1>标题</h1>" + item + body));
+        }
+        for (auto it = rule.cbegin(); it != rule.cend(); ++it)
+            cj(it.key(), it.value());
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow(folder + first);
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+        QCOMPARE(workparas(file), 0);
+        QCOMPARE(site.requestsTo((folder + first).toUtf8()).size(), 1);
+        for (const QString &p : fetched)
+            QCOMPARE(site.requestsTo((folder + p + ".html").toUtf8()).size(), 1);
+        for (const QString &p : unfetched)
+            QCOMPARE(site.requestsTo((folder + p + ".html").toUtf8()).size(), 0);
+        QString value;
+        for (const TRParaItem &item : file.userparas)
+            if (item.title == "正文")
+                value = item.value;
+        QCOMPARE(value, content);
+    }
+
+    // The chain of one data item: the list title, trimming around page separators, several
+    // matches, the rewrite before the sensitive-word test, the empty-value test.
+    void dataItems_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QString>("itemflags");
+        QTest::addColumn<QString>("keyrule");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("titleresult");
+        QTest::addColumn<int>("itemsresult");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("logline");
+        const QString h1 = "<@标题@><h1><%content%></h1><@/标题@>";
+        const QString para = "<@正文@><p><%content%></p><@/正文@>";
+        QTest::newRow("no title rule: the list title")
+            << "<@正文@><p><%content%></p><@/正文@>" << "<@正文@>" + flags(false, false) + "<@/正文@>" << ""
+            << "<h1>页面标题</h1><p>正文</p>" << 0 << 0 << "列表标题" << "正文" << "状态：沿用列表标题";
+        QTest::newRow("title parts trimmed around the separator")
+            << h1 + para << "<@标题@>" + flags(true, false, true) + "<@/标题@>" << ""
+            << "<h1> 甲 </h1><h1>　乙 </h1><p>x</p>" << 0 << 0 << "甲乙" << "x" << "状态：更新文章标题";
+        QTest::newRow("three matches, trimmed, the blank one dropped")
+            << h1 + para << "<@正文@>" + flags(true, false, true) + "<@/正文@>" << ""
+            << "<h1>T</h1><p> a </p><p> </p><p>b </p>" << 0 << 0 << "T" << "a#-0-#b" << "状态：数据项分析完成";
+        QTest::newRow("sensitive word tested on the rewritten content")
+            << h1 + para << "<@正文@>" + flags(false, false, false, false, true) + "<@/正文@>"
+            << "synword='好=坏',mg_content='坏'" << "<h1>T</h1><p>好文章</p>" << 0 << 2 << "T" << ""
+            << "状态：正文数据项有敏感词 “坏”";
+        QTest::newRow("empty value not allowed")
+            << h1 + para << "<@正文@>" + flags(false, false, false, true) + "<@/正文@>" << ""
+            << "<h1>T</h1>" << 0 << 1 << "T" << "" << "错误：有不允许空值的数据项 [正文] 整理结果为空";
+    }
+    void dataItems()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QString, itemflags);
+        QFETCH(QString, keyrule);
+        QFETCH(QString, page);
+        QFETCH(int, titleresult);
+        QFETCH(int, itemsresult);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(QString, logline);
+        cj("userpararule", rules);
+        cj("userparaflag", itemflags);
+        if (!keyrule.isEmpty())
+            base("update rule_key set " + keyrule + " where id=1");
+        const QString path = "/items/" + QString::number(qHash(QString(QTest::currentDataTag()))) + ".html";
+        site.setPage(path.toUtf8(), html(page));
+        start();
+        const int id = addrow(path);
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), titleresult);
+        QCOMPARE(file.title, title);
+        QCOMPARE(workparas(file), itemsresult);
+        if (itemsresult == 0)
+            for (const TRParaItem &item : file.userparas)
+                if (item.title == "正文")
+                    QCOMPARE(item.value, content);
+        QVERIFY2(info().contains(logline), qPrintable(info()));
+    }
+
+    void delfilesRemovesTheArticlesDownloads()
+    {
+        QTemporaryDir dir;
+        for (const QString name : {"a.jpg", "b.png", "c._tmp", "keep.jpg"})
+            QVERIFY(testsupport::write_file(dir.filePath(name), "x"));
+        TRDataFile file;
+        file.datacj.down = true;
+        file.savepath = dir.path();
+        file.upfiles = "http://h/img/a.jpg, http://h/b.png";
+        delfiles(file);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.jpg"});
+    }
+};
+
+QTEST_MAIN(TstArticleWork)
+#include "tst_articlework.moc"
