@@ -29,7 +29,13 @@ class TstFoundation : public QObject {
     }
 
 private slots:
-    void initTestCase() { dm = new TDM(this); }
+    void initTestCase()
+    {
+        // Before any settings are read, the fetch loops already have usable values.
+        QCOMPARE(trycount, 2);
+        QCOMPARE(nettimeout, 60);
+        dm = new TDM(this);
+    }
     void init()
     {
         freshFolder();
@@ -96,6 +102,20 @@ private slots:
         QCOMPARE(trycount, 2);
         QCOMPARE(nettimeout, 60);
         QCOMPARE(rdatabase.allautoplan, QString(",4,9,"));
+    }
+
+    void rowGoneKeepsLastLoadedSettings()
+    {
+        sqlBase({"update base set trymax=4, readtimeout=20, delaytime=45, userAgent='UA'"});
+        base_load();
+        QVERIFY(rdatabase.have);
+        sqlBase({"delete from base"});
+        base_load();
+        QVERIFY(!rdatabase.have);
+        QCOMPARE(rdatabase.delaytime, 45);
+        QCOMPARE(rdatabase.userAgent, QString("UA"));
+        QCOMPARE(trycount, 5);
+        QCOMPARE(nettimeout, 20);
     }
 
     void lockOnlyForRealPassword_data()
