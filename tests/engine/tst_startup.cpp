@@ -1,5 +1,8 @@
 // Start-up of the real program in a temporary program folder.
+#include "core/appdir.h"
+#include "core/dm.h"
 #include "core/sqldb.h"
+#include "engine/start.h"
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
 #include <QProcess>
@@ -100,6 +103,42 @@ private slots:
         QVERIFY2(err.contains(message), qPrintable(err));
     }
 
+    // The launcher's panel tells where the start stopped.
+    void launcherStatus_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("size");   // -1: remove the file, 0: leave it
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("fresh folder") << "" << 0 << true << "Wordharvest 正在初始化......";
+        QTest::newRow("small configuration database") << "qx.sdb" << 999 << false << "缺少数据库文件，Wordharvest启动失败";
+        QTest::newRow("no article database") << "data.sdb" << -1 << false << "缺少数据库文件，Wordharvest启动失败";
+        QTest::newRow("no schema script") << "qxmain.sql" << -1 << false << "缺少文件，Wordharvest启动失败";
+        QTest::newRow("failed version check") << "qx.sdb" << 4096 << false << "Wordharvest 正在初始化......";
+    }
+    void launcherStatus()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QFETCH(bool, result);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        if (size != 0) {
+            QFile::remove(dir.filePath(file));
+            if (size > 0)
+                QVERIFY(testsupport::write_file(dir.filePath(file), QByteArray(size, 'x')));
+        }
+        set_app_dir(dir.path());
+        TDM dm;
+        TFrm_start launcher;
+        QCOMPARE(launcher.windowTitle(), QString("Wordharvest launcher"));
+        QCOMPARE(launcher.size(), QSize(344, 55));
+        QCOMPARE(launcher.status(), QString("Wordharvest 正在启动......"));
+        QCOMPARE(launcher.start(), result);
+        QCOMPARE(launcher.status(), status);
+    }
+
     void thousandBytesPassTheSizeTest()
     {
         // An article database of exactly 1000 bytes passes the size test; the program starts.
@@ -193,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstStartup)
+QTEST_MAIN(TstStartup)
 #include "tst_startup.moc"
