@@ -321,6 +321,8 @@ void TFrm_work::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
+    // The first status panel is as wide as the left side once the layout has settled.
+    SBarPanel0->setFixedWidth(Pancontrol->width());
     repaint();
     Webinfo->start();
 }
