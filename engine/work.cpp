@@ -259,6 +259,8 @@ void TFrm_work::FormCreate(const QStringList &args)
     if (m_autostart)
         automode = true;
     openworkquery(curplanid);
+    // The one-second timer runs for the window's whole life (closing stops it).
+    Timer_timeout->start();
 }
 
 void TFrm_work::readSettings()

@@ -121,6 +121,8 @@ private slots:
         QCOMPARE(w->Pageinfo->tabPosition(), QTabWidget::South);
         QVERIFY(!w->Btn_stop->isEnabled());
         QVERIFY(w->Btn_auto->isEnabled());
+        QVERIFY(w->Timer_timeout->isActive());
+        QCOMPARE(w->Timer_timeout->interval(), 1000);
         // Only groups that hold plans appear, every plan unticked.
         QCOMPARE(w->CT_work->topLevelItemCount(), 2);
         for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
@@ -146,6 +148,7 @@ private slots:
         QCOMPARE(sql::scalar(DM->FConnbase(), "select recplansel from base").toString(), QString(",3,5,9"));
         QCOMPARE(sql::scalar(DM->FConnbase(), "select recmg from base").toInt(), 12);
         QVERIFY(stopflag);
+        QVERIFY(!w->Timer_timeout->isActive());
         IniFile f(ini());
         QCOMPARE(f.readString("base", "curplanid"), QString("5"));
         QCOMPARE(f.readInteger("show", "Width"), 700);
