@@ -14,6 +14,7 @@
 #include "engine/welcome.h"
 #include "engine/wheelstep.h"
 #include "engine/worklog.h"
+#include "platform/memtrim.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -401,6 +402,12 @@ void TFrm_work::FormCloseQuery()
     }
     if (tray)
         tray->hide();
+}
+
+void TFrm_work::freememory()
+{
+    trim_working_set();
+    QCoreApplication::processEvents();
 }
 
 void TFrm_work::showworkrecord()

@@ -88,6 +88,8 @@ public:
 
     // Views
     void showworkrecord();
+    // Gives unused memory back to the system and pumps messages once (Start and Stop).
+    void freememory();
     void btn_re2webClick();
     // The transfer state in the first status panel and the percentage in PBar.
     void setstatus(const QString &text);

@@ -457,6 +457,17 @@ private slots:
             QVERIFY2(disabled.contains(t), qPrintable(t));
     }
 
+    void workRecordIsShownOnce()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        QCOMPARE(w->Pageinfo->currentIndex(), 0);
+        w->showworkrecord();
+        QCOMPARE(w->Pageinfo->currentWidget(), static_cast<QWidget *>(w->log->Info));
+        w->Pageinfo->setCurrentIndex(0);
+        w->showworkrecord();
+        QCOMPARE(w->Pageinfo->currentIndex(), 0);
+    }
+
     void returnedInformationOpensAsPage()
     {
         std::unique_ptr<TFrm_work> w(make());
