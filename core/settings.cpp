@@ -4,6 +4,8 @@
 #include "core/runstate.h"
 #include "core/sqldb.h"
 #include <QCoreApplication>
+#include <climits>
+#include <cmath>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -16,13 +18,18 @@ int var_int(const QVariant &v, int def)
         return def;
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
+    // A stored number beyond 32 bits (an editor allows ten digits for the content
+    // length) keeps its sign and magnitude as far as the field can hold them, instead
+    // of wrapping around to an unrelated value.
     if (ok)
-        return int(n);
+        return int(qBound(qlonglong(-INT_MAX), n, qlonglong(INT_MAX)));
     const QString s = v.toString().trimmed();
     if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return 1;
     const double d = s.toDouble(&ok);
-    return ok ? int(d) : def;
+    if (!ok || !std::isfinite(d))
+        return def;
+    return int(qBound(double(-INT_MAX), d, double(INT_MAX)));
 }
 
 bool var_bool(const QVariant &v, bool def)
@@ -90,6 +97,9 @@ void base_load()
             b.acceptlan = var_text(v("acceptlan"));
             trycount = b.trymax;
             nettimeout = b.readtimeout;
+        } else {
+            // No settings row (or none readable): the previous values stay in force.
+            rdatabase.have = false;
         }
     }
     QSqlQuery q(d);

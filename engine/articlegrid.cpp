@@ -26,7 +26,7 @@ struct Column {
 // Shown columns in their order; "访问原网址" is a button over the article's link.
 const Column kColumns[] = {
     {"title", "文章标题", 420}, {"postflag", "发送", 36}, {"chkflag", "敏感", 36},
-    {"errflag", "错误", 36},    {"actionflag", "处理", 36}, {"link", "访问原网址", 70},
+    {"errflag", "错误", 36},    {"actionflag", "处理", 36}, {"link", "访问原网址", 76},
 };
 
 bool is_flagcolumn(const QString &f) { return f == QLatin1String("postflag") || f == QLatin1String("chkflag"); }
@@ -71,7 +71,7 @@ void TFrm_work::buildGrid()
     D_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     D_list->setAlternatingRowColors(true);
     D_list->verticalHeader()->setDefaultSectionSize(20);
-    D_list->verticalHeader()->setFixedWidth(14);
+    D_list->verticalHeader()->setMinimumWidth(14);
     D_list->horizontalHeader()->setHighlightSections(false);
     D_list->horizontalHeader()->setStretchLastSection(false);
     QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
@@ -94,6 +94,9 @@ void TFrm_work::buildGrid()
             h->setSectionHidden(c, false);
             h->moveSection(h->visualIndex(c), visual++);
             h->resizeSection(c, col.width);
+            // The title takes what the narrow columns leave, so the link buttons stay in view.
+            h->setSectionResizeMode(c, col.field == QLatin1String("title") ? QHeaderView::Stretch
+                                                                            : QHeaderView::Interactive);
         }
     };
     connect(m, &QAbstractItemModel::modelReset, D_list, arrange);

@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 TFrm_start::TFrm_start(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // A plain single border with its caption and without any border buttons.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("Wordharvest launcher"));
     setFixedSize(344, 55);
@@ -36,8 +37,11 @@ TFrm_start::TFrm_start(QWidget *parent)
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(Panel1);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        QRect r = rect();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
 }
 
 QString TFrm_start::status() const { return Panel1->text(); }

@@ -4,19 +4,24 @@
 #include "core/inifile.h"
 #include "core/logsink.h"
 #include "core/msg.h"
+#include "core/net/netstate.h"
 #include "core/runstate.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/qxcontrols.h"
+#include "engine/rewrite.h"
 #include "engine/welcome.h"
+#include "engine/wheelstep.h"
 #include "engine/worklog.h"
+#include "platform/memtrim.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,6 +69,7 @@ TFrm_work::TFrm_work(QWidget *parent, const QStringList &args) : QMainWindow(par
     buildTree();
     buildMenus();
     buildTray();
+    new TWheelStep(D_list, this);
     FormCreate(args);
 }
 
@@ -71,6 +77,7 @@ TFrm_work::~TFrm_work()
 {
     FormCloseQuery();
     setbusycursor_hook = nullptr;
+    set_netstatus_sinks(nullptr, nullptr);
     // The configuration connection closes with the window.
     sql::close(TDM::base_connection());
     if (Frm_work == this)
@@ -132,6 +139,8 @@ void TFrm_work::buildLayout()
     Paninfo->setChildrenCollapsible(false);
     D_list = new QTableView(Paninfo);
     D_list->setObjectName(QStringLiteral("D_list"));
+    // The lower page control never climbs closer than 50 pixels to the top.
+    D_list->setMinimumHeight(50);
     Pageinfo = new QTabWidget(Paninfo);
     Pageinfo->setObjectName(QStringLiteral("Pageinfo"));
     Pageinfo->setTabPosition(QTabWidget::South);
@@ -151,8 +160,12 @@ void TFrm_work::buildLayout()
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
     rl->addWidget(log->codeview_result, 1);
-    p_re2web = new QWidget(resultTab);
+    p_re2web = new QFrame(resultTab);
     p_re2web->setObjectName(QStringLiteral("p_re2web"));
+    // Hovering the panel shows a frame around it.
+    p_re2web->setAttribute(Qt::WA_Hover);
+    p_re2web->setStyleSheet(QStringLiteral("QFrame#p_re2web { border: 1px solid transparent; }"
+                                           "QFrame#p_re2web:hover { border: 1px solid palette(dark); }"));
     auto *pl = new QVBoxLayout(p_re2web);
     pl->setContentsMargins(2, 2, 2, 2);
     pl->addStretch();
@@ -210,6 +223,10 @@ void TFrm_work::FormCreate(const QStringList &args)
         if (Frm_work)
             Frm_work->setbusycursor(busy);
     };
+    // The rewrite worker starts with its first job; the transfer clients report here.
+    synthread = new Tsynthread;
+    net_init();
+    set_netstatus_sinks([this](const QString &text) { setstatus(text); }, [this](int percent) { setprogress(percent); });
     base_load();
     config_init();
     readSettings();
@@ -243,6 +260,8 @@ void TFrm_work::FormCreate(const QStringList &args)
     if (m_autostart)
         automode = true;
     openworkquery(curplanid);
+    // The one-second timer runs for the window's whole life (closing stops it).
+    Timer_timeout->start();
 }
 
 void TFrm_work::readSettings()
@@ -305,6 +324,8 @@ void TFrm_work::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
+    // The first status panel is as wide as the left side once the layout has settled.
+    SBarPanel0->setFixedWidth(Pancontrol->width());
     repaint();
     Webinfo->start();
 }
@@ -350,16 +371,43 @@ void TFrm_work::FormCloseQuery()
                     ini.writeString(QStringLiteral("base"), QStringLiteral("curplanid"), curplanid);
     if (!ok)
         log_warning(QStringLiteral("无法写入配置文件 ") + ini.path());
-    // The rewrite thread, the upload clients and the transfer registries are freed by
-    // the parts that own them.
     for (const auto &hook : closing_hooks) {
         try {
             hook();
         } catch (...) {
         }
     }
+    // The rewrite worker, the two upload clients, then every FTP and HTTP client with
+    // their registries.
+    if (workflag) {
+        // A job still waits inside its transfer or its rewrite and frees its own client
+        // when it ends; freeing them here would leave that job with dangling objects.
+        // Break them off instead; the worker object goes with the application.
+        if (synthread) {
+            synthread->shutdown();
+            synthread->setParent(qApp);
+            synthread = nullptr;
+        }
+        abortall();
+        conn_closeall();
+    } else {
+        try {
+            delete synthread;
+        } catch (...) {
+        }
+        synthread = nullptr;
+        upload_freeall();
+        ftp_freeall();
+        conn_freeall();
+    }
     if (tray)
         tray->hide();
+}
+
+void TFrm_work::freememory()
+{
+    trim_working_set();
+    QCoreApplication::processEvents();
 }
 
 void TFrm_work::showworkrecord()

@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 class QSplitter;
 class TWorkLog;
 class TWelcome;
+class Tsynthread;
 struct TRDataFile;
 struct TRDataPlan;
 
@@ -72,6 +73,8 @@ public:
     QAction *ballrun = nullptr;
     QMenu *treemenu = nullptr;
     QAction *editplan = nullptr;
+    // The rewrite worker, made with the window and freed when it closes.
+    Tsynthread *synthread = nullptr;
 
     bool autostart() const { return m_autostart; }
 
@@ -85,6 +88,8 @@ public:
 
     // Views
     void showworkrecord();
+    // Gives unused memory back to the system and pumps messages once (Start and Stop).
+    void freememory();
     void btn_re2webClick();
     // The transfer state in the first status panel and the percentage in PBar.
     void setstatus(const QString &text);

@@ -22,6 +22,8 @@ TInputDlg::TInputDlg(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The owner's font: every window of the program shows the display font.
+    setAttribute(Qt::WA_WindowPropagation);
     setWindowTitle(QStringLiteral("输入窗"));
     ltip = new QLabel(QStringLiteral("请填写："), this);
     msg = new QLineEdit(this);

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "core/translate.h"
 #include "core/url.h"
 #include "engine/rewrite.h"
 #include "engine/work/cleanup.h"
@@ -49,13 +50,16 @@ QString extract(const TRDataFile &file, const TRParaItem &item)
     return reg_replace(item.rule, QStringLiteral("<\\%[\\s\\S]*?\\%>"), QString(), false);
 }
 
-// Translation call point.  The online translation client is not in this build yet, so
-// translation counts as switched off: values stay as they are and nothing is logged.
+// Translates value in place through the publishing rule's service; a failed translation keeps
+// the value as it was (the translator logs the failure) and answers false.
 bool translate_value(const TRDataFile &file, QString &value)
 {
-    Q_UNUSED(file);
-    Q_UNUSED(value);
-    return false;
+    const TRDataPost &p = file.datapost;
+    QString result;
+    if (!trans_text(p.transmod, p.TransLang_s, p.TransLang_d, result, value, file.datacj.accessdelay, p.codepage))
+        return false;
+    value = result;
+    return true;
 }
 
 bool rewrite_wanted(const TRDataFile &file, const TRParaItem &item)

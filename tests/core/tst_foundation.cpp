@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "support/testsupport.h"
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -29,7 +30,13 @@ class TstFoundation : public QObject {
     }
 
 private slots:
-    void initTestCase() { dm = new TDM(this); }
+    void initTestCase()
+    {
+        // Before any settings are read, the fetch loops already have usable values.
+        QCOMPARE(trycount, 2);
+        QCOMPARE(nettimeout, 60);
+        dm = new TDM(this);
+    }
     void init()
     {
         freshFolder();
@@ -96,6 +103,20 @@ private slots:
         QCOMPARE(trycount, 2);
         QCOMPARE(nettimeout, 60);
         QCOMPARE(rdatabase.allautoplan, QString(",4,9,"));
+    }
+
+    void rowGoneKeepsLastLoadedSettings()
+    {
+        sqlBase({"update base set trymax=4, readtimeout=20, delaytime=45, userAgent='UA'"});
+        base_load();
+        QVERIFY(rdatabase.have);
+        sqlBase({"delete from base"});
+        base_load();
+        QVERIFY(!rdatabase.have);
+        QCOMPARE(rdatabase.delaytime, 45);
+        QCOMPARE(rdatabase.userAgent, QString("UA"));
+        QCOMPARE(trycount, 5);
+        QCOMPARE(nettimeout, 20);
     }
 
     void lockOnlyForRealPassword_data()
@@ -173,6 +194,41 @@ private slots:
         QVERIFY(db_opendata());
         const QString v = sql::scalar(DM->FconnData(), "select now()").toString();
         QVERIFY2(QDateTime::fromString(v, "yyyy-MM-dd hh:mm:ss").isValid(), qPrintable(v));
+    }
+
+    // The article table grows without bound: the work query, the duplicate tests, the
+    // article lists and the deletes must find their rows through an index, in id order.
+    void articleQueriesUseIndexes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("work query of a plan") << "select * from list where planid=3  and actionflag=0 order by id ";
+        QTest::newRow("work query without plan") << "select * from list where actionflag=0 order by id ";
+        QTest::newRow("duplicate link in plan") << "select * from list where planid=3 and hashlink =5  limit 1";
+        QTest::newRow("duplicate title") << "select * from list where hashtitle =5  limit 1";
+        QTest::newRow("duplicate both") << "select * from list where hashlink =5 and hashtitle =6  limit 1";
+        QTest::newRow("list first page") << "select * from list where postflag=0 order by id desc limit 100";
+        QTest::newRow("list filtered by plan")
+            << "select  * from list  where postflag=0  and planid = 3 and actionflag=0  order by id desc limit 100";
+        QTest::newRow("list next page") << "select * from list  where postflag=1  and id<500 order by id desc limit 100";
+        QTest::newRow("list count") << "select count(*) as rcount from list  where postflag=0 ";
+        QTest::newRow("published rows of a plan") << "DELETE FROM list where postflag=1 and planid=3";
+        QTest::newRow("batch clearing")
+            << "delete from list where rowid IN (select rowid from list where postflag=0 limit 2000)";
+        QTest::newRow("one article") << "select * from list where id=7";
+    }
+    void articleQueriesUseIndexes()
+    {
+        QFETCH(QString, query);
+        QVERIFY(db_opendata());
+        QSqlQuery q(DM->FconnData());
+        QVERIFY(q.exec("EXPLAIN QUERY PLAN " + query));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + "\n";
+        QVERIFY2(!plan.isEmpty(), qPrintable(query));
+        QVERIFY2(!plan.contains("SCAN "), qPrintable(plan));
+        QVERIFY2(!plan.contains("TEMP B-TREE"), qPrintable(plan));
+        sql::close(TDM::data_connection());
     }
 
     void scriptSplitting_data()

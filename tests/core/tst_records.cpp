@@ -288,6 +288,8 @@ private slots:
         QTest::newRow("NULL limits") << "Len_t_s=NULL, Len_t_l=NULL, Len_c_s=NULL, len_c_l=NULL"
             << QVariantMap{{"Len_t_s", 0}, {"Len_t_l", 200}, {"Len_c_s", 0}, {"Len_c_l", 5000}};
         QTest::newRow("unreadable limit") << "Len_t_l='abc'" << QVariantMap{{"Len_t_l", 200}};
+        QTest::newRow("ten-digit limits") << "len_c_l=9999999999, Len_c_s=-9999999999"
+            << QVariantMap{{"Len_c_l", 2147483647}, {"Len_c_s", 2147483647}};
         QTest::newRow("NULL ports") << "FTPport=NULL, ftpproxyport=NULL, ftpisproxy=2"
             << QVariantMap{{"FTPport", 21}, {"ftpproxyport", 80}, {"ftpproxytype", 2}};
         QTest::newRow("FTPS forces passive") << "FTPpasv=0, configs='{\"useftps\":\"1\"}'"

@@ -95,6 +95,9 @@ private slots:
     {
         dm = new TDM(this);
         QVERIFY(site.start());
+        peers::CannedPage ok;
+        ok.body = "1";
+        site.setPage("/post", ok);
     }
     void init()
     {
@@ -112,8 +115,10 @@ private slots:
               {":ur", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"},
               {":uf", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, false) + "<@/正文@>"}});
         base("insert into rule_key(id,name,g_id) values(1,'中间',0)");
+        // The target accepts every post.
         base("insert into rule_post(id,name,g_id,URLpost,ptitle,Len_t_s,Len_t_l) "
-             "values(1,'发布',0,'http://127.0.0.1/post','title',0,200)");
+             "values(1,'发布',0,:u,'title',0,200)",
+             {{":u", site.url("/post")}});
         base("insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values(1,'方案1',0,1,1,1),(2,'方案2',0,1,1,1)");
         rdatabase = TRDATABASE();
         curplanid.clear();
@@ -205,7 +210,7 @@ private slots:
         QFETCH(bool, loginpost);
         QFETCH(QByteArray, sent);
         QFETCH(QString, stored);
-        base("update rule_post set URLchk=:u,isloginpost=:l,postcookies='sid=1;',configs='{\"syncookies\":\"1\"}' "
+        base("update rule_post set URLchk=:u,isloginpost=:l,postokcode='1',postcookies='sid=1;',configs='{\"syncookies\":\"1\"}' "
              "where id=1",
              {{":u", site.url("/chkc?t=<%title%>")}, {":l", loginpost ? 1 : 0}});
         site.setPage("/art/2.html", html("<h1>标题</h1><div id=\"c\">正文</div>"));

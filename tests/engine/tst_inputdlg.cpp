@@ -115,6 +115,19 @@ private slots:
         QCOMPARE(d->ltip->text(), QString("请填写："));
     }
 
+    void showsTheOwnersDisplayFont()
+    {
+        QWidget owner;
+        QFont f("WenQuanYi Zen Hei");
+        f.setPointSize(11);
+        owner.setFont(f);
+        setDlgmodal(1);
+        QPointer<TInputDlg> d = new TInputDlg(&owner);
+        QCOMPARE(d->font().family(), QString("WenQuanYi Zen Hei"));
+        QCOMPARE(d->msg->font().pointSize(), 11);
+        delete d;
+    }
+
     void counterFieldsTakeOnlyNumbers()
     {
         std::unique_ptr<TInputDlg> d(open(3));

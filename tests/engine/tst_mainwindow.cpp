@@ -3,6 +3,8 @@
 #include "core/dm.h"
 #include "core/inifile.h"
 #include "core/logsink.h"
+#include "core/net/jclhttp.h"
+#include "core/net/netstate.h"
 #include "core/runstate.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -17,8 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -115,6 +121,8 @@ private slots:
         QCOMPARE(w->Pageinfo->tabPosition(), QTabWidget::South);
         QVERIFY(!w->Btn_stop->isEnabled());
         QVERIFY(w->Btn_auto->isEnabled());
+        QVERIFY(w->Timer_timeout->isActive());
+        QCOMPARE(w->Timer_timeout->interval(), 1000);
         // Only groups that hold plans appear, every plan unticked.
         QCOMPARE(w->CT_work->topLevelItemCount(), 2);
         for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
@@ -140,12 +148,96 @@ private slots:
         QCOMPARE(sql::scalar(DM->FConnbase(), "select recplansel from base").toString(), QString(",3,5,9"));
         QCOMPARE(sql::scalar(DM->FConnbase(), "select recmg from base").toInt(), 12);
         QVERIFY(stopflag);
+        QVERIFY(!w->Timer_timeout->isActive());
         IniFile f(ini());
         QCOMPARE(f.readString("base", "curplanid"), QString("5"));
         QCOMPARE(f.readInteger("show", "Width"), 700);
         QCOMPARE(f.readInteger("show", "height"), 500);
         QCOMPARE(f.readInteger("show", "Left"), w->x());
         QCOMPARE(f.readInteger("show", "Top"), w->y());
+    }
+
+    void closingFreesTransferClientsUnlessAJobHoldsThem_data()
+    {
+        QTest::addColumn<bool>("working");
+        QTest::newRow("no job: freed") << false;
+        QTest::newRow("a job waits in its transfer: left to it") << true;
+    }
+    void closingFreesTransferClientsUnlessAJobHoldsThem()
+    {
+        QFETCH(bool, working);
+        std::unique_ptr<TFrm_work> w(make());
+        QVERIFY(httpclients && ftpclients);
+        QVERIFY(w->synthread);
+        auto *c = new TJclhttp;
+        http_register(c);
+        workflag = working;
+        w->close();
+        QVERIFY(!w->synthread);
+        QCOMPARE(httpclients != nullptr && httpclients->contains(c), working);
+        if (working) {
+            http_unregister(c);
+            delete c;
+        }
+        workflag = false;
+    }
+
+    void transferStateShowsInTheStatusBar()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        net_status(QStringLiteral("正在传送数据"));
+        net_progress(40);
+        QCOMPARE(w->SBarPanel0->text(), QString("正在传送数据"));
+        QCOMPARE(w->PBar->value(), 40);
+        w.reset();
+        net_status(QStringLiteral("连接已关闭"));   // no window: only remembered
+        QCOMPARE(net_laststatus(), QString("连接已关闭"));
+    }
+
+    void wheelTakesOneStepPerMessage_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("step");
+        QTest::newRow("work record, +240: one line up") << false << 240 << -1;
+        QTest::newRow("work record, -240: one line down") << false << -240 << 1;
+        QTest::newRow("work record, -15: one line down") << false << -15 << 1;
+        QTest::newRow("grid, -240: next article") << true << -240 << 1;
+        QTest::newRow("grid, +240: previous article") << true << 240 << -1;
+    }
+    void wheelTakesOneStepPerMessage()
+    {
+        QFETCH(bool, grid);
+        QFETCH(int, delta);
+        QFETCH(int, step);
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,actionflag) values "
+                                           "(3,'a',0),(3,'b',0),(3,'c',0),(3,'d',0)"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QWidget *target = nullptr;
+        std::function<int()> position;
+        if (grid) {
+            w->D_list->setCurrentIndex(DM->FQwork->index(1, DM->FQwork->record().indexOf("title")));
+            target = w->D_list->viewport();
+            position = [&w] { return w->D_list->currentIndex().row(); };
+        } else {
+            w->Pageinfo->setCurrentWidget(w->log->Info);
+            for (int i = 0; i < 300; ++i)
+                addlog(LogView::Info, QString::number(i));
+            QScrollBar *bar = w->log->Info->verticalScrollBar();
+            QVERIFY(bar->maximum() > 20);
+            bar->setValue(10);
+            target = w->log->Info->viewport();
+            position = [bar] { return bar->value(); };
+        }
+        const int before = position();
+        const QPointF at(5, 5);
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+        QCOMPARE(position(), before + step);
     }
 
     void closingWithNothingTickedStoresEmpty()
@@ -363,6 +455,17 @@ private slots:
                 disabled << a->text();
         for (const QString t : {"制订方案", "采集配置", "中间配置", "发布配置", "未发布文章", "已发布文章", "基本设置"})
             QVERIFY2(disabled.contains(t), qPrintable(t));
+    }
+
+    void workRecordIsShownOnce()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        QCOMPARE(w->Pageinfo->currentIndex(), 0);
+        w->showworkrecord();
+        QCOMPARE(w->Pageinfo->currentWidget(), static_cast<QWidget *>(w->log->Info));
+        w->Pageinfo->setCurrentIndex(0);
+        w->showworkrecord();
+        QCOMPARE(w->Pageinfo->currentIndex(), 0);
     }
 
     void returnedInformationOpensAsPage()

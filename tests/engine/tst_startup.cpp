@@ -1,5 +1,8 @@
 // Start-up of the real program in a temporary program folder.
+#include "core/appdir.h"
+#include "core/dm.h"
 #include "core/sqldb.h"
+#include "engine/start.h"
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
 #include <QProcess>
@@ -100,6 +103,42 @@ private slots:
         QVERIFY2(err.contains(message), qPrintable(err));
     }
 
+    // The launcher's panel tells where the start stopped.
+    void launcherStatus_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("size");   // -1: remove the file, 0: leave it
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("fresh folder") << "" << 0 << true << "Wordharvest 正在初始化......";
+        QTest::newRow("small configuration database") << "qx.sdb" << 999 << false << "缺少数据库文件，Wordharvest启动失败";
+        QTest::newRow("no article database") << "data.sdb" << -1 << false << "缺少数据库文件，Wordharvest启动失败";
+        QTest::newRow("no schema script") << "qxmain.sql" << -1 << false << "缺少文件，Wordharvest启动失败";
+        QTest::newRow("failed version check") << "qx.sdb" << 4096 << false << "Wordharvest 正在初始化......";
+    }
+    void launcherStatus()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QFETCH(bool, result);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        if (size != 0) {
+            QFile::remove(dir.filePath(file));
+            if (size > 0)
+                QVERIFY(testsupport::write_file(dir.filePath(file), QByteArray(size, 'x')));
+        }
+        set_app_dir(dir.path());
+        TDM dm;
+        TFrm_start launcher;
+        QCOMPARE(launcher.windowTitle(), QString("Wordharvest launcher"));
+        QCOMPARE(launcher.size(), QSize(344, 55));
+        QCOMPARE(launcher.status(), QString("Wordharvest 正在启动......"));
+        QCOMPARE(launcher.start(), result);
+        QCOMPARE(launcher.status(), status);
+    }
+
     void thousandBytesPassTheSizeTest()
     {
         // An article database of exactly 1000 bytes passes the size test; the program starts.
@@ -117,14 +156,35 @@ private slots:
         QVERIFY2(!err.contains("文件丢失或无效"), qPrintable(err));
     }
 
-    void oldDatabaseIsUpgradedAtStart()
+    // The configuration database of an older program: rows in all six tables, and a
+    // rule table that still lacks a column the current schema has.
+    static QStringList olderDatabase(const QString &softver)
     {
+        return {"update base set softver='" + softver + "', delaytime=45",
+                "insert into glist (g_id, g_name, g_type) values (3, '分组', 'plan')",
+                "insert into plan (id, name, g_id) values (77, '旧方案', 3)",
+                "insert into plan (id, name, g_id) values (80, '第二', 3)",
+                "insert into rule_c (id, name, g_id) values (7, '采集', 3)",
+                "insert into rule_key (id, name, g_id) values (5, '中间', 3)",
+                "insert into rule_post (id, name, g_id) values (6, '发布', 3)",
+                "alter table rule_c drop column subpagepost"};
+    }
+
+    void olderDatabaseAtStart_data()
+    {
+        QTest::addColumn<QString>("softver");
+        QTest::addColumn<bool>("upgraded");
+        QTest::newRow("3.0.9 is upgraded") << "3.0.9" << true;
+        QTest::newRow("3.1.0 is left as it is") << "3.1.0" << false;
+    }
+    void olderDatabaseAtStart()
+    {
+        QFETCH(QString, softver);
+        QFETCH(bool, upgraded);
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
         QString e;
-        QVERIFY2(testsupport::sql_on_file(dir.filePath("qx.sdb"),
-                                          {"update base set softver='3.0.9'",
-                                           "insert into plan (id, name) values (77, '旧方案')"}, &e), qPrintable(e));
+        QVERIFY2(testsupport::sql_on_file(dir.filePath("qx.sdb"), olderDatabase(softver), &e), qPrintable(e));
         QProcess p;
         p.start(program(dir.path()), {});
         QVERIFY(p.waitForStarted());
@@ -134,8 +194,20 @@ private slots:
         stop(p);
         const QString conn = "check";
         QVERIFY(sql::open(conn, dir.filePath("qx.sdb")));
-        QCOMPARE(sql::scalar(sql::db(conn), "select softver from base").toString(), QString("3.0.13"));
-        QCOMPARE(sql::scalar(sql::db(conn), "select name from plan where id=77").toString(), QString("旧方案"));
+        {
+            QSqlDatabase d = sql::db(conn);
+            QCOMPARE(sql::scalar(d, "select softver from base").toString(), upgraded ? QString("3.0.13") : softver);
+            QCOMPARE(sql::scalar(d, "select count(*) from base").toInt(), 1);
+            QCOMPARE(sql::scalar(d, "select delaytime from base").toInt(), 45);
+            QCOMPARE(sql::scalar(d, "select group_concat(g_id || g_name) from glist").toString(), QString("3分组"));
+            QCOMPARE(sql::scalar(d, "select group_concat(id || name) from (select * from plan order by id)").toString(),
+                     QString("77旧方案,80第二"));
+            QCOMPARE(sql::scalar(d, "select id || name || g_id from rule_c").toString(), QString("7采集3"));
+            QCOMPARE(sql::scalar(d, "select id || name || g_id from rule_key").toString(), QString("5中间3"));
+            QCOMPARE(sql::scalar(d, "select id || name || g_id from rule_post").toString(), QString("6发布3"));
+            QCOMPARE(sql::columns(d, "rule_c").contains("subpagepost"), upgraded);
+            QCOMPARE(sql::scalar(d, "select count(*) from sqlite_master where name like '\\_%\\_old' escape '\\'").toInt(), 0);
+        }
         sql::close(conn);
     }
 
@@ -143,13 +215,22 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
+        // An old table with a column that the current schema lacks cannot be copied.
         QVERIFY(testsupport::sql_on_file(dir.filePath("qx.sdb"),
-                                         {"update base set softver='3.0.9'", "alter table glist add column stale text"}));
+                                         olderDatabase("3.0.9") + QStringList{"alter table glist add column stale text",
+                                                                              "update glist set stale='s'"}));
+        const QByteArray before = testsupport::read_file(dir.filePath("qx.sdb"));
         const QString err = runToEnd(dir.path());
         QVERIFY2(err.contains("升级数据失败，请恢复数据库文件qx.sdb的备份重新运行"), qPrintable(err));
+        QVERIFY(testsupport::read_file(dir.filePath("qx.sdb")) == before);
         QVERIFY(testsupport::sql_on_file(dir.filePath("qx.sdb"), {"select stale from glist"}));
+        const QString conn = "check";
+        QVERIFY(sql::open(conn, dir.filePath("qx.sdb")));
+        QCOMPARE(sql::scalar(sql::db(conn), "select count(*) from sqlite_master where name like '%old%'").toInt(), 0);
+        QCOMPARE(sql::scalar(sql::db(conn), "select softver || count(*) from base").toString(), QString("3.0.91"));
+        sql::close(conn);
     }
 };
 
-QTEST_GUILESS_MAIN(TstStartup)
+QTEST_MAIN(TstStartup)
 #include "tst_startup.moc"

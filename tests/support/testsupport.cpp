@@ -2,7 +2,12 @@
 #include "core/sqldb.h"
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QUuid>
+#include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace testsupport {
 
@@ -55,6 +60,29 @@ bool write_file(const QString &path, const QByteArray &data)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     return f.write(data) == data.size();
+}
+
+QString stderr_of(const std::function<void()> &f)
+{
+#ifdef Q_OS_UNIX
+    std::fflush(stderr);
+    QTemporaryFile file;
+    if (!file.open()) {
+        f();
+        return {};
+    }
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+#else
+    f();
+    return {};
+#endif
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 // Helpers shared by the test suites.
 namespace testsupport {
@@ -17,5 +18,9 @@ bool sql_on_file(const QString &file, const QStringList &statements, QString *er
 
 QByteArray read_file(const QString &path);
 bool write_file(const QString &path, const QByteArray &data);
+
+// What the code wrote to standard error while f ran (the message routine writes its boxes
+// there on the offscreen platform).
+QString stderr_of(const std::function<void()> &f);
 
 } // namespace testsupport
