@@ -304,18 +304,17 @@ private slots:
         program.start(prog.filePath("wordharvest"), {"/auto"});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
-        // The first list run comes a few seconds after the start; a program without list
-        // collection never asks for the list page.
+        // The first list run comes a few seconds after the start and leaves its entry in the
+        // plan log whatever its outcome; a program without list collection leaves none.
+        auto listRan = [this] { return planLog().contains("[方案]\r\n"); };
         QDeadlineTimer deadline(60000);
         QDeadlineTimer firstList(20000);
-        while (!firstList.hasExpired() && program.state() == QProcess::Running &&
-               source.requestsTo("/list.html").isEmpty())
+        while (!firstList.hasExpired() && program.state() == QProcess::Running && !listRan())
             QTest::qWait(100);
         // Done when four rows exist, all processed, and the plan log holds the last article's
         // entry (written after the row is marked).
         bool done = false;
-        while (!deadline.hasExpired() && program.state() == QProcess::Running &&
-               !source.requestsTo("/list.html").isEmpty()) {
+        while (!deadline.hasExpired() && program.state() == QProcess::Running && listRan()) {
             const QMap<QString, Row> r = rows();
             bool all = r.size() == 4;
             for (const Row &row : r)
@@ -326,17 +325,18 @@ private slots:
             }
             QTest::qWait(100);
         }
-        const bool listFetched = !source.requestsTo("/list.html").isEmpty();
-        const bool articleTaken = !source.requestsTo("/a/1.html").isEmpty() || !source.requestsTo("/a/4.html").isEmpty();
+        // Without list collection or article processing in the program there is no entry of a
+        // list run or of an article in the plan log.
+        const bool placeholders = !listRan() || !planLog().contains("[文章]\r\n");
         program.terminate();
         if (!program.waitForFinished(15000)) {
             program.kill();
             program.waitForFinished();
         }
         const QString stderrText = QString::fromUtf8(program.readAllStandardError()).right(3000);
-        if (!done && (!listFetched || !articleTaken))
-            QSKIP("the program in this build does not collect lists or articles yet (no list page in 20 seconds or "
-                  "no article page in 60 seconds)");
+        if (!done && placeholders)
+            QSKIP("the program in this build does not collect lists or process articles yet (no list run in 20 "
+                  "seconds or no article in 60 seconds in the plan log)");
         QVERIFY2(done, qPrintable("rows not processed in time\n" + planLog().right(3000) + "\n" + stderrText));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
 
@@ -452,10 +452,12 @@ private slots:
                     return e;
             return QString();
         };
-        for (const QString &title : QStringList{"第一篇文章", "第四篇文章"}) {
+        // The first article ends after its reply; the fourth has no page to reply with.
+        const QList<QPair<QString, QString>> published{{"第一篇文章", "状态：文章发布完成"},
+                                                       {"第四篇文章", "状态：本文无回复项"}};
+        for (const auto &[title, line] : published) {
             const QString e = entry(title);
-            QVERIFY2(e.contains("状态：文章发布完成") && e.contains("[发送代码]") && e.contains("[返回信息]"),
-                     qPrintable(e));
+            QVERIFY2(e.contains(line) && e.contains("[发送代码]") && e.contains("[返回信息]"), qPrintable(e));
             QVERIFY2(e.contains(">>发布返回信息：") && e.contains("[reply]tid="), qPrintable(e));
             QVERIFY2(!e.contains(">>文章标题："), qPrintable(e));
         }
