@@ -1,4 +1,9 @@
 #include "engine/rewrite.h"
+#include "core/logsink.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <bitset>
 #include <memory>
@@ -225,5 +230,79 @@ void Tsynthread::run()
         // The result goes back with its job's number; take() hands it only to that job.
         m_result = text;
         m_doneid = id;
+    }
+}
+
+namespace {
+Tsynthread *g_synthread = nullptr;
+
+// Pumps events for about ms milliseconds, also while a stop is pending (delay would return at once).
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+} // namespace
+
+Tsynthread *synthread()
+{
+    if (!g_synthread)
+        g_synthread = new Tsynthread;
+    return g_synthread;
+}
+
+void synthread_free()
+{
+    delete g_synthread;
+    g_synthread = nullptr;
+}
+
+QString dosynword(const QString &text, const QString &synwords, const QString &wordsplit, int psortlevel)
+{
+    return dosynword(synthread(), text, synwords, wordsplit, psortlevel);
+}
+
+QString dosynword(Tsynthread *worker, const QString &text, const QString &synwords, const QString &wordsplit,
+                  int psortlevel)
+{
+    if (!worker || text.trimmed().isEmpty() || (synwords.isEmpty() && psortlevel <= 0))
+        return text;
+    netstate_begin();
+    struct End {
+        ~End() { netstate_end(); }
+    } end;
+    TRsynword job;
+    job.sourcetxt = text;
+    job.synwords = synwords;
+    job.psortlevel = psortlevel;
+    job.wordsplit = wordsplit.isEmpty() ? QStringLiteral("=") : wordsplit;
+    const quint64 id = worker->beginsyn(job, QRandomGenerator::global()->generate());
+    QString result;
+    for (;;) {
+        if (worker->take(id, result))
+            return result;
+        delay(20);
+        if (worker->take(id, result))
+            return result;
+        if (idlecount > nettimeout || stopflag) {
+            const bool stopped = stopflag && idlecount <= nettimeout;
+            worker->giveup(id);
+            QString out = text;
+            if (stopped) {
+                // The worker gives up at its next check and hands back the text as far as it got.
+                QElapsedTimer waited;
+                waited.start();
+                while (!worker->take(id, out) && idlecount < nettimeout &&
+                       waited.elapsed() < qint64(qMax(1, nettimeout)) * 1000)
+                    pump(5);
+            }
+            addlog(LogView::Info, stopped ? QStringLiteral("警告：运行中止") : QStringLiteral("警告：伪原创超时"),
+                   logcolor::purple);
+            return out;
+        }
     }
 }

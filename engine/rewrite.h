@@ -79,3 +79,9 @@ private:
 // the text itself when there is nothing to do or the wait was given up.
 QString dosynword(Tsynthread *worker, const QString &text, const QString &synwords, const QString &wordsplit,
                   int psortlevel);
+
+// The main window's worker, made on first use and freed when the window closes.
+Tsynthread *synthread();
+void synthread_free();
+// dosynword on the main window's worker.
+QString dosynword(const QString &text, const QString &synwords, const QString &wordsplit, int psortlevel);

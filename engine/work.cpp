@@ -243,6 +243,7 @@ void TFrm_work::FormCreate(const QStringList &args)
     if (m_autostart)
         automode = true;
     openworkquery(curplanid);
+    initscheduler();
 }
 
 void TFrm_work::readSettings()
