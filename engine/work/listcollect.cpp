@@ -88,7 +88,8 @@ void fetch_listpage(TRDataFile &file, const QString &url, const QString &pageref
                 stopflag = true;
                 info(QStringLiteral("状态：操作停止！"));
             }
-            return;
+            page.clear();
+            break;
         }
         // A page carrying the hijack signature is fetched again, six passes at most.
         if (rdatabase.Trojancode.isEmpty() || posci(rdatabase.Trojancode, page) == 0)
