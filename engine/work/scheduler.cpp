@@ -128,10 +128,17 @@ void TFrm_work::autolist()
             if (!curplanid.isEmpty() && !stopflag) {
                 nextplanflag = false;
                 rdataconfig.postsucceed = 0;
-                if (plandayaction(curplanid, false))
-                    workcjlist();
-                else
+                // A plan over its daily quota is passed over: the next ticked plan that may
+                // still run gets this list step (each ticked plan is asked at most once).
+                bool allowed = plandayaction(curplanid, false);
+                for (int left = int(collect_recplansel().count(QLatin1Char(','))); !allowed && left > 0; --left) {
                     workcurplan();
+                    if (curplanid.isEmpty() || stopflag)
+                        break;
+                    allowed = plandayaction(curplanid, false);
+                }
+                if (allowed && !curplanid.isEmpty())
+                    workcjlist();
             }
         }
     } catch (const std::exception &e) {
