@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <bitset>
+#include <unordered_set>
 #include <memory>
 
 QList<SynLine> syn_parse(const QString &table, const QString &separator)
@@ -55,6 +56,40 @@ private:
     std::unique_ptr<std::bitset<65536>> bits = std::make_unique<std::bitset<65536>>();
 };
 
+// Simple one-to-one case folding, as the case-insensitive search compares characters.
+QString casefold(const QString &s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        o[i] = QChar(QChar::toCaseFolded(s[i].unicode()));
+    return out;
+}
+
+// The pairs of neighbouring characters of a folded text: a word of two or more characters can
+// only occur when every pair of it does.  Rebuilt whenever the text changes.
+class PairSet {
+public:
+    void build(const QString &folded)
+    {
+        m_pairs.clear();
+        m_pairs.reserve(size_t(folded.size()));
+        for (qsizetype i = 0; i + 1 < folded.size(); ++i)
+            m_pairs.insert(key(folded[i], folded[i + 1]));
+    }
+    bool mayContain(const QString &foldedword) const
+    {
+        for (qsizetype i = 0; i + 1 < foldedword.size(); ++i)
+            if (!m_pairs.count(key(foldedword[i], foldedword[i + 1])))
+                return false;
+        return true;
+    }
+
+private:
+    static quint32 key(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+    std::unordered_set<quint32> m_pairs;
+};
+
 bool stopped(const std::atomic_bool *stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 } // namespace
@@ -72,13 +107,24 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
     QString out;
     out.reserve(text.size());
     const qsizetype pieces = text.size() / kPiece + 1;
+    // Words are looked up in a case-folded copy of the piece with the fast exact search; only
+    // a line that occurs replaces (ignoring case) and refreshes the copy.
+    QList<QString> words;
+    words.reserve(lines.size());
+    for (const SynLine &l : lines)
+        words << casefold(l.word);
     for (qsizetype i = 0; i < pieces; ++i) {
         QString piece = text.mid(i * kPiece, kPiece);
+        QString folded = casefold(piece);
         CharSet present(piece);
-        for (const SynLine &l : lines) {
+        PairSet pairs;
+        pairs.build(folded);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const SynLine &l = lines.at(k);
             if (stopped(stop))
                 break;
-            if (!present.mayContain(l.word) || !piece.contains(l.word, Qt::CaseInsensitive))
+            if (!present.mayContain(l.word) || !pairs.mayContain(words.at(k)) ||
+                !folded.contains(words.at(k), Qt::CaseSensitive))
                 continue;
             QString repl;
             if (l.choices.size() == 1)
@@ -86,6 +132,8 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
             else if (l.choices.size() > 1)
                 repl = l.choices.at(int(random(quint32(l.choices.size()))));
             piece.replace(l.word, repl, Qt::CaseInsensitive);
+            folded = casefold(piece);
+            pairs.build(folded);
             present.add(repl);
         }
         out += piece;
