@@ -6,6 +6,7 @@
 #include "engine/work/scheduler.h"
 #include "peers/httpfixture.h"
 #include "workfixture.h"
+#include <QCheckBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -190,6 +191,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(WorkFixture::column("id").size(), 3, 5000);
         automode = false;
         QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+    }
+
+    // "采集目录" collects the selected ticked plan, else the ticked plan after the current one.
+    void manualListCommand()
+    {
+        threePlans();
+        auto w = fx.window();
+        for (const char *id : {"3", "5", "7"})
+            tick(w.get(), id, true);
+        w->CT_work->setCurrentItem(nullptr);
+        curplanid = "3";
+        web.clearRequests();
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("5"));
+        QCOMPARE(web.requests().size(), 1);
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list5.html"));
+        QVERIFY(!workflag);
+
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            if (node_data(n).id == "7" && n->parent())
+                w->CT_work->setCurrentItem(n);
+        curplanid = "3";
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("7"));
+        QCOMPARE(WorkFixture::column("title", 7), QStringList({"p7 第2篇", "p7 第1篇"}));
+        // The choice does not stick to the selection: the next command rotates on.
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("3"));
+    }
+
+    // "暂停定时" keeps timed plans from starting; once it is off the next tick looks at them.
+    void pausedTimedPlans()
+    {
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2",
+                        {{":t", "<@autotime@>08:30;17:00;,2,<@/autotime@>"}}));
+        auto w = fx.window();
+        w->pausetimer->setChecked(true);
+        QVERIFY(timedpause);
+        timedtick = 0;
+        w->Timer_timeout->setInterval(5);
+        QTRY_VERIFY_WITH_TIMEOUT(timedtick > 12, 3000);
+        QVERIFY(!w->chkplanselect("2"));
+        w->pausetimer->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->chkplanselect("2"), 2000);
+        QVERIFY(timedtick < 10);
+        automode = false;
     }
 
     void timingWindow_data()
