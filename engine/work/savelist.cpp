@@ -15,7 +15,21 @@
 
 namespace {
 void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
+
+// Article databases made by older versions lack the hash indexes, and without them every
+// duplicate test reads the whole table.  They are added once per database file (an index that
+// exists costs nothing; failures are left to the duplicate test itself to report).
+void ensure_hashindexes(const QSqlDatabase &db)
+{
+    static QStringList done;
+    const QString file = db.databaseName();
+    if (done.contains(file))
+        return;
+    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashlink ON list (hashlink, planid)"));
+    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashtitle ON list (hashtitle, planid)"));
+    done << file;
 }
+} // namespace
 
 bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &items)
 {
@@ -29,6 +43,8 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
     if (DM && !DM->FconnData().isOpen())
         db_opendata();
     QSqlDatabase db = DM ? DM->FconnData() : sql::db(TDM::data_connection());
+    if (db.isOpen())
+        ensure_hashindexes(db);
     bool began = db.isOpen() && db.transaction();
     if (!began && db.isOpen()) {
         // A transaction left open by someone else is committed first.

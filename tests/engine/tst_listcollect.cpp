@@ -73,6 +73,29 @@ private slots:
         QCOMPARE(WorkFixture::column("id").size(), 4);
     }
 
+    // An article database of an older version, without the hash indexes, gets them with its
+    // first list run, so the duplicate tests stop reading the whole table.
+    void olderDatabaseGetsHashIndexes()
+    {
+        web.setPage("/o/list.html", page(listpage({{"1.html", "一"}})));
+        QVERIFY(fx.addrule(1, url("/o/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, 2, true));
+        auto w = fx.window();
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashlink"));
+        QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashtitle"));
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("id").size(), 1);
+        QSqlQuery q(DM->FconnData());
+        QVERIFY(sql::exec(q, "explain query plan select id from list where planid=:p and hashlink=:l and hashtitle=:t "
+                             "limit 1", {{":p", 3}, {":l", 1}, {":t", 2}}));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString();
+        QVERIFY2(plan.contains("USING INDEX list_hash"), qPrintable(plan));
+    }
+
     // Each run takes the first line, fetches it and moves it to the end with its counters advanced.
     void listUrlsRotate()
     {
