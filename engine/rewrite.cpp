@@ -1,6 +1,12 @@
 #include "engine/rewrite.h"
+#include "core/logsink.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <bitset>
+#include <unordered_set>
 #include <memory>
 
 QList<SynLine> syn_parse(const QString &table, const QString &separator)
@@ -50,6 +56,40 @@ private:
     std::unique_ptr<std::bitset<65536>> bits = std::make_unique<std::bitset<65536>>();
 };
 
+// Simple one-to-one case folding, as the case-insensitive search compares characters.
+QString casefold(const QString &s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        o[i] = QChar(QChar::toCaseFolded(s[i].unicode()));
+    return out;
+}
+
+// The pairs of neighbouring characters of a folded text: a word of two or more characters can
+// only occur when every pair of it does.  Rebuilt whenever the text changes.
+class PairSet {
+public:
+    void build(const QString &folded)
+    {
+        m_pairs.clear();
+        m_pairs.reserve(size_t(folded.size()));
+        for (qsizetype i = 0; i + 1 < folded.size(); ++i)
+            m_pairs.insert(key(folded[i], folded[i + 1]));
+    }
+    bool mayContain(const QString &foldedword) const
+    {
+        for (qsizetype i = 0; i + 1 < foldedword.size(); ++i)
+            if (!m_pairs.count(key(foldedword[i], foldedword[i + 1])))
+                return false;
+        return true;
+    }
+
+private:
+    static quint32 key(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+    std::unordered_set<quint32> m_pairs;
+};
+
 bool stopped(const std::atomic_bool *stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 } // namespace
@@ -67,13 +107,24 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
     QString out;
     out.reserve(text.size());
     const qsizetype pieces = text.size() / kPiece + 1;
+    // Words are looked up in a case-folded copy of the piece with the fast exact search; only
+    // a line that occurs replaces (ignoring case) and refreshes the copy.
+    QList<QString> words;
+    words.reserve(lines.size());
+    for (const SynLine &l : lines)
+        words << casefold(l.word);
     for (qsizetype i = 0; i < pieces; ++i) {
         QString piece = text.mid(i * kPiece, kPiece);
+        QString folded = casefold(piece);
         CharSet present(piece);
-        for (const SynLine &l : lines) {
+        PairSet pairs;
+        pairs.build(folded);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const SynLine &l = lines.at(k);
             if (stopped(stop))
                 break;
-            if (!present.mayContain(l.word) || !piece.contains(l.word, Qt::CaseInsensitive))
+            if (!present.mayContain(l.word) || !pairs.mayContain(words.at(k)) ||
+                !folded.contains(words.at(k), Qt::CaseSensitive))
                 continue;
             QString repl;
             if (l.choices.size() == 1)
@@ -81,6 +132,8 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
             else if (l.choices.size() > 1)
                 repl = l.choices.at(int(random(quint32(l.choices.size()))));
             piece.replace(l.word, repl, Qt::CaseInsensitive);
+            folded = casefold(piece);
+            pairs.build(folded);
             present.add(repl);
         }
         out += piece;
@@ -225,5 +278,88 @@ void Tsynthread::run()
         // The result goes back with its job's number; take() hands it only to that job.
         m_result = text;
         m_doneid = id;
+    }
+}
+
+namespace {
+Tsynthread *g_synthread = nullptr;
+
+// Pumps events for about ms milliseconds, also while a stop is pending (delay would return at once).
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+} // namespace
+
+Tsynthread *synthread()
+{
+    if (!g_synthread)
+        g_synthread = new Tsynthread;
+    return g_synthread;
+}
+
+void synthread_free()
+{
+    delete g_synthread;
+    g_synthread = nullptr;
+}
+
+void synthread_detach()
+{
+    if (!g_synthread)
+        return;
+    g_synthread->shutdown();
+    g_synthread->setParent(QCoreApplication::instance());
+    g_synthread = nullptr;
+}
+
+QString dosynword(const QString &text, const QString &synwords, const QString &wordsplit, int psortlevel)
+{
+    return dosynword(synthread(), text, synwords, wordsplit, psortlevel);
+}
+
+QString dosynword(Tsynthread *worker, const QString &text, const QString &synwords, const QString &wordsplit,
+                  int psortlevel)
+{
+    if (!worker || text.trimmed().isEmpty() || (synwords.isEmpty() && psortlevel <= 0))
+        return text;
+    netstate_begin();
+    struct End {
+        ~End() { netstate_end(); }
+    } end;
+    TRsynword job;
+    job.sourcetxt = text;
+    job.synwords = synwords;
+    job.psortlevel = psortlevel;
+    job.wordsplit = wordsplit.isEmpty() ? QStringLiteral("=") : wordsplit;
+    const quint64 id = worker->beginsyn(job, QRandomGenerator::global()->generate());
+    QString result;
+    for (;;) {
+        if (worker->take(id, result))
+            return result;
+        delay(20);
+        if (worker->take(id, result))
+            return result;
+        if (idlecount > nettimeout || stopflag) {
+            const bool stopped = stopflag && idlecount <= nettimeout;
+            worker->giveup(id);
+            QString out = text;
+            if (stopped) {
+                // The worker gives up at its next check and hands back the text as far as it got.
+                QElapsedTimer waited;
+                waited.start();
+                while (!worker->take(id, out) && idlecount < nettimeout &&
+                       waited.elapsed() < qint64(qMax(1, nettimeout)) * 1000)
+                    pump(5);
+            }
+            addlog(LogView::Info, stopped ? QStringLiteral("警告：运行中止") : QStringLiteral("警告：伪原创超时"),
+                   logcolor::purple);
+            return out;
+        }
     }
 }

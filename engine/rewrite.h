@@ -79,3 +79,13 @@ private:
 // the text itself when there is nothing to do or the wait was given up.
 QString dosynword(Tsynthread *worker, const QString &text, const QString &synwords, const QString &wordsplit,
                   int psortlevel);
+
+// The main window's worker, made on first use (the window makes it when it is created) and
+// freed when the window closes.
+Tsynthread *synthread();
+void synthread_free();
+// Closing while a job still waits on the worker: the worker is told to stop and left to the
+// application, which frees it at exit, so the waiting job never touches a freed object.
+void synthread_detach();
+// dosynword on the main window's worker.
+QString dosynword(const QString &text, const QString &synwords, const QString &wordsplit, int psortlevel);

@@ -224,7 +224,7 @@ void TFrm_work::FormCreate(const QStringList &args)
             Frm_work->setbusycursor(busy);
     };
     // The rewrite worker starts with its first job; the transfer clients report here.
-    synthread = new Tsynthread;
+    synthread = ::synthread();
     net_init();
     set_netstatus_sinks([this](const QString &text) { setstatus(text); }, [this](int percent) { setprogress(percent); });
     base_load();
@@ -260,8 +260,9 @@ void TFrm_work::FormCreate(const QStringList &args)
     if (m_autostart)
         automode = true;
     openworkquery(curplanid);
-    // The one-second timer runs for the window's whole life (closing stops it).
-    Timer_timeout->start();
+    // The scheduler's signals and the one-second timer, which runs for the window's whole life
+    // (closing stops it).
+    initscheduler();
 }
 
 void TFrm_work::readSettings()
@@ -383,18 +384,12 @@ void TFrm_work::FormCloseQuery()
         // A job still waits inside its transfer or its rewrite and frees its own client
         // when it ends; freeing them here would leave that job with dangling objects.
         // Break them off instead; the worker object goes with the application.
-        if (synthread) {
-            synthread->shutdown();
-            synthread->setParent(qApp);
-            synthread = nullptr;
-        }
+        synthread_detach();
+        synthread = nullptr;
         abortall();
         conn_closeall();
     } else {
-        try {
-            delete synthread;
-        } catch (...) {
-        }
+        synthread_free();
         synthread = nullptr;
         upload_freeall();
         ftp_freeall();

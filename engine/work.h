@@ -132,6 +132,22 @@ public:
     bool workfile(const QString &fileid);
     bool upload(TRDataFile &file, TRDataPlan &plan);
 
+    // Scheduler (engine/work/scheduler.cpp): the one-second tick, the work buttons, the
+    // plan choice and the daily quota.  initscheduler wires the signals and starts the timer.
+    void initscheduler();
+    void Timer_timeoutTimer();
+    void Btn_autoClick();
+    void Btn_stopClick();
+    void Btn_dolClick();
+    void btn_dofClick();
+    void D_listDblClick(const QModelIndex &index);
+    void pausetimerClick(bool checked);
+    void workcurplan();
+    bool plandayaction(const QString &planid, bool checkonly);
+    // The automatic steps, queued by the tick so that the tick keeps running during them.
+    void autolist();
+    void autofile();
+
     // Work steps of the scheduler hook in here when they exist.
     static std::function<bool(const QString &planid, QString &errmsg)> chkplan_hook;
     static QList<std::function<void()>> closing_hooks;

@@ -13,8 +13,7 @@
 #include "core/url.h"
 #include "engine/rewrite.h"
 #include "engine/work/cleanup.h"
-#include "engine/work/dosynword.h"
-#include "engine/work/linetests.h"
+#include "engine/work/listcollect.h"
 #include "engine/work/pagefetch.h"
 #include "engine/work/paging.h"
 #include <QCoreApplication>
@@ -69,7 +68,7 @@ bool rewrite_wanted(const TRDataFile &file, const TRParaItem &item)
 
 QString rewrite(const TRDataFile &file, const QString &value)
 {
-    return dosynword(synworker(), value, file.datakey.synword, file.datakey.wordsplit, file.datakey.psortlevel);
+    return dosynword(value, file.datakey.synword, file.datakey.wordsplit, file.datakey.psortlevel);
 }
 
 void cleanup(const TRDataFile &file, const QString &group, const QString &label, const QString &name, QString &value)

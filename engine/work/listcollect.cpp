@@ -1,4 +1,289 @@
+// A list run: the next list URL of the plan's collection rule, the list page, its list area,
+// the entries (over several list levels when the rule has them) and their insertion.
+#include "engine/work/listcollect.h"
+#include "core/article.h"
+#include "core/cleanuptags.h"
+#include "core/checks.h"
+#include "core/dm.h"
+#include "core/logsink.h"
+#include "core/net/fetch.h"
+#include "core/planlog.h"
+#include "core/random.h"
+#include "core/records.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/steps.h"
+#include "core/text.h"
 #include "engine/work.h"
+#include "engine/work/engineglobals.h"
+#include "engine/work/scheduler.h"
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <exception>
 
-// Placeholder until list collection is built.
-void TFrm_work::workcjlist() {}
+std::function<bool()> restart_check_hook;
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Wordharvest3 基础版");
+
+void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
+
+// The list area rule as a pattern: literal text, "<%var%>" any run, "<%content%>" the area.
+QString area_pattern(const QString &rule)
+{
+    return replaceallci(tag_var(reg_literal(rule)), QStringLiteral("<%content%>"), QStringLiteral("([\\s\\S]*?)"));
+}
+
+// One list page with retries and the hijack test; sub marks a lower-level page.
+void fetch_listpage(TRDataFile &file, const QString &url, const QString &pagereferer, bool sub, QString &html)
+{
+    html.clear();
+    if (url.isEmpty())
+        return;
+    TRDataCj &cj = file.datacj;
+    const QString referer = cj.listnorefer ? QString() : (sub ? pagereferer : url);
+    info((sub ? QStringLiteral("执行：采集下层列表网页 ") : QStringLiteral("执行：采集列表网页 ")) + url);
+    const int attempts = qMax(1, trycount);
+    QString page;
+    for (int pass = 1; pass <= 6; ++pass) {
+        bool ok = false;
+        page.clear();
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (run_stopped(stopflag))
+                return;
+            delay(cj.accessdelay * 1000);
+            addlog(LogView::codeview, sub ? QStringLiteral("访问下层列表网址:") : QStringLiteral("访问列表网址:"),
+                   logcolor::blue);
+            addlog(LogView::codeview, url);
+            QString u = url;
+            page.clear();
+            if (cj.usegetpost)
+                ok = url_getpost(u, page, cj.lgcookies, false, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                                 cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
+                                 rdatabase.userAgent, referer);
+            else
+                ok = url_get(u, page, cj.lgcookies, false, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+                             cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer);
+            if (run_stopped(stopflag))
+                return;
+            if (ok)
+                break;
+            if (attempt + 1 < attempts)
+                info(QStringLiteral("状态：访问网页失败，尝试重新访问"), logcolor::green);
+        }
+        if (!ok) {
+            if (workflag) {
+                info(sub ? QStringLiteral("错误：访问下层列表网址失败！") : QStringLiteral("错误：访问列表网址失败！"),
+                     logcolor::red);
+                info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
+                         : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
+                     logcolor::green);
+            } else {
+                stopflag = true;
+                info(QStringLiteral("状态：操作停止！"));
+            }
+            page.clear();
+            break;
+        }
+        // A page carrying the hijack signature is fetched again, six passes at most.
+        if (rdatabase.Trojancode.isEmpty() || posci(rdatabase.Trojancode, page) == 0)
+            break;
+    }
+    html = page;
+    if (!html.isEmpty()) {
+        addlog(LogView::codeview, sub ? QStringLiteral("下层列表网页源文件：") : QStringLiteral("列表网页源文件："),
+               logcolor::blue);
+        addlog(LogView::codeview, html + QStringLiteral("\r\n"));
+        addlog(LogView::codeview, log_separator(), logcolor::green);
+    } else {
+        info(sub ? QStringLiteral("错误：未采集到下层列表网页源文件！") : QStringLiteral("错误：未采集到列表网页源文件！"),
+             logcolor::red);
+    }
+}
+
+} // namespace
+
+QString listarea_cut(const QString &rule, const QString &html)
+{
+    if (rule.isEmpty())
+        return html;
+    return reg_joinall(area_pattern(rule), html, QString(), true);
+}
+
+void getlisturl(TRDataFile &file)
+{
+    file.listlink.clear();
+    info(QStringLiteral("执行：获取列表网页地址"));
+    QStringList lines = text_lines(file.datacj.Urllist);
+    if (lines.isEmpty()) {
+        info(QStringLiteral("错误：采集规则缺少列表网址！"), logcolor::red);
+    } else {
+        QString line = trim32(lines.takeFirst());
+        file.listlink = tag_steps(line);
+        lines.append(line);
+        QString text;
+        for (const QString &l : lines)
+            text += l + QStringLiteral("\r\n");
+        file.datacj.Urllist = text;
+        sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update rule_c set Urllist=:Urllist where id=:id"),
+                  {{QStringLiteral(":Urllist"), text}, {QStringLiteral(":id"), file.datacj.id}});
+    }
+    if (file.listlink.isEmpty()) {
+        addlog(LogView::codeview_fx, QStringLiteral("错误：未取得有效的列表网址，请检查采集规则-列表设置！"),
+               logcolor::red);
+        return;
+    }
+    addlog(LogView::codeview_fx, QStringLiteral(">>列表网址："), logcolor::blue);
+    addlog(LogView::codeview_fx, file.listlink);
+    addlog(LogView::codeview_fx, log_separator(), logcolor::green);
+}
+
+void getlisthtml(TRDataFile &file, QString &html) { fetch_listpage(file, file.listlink, QString(), false, html); }
+
+void getsublisthtml(TRDataFile &file, const QString &referer, const QString &url, QString &html)
+{
+    fetch_listpage(file, url, referer, true, html);
+}
+
+void getlistrange(const TRDataFile &file, const QString &html, QString &area)
+{
+    area.clear();
+    if (html.isEmpty())
+        return;
+    info(QStringLiteral("执行：分析列表区域"));
+    area = listarea_cut(file.datacj.RLlist, html);
+    if (area.isEmpty())
+        info(QStringLiteral("错误：列表区域分析无结果，请检查列表区域规则！"), logcolor::red);
+}
+
+void TFrm_work::workcjlist()
+{
+    if (curplanid.isEmpty() || run_stopped(stopflag))
+        return;
+
+    // Restart limit of automatic mode: too many failed fetches or too many hours of running.
+    if (automode) {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 running = clock.msecsSinceReference() - starttick;
+        const bool due = (accerr >= 1 && failcount >= accerr) ||
+                         (reboot > 0 && running > qint64(reboot) * 3600000);
+        if (due && restart_check_hook && restart_check_hook()) {
+            sql::close(TDM::base_connection());
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+
+    {
+        QSqlQuery q(sql::db(TDM::base_connection()));
+        if (sql::exec(q, QStringLiteral("SELECT name FROM plan where id=:id"),
+                      {{QStringLiteral(":id"), curplanid.trimmed().toLongLong()}}) &&
+            q.next()) {
+            const QString name = q.value(0).toString();
+            if (tray) {
+                tray->setToolTip(kAppTitle + QStringLiteral("\r\n方案:") + name);
+                if (QSystemTrayIcon::supportsMessages())
+                    tray->showMessage(kAppTitle, QStringLiteral("当前方案:") + name, QSystemTrayIcon::Information,
+                                      100);
+            }
+            set_apptitle(name + QStringLiteral("  -  ") + kAppTitle);
+            setWindowTitle(name + QStringLiteral("  -  ") + kAppTitle + QStringLiteral(" v") + QStringLiteral("3.1.11"));
+        }
+    }
+
+    loginfo.clear();
+    logpost.clear();
+    logresult.clear();
+    clearview();
+    addblankline(LogView::Info);
+    info(clock_now().time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("\r\n") +
+             QStringLiteral("执行：采集目录开始"),
+         logcolor::blue);
+    setbusycursor(true);
+    D_list->setUpdatesEnabled(false);
+
+    TRDataPlan plan;
+    TRDataFile file;
+    try {
+        plan_load(plan, curplanid);
+        if (plan.nosaveclist && DM) {
+            DM->FQwork->clear();
+            const QSqlDatabase d = DM->FconnData();
+            sql::exec(d, QStringLiteral("DELETE FROM list where postflag=1 and planid=:planid"),
+                      {{QStringLiteral(":planid"), curplanid.trimmed().toLongLong()}});
+            sql::exec(d, QStringLiteral("vacuum"));
+        }
+        if (plan.log_use)
+            log_open(plan);
+        const int low = qMin(plan.plandelaymin, plan.plandelaymax);
+        articledelay = low + rand_index(qAbs(plan.plandelaymax - plan.plandelaymin));
+
+        bool extracted = false;
+        [&] {
+            if (plan_check(plan) > 0) {
+                info(plan.errmsg, logcolor::red);
+                return;
+            }
+            if (run_stopped(stopflag))
+                return;
+            cjrule_load(file.datacj, QString::number(plan.rulecj));
+            if (cjrule_check(file.datacj, plan.name) > 0) {
+                info(file.datacj.errmsg, logcolor::red);
+                return;
+            }
+            if (run_stopped(stopflag))
+                return;
+            keyrule_load(file.datakey, QString::number(plan.rulemg));
+            if (keyrule_check(file.datakey, plan.name)) {
+                info(file.datakey.errmsg, logcolor::red);
+                return;
+            }
+            if (run_stopped(stopflag))
+                return;
+            getlisturl(file);
+            if (file.listlink.isEmpty() || run_stopped(stopflag))
+                return;
+            QString html;
+            getlisthtml(file, html);
+            if (html.isEmpty()) {
+                ++failcount;
+                info(QStringLiteral("状态：未获得列表内容，操作停止！"));
+                return;
+            }
+            if (run_stopped(stopflag))
+                return;
+            QString area;
+            getlistrange(file, html, area);
+            if (area.isEmpty() || run_stopped(stopflag))
+                return;
+            TListItems items;
+            const int got = file.datacj.ismlist ? getmlistitems(file, area, items) : getlistitems(file, area, items);
+            if (run_stopped(stopflag)) {
+                info(QStringLiteral("状态：操作停止"));
+                return;
+            }
+            if (got == 1) {
+                extracted = true;
+                savelist(file, plan, items);
+            }
+        }();
+        if (DM)
+            DM->FQwork->clear();
+        if (extracted)
+            openworkquery(curplanid);
+    } catch (const std::exception &e) {
+        info(QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
+        run_stop();
+    }
+
+    D_list->setUpdatesEnabled(true);
+    if (plan.log_use)
+        log_write(QStringLiteral("list"), file.listlink, plan, logresult, logpost, loginfo);
+    setbusycursor(false);
+}

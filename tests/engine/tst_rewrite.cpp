@@ -1,6 +1,33 @@
 // The rewrite: synonym table, paragraph shuffle and the worker's job hand-over.
+#include "core/logsink.h"
+#include "core/runstate.h"
 #include "engine/rewrite.h"
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+// Keeps the Info lines with their colours.
+class Lines : public LogSink {
+public:
+    QList<QPair<QString, TColor>> info;
+    void append(LogView view, const QString &text, TColor colour) override
+    {
+        if (view == LogView::Info)
+            info.append({text, colour});
+    }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
+// A job that keeps the worker busy for a good while.
+void bigjob(QString &text, QString &table)
+{
+    // Every line rewrites every character of the text.
+    text = QString(300000, QChar(0x4e00));
+    for (int i = 0; i < 4000; ++i)
+        table += QStringLiteral("一=一\r\n");
+}
+} // namespace
 
 class TstRewrite : public QObject {
     Q_OBJECT
@@ -140,6 +167,67 @@ private slots:
         QCOMPARE(result, QString("美"));
         QVERIFY(!worker.take(abandoned, result));
         worker.shutdown();
+    }
+
+    // The GUI side hands the job to the worker and waits while pumping events.
+    void dosynwordThroughWorker()
+    {
+        Tsynthread worker;
+        stopflag = false;
+        idlecount = 0;
+        nettimeout = 60;
+        QCOMPARE(dosynword(&worker, "好文", "好=佳\r\n佳=美", "=", 0), QString("美文"));
+        QCOMPARE(dosynword(&worker, "  ", "好=佳", "=", 0), QString("  "));   // blank: nothing to do
+        QVERIFY(!netflag);
+    }
+
+    void dosynwordGivesUp_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("time-out") << false << "警告：伪原创超时";
+        QTest::newRow("stop") << true << "警告：运行中止";
+    }
+    // A job that outlasts the time-out (or is stopped) is given up with a purple line; the
+    // article goes on with the text as it stands, and the next job gets its own result.
+    void dosynwordGivesUp()
+    {
+        QFETCH(bool, stop);
+        QFETCH(QString, warning);
+        Lines lines;
+        set_logsink(&lines);
+        Tsynthread worker;
+        stopflag = false;
+        idlecount = 0;
+        nettimeout = stop ? 60 : 0;
+        // The main window's tick counts idle seconds; here a faster one does.
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++idlecount;
+            if (stop)
+                stopflag = true;
+        });
+        ticker.start(30);
+        QString text, table;
+        bigjob(text, table);
+        QElapsedTimer t;
+        t.start();
+        const QString out = dosynword(&worker, text, table, "=", 0);
+        ticker.stop();
+        set_logsink(nullptr);
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(lines.info.size(), 1);
+        QCOMPARE(lines.info[0].first, warning);
+        QCOMPARE(lines.info[0].second, logcolor::purple);
+        QCOMPARE(out.size() > 0, true);
+        if (!stop)
+            QCOMPARE(out, text);
+        QVERIFY(!netflag);
+
+        stopflag = false;
+        idlecount = 0;
+        nettimeout = 60;
+        QCOMPARE(dosynword(&worker, "好", "好=佳", "=", 0), QString("佳"));
     }
 };
 

@@ -1,0 +1,143 @@
+// Work-engine benchmarks: the synonym rewrite, and a list run's analysis and storing of a
+// 10,000-link list page into article tables of different sizes (the time must not grow with
+// the table: duplicate tests go through the hash indexes, inserts through one transaction).
+#include "core/appdir.h"
+#include "core/article.h"
+#include "core/dm.h"
+#include "core/hashtext.h"
+#include "core/logsink.h"
+#include "core/runstate.h"
+#include "core/sqldb.h"
+#include "engine/rewrite.h"
+#include "engine/work/listcollect.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// A CJK character drawn from the 3,000 most common code points of the block.
+QChar cjk(QRandomGenerator &r) { return QChar(char16_t(0x4e00 + r.bounded(3000))); }
+
+// 20,000 lines of two-character words with one to three alternatives, on a 50 KB article.
+void BM_synonyms_20000_lines_50KB(benchmark::State &state)
+{
+    QRandomGenerator r(42);
+    QString table;
+    for (int i = 0; i < 20000; ++i) {
+        table += QString(cjk(r)) + cjk(r);
+        const int alts = 1 + int(r.bounded(3));
+        for (int a = 0; a < alts; ++a)
+            table += QStringLiteral("=") + cjk(r) + cjk(r);
+        table += QStringLiteral("\r\n");
+    }
+    QString text;
+    while (text.size() * 2 < 50 * 1024) {
+        text += QStringLiteral("<p>");
+        for (int i = 0; i < 60; ++i)
+            text += cjk(r);
+        text += QStringLiteral("</p>\r\n");
+    }
+    const QList<SynLine> lines = syn_parse(table, QStringLiteral("="));
+    for (auto _ : state) {
+        QRandomGenerator rng(7);
+        benchmark::DoNotOptimize(syn_apply(text, lines, random_from(rng)));
+    }
+    state.counters["lines"] = double(lines.size());
+    state.SetBytesProcessed(state.iterations() * qint64(text.size()) * 2);
+}
+BENCHMARK(BM_synonyms_20000_lines_50KB)->Unit(benchmark::kMillisecond);
+
+struct ListDb {
+    std::unique_ptr<QTemporaryDir> dir;
+    qint64 rows = -1;
+};
+ListDb g_db;
+
+// data.sdb with the article table holding rows entries of other plans and of this one.
+bool make_database(qint64 rows)
+{
+    if (g_db.rows == rows)
+        return true;
+    sql::close(TDM::data_connection());
+    g_db.dir = std::make_unique<QTemporaryDir>();
+    set_app_dir(g_db.dir->path() + QLatin1Char('/'));
+    QFile schema(QStringLiteral(WH_SOURCE_DIR "/data/datasdb.sql"));
+    if (!schema.open(QIODevice::ReadOnly) || !db_opendata())
+        return false;
+    QSqlDatabase d = DM->FconnData();
+    if (!sql::run_script(d, QString::fromUtf8(schema.readAll())))
+        return false;
+    d.transaction();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("insert into list(planid,cid,title,hashtitle,link,hashlink,actionflag,postflag) "
+                             "values(:p,1,:t,:ht,:l,:hl,1,1)"));
+    for (qint64 i = 0; i < rows; ++i) {
+        const QString link = QStringLiteral("http://old.example/%1/a%2.html").arg(i % 97).arg(i);
+        const QString title = QStringLiteral("旧文章 %1").arg(i);
+        q.bindValue(QStringLiteral(":p"), 1 + i % 20);
+        q.bindValue(QStringLiteral(":t"), title);
+        q.bindValue(QStringLiteral(":ht"), hashtext(title));
+        q.bindValue(QStringLiteral(":l"), link);
+        q.bindValue(QStringLiteral(":hl"), hashtext(link));
+        if (!q.exec())
+            return false;
+    }
+    d.commit();
+    sql::exec(d, QStringLiteral("analyze"));
+    g_db.rows = rows;
+    return true;
+}
+
+// One list page of 10,000 new links analysed and stored (duplicate test by link within the plan).
+void BM_listrun_10000_links(benchmark::State &state)
+{
+    if (!make_database(state.range(0))) {
+        state.SkipWithError("no database");
+        return;
+    }
+    TRDataFile file;
+    file.listlink = QStringLiteral("http://new.example/list/index.html");
+    file.datacj.RLlisttitle = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+    file.datacj.getall = true;
+    file.datacj.lentl = 99999;
+    TRDataPlan plan;
+    plan.id = 3;
+    plan.rulecj = 1;
+    plan.chkmode = 0;
+    plan.selfchk = true;
+    curplanid = QStringLiteral("3");
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString page = QStringLiteral("<ul>");
+        for (int i = 0; i < 10000; ++i)
+            page += QStringLiteral("<li><a href=\"r%1/p%2.html\">新文章 %1-%2</a></li>").arg(round).arg(i);
+        page += QStringLiteral("</ul>");
+        ++round;
+        loginfo.clear();
+        state.ResumeTiming();
+        TListItems items;
+        getlistitems(file, page, items);
+        savelist(file, plan, items);
+    }
+    state.counters["table_rows"] = double(state.range(0));
+}
+BENCHMARK(BM_listrun_10000_links)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TDM dm;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sql::close(TDM::data_connection());
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include "core/regex.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct TRDataFile;
+struct TRDataPlan;
+class JsonValue;
+
+// The entries of one list run, one line per entry at the same index in each list.
+struct TListItems {
+    QStringList urls;    // article addresses
+    QStringList paras;   // extra information: the blocks 附加信息1..3
+    QStringList litpics; // thumbnails
+    QStringList titles;
+    qsizetype size() const { return urls.size(); }
+};
+
+// An entry between the levels of a multi-level walk.
+struct TListRecord {
+    QString link;
+    QString title;
+    QString litpic;
+    QString para1;
+    QString para2;
+    QString para3;
+};
+
+// The next list URL of the rule into file.listlink; the rule's lines rotate and the
+// advanced line is stored back into the rule.
+void getlisturl(TRDataFile &file);
+// The list page of file.listlink (empty on failure).
+void getlisthtml(TRDataFile &file, QString &html);
+// A lower-level list page found on the page at referer.
+void getsublisthtml(TRDataFile &file, const QString &referer, const QString &url, QString &html);
+// The list area of a list page.
+void getlistrange(const TRDataFile &file, const QString &html, QString &area);
+// The list area of a page by an area rule ("<%content%>" marks the area); blank rule: the page.
+QString listarea_cut(const QString &rule, const QString &html);
+// Single-level entries of the list area: 1 when entries were analysed, 0 on failure.
+int getlistitems(TRDataFile &file, const QString &area, TListItems &items);
+// The matches of a list page turned into entries.
+void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items);
+// The rule's list page as the first level of a multi-level walk, then the walk.
+int getmlistitems(TRDataFile &file, const QString &area, TListItems &items);
+// One level of the walk for every record of the level above.
+bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRecord> &records, TListItems &items,
+                  const QString &referer, int level);
+// Duplicate test and insert of the entries (last first) in one transaction; true when there
+// were entries to look at.
+bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &items);
+
+// The keyword test: true when lines is empty or one of its non-blank lines occurs in text.
+bool matchanyline(const QString &lines, const QString &text);
+// The sensitive-word test: the first non-blank line of lines occurring in text (untrimmed).
+bool findline(const QString &lines, const QString &text, QString &line);
+
+// Asked when automatic mode reaches its restart limit; true lets the program restart.
+// Unset: no restart.
+extern std::function<bool()> restart_check_hook;

@@ -1,0 +1,336 @@
+// Entries of list pages: one level, or a walk over the lower list levels of the rule.
+#include "core/article.h"
+#include "core/json.h"
+#include "core/logsink.h"
+#include "core/random.h"
+#include "core/regex.h"
+#include "core/runstate.h"
+#include "core/text.h"
+#include "core/url.h"
+#include "engine/work/engineglobals.h"
+#include "engine/work/listcollect.h"
+#include <QCoreApplication>
+
+namespace {
+
+void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
+
+const QString kFileid = QStringLiteral("<%fileid%>");
+
+// The value of a captured pair; false when the template has no such tag.
+bool rowvalue(const Tregrow &row, const QString &name, QString &value)
+{
+    for (const Tsubpara &p : row) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            value = p.value;
+            return true;
+        }
+    }
+    value.clear();
+    return false;
+}
+
+// Links and thumbnails lose every form feed, line break, tab and vertical tab.
+QString cleanlink(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (c != u'\f' && c != u'\n' && c != u'\r' && c != u'\t' && c != u'\v')
+            out += c;
+    return out;
+}
+
+QString section_block(const QString &name, const QString &value)
+{
+    return QStringLiteral("<@") + name + QStringLiteral("@>") + value + QStringLiteral("<@/") + name + QStringLiteral("@>");
+}
+
+// An address made absolute against the page it was found on.
+QString absolute_url(const QString &url, const QString &base)
+{
+    QString u = url_clean(url);
+    if (u.startsWith(QLatin1String("//")))
+        return url_schemecolon(url_root(base)) + u;
+    if (u.startsWith(QLatin1Char('/')))
+        return url_root(base) + u;
+    if (!reg_test(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"), u) && !reg_test(QStringLiteral("^[a-zA-Z]:\\/[^/]"), u))
+        return url_dir(base) + u;
+    return u;
+}
+
+// Row indexes in walking order: page order, from the last (sort 1) or shuffled (sort 2).
+QList<int> walk_order(int n, int sort)
+{
+    QList<int> order;
+    order.reserve(n);
+    for (int i = 0; i < n; ++i)
+        order << i;
+    if (sort == 2) {
+        for (int k = 0; k < n; ++k) {
+            const int j = rand_index(n - k);
+            order.append(order.takeAt(j));
+        }
+    } else if (sort == 1) {
+        std::reverse(order.begin(), order.end());
+    }
+    return order;
+}
+
+// Title length, keyword and sensitive-word tests of an entry.
+bool title_accepted(const TRDataFile &file, const QString &title, bool lengthtest)
+{
+    if (lengthtest && (title.size() < file.datacj.len_t || title.size() > file.datacj.lentl))
+        return false;
+    QString word;
+    return matchanyline(file.datakey.key_title, title) && !findline(file.datakey.mg_title, title, word);
+}
+
+// The address of a row from a URL template: every captured tag replaced by its raw value.
+QString compose(const QString &templ, const Tregrow &row)
+{
+    QString url = is_blank(templ) ? kFileid : templ;
+    for (const Tsubpara &p : row)
+        url = replaceallci(url, QStringLiteral("<%") + p.name + QStringLiteral("%>"), p.value);
+    return url;
+}
+
+bool analyse_firstlevel(TRDataFile &file, const QString &area, Tregpara &rows)
+{
+    if (area.isEmpty())
+        return false;
+    info(QStringLiteral("执行：分析列表项"));
+    if (posci(kFileid, file.datacj.RLlisttitle) == 0) {
+        info(QStringLiteral("错误：列表分析规则中缺少文章地址标记（<%fileid%>）！"), logcolor::red);
+        return false;
+    }
+    rows.clear();
+    reg_matchitems(file.datacj.RLlisttitle, area, rows, true);
+    if (rows.isEmpty()) {
+        info(QStringLiteral("错误：列表分析无结果，请检查采集规则-列表设置中的列表分析规则！"), logcolor::red);
+        return false;
+    }
+    return true;
+}
+
+int first_limit(const TRDataFile &file, int n)
+{
+    const int num = file.datacj.getnum;
+    return (!file.datacj.getall && num > 0 && num < n) ? num : n;
+}
+
+} // namespace
+
+bool matchanyline(const QString &lines, const QString &text)
+{
+    if (lines.isEmpty())
+        return true;
+    for (const QString &l : text_lines(lines))
+        if (!is_blank(l) && posci(trim32(l), text) > 0)
+            return true;
+    return false;
+}
+
+bool findline(const QString &lines, const QString &text, QString &line)
+{
+    line.clear();
+    for (const QString &l : text_lines(lines)) {
+        if (!is_blank(l) && posci(trim32(l), text) > 0) {
+            line = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+int getlistitems(TRDataFile &file, const QString &area, TListItems &items)
+{
+    Tregpara rows;
+    if (!analyse_firstlevel(file, area, rows))
+        return 0;
+    parselistitem(file, rows, items);
+    return 1;
+}
+
+void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
+{
+    const int n = int(rows.size());
+    const int limit = first_limit(file, n);
+    int accepted = 0;
+    for (int idx : walk_order(n, file.datacj.sort)) {
+        if (accepted >= limit || stopflag)
+            break;
+        QCoreApplication::processEvents();
+        const Tregrow &row = rows.at(idx);
+        QString v;
+        rowvalue(row, QStringLiteral("fileid"), v);
+        const QString link = cleanlink(v);
+        const bool hastitle = rowvalue(row, QStringLiteral("title"), v);
+        QString title = trimwide(v);
+        rowvalue(row, QStringLiteral("litpic"), v);
+        const QString litpic = cleanlink(v);
+        QString paras;
+        for (int k = 1; k <= 3; ++k)
+            if (rowvalue(row, QStringLiteral("itemdata%1").arg(k), v))
+                paras += section_block(QStringLiteral("附加信息%1").arg(k), v);
+        const QString url = absolute_url(compose(file.datacj.Urlfile, row), file.listlink);
+        if (hastitle && (title.size() < file.datacj.len_t || title.size() > file.datacj.lentl))
+            continue;
+        if (!hastitle)
+            title = link;
+        if (link.isEmpty() || !title_accepted(file, title, false))
+            continue;
+        items.titles << title;
+        items.urls << url;
+        items.litpics << litpic;
+        items.paras << paras;
+        ++accepted;
+    }
+}
+
+int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
+{
+    Tregpara rows;
+    if (!analyse_firstlevel(file, area, rows))
+        return 0;
+    const int n = int(rows.size());
+    const int limit = first_limit(file, n);
+    QList<TListRecord> records;
+    for (int idx : walk_order(n, file.datacj.sort)) {
+        if (int(records.size()) >= limit || stopflag)
+            break;
+        QCoreApplication::processEvents();
+        const Tregrow &row = rows.at(idx);
+        QString v;
+        rowvalue(row, QStringLiteral("fileid"), v);
+        if (cleanlink(v).isEmpty())
+            continue;
+        TListRecord r;
+        r.link = absolute_url(compose(file.datacj.Urlfile, row), file.listlink);
+        rowvalue(row, QStringLiteral("title"), v);
+        r.title = trimwide(v);
+        rowvalue(row, QStringLiteral("litpic"), v);
+        r.litpic = cleanlink(v);
+        rowvalue(row, QStringLiteral("itemdata1"), r.para1);
+        rowvalue(row, QStringLiteral("itemdata2"), r.para2);
+        rowvalue(row, QStringLiteral("itemdata3"), r.para3);
+        records << r;
+    }
+    JsonValue levels;
+    if (!json_parse(file.datacj.mlistpages, levels) || !levels.isArray() || levels.size() == 0) {
+        info(QStringLiteral("错误：没有正确配置多列表页。"), logcolor::red);
+        return 0;
+    }
+    const bool walked = getmlistpage(file, levels, records, items, file.listlink, 0);
+    // A lower-level page that fails ends its level, but the entries the walk has already
+    // collected from the pages before it are still stored.
+    return walked || items.size() > 0 ? 1 : 0;
+}
+
+bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRecord> &records, TListItems &items,
+                  const QString &referer, int level)
+{
+    const JsonValue &lv = levels.at(level);
+    const QString name = json_text(lv, QStringLiteral("name"));
+    const int sort = json_int(lv, QStringLiteral("sort"), 0);
+    const int num = json_int(lv, QStringLiteral("num"), 0);
+    const QString range = json_text(lv, QStringLiteral("range"));
+    const QString fx = json_text(lv, QStringLiteral("fx"));
+    const QString urltempl = json_text(lv, QStringLiteral("url"));
+    const bool last = level + 1 >= int(levels.size());
+    bool result = false;
+    for (const TListRecord &rec : records) {
+        QCoreApplication::processEvents();
+        if (stopflag)
+            break;
+        if (is_blank(fx)) {
+            info(QStringLiteral("错误：多列表页面[") + name + QStringLiteral("]缺少列表分析规则。"), logcolor::red);
+            return result;
+        }
+        if (posci(kFileid, fx) == 0) {
+            info(QStringLiteral("错误：多列表页面[") + name + QStringLiteral("]列表分析规则中缺少页面地址标记（") + kFileid +
+                     QStringLiteral("）！"),
+                 logcolor::red);
+            return result;
+        }
+        QString html;
+        getsublisthtml(file, referer, rec.link, html);
+        if (html.isEmpty()) {
+            ++failcount;
+            info(QStringLiteral("状态：未获得多列表页面内容"));
+            return result;
+        }
+        info(QStringLiteral("执行：分析列表区域"));
+        QString area = html;
+        if (!is_blank(range)) {
+            area = listarea_cut(range, html);
+            if (area.isEmpty()) {
+                info(QStringLiteral("提示：列表区域分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表区域规则！"),
+                     logcolor::green);
+                return true;
+            }
+        }
+        info(QStringLiteral("执行：分析列表项"));
+        Tregpara rows;
+        reg_matchitems(fx, area, rows, true);
+        if (rows.isEmpty()) {
+            info(QStringLiteral("提示：列表分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表分析规则！"),
+                 logcolor::green);
+            return true;
+        }
+        const int n = int(rows.size());
+        const int limit = (num > 0 && num < n) ? num : n;
+        const bool haslitpic = posci(QStringLiteral("<%litpic%>"), fx) > 0;
+        bool hasitem[3];
+        for (int k = 0; k < 3; ++k)
+            hasitem[k] = posci(QStringLiteral("<%itemdata%1%>").arg(k + 1), fx) > 0;
+        QList<TListRecord> next;
+        for (int idx : walk_order(n, sort)) {
+            if (int(next.size()) >= limit || stopflag)
+                break;
+            QCoreApplication::processEvents();
+            const Tregrow &row = rows.at(idx);
+            QString v;
+            rowvalue(row, QStringLiteral("fileid"), v);
+            const QString link = cleanlink(v);
+            if (link.isEmpty())
+                continue;
+            TListRecord r;
+            rowvalue(row, QStringLiteral("title"), v);
+            r.title = rec.title + QLatin1Char(' ') + trimwide(v);
+            rowvalue(row, QStringLiteral("litpic"), v);
+            r.litpic = haslitpic ? cleanlink(v) : rec.litpic;
+            QString paras[3] = {rec.para1, rec.para2, rec.para3};
+            for (int k = 0; k < 3; ++k)
+                if (hasitem[k])
+                    rowvalue(row, QStringLiteral("itemdata%1").arg(k + 1), paras[k]);
+            r.para1 = paras[0];
+            r.para2 = paras[1];
+            r.para3 = paras[2];
+            QString addr = is_blank(urltempl) ? kFileid : urltempl;
+            addr = replaceallci(addr, kFileid, link);
+            for (int k = 0; k < 3; ++k)
+                addr = replaceallci(addr, QStringLiteral("<%itemdata%1%>").arg(k + 1), paras[k]);
+            r.link = absolute_url(addr, rec.link);
+            if (last && !title_accepted(file, r.title, true))
+                continue;
+            next << r;
+        }
+        if (last) {
+            for (const TListRecord &r : next) {
+                if (r.link.isEmpty())
+                    continue;
+                items.urls << r.link;
+                items.titles << r.title;
+                items.litpics << r.litpic;
+                items.paras << section_block(QStringLiteral("附加信息1"), r.para1) +
+                                   section_block(QStringLiteral("附加信息2"), r.para2) +
+                                   section_block(QStringLiteral("附加信息3"), r.para3);
+            }
+            result = true;
+        } else {
+            result = getmlistpage(file, levels, next, items, rec.link, level + 1);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,143 @@
+// Storing the entries of a list run: the duplicate test by hash and the inserts, in one
+// transaction on the article connection.
+#include "core/article.h"
+#include "core/dm.h"
+#include "core/logsink.h"
+#include "core/records.h"
+#include "core/runstate.h"
+#include "core/sqldb.h"
+#include "core/text.h"
+#include "engine/work/listcollect.h"
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <exception>
+
+namespace {
+void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
+
+// Article databases made by older versions lack the hash indexes, and without them every
+// duplicate test reads the whole table.  They are added once per database file (an index that
+// exists costs nothing; failures are left to the duplicate test itself to report).
+void ensure_hashindexes(const QSqlDatabase &db)
+{
+    static QStringList done;
+    const QString file = db.databaseName();
+    if (done.contains(file))
+        return;
+    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashlink ON list (hashlink, planid)"));
+    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashtitle ON list (hashtitle, planid)"));
+    done << file;
+}
+} // namespace
+
+bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &items)
+{
+    if (items.size() == 0) {
+        info(QStringLiteral("状态：无可用列表项"));
+        info(QStringLiteral("提示：1.当前列表网址中符合条件的文章可能已采集完成"), logcolor::green);
+        info(QStringLiteral("提示：2.请在采集规则-列表设置中使用测试工具以检查列表分析规则设置正确"), logcolor::green);
+        return false;
+    }
+    info(QStringLiteral("执行：开始更新采集列表"));
+    if (DM && !DM->FconnData().isOpen())
+        db_opendata();
+    QSqlDatabase db = DM ? DM->FconnData() : sql::db(TDM::data_connection());
+    if (db.isOpen())
+        ensure_hashindexes(db);
+    bool began = db.isOpen() && db.transaction();
+    if (!began && db.isOpen()) {
+        // A transaction left open by someone else is committed first.
+        db.commit();
+        began = db.transaction();
+    }
+    if (!began) {
+        info(QStringLiteral("错误：数据连接异常，无法更新列表"), logcolor::red);
+        return false;
+    }
+
+    const qint64 planid = curplanid.trimmed().toLongLong();
+    QString condition;
+    switch (plan.chkmode) {
+    case 0: condition = QStringLiteral("hashlink =:link "); break;
+    case 1: condition = QStringLiteral("hashtitle =:title "); break;
+    case 2: condition = QStringLiteral("hashlink =:link and hashtitle =:title "); break;
+    default: break;
+    }
+    const bool testing = !condition.isEmpty();
+    const bool bytitle = plan.chkmode == 1 || plan.chkmode == 2;
+    // Both statements are prepared once for the whole list; the hash columns are indexed.
+    QSqlQuery find(db);
+    if (testing)
+        find.prepare(plan.selfchk ? QStringLiteral("select id from list where planid=:planid and ") + condition +
+                                        QStringLiteral(" limit 1")
+                                  : QStringLiteral("select id from list where ") + condition + QStringLiteral(" limit 1"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral(
+        "insert into list(planid,cid,listlink,title,hashtitle,link,hashlink,litpic,paras,chkflag,actionflag,posttime,"
+        "postflag,errflag) values(:planid,:cid,:listlink,:title,:hashtitle,:link,:hashlink,:litpic,:paras,:chkflag,"
+        ":actionflag,now(),:postflag,0)"));
+
+    int count = 0;
+    try {
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            if (i >= items.titles.size() || i >= items.litpics.size())
+                continue;
+            QCoreApplication::processEvents();
+            const QString url = items.urls.at(i);
+            const QString title = space_norm(items.titles.at(i));
+            const qint32 hashlink = hashtext(url);
+            const qint32 hashtitle = hashtext(title);
+            bool skip = false;
+            if (testing) {
+                if (bytitle && is_blank(title)) {
+                    skip = true;
+                } else {
+                    if (plan.selfchk)
+                        find.bindValue(QStringLiteral(":planid"), planid);
+                    if (plan.chkmode != 1)
+                        find.bindValue(QStringLiteral(":link"), hashlink);
+                    if (bytitle)
+                        find.bindValue(QStringLiteral(":title"), hashtitle);
+                    if (!find.exec()) {
+                        info(QStringLiteral("警告：文章网址") + url + QStringLiteral("有误，不能查询是否已存在该文章，处理下一篇"),
+                             logcolor::purple);
+                        skip = true;
+                    } else {
+                        skip = is_blank(title) || find.next();
+                        find.finish();
+                    }
+                }
+            }
+            if (!skip) {
+                insert.bindValue(QStringLiteral(":planid"), plan.id);
+                insert.bindValue(QStringLiteral(":cid"), plan.rulecj);
+                insert.bindValue(QStringLiteral(":listlink"), file.listlink);
+                insert.bindValue(QStringLiteral(":title"), title);
+                insert.bindValue(QStringLiteral(":hashtitle"), hashtitle);
+                insert.bindValue(QStringLiteral(":link"), url);
+                insert.bindValue(QStringLiteral(":hashlink"), hashlink);
+                insert.bindValue(QStringLiteral(":litpic"), items.litpics.at(i));
+                insert.bindValue(QStringLiteral(":paras"),
+                                 i < items.paras.size() ? QVariant(items.paras.at(i)) : QVariant(QMetaType(QMetaType::QString)));
+                insert.bindValue(QStringLiteral(":chkflag"), 0);
+                insert.bindValue(QStringLiteral(":actionflag"), 0);
+                insert.bindValue(QStringLiteral(":postflag"), 0);
+                if (insert.exec())
+                    ++count;
+                else
+                    addlog(LogView::codeview_fx, QStringLiteral("警告：") + insert.lastError().text(), logcolor::purple);
+            }
+            if (stopflag) {
+                info(QStringLiteral("状态：操作停止"));
+                break;
+            }
+        }
+        db.commit();
+        info(QStringLiteral("状态：采集列表结束，入库数量：") + QString::number(count), logcolor::blue);
+    } catch (const std::exception &e) {
+        db.rollback();
+        info(QStringLiteral("警告：") + QString::fromUtf8(e.what()), logcolor::purple);
+    }
+    return true;
+}

@@ -1,0 +1,307 @@
+// List runs of the main window against a loopback web site: list URL rotation, entries,
+// filters, duplicate tests, multi-level list pages and the insertion order.
+#include "core/hashtext.h"
+#include "core/records.h"
+#include "engine/work/listcollect.h"
+#include "peers/httpfixture.h"
+#include "workfixture.h"
+
+namespace {
+const QString kListTitle = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+
+QByteArray listpage(const QList<QPair<QString, QString>> &links)
+{
+    QByteArray b = "<html><body><div>head</div><ul>";
+    for (const auto &l : links)
+        b += QStringLiteral("<li><a href=\"%1\">%2</a></li>").arg(l.first, l.second).toUtf8();
+    return b + "</ul></body></html>";
+}
+
+peers::CannedPage page(const QByteArray &body)
+{
+    peers::CannedPage p;
+    p.body = body;
+    return p;
+}
+} // namespace
+
+class TstListCollect : public QObject {
+    Q_OBJECT
+    TDM *dm = nullptr;
+    WorkFixture fx;
+    peers::HttpFixture web;
+
+    QString url(const QString &path) const { return web.url(path); }
+
+private slots:
+    void initTestCase()
+    {
+        dm = new TDM(this);
+        QVERIFY(web.start());
+    }
+    void init() { QVERIFY(fx.setup()); }
+    void cleanup() { fx.teardown(); }
+
+    // Four linked articles go in bottom-up, so the work query (by id) takes them in page order
+    // reversed; a second run finds every one already collected.
+    void fourArticlesOnceInReverse()
+    {
+        web.setPage("/news/list.html", page(listpage({{"a1.html", "第一篇"},
+                                                       {"/news/a2.html", "第二篇"},
+                                                       {url("/news/a3.html"), "第三篇"},
+                                                       {"//127.0.0.1:" + QString::number(web.port()) + "/news/a4.html",
+                                                        "第四篇"}})));
+        QVERIFY(fx.addrule(1, url("/news/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        w->workcjlist();
+        QVERIFY2(fx.sink.has("状态：采集列表结束，入库数量：4", logcolor::blue), qPrintable(fx.sink.info().join('\n')));
+        QCOMPARE(WorkFixture::column("link"), QStringList({url("/news/a4.html"), url("/news/a3.html"),
+                                                            url("/news/a2.html"), url("/news/a1.html")}));
+        QCOMPARE(WorkFixture::column("title"), QStringList({"第四篇", "第三篇", "第二篇", "第一篇"}));
+        QCOMPARE(WorkFixture::column("hashlink").first(), QString::number(hashtext(url("/news/a4.html"))));
+        QCOMPARE(WorkFixture::column("listlink"), QStringList(4, url("/news/list.html")));
+        QCOMPARE(WorkFixture::column("planid"), QStringList(4, "3"));
+        QVERIFY(!WorkFixture::column("posttime").first().isEmpty());
+        // The grid shows the new rows.
+        QCOMPARE(DM->FQwork->rowCount(), 4);
+
+        fx.sink.lines.clear();
+        w->workcjlist();
+        QVERIFY(fx.sink.has("状态：采集列表结束，入库数量：0", logcolor::blue));
+        QCOMPARE(WorkFixture::column("id").size(), 4);
+    }
+
+    // An article database of an older version, without the hash indexes, gets them with its
+    // first list run, so the duplicate tests stop reading the whole table.
+    void olderDatabaseGetsHashIndexes()
+    {
+        web.setPage("/o/list.html", page(listpage({{"1.html", "一"}})));
+        QVERIFY(fx.addrule(1, url("/o/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, 2, true));
+        auto w = fx.window();
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashlink"));
+        QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashtitle"));
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("id").size(), 1);
+        QSqlQuery q(DM->FconnData());
+        QVERIFY(sql::exec(q, "explain query plan select id from list where planid=:p and hashlink=:l and hashtitle=:t "
+                             "limit 1", {{":p", 3}, {":l", 1}, {":t", 2}}));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString();
+        QVERIFY2(plan.contains("USING INDEX list_hash"), qPrintable(plan));
+    }
+
+    // Each run takes the first line, fetches it and moves it to the end with its counters advanced.
+    void listUrlsRotate()
+    {
+        for (const char *p : {"/r/a1.html", "/r/b1.html", "/r/b2.html"})
+            web.setPage(p, page(listpage({{"x.html", "x"}})));
+        const QString lines = url("/r/a<%s=noloop,1,9,1,1%>.html") + "\r\n" + url("/r/b<%s=noloop,1,9,1,1%>.html") + "\r\n";
+        QVERIFY(fx.addrule(1, lines, kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        web.clearRequests();
+        w->workcjlist();
+        w->workcjlist();
+        w->workcjlist();
+        QStringList fetched;
+        for (const auto &r : web.requests())
+            fetched << QString::fromUtf8(r.path());
+        QCOMPARE(fetched, QStringList({"/r/a1.html", "/r/b1.html", "/r/a2.html"}));
+        const QString stored =
+            sql::scalar(DM->FConnbase(), "select Urllist from rule_c where id=:id", {{":id", 1}}).toString();
+        QCOMPARE(stored, url("/r/b<%s=noloop,1,9,1,2%>.html") + "\r\n" + url("/r/a<%s=noloop,1,9,1,3%>.html") + "\r\n");
+    }
+
+    void duplicateTests_data()
+    {
+        QTest::addColumn<int>("chkmode");
+        QTest::addColumn<bool>("selfchk");
+        QTest::addColumn<QString>("title");  // the page's title for the link /d/new.html
+        QTest::addColumn<int>("inserted");
+        // Plan 5 already holds /d/old.html titled 旧文章.
+        QTest::newRow("link, known to another plan") << 0 << false << "新文章" << 0;
+        QTest::newRow("link, only this plan counts") << 0 << true << "新文章" << 1;
+        QTest::newRow("title, same title elsewhere") << 1 << false << "旧文章" << 0;
+        QTest::newRow("title, a new title") << 1 << false << "新文章" << 1;
+        QTest::newRow("link and title, only the title known") << 2 << false << "旧文章" << 1;
+        QTest::newRow("no test") << 3 << false << "新文章" << 1;
+        QTest::newRow("blank title is never tested") << 0 << false << "" << 0;
+        QTest::newRow("blank title without a test") << 3 << false << "" << 1;
+    }
+    void duplicateTests()
+    {
+        QFETCH(int, chkmode);
+        QFETCH(bool, selfchk);
+        QFETCH(QString, title);
+        QFETCH(int, inserted);
+        const QString link = chkmode == 0 ? url("/d/old.html") : url("/d/new.html");
+        web.setPage("/d/list.html", page(listpage({{link, title}})));
+        QVERIFY(fx.addrule(1, url("/d/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, chkmode, selfchk));
+        auto w = fx.window();
+        QVERIFY(sql::exec(DM->FconnData(),
+                          "insert into list(planid,title,hashtitle,link,hashlink) values (5,:t,:ht,:l,:hl)",
+                          {{":t", "旧文章"}, {":ht", hashtext("旧文章")}, {":l", url("/d/old.html")},
+                           {":hl", hashtext(url("/d/old.html"))}}));
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("id", 3).size(), inserted);
+        if (inserted && title.isEmpty())
+            QCOMPARE(WorkFixture::column("hashtitle", 3), QStringList({"0"}));
+    }
+
+    void titleFilters_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QString>("sensitive");
+        QTest::addColumn<int>("shortest");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<QStringList>("stored");   // in id order
+        const QStringList all = {"Qt 新版发布", "旧闻 一则", "Rust 新闻"};
+        QTest::newRow("no filter") << "" << "" << 0 << 99999 << QStringList({all[2], all[1], all[0]});
+        QTest::newRow("keywords, any line, A-Z without case") << "qt\r\n\r\nrust" << "" << 0 << 99999
+                                                              << QStringList({all[2], all[0]});
+        QTest::newRow("a sensitive word drops the entry") << "" << "旧\r\n" << 0 << 99999
+                                                          << QStringList({all[2], all[0]});
+        QTest::newRow("title length") << "" << "" << 6 << 7 << QStringList({all[2], all[0]});
+    }
+    void titleFilters()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QString, sensitive);
+        QFETCH(int, shortest);
+        QFETCH(int, longest);
+        QFETCH(QStringList, stored);
+        web.setPage("/f/list.html", page(listpage({{"1.html", "Qt 新版发布"}, {"2.html", "旧闻 一则"}, {"3.html", " Rust 新闻\u3000"}})));
+        QVERIFY(fx.addrule(1, url("/f/list.html"), kListTitle));
+        QVERIFY(fx.exec("update rule_c set len_t=:s,lentl=:l", {{":s", shortest}, {":l", longest}}));
+        QVERIFY(fx.exec("update rule_key set key_title=:k,mg_title=:m", {{":k", keywords}, {":m", sensitive}}));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("title"), stored);
+    }
+
+    // The keyword test wants one non-blank line in the text; the sensitive-word test names it.
+    void lineTests_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("any");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("no lines") << "" << "abc" << true << "";
+        QTest::newRow("blank lines only") << "\r\n  \r\n" << "abc" << false << "";
+        QTest::newRow("second line, LF, A-Z without case") << "xyz\nB" << "abc" << true << "B";
+        QTest::newRow("found line comes back untrimmed") << "\r b \r" << "abc" << true << " b ";
+        QTest::newRow("no line occurs") << "x\r\ny" << "abc" << false << "";
+    }
+    void lineTests()
+    {
+        QFETCH(QString, lines);
+        QFETCH(QString, text);
+        QFETCH(bool, any);
+        QFETCH(QString, found);
+        QCOMPARE(matchanyline(lines, text), any);
+        QString line = "stale";
+        QCOMPARE(findline(lines, text, line), !found.isEmpty());
+        QCOMPARE(line, found);
+    }
+
+    void multiLevel_data()
+    {
+        QTest::addColumn<QString>("mlistpages");
+        QTest::addColumn<bool>("secondPageFails");
+        QTest::addColumn<QStringList>("titles");   // in id order
+        QTest::addColumn<QString>("message");
+        const QString level = "[{\"name\":\"栏目\",\"sort\":0,\"num\":0,\"range\":\"<ul><%content%></ul>\","
+                              "\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\",\"url\":\"\"}]";
+        QTest::newRow("two levels, titles joined") << level << false
+                                                   << QStringList({"乙 乙二", "乙 乙一", "甲 甲二", "甲 甲一"})
+                                                   << "状态：采集列表结束，入库数量：4";
+        // The entries of the first category survive the failure of the second.
+        QTest::newRow("a failed lower page keeps what was collected") << level << true
+                                                                      << QStringList({"甲 甲二", "甲 甲一"})
+                                                                      << "状态：未获得多列表页面内容";
+        QTest::newRow("not JSON") << QString("[{\"name\":\"栏目\",\"fx\":") << false << QStringList()
+                                  << "错误：没有正确配置多列表页。";
+    }
+    void multiLevel()
+    {
+        QFETCH(QString, mlistpages);
+        QFETCH(bool, secondPageFails);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, message);
+        web.setPage("/m/list.html", page(listpage({{"c1.html", "甲"}, {"c2.html", "乙"}})));
+        web.setPage("/m/c1.html", page("<ul><a href=\"c1-1.html\">甲一</a><a href=\"c1-2.html\">甲二</a></ul>"));
+        peers::CannedPage second = page("<ul><a href=\"c2-1.html\">乙一</a><a href=\"c2-2.html\">乙二</a></ul>");
+        if (secondPageFails) {
+            second.status = 500;
+            second.body.clear();
+        }
+        web.setPage("/m/c2.html", second);
+        QString configs;
+        {
+            // The configs object holds the level array as the text of a JSON string.
+            QString escaped = mlistpages;
+            escaped.replace("\\", "\\\\").replace("\"", "\\\"");
+            configs = "{\"mlistpages\":\"" + escaped + "\"}";
+        }
+        QVERIFY(fx.addrule(1, url("/m/list.html"), kListTitle, configs));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        w->workcjlist();
+        QVERIFY2(fx.sink.info().contains(message), qPrintable(fx.sink.info().join('\n')));
+        QCOMPARE(WorkFixture::column("title"), titles);
+        if (!titles.isEmpty())
+            QCOMPARE(WorkFixture::column("link").last(), url("/m/c1-1.html"));
+    }
+
+    // A page carrying the hijack signature is fetched again; the sixth pass is taken as it is.
+    void hijackedPageIsFetchedAgain()
+    {
+        std::atomic_int served{0};
+        web.setHandler("/h/list.html", [&](const peers::RecordedRequest &) {
+            const int n = ++served;
+            return page(n < 3 ? QByteArray("<script>hijack()</script>") : listpage({{"ok.html", "好文章"}}));
+        });
+        QVERIFY(fx.addrule(1, url("/h/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        QVERIFY(fx.exec("update base set Trojancode='HIJACK'"));
+        auto w = fx.window();
+        base_load();
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(served.load(), 3);
+        QCOMPARE(WorkFixture::column("title"), QStringList({"好文章"}));
+    }
+
+    // Without a page the run counts a failed fetch and says so.
+    void emptyPageCountsAFailure()
+    {
+        peers::CannedPage p = page(QByteArray());
+        p.status = 500;
+        web.setPage("/e/list.html", p);
+        QVERIFY(fx.addrule(1, url("/e/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        run_start();
+        w->workcjlist();
+        run_stop();
+        QCOMPARE(failcount, 1);
+        QVERIFY(fx.sink.has("错误：未采集到列表网页源文件！", logcolor::red));
+        QVERIFY(fx.sink.has("状态：未获得列表内容，操作停止！", logcolor::black));
+    }
+};
+
+QTEST_MAIN(TstListCollect)
+#include "tst_listcollect.moc"

@@ -1,0 +1,299 @@
+// The scheduler of the main window: plan rotation, the daily quota, timed plans and the
+// watchdog that breaks a stalled transfer while steps run from the timer.
+#include "core/inifile.h"
+#include "core/random.h"
+#include "core/ui/grouptree_ui.h"
+#include "engine/work/scheduler.h"
+#include "peers/httpfixture.h"
+#include "workfixture.h"
+#include <QCheckBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+namespace {
+const QString kListTitle = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+
+peers::CannedPage listpage(const QString &prefix, int count)
+{
+    peers::CannedPage p;
+    p.body = "<ul>";
+    for (int i = 1; i <= count; ++i)
+        p.body += QStringLiteral("<li><a href=\"%1-%2.html\">%1 第%2篇</a></li>").arg(prefix).arg(i).toUtf8();
+    p.body += "</ul>";
+    return p;
+}
+
+// 2026-12-14 is a Monday (weekday number 2).
+const QDateTime kMonday9(QDate(2026, 12, 14), QTime(9, 0));
+} // namespace
+
+class TstScheduler : public QObject {
+    Q_OBJECT
+    TDM *dm = nullptr;
+    WorkFixture fx;
+    peers::HttpFixture web;
+    WhFixedClock clock{kMonday9};
+
+    void tick(TFrm_work *w, const QString &id, bool on)
+    {
+        w->planselect(id, on);
+        QCOMPARE(w->chkplanselect(id), on);
+    }
+    // Plans 3, 5 and 7 on rules 1, 2 and 3, each rule with its own list page.
+    void threePlans()
+    {
+        for (int i : {3, 5, 7}) {
+            web.setPage(QString("/s/list%1.html").arg(i).toUtf8(), listpage(QString("p%1").arg(i), 2));
+            QVERIFY(fx.addrule(i, web.url(QString("/s/list%1.html").arg(i)), kListTitle));
+            QVERIFY(fx.addplan(i, i));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dm = new TDM(this);
+        QVERIFY(web.start());
+    }
+    void init()
+    {
+        QVERIFY(fx.setup());
+        clock.set(kMonday9);
+        clock_set(&clock);
+        timedpause = false;
+        timedtick = stepcounter = 0;
+    }
+    void cleanup()
+    {
+        clock_set(nullptr);
+        automode = false;
+        fx.teardown();
+    }
+
+    // Rotation in tree order over the ticked plans; an unticked current plan keeps its place.
+    void planRotation()
+    {
+        threePlans();
+        auto w = fx.window();
+        for (const char *id : {"3", "5", "7"})
+            tick(w.get(), id, true);
+        curplanid = "3";
+        QStringList chosen;
+        for (int i = 0; i < 3; ++i) {
+            w->workcurplan();
+            chosen << curplanid;
+        }
+        QCOMPARE(chosen, QStringList({"5", "7", "3"}));
+        curplanid = "5";
+        tick(w.get(), "5", false);
+        w->workcurplan();
+        QCOMPARE(curplanid, QString("7"));
+        // The grid follows the current plan.
+        QCOMPARE(WorkFixture::column("id", 7).size(), DM->FQwork->rowCount());
+
+        // With nothing ticked automatic mode ends at the next choice.
+        automode = true;
+        for (const char *id : {"3", "7"})
+            tick(w.get(), id, false);
+        w->workcurplan();
+        QVERIFY(!automode);
+        QVERIFY(curplanid.isEmpty());
+    }
+
+    // dayaction 2: two runs a day, the third refused, a new day starts the count again.
+    void dailyQuota()
+    {
+        threePlans();
+        QVERIFY(fx.exec("update plan set dayaction=2 where id=5"));
+        auto w = fx.window();
+        QVERIFY(w->plandayaction("3", false));   // no quota
+        QVERIFY(!w->plandayaction("", false));
+        QVERIFY(w->plandayaction("5", true));    // checking counts nothing
+        QVERIFY(w->plandayaction("5", false));
+        QVERIFY(w->plandayaction("5", false));
+        QVERIFY(!w->plandayaction("5", false));
+        QVERIFY(!w->plandayaction("5", true));
+        clock.set(kMonday9.addDays(1));
+        QVERIFY(w->plandayaction("5", false));
+        IniFile ini(inifile_path());
+        QCOMPARE(ini.readInteger("planday", "plan5"), 1);
+        QCOMPARE(ini.readString("planday", "plantime5"), kMonday9.addDays(1).toString(kPlanTimeFormat));
+    }
+
+    // Start on a plan over its quota says so and moves on; the timer passes such a plan over.
+    void quotaMovesToNextPlan()
+    {
+        threePlans();
+        QVERIFY(fx.exec("update plan set dayaction=1 where id=5"));
+        auto w = fx.window();
+        for (const char *id : {"3", "5", "7"})
+            tick(w.get(), id, true);
+        QVERIFY(w->plandayaction("5", false));   // today's one run is used up
+
+        curplanid = "5";
+        w->Btn_autoClick();
+        QVERIFY(fx.sink.has("状态：本方案今日执行数已经完成", logcolor::blue));
+        QCOMPARE(curplanid, QString("7"));
+        QVERIFY(automode);
+
+        // Plan 3 is done; the next plan, 5, is refused, so the timer collects plan 7's list.
+        web.clearRequests();
+        curplanid = "3";
+        nextplanflag = true;
+        w->Timer_timeout->setInterval(10);
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requestsTo("/s/list7.html").isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        automode = false;
+        QCOMPARE(curplanid, QString("7"));
+        QVERIFY(web.requestsTo("/s/list5.html").isEmpty());
+        QCOMPARE(WorkFixture::column("title", 7), QStringList({"p7 第2篇", "p7 第1篇"}));
+    }
+
+    // A list page that sends nothing is cut off by the watchdog while the timer keeps ticking,
+    // and automatic mode goes on with the next step.
+    void watchdogBreaksStalledPage()
+    {
+        std::atomic_bool release{false};
+        std::atomic_int served{0};
+        web.setHandler("/w/list.html", [&](const peers::RecordedRequest &) {
+            if (++served == 1)
+                for (int i = 0; i < 1000 && !release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return listpage("w", 3);
+        });
+        QVERIFY(fx.addrule(1, web.url("/w/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        QVERIFY(fx.exec("update base set readtimeout=1"));
+        auto w = fx.window();
+        QCOMPARE(nettimeout, 1);
+        tick(w.get(), "3", true);
+        int ticksWhileFetching = 0;
+        connect(w->Timer_timeout, &QTimer::timeout, this, [&] {
+            if (workflag && netflag)
+                ++ticksWhileFetching;
+        });
+        curplanid = "3";
+        automode = true;
+        nextplanflag = true;
+        w->Timer_timeout->setInterval(20);
+        QTRY_VERIFY_WITH_TIMEOUT(fx.sink.has("错误：访问列表网址失败！", logcolor::red), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        release = true;
+        // Watchdog after more than time-out + 5 silent ticks.
+        QVERIFY2(ticksWhileFetching >= 7, qPrintable(QString::number(ticksWhileFetching)));
+        QVERIFY(automode);
+        QVERIFY(WorkFixture::column("id").isEmpty());
+
+        // The next list step of the same run gets the page.
+        nextplanflag = true;
+        QTRY_COMPARE_WITH_TIMEOUT(WorkFixture::column("id").size(), 3, 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+    }
+
+    // "采集目录" collects the selected ticked plan, else the ticked plan after the current one.
+    void manualListCommand()
+    {
+        threePlans();
+        auto w = fx.window();
+        for (const char *id : {"3", "5", "7"})
+            tick(w.get(), id, true);
+        w->CT_work->setCurrentItem(nullptr);
+        curplanid = "3";
+        web.clearRequests();
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("5"));
+        QCOMPARE(web.requests().size(), 1);
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list5.html"));
+        QVERIFY(!workflag);
+
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            if (node_data(n).id == "7" && n->parent())
+                w->CT_work->setCurrentItem(n);
+        curplanid = "3";
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("7"));
+        QCOMPARE(WorkFixture::column("title", 7), QStringList({"p7 第2篇", "p7 第1篇"}));
+        // The choice does not stick to the selection: the next command rotates on.
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("3"));
+    }
+
+    // "暂停定时" keeps timed plans from starting; once it is off the next tick looks at them.
+    void pausedTimedPlans()
+    {
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2",
+                        {{":t", "<@autotime@>08:30;17:00;,2,<@/autotime@>"}}));
+        auto w = fx.window();
+        w->pausetimer->setChecked(true);
+        QVERIFY(timedpause);
+        timedtick = 0;
+        w->Timer_timeout->setInterval(5);
+        QTRY_VERIFY_WITH_TIMEOUT(timedtick > 12, 3000);
+        QVERIFY(!w->chkplanselect("2"));
+        w->pausetimer->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->chkplanselect("2"), 2000);
+        QVERIFY(timedtick < 10);
+        automode = false;
+    }
+
+    void timingWindow_data()
+    {
+        QTest::addColumn<QString>("autotime");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("inside");
+        const QString weekdays = "08:30;17:00;,2,3,4,5,6,";
+        QTest::newRow("Monday inside") << weekdays << kMonday9 << true;
+        QTest::newRow("at the start") << weekdays << QDateTime(kMonday9.date(), QTime(8, 30)) << true;
+        QTest::newRow("at the end") << weekdays << QDateTime(kMonday9.date(), QTime(17, 0)) << false;
+        QTest::newRow("Sunday") << weekdays << kMonday9.addDays(-1) << false;
+        QTest::newRow("Saturday is 7") << "08:30;17:00;,7," << kMonday9.addDays(-2) << true;
+        QTest::newRow("end before start") << "22:00;02:00;,1,2,3,4,5,6,7," << QDateTime(kMonday9.date(), QTime(23, 0))
+                                          << false;
+        QTest::newRow("two parts") << "08:30;17:00" << kMonday9 << false;
+    }
+    void timingWindow()
+    {
+        QFETCH(QString, autotime);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, inside);
+        QCOMPARE(timewindow_inside(autotime, now), inside);
+    }
+
+    // Timed plans 2 and 12: both enter their windows, then plan 2 leaves its own.  Only ",2,"
+    // leaves the list of timed plans (cutting "2," would turn ",2,12," into ",1,").
+    void timedPlansTickAndUntick()
+    {
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        for (int id : {2, 12}) {
+            QVERIFY(fx.addplan(id, 1));
+            QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=:id",
+                            {{":t", "<@autotime@>08:30;17:00;,2,3,4,5,6,<@/autotime@>"}, {":id", id}}));
+        }
+        auto w = fx.window();
+        QCOMPARE(rdatabase.allautoplan, QString(",2,12,"));
+        chktimeplan();
+        QCOMPARE(rdatabase.autoplan, QString(",2,12,"));
+        QVERIFY(w->chkplanselect("2") && w->chkplanselect("12"));
+        QVERIFY(automode);
+        automode = false;
+
+        QVERIFY(fx.exec("update plan set autotime=:t where id=2", {{":t", "<@autotime@>10:00;11:00;,2,<@/autotime@>"}}));
+        chktimeplan();
+        QCOMPARE(rdatabase.autoplan, QString(",12,"));
+        QVERIFY(!w->chkplanselect("2"));
+        QVERIFY(w->chkplanselect("12"));
+        // Ticked again by hand, it stays ticked.
+        tick(w.get(), "2", true);
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        QCOMPARE(autoplan_remove(",2,12,22,", "2"), QString(",12,22,"));
+    }
+};
+
+QTEST_MAIN(TstScheduler)
+#include "tst_scheduler.moc"
