@@ -266,7 +266,7 @@ class TstWholeRoad : public QObject {
                   {":ref", target.url("/form")},
                   {":cf", "{\"filesubpath\":\"\",\"syncookies\":true,\"useftps\":false,\"usesftp\":false}"}}) &&
             exec("insert into plan(id,name,g_id,rulecj,rulemg,rulepost,chkmode,prename,filepath,postsort,plandelay,"
-                 "samefile,logs,configs) values(:id,:name,:g,1,1,1,0,'wh','',0,0,1,:logs,:cf)",
+                 "samefile,dayaction,logs,configs) values(:id,:name,:g,1,1,1,0,'wh','',0,0,1,1,:logs,:cf)",
                  {{":id", 1},
                   {":name", kPlan},
                   {":g", 901},
@@ -426,12 +426,12 @@ private slots:
         QCOMPARE(cj.size(), 2);
         QCOMPARE(cookiePairs(cj[0].toString()), QSet<QString>({"seed=1", "src=abc"}));
         QCOMPARE(cookiePairs(pr.value(0).toString()), QSet<QString>({"tok=1", "sess=xyz"}));
+        // The plan may run once a day, so the list was collected once.
         const auto lists = source.requestsTo("/list.html");
-        QVERIFY(!lists.isEmpty());
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().target, QByteArray("/list.html?page=1"));
         QVERIFY2(lists.first().header("Cookie").contains("seed=1"), lists.first().header("Cookie").constData());
-        for (int i = 0; i < lists.size(); ++i)
-            QCOMPARE(lists[i].target, QByteArray("/list.html?page=" + QByteArray::number(i + 1)));
-        QCOMPARE(cj[1].toString(), listLine(int(lists.size()) + 1) + "\r\n");
+        QCOMPARE(cj[1].toString(), listLine(2) + "\r\n");
 
         // The plan log: one entry per list run and one per article, with their own lines; the
         // article title block of the answers is left out before the site's answer.
@@ -440,7 +440,7 @@ private slots:
         QStringList listEntries, articleEntries;
         for (const QString &e : entries)
             (e.startsWith("[方案]\r\n") ? listEntries : articleEntries) << e;
-        QCOMPARE(listEntries.size(), int(lists.size()));
+        QCOMPARE(listEntries.size(), 1);
         QCOMPARE(articleEntries.size(), 4);
         QVERIFY2(listEntries.first().startsWith("[方案]\r\n" + kPlan + "\r\n\r\n[工作记录]\r\n"),
                  qPrintable(listEntries.first()));
@@ -464,13 +464,16 @@ private slots:
         QVERIFY2(entry(kDupTitle).contains("状态：目标网站已有该文章"), qPrintable(log));
         QVERIFY2(entry("空白的文章").contains("错误：采集结果为空！"), qPrintable(log));
 
-        // Closing kept the ticked plan, the current plan and the window placement.
+        // Closing kept the ticked plan, the current plan and the window placement; the day's
+        // single run is used up.
         QCOMPARE(query(qx, "select recplansel from base", 1).value(0).toString(), QString(",1"));
         QSettings ini(prog.filePath("Wordharvest.ini"), QSettings::IniFormat);
         QCOMPARE(ini.value("base/curplanid").toString(), QString("1"));
         QCOMPARE(ini.value("product/type").toString(), QString("ze3voru"));
         QVERIFY(ini.value("show/Width").toInt() > 0);
         QVERIFY(ini.value("show/height").toInt() > 0);
+        QCOMPARE(ini.value("planday/plan1").toString(), QString("0"));
+        QVERIFY(!ini.value("planday/plantime1").toString().isEmpty());
     }
 };
 
