@@ -190,6 +190,12 @@ bool restart_check()
     return true;
 }
 
+void restart_run()
+{
+    if (restartflag)
+        restart_launch(0, kRestartProgram, kProductKey, restartextra);
+}
+
 QString restart_commandline(int mode, qint64 pid, const QStringList &args, const QString &productkey,
                             const QString &extra)
 {

@@ -49,6 +49,10 @@ bool update_check(int mode, const QString &extra, const QString &productkey);
 // program is unusable.
 bool restart_check();
 
+// After the message loop: when a restart was armed, starts the restart program in mode 0
+// with restartextra.
+void restart_run();
+
 // The restart program's command line: mode, process id, the program's quoted command line
 // (args, the first being the program path) quoted again, the product key, the quoted extra.
 QString restart_commandline(int mode, qint64 pid, const QStringList &args, const QString &productkey,

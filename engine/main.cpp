@@ -65,7 +65,6 @@ int main(int argc, char *argv[])
     delete work;
     delete dm;
     // The old process is on its way out when the restart program starts; it waits for the end.
-    if (restartflag)
-        restart_launch(0, kRestartProgram, kProductKey, restartextra);
+    restart_run();
     return 0;
 }
