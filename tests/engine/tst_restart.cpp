@@ -6,6 +6,7 @@
 #include "core/dm.h"
 #include "core/inifile.h"
 #include "core/runstate.h"
+#include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/update.h"
 #include "engine/work.h"
@@ -14,6 +15,7 @@
 #include "platform/cmdline.h"
 #include "platform/fileversion.h"
 #include "support/testsupport.h"
+#include <QAction>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -133,6 +135,80 @@ private slots:
         QCOMPARE(got.at(5), QString("/auto"));
         restartflag = false;
         restartextra.clear();
+    }
+
+    // The menu command and the automatic check of list runs: mode, extra argument, automatic
+    // mode put back afterwards, the refusal while a job runs.
+    void windowChecks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("setting");  // base setting autoupdate
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QString>("mode");  // empty: no check
+        QTest::addColumn<QString>("extra");
+        QTest::newRow("menu in automatic mode") << "menu" << true << false << false << "2" << "";
+        QTest::newRow("menu while a job runs") << "menu" << false << true << true << "" << "";
+        QTest::newRow("forced in automatic mode") << "forced" << true << false << false << "1" << "/auto";
+        QTest::newRow("forced in manual mode") << "forced" << false << false << false << "1" << "";
+        QTest::newRow("unforced, setting off") << "unforced" << true << false << false << "" << "";
+        QTest::newRow("unforced, setting on") << "unforced" << true << true << false << "1" << "/auto";
+    }
+    void windowChecks()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, automatic);
+        QFETCH(bool, setting);
+        QFETCH(bool, working);
+        QFETCH(QString, mode);
+        QFETCH(QString, extra);
+        peers::HttpFixture web;
+        QVERIFY(web.start());
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(),
+                                                 {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
+        set_app_dir(dir.path());
+        TDM dm;
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        const QString updater = dir.filePath(kRestartProgram);
+        peers::CannedPage page;
+        page.body = QString("#product_ver=99999##updater_ver=%1##updater_size=%2##updater_url=%3#")
+                        .arg(file_version(updater))
+                        .arg(QFileInfo(updater).size())
+                        .arg(web.url("/qxrs"))
+                        .toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        const QString record = dir.filePath("record.txt");
+        qputenv("QXRS_RECORD", record.toUtf8());
+
+        std::unique_ptr<TFrm_work> w(new TFrm_work(nullptr, {"wordharvest"}));
+        IniFile(dir.filePath("Wordharvest.ini")).writeString("product", "site", web.url("/site"));
+        rdatabase.autoupdate = setting;
+        automode = automatic;
+        workflag = working;
+        QAction *menu = w->findChild<QAction *>("N9");
+        QVERIFY(menu && menu->isEnabled());
+        const QString err = testsupport::stderr_of([&] {
+            if (command == "menu")
+                menu->trigger();
+            else
+                w->updatesoft(command == "forced");
+        });
+        QCOMPARE(automode, automatic);
+        QCOMPARE(workflag, working);
+        QCOMPARE(err.contains("正在工作，请停止后使用本项操作！"), working);
+        QCOMPARE(web.requestsTo("/site/update/ze3voruupdate.inf").size(), mode.isEmpty() ? 0 : 1);
+        if (!mode.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+            const QStringList got = recorded(record);
+            QCOMPARE(got.size(), 6);
+            QCOMPARE(got.at(1), mode);
+            QCOMPARE(got.at(5), extra);
+        }
+        automode = false;
+        workflag = false;
+        rdatabase.autoupdate = false;
     }
 
     // The real program, started in automatic mode with the update check on: after its welcome
