@@ -4,6 +4,7 @@
 #include "core/runstate.h"
 #include "core/hashtext.h"
 #include "core/settings.h"
+#include "core/update.h"
 #include "core/ui/inputdlg.h"
 #include "engine/welcome.h"
 #include "engine/work.h"
@@ -63,7 +64,20 @@ void TFrm_work::N9Click()
         msgbox(kWorkingRefusal);
         return;
     }
-    // The update check runs here once it exists.
+    const bool saved = automode;
+    automode = false;
+    update_check(2, QString(), kProductKey);
+    automode = saved;
+}
+
+void TFrm_work::updatesoft(bool force)
+{
+    if (!force && !rdatabase.autoupdate)
+        return;
+    const bool saved = automode;
+    automode = false;
+    update_check(1, saved ? QStringLiteral("/auto") : QString(), kProductKey);
+    automode = saved;
 }
 
 static void open_page(const QString &page)
@@ -99,7 +113,7 @@ void TFrm_work::buildMenus()
     later(mb->addAction(QStringLiteral("锁定")));
     QMenu *help = mb->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("帮助中心"), this, [] { open_page(QStringLiteral("service")); });
-    later(help->addAction(QStringLiteral("检查更新"), this, &TFrm_work::N9Click));
+    help->addAction(QStringLiteral("检查更新"), this, &TFrm_work::N9Click)->setObjectName(QStringLiteral("N9"));
     help->addAction(QStringLiteral("更新日志"), this, [] { open_page(QStringLiteral("product/updatelog3.asp")); });
     help->addAction(QStringLiteral("使用手册"), this, [] { open_page(QStringLiteral("help")); });
     help->addAction(QStringLiteral("QX网站"), this, [] { open_page(QString()); });

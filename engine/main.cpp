@@ -1,6 +1,7 @@
 // The program's main block: launcher, data module, main window, message loop.
 #include "core/dm.h"
 #include "core/settings.h"
+#include "core/update.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/msgbox_widgets.h"
 #include "engine/start.h"
@@ -11,9 +12,6 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
-
-bool restartflag = false;
-QString restartextra;
 
 int main(int argc, char *argv[])
 {
@@ -66,5 +64,7 @@ int main(int argc, char *argv[])
     app.exec();
     delete work;
     delete dm;
+    // The old process is on its way out when the restart program starts; it waits for the end.
+    restart_run();
     return 0;
 }

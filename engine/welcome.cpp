@@ -15,19 +15,8 @@
 #endif
 
 TWelcome::Engine TWelcome::engine = TWelcome::Engine::Automatic;
-std::function<void()> TWelcome::firstdocument_hook;
-
-QString product_site()
-{
-    QString s = IniFile(inifile_path()).readString(QStringLiteral("product"), QStringLiteral("site")).trimmed();
-    if (s.isEmpty())
-        s = QStringLiteral("http://www.wordharvest.cn/");
-    if (!s.endsWith(QLatin1Char('/')))
-        s += QLatin1Char('/');
-    return s;
-}
-
-QString product_url(const QString &page) { return product_site() + page; }
+// After the first document: the update check of the menu command, when the settings ask for it.
+std::function<void()> TWelcome::firstdocument_hook = [] { update_check(2, QString(), kProductKey); };
 
 TWelcome::TWelcome(QWidget *parent) : QWidget(parent)
 {

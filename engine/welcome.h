@@ -3,10 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-// The product web server's address: [product] site of the settings file, with a
-// trailing "/".  The welcome page, the help pages and the update folder lie below it.
-QString product_site();
-QString product_url(const QString &page);
+#include "core/update.h" // product_site, product_url
 
 // The welcome view of the main window.  On first activation it asks the product web
 // server for "update/mwelcome.html"; when the first document lacks "Welcome to

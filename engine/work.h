@@ -122,6 +122,9 @@ public:
     // ("正在工作，请停止后使用本项操作！") and, unless about, the lock password.
     bool opencommand(const std::function<void()> &show, bool about = false);
     void N9Click();
+    // The automatic update check (mode 1) when forced or when the base setting asks for it;
+    // automatic mode is off during the check and "/auto" goes to the restart program.
+    void updatesoft(bool force);
     void ballrunExecute();
     void showmainwindow();
     void hidemainwindow();

@@ -13,6 +13,7 @@
 #include "core/sqldb.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "core/update.h"
 #include "core/url.h"
 #include "engine/work.h"
 #include "engine/work/download.h"
@@ -37,10 +38,8 @@ QString now_text() { return clock_now().toString(QStringLiteral("yyyy-MM-dd hh:m
 
 QString in_folder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
 
-// The restart limit of automatic mode.  Restarting needs the restart program's agreement,
-// which this build cannot ask for yet; until it can, the limit is only observed.
-bool restart_agreed() { return false; }
-
+// The restart limit of automatic mode: once it is reached and the restart is armed, the
+// window closes and the restart program starts the program again.
 void restartlimit()
 {
     if (!automode)
@@ -49,7 +48,7 @@ void restartlimit()
     t.start();
     const bool due = (accerr >= 1 && failcount >= accerr) ||
                      (accerr < 1 && reboot > 0 && t.msecsSinceReference() - starttick > qint64(reboot) * 3600000);
-    if (due && restart_agreed()) {
+    if (due && restart_check()) {
         sql::close(TDM::base_connection());
         if (Frm_work)
             QMetaObject::invokeMethod(Frm_work, "close", Qt::QueuedConnection);

@@ -1,0 +1,221 @@
+#include "core/update.h"
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/files.h"
+#include "core/inifile.h"
+#include "core/logsink.h"
+#include "core/net/fetch.h"
+#include "core/net/httproutines.h"
+#include "core/runstate.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/version.h"
+#include "platform/cmdline.h"
+#include "platform/fileversion.h"
+#include "platform/shellrun.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <exception>
+
+bool restartflag = false;
+QString restartextra;
+
+namespace {
+
+QString ini_path()
+{
+    return rdataconfig.inipathname.isEmpty() ? app_dir() + QStringLiteral("Wordharvest.ini") : rdataconfig.inipathname;
+}
+
+void info(const QString &text, TColor colour) { addlog(LogView::Info, text, colour); }
+
+// The value of "#name=" up to the next "#"; false when the field or its end is missing.
+bool field(const QString &text, const QString &name, QString &value)
+{
+    const QString open = QLatin1Char('#') + name + QLatin1Char('=');
+    const qsizetype at = text.indexOf(open);
+    if (at < 0)
+        return false;
+    const qsizetype from = at + open.size();
+    const qsizetype end = text.indexOf(QLatin1Char('#'), from);
+    if (end < 0)
+        return false;
+    value = text.mid(from, end - from).trimmed();
+    return true;
+}
+
+// Keeps workflag set for the check and gives back what it was: a check that runs at the end
+// of a list run must not clear the flag of the job around it.
+class WorkGuard {
+public:
+    WorkGuard() : m_saved(workflag) { workflag = true; }
+    ~WorkGuard() { workflag = m_saved; }
+    WorkGuard(const WorkGuard &) = delete;
+    WorkGuard &operator=(const WorkGuard &) = delete;
+
+private:
+    bool m_saved;
+};
+
+// Downloads the restart program beside the old one and puts it in place only when its size is
+// the announced one, so that a broken download never replaces a working restart program.
+bool refresh_updater(const TUpdateInfo &u)
+{
+    const QString folder = app_dir();
+    const QString target = folder + kRestartProgram;
+    QString name = kRestartProgram + QStringLiteral(".new");
+    QFile::remove(folder + name);
+    QString url = u.updaterurl;
+    const int result = HttpGetFile(url, QString(), folder, false, 0, 0, name, 0, true, false, true, QString());
+    const QString fresh = folder + name;
+    if (result != 0 || file_size(fresh) != update_size(u.updatersize)) {
+        QFile::remove(fresh);
+        return false;
+    }
+    QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+                                     | QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::remove(target + QStringLiteral(".old"));
+    QFile::rename(target, target + QStringLiteral(".old"));
+    if (!QFile::rename(fresh, target)) {
+        QFile::rename(target + QStringLiteral(".old"), target);
+        QFile::remove(fresh);
+        return false;
+    }
+    QFile::remove(target + QStringLiteral(".old"));
+    return true;
+}
+
+} // namespace
+
+QString product_site()
+{
+    QString s = IniFile(ini_path()).readString(QStringLiteral("product"), QStringLiteral("site")).trimmed();
+    if (s.isEmpty())
+        s = QStringLiteral("http://www.wordharvest.cn/");
+    if (!s.endsWith(QLatin1Char('/')))
+        s += QLatin1Char('/');
+    return s;
+}
+
+QString product_url(const QString &page) { return product_site() + page; }
+
+bool update_parse(const QString &text, TUpdateInfo &info)
+{
+    TUpdateInfo u;
+    if (!field(text, QStringLiteral("product_ver"), u.productver) || !field(text, QStringLiteral("updater_ver"), u.updaterver)
+        || !field(text, QStringLiteral("updater_size"), u.updatersize)
+        || !field(text, QStringLiteral("updater_url"), u.updaterurl))
+        return false;
+    info = u;
+    return true;
+}
+
+qint64 update_size(const QString &value)
+{
+    QString v = value;
+    v.remove(QLatin1Char(','));
+    bool ok = false;
+    const qint64 n = v.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString url_getretry(const QString &url, int codepage, bool usessl)
+{
+    stopflag = false;
+    for (int i = 0; i <= trycount && !stopflag; ++i) {
+        QString u = url;
+        QString content;
+        QString cookies;
+        if (url_get(u, content, cookies, false, false, usessl, codepage, true, false, true, rdatabase.userAgent,
+                    QString()))
+            return content;
+    }
+    return QString();
+}
+
+bool update_check(int mode, const QString &extra, const QString &productkey)
+{
+    WorkGuard busy;
+    if (productkey.isEmpty())
+        return false;
+    TUpdateInfo u;
+    const QString text = url_getretry(product_url(QStringLiteral("update/") + productkey + QStringLiteral("update.inf")),
+                                      0, false);
+    if (!update_parse(text, u)) {
+        info(QStringLiteral("\r\n未连接到QX升级中心"), logcolor::green);
+        return false;
+    }
+    const QString updater = app_dir() + kRestartProgram;
+    const qint64 size = file_size(updater);
+    if (size < 0) {
+        info(QStringLiteral("\r\n无法正常访问更新程序qxrs.exe"), logcolor::green);
+        return false;
+    }
+    const QString version = file_version(updater);
+    if (ver_compare(u.updaterver, version) > 0 || update_size(u.updatersize) != size) {
+        if (!refresh_updater(u)) {
+            info(QStringLiteral("\r\n升级程序qxrs.exe更新失败，升级未完成"),
+                 logcolor::green);
+            return false;
+        }
+        info(QStringLiteral("\r\n升级程序qxrs.exe已更新"), logcolor::blue);
+    }
+    try {
+        const int ver = IniFile(ini_path()).readInteger(QStringLiteral("product"), QStringLiteral("ver"), 0);
+        if (ver > productver) {
+            productver = ver;
+            sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set productver=:v"),
+                      {{QStringLiteral(":v"), ver}});
+        }
+        if (ver_compare(u.productver, QString::number(productver)) > 0)
+            restart_launch(mode, kRestartProgram, productkey, extra);
+    } catch (const std::exception &e) {
+        info(QStringLiteral("警告：") + QString::fromUtf8(e.what()), logcolor::red);
+    }
+    return true;
+}
+
+bool restart_check()
+{
+    if (file_version(app_dir() + kRestartProgram).isEmpty()) {
+        info(QStringLiteral("\r\n警告：qxrs.exe文件无效，无法自动重启，请前往官网下载最新程序"),
+             logcolor::purple);
+        restartflag = false;
+        return false;
+    }
+    if (automode)
+        restartextra = QStringLiteral("/auto");
+    restartflag = true;
+    return true;
+}
+
+void restart_run()
+{
+    if (restartflag)
+        restart_launch(0, kRestartProgram, kProductKey, restartextra);
+}
+
+QString restart_commandline(int mode, qint64 pid, const QStringList &args, const QString &productkey,
+                            const QString &extra)
+{
+    QStringList quoted;
+    for (const QString &a : args)
+        quoted << cmdline_quote(a);
+    const QString line = QString::number(mode) + QLatin1Char(' ') + QString::number(pid) + QLatin1Char(' ')
+                         + cmdline_quote(quoted.join(QLatin1Char(' '))) + QLatin1Char(' ') + productkey
+                         + QLatin1Char(' ') + cmdline_quote(extra);
+    return line.trimmed();
+}
+
+void restart_launch(int mode, const QString &helpername, const QString &productkey, const QString &extra)
+{
+    QStringList args = QCoreApplication::arguments();
+    // The restart starts the program by this path, whatever folder it was started from.
+    if (args.isEmpty())
+        args << QCoreApplication::applicationFilePath();
+    else
+        args[0] = QCoreApplication::applicationFilePath();
+    const QString line = restart_commandline(mode, QCoreApplication::applicationPid(), args, productkey, extra);
+    shell_run(cmdline_quote(app_dir() + helpername), line, false, false);
+}

@@ -1,0 +1,292 @@
+// The update text, the update check against the loopback server with the real restart
+// program, the restart check and the restart program's command line.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/files.h"
+#include "core/inifile.h"
+#include "core/logsink.h"
+#include "core/runstate.h"
+#include "core/schema.h"
+#include "core/sqldb.h"
+#include "core/update.h"
+#include "httpfixture.h"
+#include "platform/cmdline.h"
+#include "platform/fileversion.h"
+#include "support/testsupport.h"
+#include <QCoreApplication>
+#include <QtTest>
+
+namespace {
+
+struct Line {
+    QString text;
+    TColor colour;
+};
+
+class Lines : public LogSink {
+public:
+    QList<Line> lines;
+    void append(LogView view, const QString &text, TColor colour) override
+    {
+        if (view == LogView::Info)
+            lines << Line{text, colour};
+    }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
+// What the restart program received (QXRS_RECORD): its arguments after its own process id.
+QStringList recorded(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(testsupport::read_file(path)).split(QLatin1Char('\n'));
+    if (lines.size() < 2)
+        return {};
+    lines.removeLast();  // after the last line break
+    lines.removeFirst(); // the restart program's own process id
+    return lines;
+}
+
+} // namespace
+
+class TstUpdate : public QObject {
+    Q_OBJECT
+    peers::HttpFixture web;
+    Lines log;
+    QString qxrsVersion;
+    qint64 qxrsSize = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(web.start());
+        set_logsink(&log);
+        trycount = 0;
+        const QString built = testsupport::program_dir() + "/" + kRestartProgram;
+        qxrsVersion = file_version(built);
+        qxrsSize = file_size(built);
+        QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(qxrsVersion).hasMatch(),
+                 qPrintable(qxrsVersion));
+    }
+    void cleanupTestCase() { set_logsink(nullptr); }
+    void init()
+    {
+        log.lines.clear();
+        restartflag = false;
+        restartextra.clear();
+        automode = false;
+        workflag = false;
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("fields"); // product_ver, updater_ver, updater_size, updater_url
+        QTest::newRow("four fields amid other text, trimmed")
+            << "<html>#product_ver= 30112 # x #updater_ver=1.0.0.2#\r\n#updater_size= 12,345 #"
+               "#updater_url=http://h/qxrs.exe#</html>"
+            << true << QStringList{"30112", "1.0.0.2", "12,345", "http://h/qxrs.exe"};
+        QTest::newRow("any order") << "#updater_url=u##updater_size=1##updater_ver=2##product_ver=3#" << true
+                                   << QStringList{"3", "2", "1", "u"};
+        QTest::newRow("no updater_url") << "#product_ver=30112##updater_ver=1.0.0.2##updater_size=5#" << false
+                                        << QStringList();
+        QTest::newRow("last field not closed")
+            << "#product_ver=30112##updater_ver=1.0.0.2##updater_size=5##updater_url=http://h/qx" << false
+            << QStringList();
+        QTest::newRow("empty text") << "" << false << QStringList();
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, fields);
+        TUpdateInfo u;
+        QCOMPARE(update_parse(text, u), ok);
+        if (ok)
+            QCOMPARE((QStringList{u.productver, u.updaterver, u.updatersize, u.updaterurl}), fields);
+    }
+
+    // The check against the server: %VER% and %SIZE% stand for the restart program in the
+    // folder, %URL% for the download on the server.
+    void check_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("served");   // the restart program the server hands out
+        QTest::addColumn<int>("iniver");          // [product] ver of the settings file, 0 none
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("logline");     // empty: no line
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<QString>("versionafter"); // %VER%: unchanged
+        QTest::addColumn<bool>("launched");
+        const QByteArray fresh = QByteArray(3000, 'x') + file_version_mark("9.0.0.1") + QByteArray(500, 'y');
+        QTest::newRow("no updater_url")
+            << "#product_ver=30200##updater_ver=%VER%##updater_size=%SIZE%#" << QByteArray() << 0 << false
+            << "\r\n未连接到QX升级中心" << false << "%VER%" << false;
+        QTest::newRow("current restart program, size with separators, same product")
+            << "#product_ver=30111##updater_ver=%VER%##updater_size=%COMMASIZE%##updater_url=%URL%#" << QByteArray()
+            << 0 << true << "" << false << "%VER%" << false;
+        QTest::newRow("newer product starts the restart program")
+            << "#product_ver=30112##updater_ver=%VER%##updater_size=%SIZE%##updater_url=%URL%#" << QByteArray() << 0
+            << true << "" << false << "%VER%" << true;
+        QTest::newRow("settings file knows the newer product already")
+            << "#product_ver=30112##updater_ver=%VER%##updater_size=%SIZE%##updater_url=%URL%#" << QByteArray()
+            << 30112 << true << "" << false << "%VER%" << false;
+        QTest::newRow("newer restart program downloaded")
+            << "#product_ver=30111##updater_ver=9.0.0.1##updater_size=" + QString::number(fresh.size())
+                   + "##updater_url=%URL%#"
+            << fresh << 0 << true << "\r\n升级程序qxrs.exe已更新" << true << "9.0.0.1" << false;
+        QTest::newRow("same version, other size: downloaded")
+            << "#product_ver=30111##updater_ver=%VER%##updater_size=" + QString::number(fresh.size())
+                   + "##updater_url=%URL%#"
+            << fresh << 0 << true << "\r\n升级程序qxrs.exe已更新" << true << "9.0.0.1" << false;
+        QTest::newRow("download of the wrong size keeps the old one")
+            << "#product_ver=30200##updater_ver=9.0.0.1##updater_size=99##updater_url=%URL%#" << fresh << 0 << false
+            << "\r\n升级程序qxrs.exe更新失败，升级未完成" << true << "%VER%" << false;
+    }
+    void check()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, served);
+        QFETCH(int, iniver);
+        QFETCH(bool, result);
+        QFETCH(QString, logline);
+        QFETCH(bool, downloaded);
+        QFETCH(QString, versionafter);
+        QFETCH(bool, launched);
+
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        set_app_dir(dir.path());
+        IniFile ini(dir.filePath("Wordharvest.ini"));
+        ini.writeString("product", "site", web.url("/site"));
+        if (iniver)
+            ini.writeInteger("product", "ver", iniver);
+        productver = 30111;
+        const QString db = dir.filePath("qx.sdb");
+        QVERIFY(testsupport::sql_on_file(db, {"create table base (id integer primary key, productver integer)",
+                                              "insert into base (productver) values (30111)"}));
+        QVERIFY(sql::open(TDM::base_connection(), db));
+        text.replace("%VER%", qxrsVersion)
+            .replace("%SIZE%", QString::number(qxrsSize))
+            .replace("%COMMASIZE%", QLocale(QLocale::English).toString(qxrsSize))
+            .replace("%URL%", web.url("/dl/qxrs.bin"));
+        peers::CannedPage page;
+        page.body = text.toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        peers::CannedPage file;
+        file.contentType = "application/octet-stream";
+        file.body = served;
+        web.setPage("/dl/qxrs.bin", file);
+        web.clearRequests();
+        const QString record = dir.filePath("record.txt");
+        qputenv("QXRS_RECORD", record.toUtf8());
+        workflag = true; // a job around the check keeps its flag
+
+        QCOMPARE(update_check(2, QString(), kProductKey), result);
+        QVERIFY(workflag);
+        QCOMPARE(web.requestsTo("/site/update/ze3voruupdate.inf").size(), 1);
+        QCOMPARE(web.requestsTo("/dl/qxrs.bin").isEmpty(), !downloaded);
+        if (logline.isEmpty()) {
+            QVERIFY(log.lines.isEmpty());
+        } else {
+            QCOMPARE(log.lines.size(), 1);
+            QCOMPARE(log.lines.first().text, logline);
+            QCOMPARE(log.lines.first().colour, result ? logcolor::blue : logcolor::green);
+        }
+        const QString updater = dir.filePath(kRestartProgram);
+        QCOMPARE(file_version(updater), versionafter.replace("%VER%", qxrsVersion));
+        if (versionafter != qxrsVersion)
+            QVERIFY(QFileInfo(updater).isExecutable());
+        QCOMPARE(productver, qMax(30111, iniver));
+        QCOMPARE(sql::scalar(sql::db(TDM::base_connection()), "select productver from base").toInt(), productver);
+        sql::close(TDM::base_connection());
+        QVERIFY(!QFile::exists(updater + ".new"));
+
+        if (launched) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+            const QStringList got = recorded(record);
+            QCOMPARE(got.size(), 5);
+            QCOMPARE(got.at(0), QString("2"));
+            QCOMPARE(got.at(1), QString::number(QCoreApplication::applicationPid()));
+            QStringList own = QCoreApplication::arguments();
+            own[0] = QCoreApplication::applicationFilePath();
+            QCOMPARE(cmdline_split(got.at(2)), own);
+            QCOMPARE(got.at(3), QString("ze3voru"));
+            QCOMPARE(got.at(4), QString());
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(record));
+        }
+        qunsetenv("QXRS_RECORD");
+    }
+
+    void restartCheck_data()
+    {
+        QTest::addColumn<QByteArray>("program"); // "built": the real one; else these bytes
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<QString>("extra");
+        QTest::newRow("automatic mode") << QByteArray("built") << true << true << "/auto";
+        QTest::newRow("manual mode") << QByteArray("built") << false << true << "";
+        QTest::newRow("missing restart program") << QByteArray() << true << false << "";
+        QTest::newRow("file without a version") << QByteArray(2000, 'z') << true << false << "";
+    }
+    void restartCheck()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(bool, automatic);
+        QFETCH(bool, armed);
+        QFETCH(QString, extra);
+        QTemporaryDir dir;
+        set_app_dir(dir.path());
+        if (program == "built")
+            QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        else if (!program.isEmpty())
+            QVERIFY(testsupport::write_file(dir.filePath(kRestartProgram), program));
+        restartflag = !armed; // a failed check disarms
+        automode = automatic;
+        QCOMPARE(restart_check(), armed);
+        QCOMPARE(restartflag, armed);
+        QCOMPARE(restartextra, extra);
+        if (armed) {
+            QVERIFY(log.lines.isEmpty());
+        } else {
+            QCOMPARE(log.lines.size(), 1);
+            QCOMPARE(log.lines.first().text,
+                     QString("\r\n警告：qxrs.exe文件无效，无法自动重启，请前往官网下载最新程序"));
+            QCOMPARE(log.lines.first().colour, logcolor::purple);
+        }
+    }
+
+    void commandline_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("restart in automatic mode")
+            << 0 << QStringList{"/opt/word harvest/wordharvest", "/auto"} << "/auto"
+            << R"(0 4711 """/opt/word harvest/wordharvest"" ""/auto""" ze3voru "/auto")";
+        QTest::newRow("inner quotes doubled twice")
+            << 2 << QStringList{"C:\\QX\\Wordharvest.exe", "say \"hi\""} << ""
+            << R"(2 4711 """C:\QX\Wordharvest.exe"" ""say """"hi""""""" ze3voru "")";
+        QTest::newRow("program alone") << 1 << QStringList{"/w"} << "/auto" << R"(1 4711 """/w""" ze3voru "/auto")";
+    }
+    void commandline()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, args);
+        QFETCH(QString, extra);
+        QFETCH(QString, line);
+        const QString built = restart_commandline(mode, 4711, args, kProductKey, extra);
+        QCOMPARE(built, line);
+        // What the restart program reads back from it.
+        const QStringList parts = cmdline_split(built);
+        QCOMPARE(parts.size(), 5);
+        QCOMPARE(cmdline_split(parts.at(2)), args);
+        QCOMPARE(parts.at(4), extra);
+    }
+};
+
+QTEST_MAIN(TstUpdate)
+#include "tst_update.moc"
