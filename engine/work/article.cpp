@@ -18,6 +18,7 @@
 #include "engine/work.h"
 #include "engine/work/download.h"
 #include "engine/work/engineglobals.h"
+#include "engine/work/restartlimit.h"
 #include "engine/work/items.h"
 #include "engine/work/pagefetch.h"
 #include "engine/work/publish.h"
@@ -38,22 +39,6 @@ QString now_text() { return clock_now().toString(QStringLiteral("yyyy-MM-dd hh:m
 
 QString in_folder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
 
-// The restart limit of automatic mode: once it is reached and the restart is armed, the
-// window closes and the restart program starts the program again.
-void restartlimit()
-{
-    if (!automode)
-        return;
-    QElapsedTimer t;
-    t.start();
-    const bool due = (accerr >= 1 && failcount >= accerr) ||
-                     (accerr < 1 && reboot > 0 && t.msecsSinceReference() - starttick > qint64(reboot) * 3600000);
-    if (due && restart_check()) {
-        sql::close(TDM::base_connection());
-        if (Frm_work)
-            QMetaObject::invokeMethod(Frm_work, "close", Qt::QueuedConnection);
-    }
-}
 
 // The address of the next page level, made from page k by the level's link rule.
 bool next_address(TRDataFile &file, const QString &level, int k, QString &address)

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "engine/work.h"
 #include "engine/work/engineglobals.h"
+#include "engine/work/restartlimit.h"
 #include "engine/work/scheduler.h"
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -26,7 +27,6 @@
 #include <QTableView>
 #include <exception>
 
-std::function<bool()> restart_check_hook;
 
 namespace {
 
@@ -167,18 +167,7 @@ void TFrm_work::workcjlist()
     if (curplanid.isEmpty() || run_stopped(stopflag))
         return;
 
-    // Restart limit of automatic mode: too many failed fetches or too many hours of running.
-    if (automode) {
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 running = clock.msecsSinceReference() - starttick;
-        const bool due = (accerr >= 1 && failcount >= accerr) ||
-                         (reboot > 0 && running > qint64(reboot) * 3600000);
-        if (due && restart_check_hook && restart_check_hook()) {
-            sql::close(TDM::base_connection());
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        }
-    }
+    restartlimit();
 
     {
         QSqlQuery q(sql::db(TDM::base_connection()));
@@ -286,4 +275,7 @@ void TFrm_work::workcjlist()
     if (plan.log_use)
         log_write(QStringLiteral("list"), file.listlink, plan, logresult, logpost, loginfo);
     setbusycursor(false);
+    // Now and then a list run looks for a newer version (when the settings allow it).
+    if (rand_index(30) == 29)
+        updatesoft(false);
 }

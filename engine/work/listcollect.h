@@ -55,7 +55,3 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
 bool matchanyline(const QString &lines, const QString &text);
 // The sensitive-word test: the first non-blank line of lines occurring in text (untrimmed).
 bool findline(const QString &lines, const QString &text, QString &line);
-
-// Asked when automatic mode reaches its restart limit; true lets the program restart.
-// Unset: no restart.
-extern std::function<bool()> restart_check_hook;
