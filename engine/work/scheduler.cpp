@@ -197,6 +197,7 @@ void TFrm_work::Btn_autoClick()
         }
         run_stop();
     }
+    freememory();
 }
 
 void TFrm_work::Btn_stopClick()
@@ -215,6 +216,7 @@ void TFrm_work::Btn_stopClick()
         addlog(LogView::Info, QStringLiteral("状态：正在停止工作"), logcolor::green);
         abortall();
         conn_closeall();
+        freememory();
     }
 }
 
