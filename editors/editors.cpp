@@ -1,1 +1,8 @@
-void wh_editors_anchor() {}
+#include "editors/editors.h"
+#include "engine/work.h"
+
+void editors_init()
+{
+    // Each editor window registers its opener here, under its menu item's handler name
+    // (TFrm_work::register_window).
+}

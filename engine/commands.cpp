@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,31 +87,80 @@ static void open_page(const QString &page)
         QDesktopServices::openUrl(QUrl(product_url(page)));
 }
 
+namespace {
+struct WindowOpener {
+    std::function<void()> show;
+    TFrm_work::Guard guard = TFrm_work::Guard::Full;
+};
+QHash<QString, WindowOpener> &window_openers()
+{
+    static QHash<QString, WindowOpener> openers;
+    return openers;
+}
+} // namespace
+
+void TFrm_work::register_window(const QString &name, std::function<void()> show, Guard guard)
+{
+    window_openers().insert(name, {std::move(show), guard});
+}
+
+bool TFrm_work::haswindow(const QString &name) { return bool(window_openers().value(name).show); }
+
+bool TFrm_work::openwindow(const QString &name)
+{
+    const WindowOpener opener = window_openers().value(name);
+    if (!opener.show)
+        return false;
+    if (opener.guard == Guard::None)
+        return opencommand(opener.show, true);
+    if (opener.guard == Guard::NoLock) {
+        if (editoropen)
+            return false;
+        if (workflag) {
+            msgbox(kWorkingRefusal);
+            return false;
+        }
+        editoropen = true;
+        struct Reset {
+            ~Reset() { editoropen = false; }
+        } reset;
+        opener.show();
+        return true;
+    }
+    return opencommand(opener.show);
+}
+
 void TFrm_work::buildMenus()
 {
     QMenuBar *mb = menuBar();
-    // Windows that come with later versions of this program show, disabled, where they will be.
-    auto later = [](QAction *a) {
-        a->setEnabled(false);
-        a->setObjectName(QStringLiteral("later"));
+    // A menu item whose window has registered opens it under its guards; the others show,
+    // disabled, where their windows will be.
+    auto window = [this](QAction *a, const QString &name) {
+        if (haswindow(name)) {
+            a->setObjectName(name);
+            connect(a, &QAction::triggered, this, [this, name] { openwindow(name); });
+        } else {
+            a->setEnabled(false);
+            a->setObjectName(QStringLiteral("later"));
+        }
         return a;
     };
     QMenu *sys = mb->addMenu(QStringLiteral("系统"));
-    later(sys->addAction(QStringLiteral("基本设置")));
-    later(sys->addAction(QStringLiteral("导入旧版配置")));
-    later(sys->addAction(QStringLiteral("备份与恢复")));
-    later(sys->addAction(QStringLiteral("锁定设置")));
+    window(sys->addAction(QStringLiteral("基本设置")), QStringLiteral("N12"));
+    window(sys->addAction(QStringLiteral("导入旧版配置")), QStringLiteral("N18"));
+    window(sys->addAction(QStringLiteral("备份与恢复")), QStringLiteral("N19"));
+    window(sys->addAction(QStringLiteral("锁定设置")), QStringLiteral("N15"));
     sys->addSeparator();
     QAction *quit = sys->addAction(QStringLiteral("退出"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("N14"));
-    later(mb->addAction(QStringLiteral("制订方案")));
-    later(mb->addAction(QStringLiteral("采集配置")));
-    later(mb->addAction(QStringLiteral("中间配置")));
-    later(mb->addAction(QStringLiteral("发布配置")));
+    window(mb->addAction(QStringLiteral("制订方案")), QStringLiteral("N4"));
+    window(mb->addAction(QStringLiteral("采集配置")), QStringLiteral("N1"));
+    window(mb->addAction(QStringLiteral("中间配置")), QStringLiteral("N2"));
+    window(mb->addAction(QStringLiteral("发布配置")), QStringLiteral("N3"));
     QMenu *lists = mb->addMenu(QStringLiteral("文章列表"));
-    later(lists->addAction(QStringLiteral("未发布文章")));
-    later(lists->addAction(QStringLiteral("已发布文章")));
-    later(mb->addAction(QStringLiteral("锁定")));
+    window(lists->addAction(QStringLiteral("未发布文章")), QStringLiteral("N71"));
+    window(lists->addAction(QStringLiteral("已发布文章")), QStringLiteral("N72"));
+    window(mb->addAction(QStringLiteral("锁定")), QStringLiteral("N16"));
     QMenu *help = mb->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("帮助中心"), this, [] { open_page(QStringLiteral("service")); });
     help->addAction(QStringLiteral("检查更新"), this, &TFrm_work::N9Click)->setObjectName(QStringLiteral("N9"));
@@ -118,5 +168,5 @@ void TFrm_work::buildMenus()
     help->addAction(QStringLiteral("使用手册"), this, [] { open_page(QStringLiteral("help")); });
     help->addAction(QStringLiteral("QX网站"), this, [] { open_page(QString()); });
     help->addSeparator();
-    later(help->addAction(QStringLiteral("关于 QX")));
+    window(help->addAction(QStringLiteral("关于 QX")), QStringLiteral("QX2"));
 }

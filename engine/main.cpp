@@ -3,8 +3,10 @@
 #include "core/settings.h"
 #include "core/update.h"
 #include "core/ui/qxcontrols.h"
+#include "editors/editors.h"
 #include "engine/msgbox_widgets.h"
 #include "engine/start.h"
+#include "engine/windows.h"
 #include "engine/work.h"
 #include "engine/worklog.h"
 #include "platform/termsignal.h"
@@ -40,6 +42,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    engine_windows_init();
+    editors_init();
     QPointer<TFrm_work> work = new TFrm_work(nullptr, QCoreApplication::arguments());
     work->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(work, &QObject::destroyed, &app, &QApplication::quit);

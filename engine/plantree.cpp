@@ -57,8 +57,8 @@ void TFrm_work::buildTree()
     treemenu = new QMenu(this);
     editplan = treemenu->addAction(QStringLiteral("编辑方案"), this, &TFrm_work::editplanExecute);
     editplan->setShortcut(QKeySequence(QStringLiteral("Alt+P")));
-    // The plan editor comes with a later version of this window.
-    editplan->setEnabled(false);
+    // Only with the plan editor in the program.
+    editplan->setEnabled(haswindow(QStringLiteral("N4")));
     treemenu->addSeparator();
     treemenu->addAction(QStringLiteral("全部选中"), this, &TFrm_work::selallExecute)->setShortcut(QKeySequence(QStringLiteral("Alt+S")));
     treemenu->addAction(QStringLiteral("全部取消"), this, &TFrm_work::unselallExecute)->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
@@ -273,5 +273,5 @@ void TFrm_work::editplanExecute()
     if (!n || !n->parent() || !editplan->isEnabled())
         return;
     rdatabase.recplan = node_data(n).id.toInt();
-    // The plan editor opens here once it exists.
+    openwindow(QStringLiteral("N4"));
 }

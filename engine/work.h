@@ -121,6 +121,23 @@ public:
     // Opens a window from the main menu under the guards: editoropen, workflag
     // ("正在工作，请停止后使用本项操作！") and, unless about, the lock password.
     bool opencommand(const std::function<void()> &show, bool about = false);
+
+    // How a window reached from the main menu is guarded when it opens.
+    enum class Guard {
+        Full,   // refused while a job runs, and the lock password is asked
+        NoLock, // refused while a job runs, no password (the lock window itself)
+        None,   // neither (the about box)
+    };
+    // The windows of the main menu live above the engine (the editors) or in their own files;
+    // each registers its opener under the menu item's handler name before the main window is
+    // made: "N1" 采集配置, "N2" 中间配置, "N3" 发布配置, "N4" 制订方案, "N71" 未发布文章,
+    // "N72" 已发布文章, "N12" 基本设置, "N18" 导入旧版配置, "N19" 备份与恢复, "N15" 锁定设置,
+    // "N16" 锁定, "QX2" 关于 QX, "editplan" 编辑方案 in the plan tree.  A menu item without
+    // an opener shows, disabled.  An empty opener takes the registration back.
+    static void register_window(const QString &name, std::function<void()> show, Guard guard = Guard::Full);
+    static bool haswindow(const QString &name);
+    // Runs the registered opener of name under its guards; false when none or refused.
+    bool openwindow(const QString &name);
     void N9Click();
     // The automatic update check (mode 1) when forced or when the base setting asks for it;
     // automatic mode is off during the check and "/auto" goes to the restart program.

@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/inifile.h"
 #include "core/logsink.h"
+#include "core/msg.h"
 #include "core/net/jclhttp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
@@ -15,6 +16,7 @@
 #include "engine/worklog.h"
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
+#include <QDialog>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -455,6 +457,59 @@ private slots:
                 disabled << a->text();
         for (const QString t : {"制订方案", "采集配置", "中间配置", "发布配置", "未发布文章", "已发布文章", "基本设置"})
             QVERIFY2(disabled.contains(t), qPrintable(t));
+    }
+
+    // A registered window opens from its menu item under its guards; editoropen is set while it
+    // shows, and the lock password is asked only where the guard says so.
+    void registeredWindowsOpenUnderTheirGuards_data()
+    {
+        QTest::addColumn<int>("guard");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        const int full = int(TFrm_work::Guard::Full), nolock = int(TFrm_work::Guard::NoLock),
+                  none = int(TFrm_work::Guard::None);
+        QTest::newRow("full, idle") << full << false << false << true << QString();
+        QTest::newRow("full, working") << full << true << false << false << kWorkingRefusal;
+        QTest::newRow("full, locked, password refused") << full << false << true << false << QString();
+        QTest::newRow("no lock, locked") << nolock << false << true << true << QString();
+        QTest::newRow("no lock, working") << nolock << true << false << false << kWorkingRefusal;
+        QTest::newRow("none, working and locked") << none << true << true << true << QString();
+    }
+    void registeredWindowsOpenUnderTheirGuards()
+    {
+        QFETCH(int, guard);
+        QFETCH(bool, working);
+        QFETCH(bool, locked);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        bool shown = false, openwhileshown = false;
+        TFrm_work::register_window(QStringLiteral("N2"), [&] {
+            shown = true;
+            openwhileshown = editoropen;
+        }, TFrm_work::Guard(guard));
+        std::unique_ptr<TFrm_work> w(make());
+        QAction *item = w->findChild<QAction *>(QStringLiteral("N2"));
+        QVERIFY(item && item->isEnabled());
+        // The password dialog is cancelled, so a lock refuses.
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        workflag = working;
+        rdataconfig.islock = locked;
+        const QString err = stderr_of([&] { item->trigger(); });
+        workflag = false;
+        rdataconfig.islock = false;
+        TFrm_work::register_window(QStringLiteral("N2"), {});
+        QCOMPARE(shown, opens);
+        QCOMPARE(openwhileshown, opens);
+        QVERIFY(!editoropen);
+        if (message.isEmpty())
+            QVERIFY2(!err.contains(kWorkingRefusal), qPrintable(err));
+        else
+            QVERIFY2(err.contains(message), qPrintable(err));
     }
 
     void workRecordIsShownOnce()
