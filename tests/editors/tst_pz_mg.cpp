@@ -1,0 +1,368 @@
+// The middle rule editor: showing, editing and saving rules, the tree commands with their
+// messages, the watermark settings, cancelling and closing.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/editors.h"
+#include "editors/pz_mg.h"
+#include "engine/work.h"
+#include "support/testsupport.h"
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtTest>
+#include <memory>
+
+class TstPzMg : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+
+    QSqlDatabase db() { return DM->FConnbase(); }
+    void run(const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(db(), s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    QVariant cell(const QString &column, int id)
+    {
+        return sql::scalar(db(), QStringLiteral("select %1 from rule_key where id=:id").arg(column), {{":id", id}});
+    }
+    // The window is freed by its close like in the program; the guard covers failed tests.
+    std::unique_ptr<TFrm_pz_mg> make()
+    {
+        auto w = std::make_unique<TFrm_pz_mg>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+    static QTreeWidgetItem *node(TFrm_pz_mg &w, const QString &caption)
+    {
+        for (QTreeWidgetItem *n : tree_nodes(w.T_key))
+            if (n->text(0) == caption)
+                return n;
+        return nullptr;
+    }
+    static QStringList captions(TFrm_pz_mg &w)
+    {
+        QStringList out;
+        for (QTreeWidgetItem *n : tree_nodes(w.T_key))
+            out << (n->parent() ? "  " : "") + n->text(0);
+        return out;
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        run({"insert into glist(g_id,g_name,g_type) values (1,'新闻','key'),(2,'博客','key'),(3,'采集组','cj')",
+             "insert into rule_key(id,name,g_id,key_title,key_content,synword,imgmark,imgwz,configs) values "
+             "(10,'甲',1,'a\r\nb','c',"
+             "'x=y\r\n\r\nz=w',1,NULL,'{\"imgwzrandom\":true,\"mine\":{\"k\":[1,2]}}'),"
+             "(11,'乙',1,'','','',0,3,''),(12,'丙',2,'','','',0,12,'{bad')"});
+    }
+    void cleanup() { sql::close(TDM::base_connection()); }
+
+    void opensOnTheRememberedRule()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        QVERIFY(w->initok());
+        QCOMPARE(w->windowTitle(), QString("中间配置"));
+        QCOMPARE(captions(*w), QStringList({"博客", "  丙", "新闻", "  乙", "  甲"}));
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("甲"));
+        QCOMPARE(w->DBname->text(), QString("甲"));
+        QCOMPARE(w->keytitle->toPlainText(), QString("a\nb"));
+        QVERIFY(w->DBimgmark->isChecked());
+        QVERIFY(w->CBimgwzrandom->isChecked());
+        // Every line of the table counts, the blank one too.
+        QCOMPARE(w->Lsynwordnum->text(), QString("共计：3"));
+        QVERIFY(!w->Btn_do->isEnabled());
+        QVERIFY(w->maximumWidth() <= 800 && w->maximumHeight() <= 600);
+    }
+
+    void positionShownForStoredValue_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("NULL shows 正中") << 10 << 5;
+        QTest::newRow("stored 3") << 11 << 3;
+        QTest::newRow("out of range shows 正中") << 12 << 5;
+    }
+    void positionShownForStoredValue()
+    {
+        QFETCH(int, id);
+        QFETCH(int, checked);
+        rdatabase.recmg = id;
+        auto w = make();
+        QCOMPARE(w->Gimgwz->checkedId(), checked);
+        // Showing a rule writes nothing.
+        QCOMPARE(cell("imgwz", 10).isNull(), true);
+    }
+
+    void applyTidiesThreeWordListsAndStoresCrLf_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString typed = "  one  \n\n\ttwo\n  ";
+        QTest::newRow("标题关键词 tidied") << "keytitle" << "key_title" << typed << "one\r\ntwo";
+        QTest::newRow("正文关键词 kept") << "keycontent" << "key_content" << typed << "  one  \r\n\r\n\ttwo\r\n  ";
+        QTest::newRow("标题敏感词 tidied") << "mgtitle" << "mg_title" << typed << "one\r\ntwo";
+        QTest::newRow("正文敏感词 tidied") << "mgcontent" << "mg_content" << typed << "one\r\ntwo";
+        QTest::newRow("替换词表 kept") << "Synword" << "synword" << "a=b\n\nc=" << "a=b\r\n\r\nc=";
+    }
+    void applyTidiesThreeWordListsAndStoresCrLf()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        rdatabase.recmg = 11;
+        auto w = make();
+        w->findChild<QPlainTextEdit *>(memo)->setPlainText(typed);
+        QVERIFY(w->Btn_do->isEnabled());
+        w->Btn_do->click();
+        QCOMPARE(cell(column, 11).toString(), stored);
+        QVERIFY(!w->Btn_do->isEnabled());
+    }
+
+    void okStoresSettingsAndConfigs()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->usenum->setValue(25);
+        w->RzDBSpinner1->setValue(4);
+        w->wordsplit->setText("  ");
+        w->wordsplit->editingFinished();
+        w->DBimgmark->setChecked(false);
+        w->logow->setValue(2.5);
+        w->CBimgwzrandom->setChecked(false);
+        w->Btn_ok->click();
+        QCOMPARE(cell("usenum", 10).toInt(), 25);
+        QCOMPARE(cell("psortlevel", 10).toInt(), 4);
+        // Blanks only: stored empty, which the loader reads as "=".
+        QCOMPARE(cell("wordsplit", 10).toString(), QString(""));
+        QCOMPARE(sql::scalar(db(), "select typeof(imgmark)||imgmark from rule_key where id=10").toString(),
+                 QString("integer0"));
+        QCOMPARE(cell("logow", 10).toDouble(), 2.5);
+        // Keys the window does not know survive, compact.
+        QCOMPARE(cell("configs", 10).toString(), QString("{\"imgwzrandom\":false,\"mine\":{\"k\":[1,2]}}"));
+        QCOMPARE(rdatabase.recmg, 10);
+        QCOMPARE(sql::scalar(db(), "select recmg from base").toInt(), 10);
+    }
+
+    void unreadableConfigsBecomeTheTemplate()
+    {
+        rdatabase.recmg = 12;
+        auto w = make();
+        QVERIFY(!w->CBimgwzrandom->isChecked());
+        w->CBimgwzrandom->setChecked(true);
+        w->DBimgmark->setChecked(true);
+        w->Btn_do->click();
+        QCOMPARE(cell("configs", 12).toString(), QString("{\"imgwzrandom\":true}"));
+        QCOMPARE(cell("imgmark", 12).toInt(), 1);
+    }
+
+    void leavingARuleSavesIt()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->keytitle->setPlainText(" left \n");
+        w->T_key->setCurrentItem(node(*w, "乙"));
+        QCOMPARE(cell("key_title", 10).toString(), QString("left"));
+        QCOMPARE(w->DBname->text(), QString("乙"));
+        QCOMPARE(w->keytitle->toPlainText(), QString());
+    }
+
+    void cancelDiscardsChanges()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->keytitle->setPlainText("changed");
+        w->usenum->setValue(7);
+        w->Btn_cancel->click();
+        QCOMPARE(cell("key_title", 10).toString(), QString("a\r\nb"));
+        QCOMPARE(cell("usenum", 10).toInt(), 0);
+    }
+
+    void newRuleGroupAndCopy()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->btn_addmg->click();
+        QCOMPARE(w->DBname->text(), QString("新建项"));
+        w->T_key->setCurrentItem(node(*w, "新闻"));
+        w->MIadditem->trigger();
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("新建项(1)"));
+        QCOMPARE(w->T_key->currentItem()->parent()->text(0), QString("新闻"));
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_key where g_id=1").toInt(), 4);
+
+        w->MIaddgroup->trigger();
+        QCOMPARE(sql::scalar(db(), "select g_type from glist where g_name='新建分组'").toString(), QString("key"));
+
+        // A copy holds what the source showed, unsaved edits included.
+        w->T_key->setCurrentItem(node(*w, "甲"));
+        w->keycontent->setPlainText("copied");
+        w->MIcopyitem->trigger();
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("甲(1)"));
+        QCOMPARE(sql::scalar(db(), "select key_content from rule_key where name='甲(1)'").toString(), QString("copied"));
+        QVERIFY(w->Btn_do->isEnabled());
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "甲" << "  " << "名称不能为空" << "甲";
+        QTest::newRow("refused character") << "甲" << "a/b" << "名称不能含有“< > [ ] = / @ %”等符号" << "甲";
+        QTest::newRow("taken") << "甲" << "乙" << "名称不能重复" << "甲";
+        QTest::newRow("quote, trimmed") << "甲" << " it's " << "" << "it's";
+        QTest::newRow("group taken") << "新闻" << "博客" << "名称不能重复" << "新闻";
+        QTest::newRow("group name of another kind") << "新闻" << "采集组" << "" << "采集组";
+    }
+    void rename()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        rdatabase.recmg = 10;
+        auto w = make();
+        QTreeWidgetItem *n = node(*w, caption);
+        w->T_key->setCurrentItem(n);
+        const QString out = testsupport::stderr_of([&] { w->T_keyEdited(n, typed); });
+        QCOMPARE(out.trimmed(), message);
+        QCOMPARE(n->text(0), shown);
+        if (n->parent())
+            QCOMPARE(cell("name", 10).toString(), shown);
+        else
+            QCOMPARE(sql::scalar(db(), "select g_name from glist where g_id=1").toString(), shown);
+    }
+
+    void menuStatesAndDelete()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        QTreeWidgetItem *full = node(*w, "新闻");
+        w->PM_TkeyPopup(full);
+        QVERIFY(!w->MIcopyitem->isVisible());
+        QVERIFY(!w->MIdelete->isEnabled());
+        QVERIFY(w->MIrename->isEnabled());
+        w->PM_TkeyPopup(nullptr);
+        QVERIFY(!w->MIrename->isEnabled() && !w->MIdelete->isEnabled() && !w->MIexport->isEnabled());
+        w->PM_TkeyPopup(node(*w, "甲"));
+        QVERIFY(w->MIcopyitem->isVisible() && w->MIdelete->isEnabled());
+
+        // The question comes first; unattended it answers No and nothing goes.
+        w->T_key->setCurrentItem(node(*w, "甲"));
+        QCOMPARE(testsupport::stderr_of([&] { w->MIdelete->trigger(); }).trimmed(), QString("是否要删除？"));
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_key where id=10").toInt(), 1);
+        w->deletenode();
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_key where id=10").toInt(), 0);
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("乙"));
+        QCOMPARE(w->DBname->text(), QString("乙"));
+
+        w->T_key->setCurrentItem(full);
+        QCOMPARE(testsupport::stderr_of([&] { w->deletenode(); }).trimmed(), QString("该分组非空，不能删除"));
+        QTreeWidgetItem *empty = node(*w, "博客");
+        w->T_key->setCurrentItem(node(*w, "丙"));
+        w->deletenode();
+        w->PM_TkeyPopup(empty);
+        QVERIFY(w->MIdelete->isEnabled());
+        w->T_key->setCurrentItem(empty);
+        w->deletenode();
+        QCOMPARE(sql::scalar(db(), "select count(*) from glist where g_type='key'").toInt(), 1);
+        QCOMPARE(captions(*w), QStringList({"新闻", "  乙"}));
+    }
+
+    void dropMovesARuleIntoTheTargetGroup()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->T_keyDragDrop(node(*w, "甲"), node(*w, "丙"));
+        QCOMPARE(cell("g_id", 10).toInt(), 2);
+        QCOMPARE(captions(*w), QStringList({"博客", "  丙", "  甲", "新闻", "  乙"}));
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("甲"));
+    }
+
+    void logoTransparencyAndPosition()
+    {
+        const QString logo = tmp->filePath("logo.png");
+        QImage img(20, 10, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(logo));
+        rdatabase.recmg = 11;
+        auto w = make();
+        w->Alphabar->setValue(40);
+        w->chooselogo(logo);
+        QCOMPARE(w->Alphabar->value(), 255);
+        QCOMPARE(w->ImgView->opacity(), 255);
+        QCOMPARE(w->ImgView->image().size(), QSize(20, 10));
+        w->AlphabarExit();
+        QCOMPARE(cell("imgalpha", 11).toInt(), 255);
+        QCOMPARE(cell("imgmarkfilename", 11).toString(), logo);
+        w->imgwzbuttons[8]->click();
+        QCOMPARE(cell("imgwz", 11).toInt(), 9);
+        // Cancelling the file dialog takes the logo off.
+        w->chooselogo(QString());
+        w->Btn_do->click();
+        QCOMPARE(cell("imgmarkfilename", 11).toString(), QString());
+        QVERIFY(w->ImgView->image().isNull());
+    }
+
+    void wordTableFiles()
+    {
+        rdatabase.recmg = 11;
+        auto w = make();
+        const QString gbk = tmp->filePath("gbk.txt");
+        QVERIFY(testsupport::write_file(gbk, QByteArray("\xBE\xC9=\xD0\xC2\r\nb=c\r\n")));
+        w->loadwordtable(gbk);
+        QCOMPARE(w->Synword->toPlainText(), QString("旧=新\nb=c"));
+        QCOMPARE(w->Lsynwordnum->text(), QString("共计：2"));
+        const QString out = tmp->filePath("out.txt");
+        w->savewordtable(out);
+        QCOMPARE(testsupport::read_file(out), QString("旧=新\r\nb=c\r\n").toUtf8());
+    }
+
+    void unreadableDatabaseRefusesToOpen()
+    {
+        sql::close(TDM::base_connection());
+        std::unique_ptr<TFrm_pz_mg> w;
+        const QString out = testsupport::stderr_of([&] { w = make(); });
+        QCOMPARE(out.trimmed(), QString("数据初始失败，请确认没有其他应用程序打开数据库！"));
+        QVERIFY(!w->initok());
+    }
+
+    void registeredUnderItsMenuItem()
+    {
+        editors_init();
+        QVERIFY(TFrm_work::haswindow("N2"));
+    }
+};
+
+QTEST_MAIN(TstPzMg)
+#include "tst_pz_mg.moc"
