@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -947,6 +948,16 @@ void TFrm_pz_mg::AlphabarExit()
     m_rule.setfield(QStringLiteral("imgalpha"), Alphabar->value());
     DBimgalpha->setText(QString::number(Alphabar->value()));
     m_rule.post();
+}
+
+void TFrm_pz_mg::keyPressEvent(QKeyEvent *e)
+{
+    // Esc is 取消: the pending edit is dropped, not saved by the closing refresh.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Btn_cancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool TFrm_pz_mg::eventFilter(QObject *o, QEvent *e)

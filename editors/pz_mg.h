@@ -159,6 +159,7 @@ public:
 protected:
     void done(int r) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void buildLayout();

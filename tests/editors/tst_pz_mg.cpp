@@ -3,6 +3,7 @@
 #include "core/appdir.h"
 #include "core/dm.h"
 #include "core/runstate.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSqlQueryModel>
 #include <QtTest>
 #include <memory>
 
@@ -70,7 +72,7 @@ private slots:
     {
         delete tmp;
         tmp = new QTemporaryDir;
-        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
         set_app_dir(tmp->path());
         QVERIFY(db_openbase());
         rdatabase = TRDATABASE();
@@ -81,7 +83,11 @@ private slots:
              "'x=y\r\n\r\nz=w',1,NULL,'{\"imgwzrandom\":true,\"mine\":{\"k\":[1,2]}}'),"
              "(11,'乙',1,'','','',0,3,''),(12,'丙',2,'','','',0,12,'{bad')"});
     }
-    void cleanup() { sql::close(TDM::base_connection()); }
+    void cleanup()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
 
     void opensOnTheRememberedRule()
     {
@@ -196,15 +202,33 @@ private slots:
         QCOMPARE(w->keytitle->toPlainText(), QString());
     }
 
-    void cancelDiscardsChanges()
+    void closingKeepsOrDropsTheEdit_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("usenum");
+        QTest::newRow("取消 drops it") << "cancel" << "a\r\nb" << 0;
+        QTest::newRow("Esc drops it") << "escape" << "a\r\nb" << 0;
+        // Closing the window otherwise refreshes the rule, which saves the edit.
+        QTest::newRow("closing saves it") << "close" << "changed" << 7;
+    }
+    void closingKeepsOrDropsTheEdit()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, title);
+        QFETCH(int, usenum);
         rdatabase.recmg = 10;
         auto w = make();
         w->keytitle->setPlainText("changed");
         w->usenum->setValue(7);
-        w->Btn_cancel->click();
-        QCOMPARE(cell("key_title", 10).toString(), QString("a\r\nb"));
-        QCOMPARE(cell("usenum", 10).toInt(), 0);
+        if (how == "cancel")
+            w->Btn_cancel->click();
+        else if (how == "escape")
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else
+            w->reject();
+        QCOMPARE(cell("key_title", 10).toString(), title);
+        QCOMPARE(cell("usenum", 10).toInt(), usenum);
     }
 
     void newRuleGroupAndCopy()
@@ -346,6 +370,22 @@ private slots:
         const QString out = tmp->filePath("out.txt");
         w->savewordtable(out);
         QCOMPARE(testsupport::read_file(out), QString("旧=新\r\nb=c\r\n").toUtf8());
+    }
+
+    void closingReopensTheArticleQuery()
+    {
+        productver = 30111;
+        TFrm_work main(nullptr, {"wordharvest"});
+        curplanid = "3";
+        main.openworkquery(curplanid);
+        QVERIFY(DM->FQwork->query().isActive());
+        auto w = make();
+        // The article query stays closed while the rules may change under it.
+        QVERIFY(!DM->FQwork->query().isActive());
+        w->Btn_cancel->click();
+        QVERIFY(DM->FQwork->query().isActive());
+        QVERIFY(DM->FQwork->query().lastQuery().contains("planid"));
+        QCOMPARE(DM->FQwork->query().boundValue(0).toLongLong(), 3);
     }
 
     void unreadableDatabaseRefusesToOpen()
