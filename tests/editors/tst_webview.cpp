@@ -80,6 +80,11 @@ private slots:
                     w = v;
             QVERIFY(w);
             seen = true;
+            // A failed check below must not leave the modal loop waiting.
+            struct Closer {
+                TFrm_webview *w;
+                ~Closer() { if (w->isVisible()) w->reject(); }
+            } closer{w};
             QCOMPARE(w->eurl->text(), server.url("/login"));
             QVERIFY(QTest::qWaitFor([&] { return loaded(*w, "/login"); }, 30000));
             // The store learns of the cookies as the browser takes them.
