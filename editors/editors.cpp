@@ -1,4 +1,5 @@
 #include "editors/editors.h"
+#include "editors/pz_base.h"
 #include "editors/pz_mg.h"
 #include "engine/work.h"
 
@@ -6,5 +7,6 @@ void editors_init()
 {
     // Each editor window registers its opener here, under its menu item's handler name
     // (TFrm_work::register_window).
+    pz_base_register();
     pz_mg_register();
 }

@@ -4,6 +4,7 @@
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "engine/webbrowserui.h"
 #include "engine/work.h"
 #include <QFile>
 #include <QTextBrowser>
@@ -32,9 +33,12 @@ void TWelcome::ensureView()
     bool browser = engine == Engine::Browser || (engine == Engine::Automatic && !msg_unattended());
 #ifdef WH_HAVE_WEBENGINE
     if (browser) {
-        auto *v = new QWebEngineView(this);
-        v->setContextMenuPolicy(Qt::NoContextMenu);
-        v->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        // No scroll bars, no border and no menu of the browser's own on the welcome page.
+        auto *v = new TWebBrowserWithUI(this);
+        v->UISettings.EnableScrollBars = false;
+        v->UISettings.EnableFlatScrollBars = false;
+        v->UISettings.Enable3DBorder = false;
+        v->UISettings.EnableContextMenu = false;
         v->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
         connect(v, &QWebEngineView::loadFinished, this, &TWelcome::loaded);
         m_view = m_browser = v;

@@ -1,0 +1,90 @@
+#include "editors/help.h"
+#include "engine/work.h"
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<TFrm_help> g_help;
+}
+
+TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Frm_help"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Help"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    QFont f = font();
+    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setPointSize(9);
+    setFont(f);
+    resize(260, 400);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    Headp = new QLabel(this);
+    Headp->setObjectName(QStringLiteral("Headp"));
+    Headp->setFixedHeight(25);
+    Headp->setIndent(6);
+    Headp->setFrameShape(QFrame::StyledPanel);
+    QFont hf = Headp->font();
+    hf.setBold(true);
+    Headp->setFont(hf);
+    lay->addWidget(Headp);
+    info = new QTextEdit(this);
+    info->setObjectName(QStringLiteral("info"));
+    info->setReadOnly(true);
+    info->setAcceptRichText(false);
+    info->setFrameShape(QFrame::NoFrame);
+    info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lay->addWidget(info, 1);
+}
+
+TFrm_help *TFrm_help::MyCreate(QWidget *owner)
+{
+    auto *h = new TFrm_help;
+    if (!owner)
+        return h;
+    QWidget *top = owner->window();
+    const QRect o = top->frameGeometry();
+    h->resize(h->width(), top->height());
+    h->move(o.right() + 1, o.top());
+    QScreen *s = QGuiApplication::screenAt(h->pos());
+    if (!s)
+        s = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return h;
+    const QRect work = s->availableGeometry();
+    // The help window has no frame yet; it will get one like its owner's.
+    const int framed = h->width() + (o.width() - top->width());
+    const int overflow = h->x() + framed - 1 - work.right();
+    if (overflow > 0) {
+        h->move(h->x() - overflow, h->y());
+        top->move(top->x() > overflow ? top->x() - overflow : 0, top->y());
+    }
+    return h;
+}
+
+void showhelpwin(const QString &title, const QString &text, QWidget *owner)
+{
+    if (!g_help)
+        g_help = TFrm_help::MyCreate(owner);
+    if (!g_help->isVisible())
+        g_help->show();
+    g_help->Headp->setText(title);
+    g_help->info->setPlainText(text);
+    g_help->raise();
+    g_help->activateWindow();
+}
+
+TFrm_help *helpwindow() { return g_help; }
+
+void closehelpwin()
+{
+    if (g_help)
+        g_help->close();
+}

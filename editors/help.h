@@ -1,0 +1,30 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QTextEdit;
+
+// The shared help window of the editors: a title and a plain text, docked beside the editor
+// that opened it.  One at most; it frees itself when closed.
+class TFrm_help : public QWidget {
+    Q_OBJECT
+public:
+    // Made beside owner (its right edge, its top, its height), both pushed left as far as needed
+    // to fit the work area.  The window belongs to the application, not to owner.
+    static TFrm_help *MyCreate(QWidget *owner);
+
+    QLabel *Headp = nullptr;
+    QTextEdit *info = nullptr;
+
+private:
+    explicit TFrm_help(QWidget *parent = nullptr);
+};
+
+// Shows title and text in the help window, making it beside owner when there is none;
+// a window already there keeps its place.
+void showhelpwin(const QString &title, const QString &text, QWidget *owner);
+// The help window now showing, if any.
+TFrm_help *helpwindow();
+// Editors close it when they close.
+void closehelpwin();

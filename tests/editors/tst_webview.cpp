@@ -1,0 +1,146 @@
+// The login browser: a site's login cookies reach the rule; pop-ups stay in the one view.
+#include "core/msg.h"
+#include "editors/web_view.h"
+#include "httpfixture.h"
+#include "platform/browser.h"
+#include "support/testsupport.h"
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+class TstWebView : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    peers::HttpFixture server;
+
+    static bool loaded(TFrm_webview &w, const QString &path)
+    {
+        return w.web->url().path() == path && w.Btn_get->isEnabled();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        browser_setprofiledir(tmp.filePath("profile"));
+        // The login answer sets a session cookie (HTTP-only) and a lasting one; later pages set none.
+        peers::CannedPage login;
+        login.body = "<html><body>logged in <a id='out' href='/next'>next</a></body></html>";
+        login.headers = {{"Set-Cookie", "sid=s3cr3t; Path=/; HttpOnly"},
+                         {"Set-Cookie", "remember=yes; Path=/; Max-Age=86400"}};
+        server.setPage("/login", login);
+        peers::CannedPage next;
+        next.body = "<html><body>next page</body></html>";
+        server.setPage("/next", next);
+        peers::CannedPage opener;
+        opener.body = "<html><body>opener</body></html>";
+        server.setPage("/opener", opener);
+    }
+
+    void refusesAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << "";
+        QTest::newRow("scheme only") << "http://";
+    }
+    void refusesAddress()
+    {
+        QFETCH(QString, url);
+        QString cookies = "kept";
+        bool opened = true;
+        const QString err = testsupport::stderr_of([&] { opened = open_loginbrowser(nullptr, url, "cj", cookies); });
+        QVERIFY(!opened);
+        QVERIFY(err.contains("请填写正确登录网址"));
+        QCOMPARE(cookies, QString("kept"));
+    }
+
+    // The user logs in, asks for the cookies and leaves with 确定 (or 取消).
+    void capturesLoginCookies_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("确定 hands the cookies over") << true;
+        QTest::newRow("取消 leaves the rule alone") << false;
+    }
+    void capturesLoginCookies()
+    {
+        QFETCH(bool, ok);
+        QString cookies = "old=1";
+        QString shown;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<TFrm_webview *>(QApplication::activeModalWidget());
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *v = qobject_cast<TFrm_webview *>(t))
+                    w = v;
+            QVERIFY(w);
+            seen = true;
+            // A failed check below must not leave the modal loop waiting.
+            struct Closer {
+                TFrm_webview *w;
+                ~Closer() { if (w->isVisible()) w->reject(); }
+            } closer{w};
+            QCOMPARE(w->eurl->text(), server.url("/login"));
+            QVERIFY(QTest::qWaitFor([&] { return loaded(*w, "/login"); }, 30000));
+            // The store learns of the cookies as the browser takes them.
+            QVERIFY(QTest::qWaitFor([&] {
+                QString c;
+                ie_cookie_ex(server.url("/login"), c);
+                return c.contains("sid=") && c.contains("remember=");
+            }, 10000));
+            QVERIFY(w->cookiepanel->isHidden());
+            w->Btn_get->click();
+            QVERIFY(w->cookiepanel->isVisible());
+            shown = w->Cookieview->toPlainText();
+            (ok ? w->btn_ok : w->btn_cancel)->click();
+        });
+        const bool accepted = open_loginbrowser(nullptr, server.url("/login"), "cj", cookies);
+        QVERIFY(seen);
+        QCOMPARE(webviewmode, QString("cj"));
+        QVERIFY2(shown.contains("sid=s3cr3t") && shown.contains("remember=yes"), qPrintable(shown));
+        QCOMPARE(accepted, ok);
+        QCOMPARE(cookies, ok ? shown : QString("old=1"));
+    }
+
+    // Navigating empties the cookie view and keeps "获取cookies" off until the page is there.
+    void navigationResetsCookies()
+    {
+        webviewurl = server.url("/login");
+        TFrm_webview w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/login"), 30000);
+        w.Btn_get->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Cookieview->toPlainText().isEmpty(), 10000);
+        QSignalSpy started(w.web, &QWebEngineView::loadStarted);
+        w.eurl->setText(server.url("/next"));
+        w.btn_go->click();
+        QVERIFY(started.wait(10000));
+        QVERIFY(w.Cookieview->toPlainText().isEmpty());
+        QVERIFY(!w.Btn_get->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/next"), 30000);
+    }
+
+    // A page that opens a new window loads the address in the same view.
+    void newWindowStaysInView()
+    {
+        webviewurl = server.url("/opener");
+        TFrm_webview w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/opener"), 30000);
+        w.web->page()->runJavaScript(QString("window.open('%1','_blank');").arg(server.url("/next")));
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/next"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.popup(), 10000); // the stand-in page is gone once the page is there
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                               [](QWidget *t) { return t->isVisible() && qobject_cast<QWebEngineView *>(t); }),
+                 0);
+    }
+};
+
+QTEST_MAIN(TstWebView)
+#include "tst_webview.moc"
