@@ -12,6 +12,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libcurl4-openssl-dev libpcre2-dev libicu-dev libopencc-dev libopencc-data opencc \
   libgif-dev libopenjp2-7-dev zlib1g-dev libssl-dev \
   libcpp-httplib-dev libbenchmark-dev \
-  sqlite3 libsqlite3-dev python3 python3-pyftpdlib python3-openssl openssh-server openssh-client microsocks openssl \
+  mdbtools-dev sqlite3 libsqlite3-dev python3 python3-pyftpdlib python3-openssl openssh-server openssh-client microsocks openssl \
   xvfb xauth x11-apps imagemagick fonts-noto-cjk fonts-wqy-zenhei \
   ca-certificates

@@ -1,0 +1,330 @@
+// The database management window: backup, restore, and the imports of older configurations.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/json.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "engine/manadb.h"
+#include "platform/accessdb.h"
+#include "support/testsupport.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+// A version-2 configuration kept in a SQLite file for the test: same tables, read the same way.
+class SqliteReader final : public TableReader {
+public:
+    explicit SqliteReader(const QString &file) { sql::open(kConn, file); }
+    ~SqliteReader() override { sql::close(kConn); }
+    bool columns(const QString &table, QStringList &names) override
+    {
+        names = sql::columns(sql::db(kConn), table);
+        return !names.isEmpty();
+    }
+    bool rows(const QString &table, const QStringList &names, QList<QVariantList> &out) override
+    {
+        QSqlQuery q(sql::db(kConn));
+        if (!sql::exec(q, QStringLiteral("select * from ") + table))
+            return false;
+        out.clear();
+        while (q.next()) {
+            QVariantList row;
+            for (const QString &n : names)
+                row << q.record().value(n);
+            out << row;
+        }
+        return true;
+    }
+    static inline const QString kConn = QStringLiteral("qx2test");
+};
+
+// The tables of a version-2 configuration as far as the import reads them.
+QStringList qx2_tables(const QString &softver)
+{
+    return {"create table base (id integer, softver text, productver integer, delaytime integer, useragent text,"
+            " oldonly text)",
+            QString("insert into base values (1,'%1',299,45,'QX2 agent','x')").arg(softver),
+            "create table glist (g_id integer, g_name text, g_type text)",
+            "insert into glist values (4,'旧组','plan'),(9,'规则组','rule_c')",
+            "create table plan (id integer, name text, g_id integer, ymdir integer, rulecj integer, oldonly text)",
+            "insert into plan values (12,'旧方案',4,3,21,'x'),(15,'方案二',4,7,21,'y')",
+            "create table rule_c (id integer, name text, g_id integer, charset integer)",
+            "insert into rule_c values (21,'采集一',9,1),(22,'采集二',9,2),(23,'采集三',9,5)",
+            "create table rule_key (id integer, name text, g_id integer)",
+            "insert into rule_key values (31,'中间',0)",
+            "create table rule_post (id integer, name text, g_id integer, codepage integer, transmod integer,"
+            " TransLang integer, ymupdir integer)",
+            "insert into rule_post values (41,'繁体',0,8,0,6,2),(42,'英文',0,0,1,1,0),(43,'机翻',0,2,5,2,9)"};
+}
+
+QJsonObject json_of(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+} // namespace
+
+class TstManadb : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+
+    QString sdb() const { return tmp->filePath("qx.sdb"); }
+    QVariant value(const QString &statement) { return sql::scalar(DM->FConnbase(), statement); }
+    // A copy of the current configuration with its schema version set, and a plan only it has.
+    QString config_copy(const QString &name, const QString &softver)
+    {
+        const QString f = tmp->filePath(name);
+        QFile::copy(sdb(), f);
+        testsupport::sql_on_file(f, {QString("update base set softver='%1'").arg(softver),
+                                     "insert into plan(id,name,g_id) values (77,'备份方案',0)"});
+        return f;
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(sql::exec(DM->FConnbase(), "insert into plan(id,name,g_id) values (5,'现方案',0)"));
+        QVERIFY(sql::exec(DM->FConnbase(), "update base set delaytime=30"));
+    }
+    void cleanup() { sql::close(TDM::base_connection()); }
+
+    void panelsFollowTheMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("import") << "import" << true << false;
+        QTest::newRow("backup") << "backup" << false << true;
+        QTest::newRow("other: unchanged") << "other" << true << true;
+    }
+    void panelsFollowTheMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, import);
+        QFETCH(bool, backup);
+        Tfrm_manadb w;
+        w.init(mode);
+        QCOMPARE(w.windowTitle(), QString("配置管理"));
+        QCOMPARE(w.pan_import->isVisibleTo(&w), import);
+        QCOMPARE(w.pan_backup->isVisibleTo(&w), backup);
+        QVERIFY(!w.Pan_status->isVisibleTo(&w));
+    }
+
+    void backupThenRestoreGivesTheSameBytes()
+    {
+        Tfrm_manadb w;
+        const QString bak = tmp->filePath("qxbakup.sdb");
+        QString out = testsupport::stderr_of([&] { QVERIFY(w.backup(bak)); });
+        QVERIFY(out.contains("备份完成！"));
+        const QByteArray saved = testsupport::read_file(bak);
+        QCOMPARE(saved, testsupport::read_file(sdb()));
+        // The program goes on with the configuration connection open.
+        QVERIFY(sql::exec(DM->FConnbase(), "delete from plan"));
+        QCOMPARE(value("select count(*) from plan").toInt(), 0);
+        out = testsupport::stderr_of([&] { QVERIFY(w.restore(bak)); });
+        QVERIFY(out.contains("恢复完成！"));
+        QCOMPARE(testsupport::read_file(sdb()), saved);
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        QCOMPARE(rdatabase.delaytime, 30);
+    }
+
+    void restoreRefusesWhatIsNoCurrentBackup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing" << "文件类型错误，请选择正确的备份文件！";
+        QTest::newRow("text file") << "text" << "所选文件不是备份文件，请重新选择！";
+        QTest::newRow("database without base") << "nobase" << "所选文件不是备份文件，请重新选择！";
+        QTest::newRow("older schema") << "3.0.12" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
+        QTest::newRow("newer schema") << "3.1.0" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
+    }
+    void restoreRefusesWhatIsNoCurrentBackup()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString file = tmp->filePath("chosen.sdb");
+        if (kind == "text")
+            testsupport::write_file(file, "not a database at all, only some words\r\n");
+        else if (kind == "nobase")
+            QVERIFY(testsupport::sql_on_file(file, {"create table other (id integer)"}));
+        else if (kind != "missing")
+            file = config_copy("chosen.sdb", kind);
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.restore(file); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains(message), qPrintable(out));
+        QCOMPARE(testsupport::read_file(sdb()), before);
+        QCOMPARE(QFileInfo::exists(file), kind != "missing");
+        QVERIFY(DM->FConnbase().isOpen());
+    }
+
+    void importOfAnOlderConfigurationKeepsRowsAndIds()
+    {
+        const QString old = config_copy("old.sdb", "3.0.9");
+        Tfrm_manadb w;
+        const QByteArray before = testsupport::read_file(sdb());
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(old); });
+        QVERIFY2(ok, qPrintable(out));
+        QVERIFY(out.contains("导入完成！"));
+        QCOMPARE(testsupport::read_file(tmp->filePath("qx.sdb.imbak")), before);
+        QCOMPARE(value("select softver from base").toString(), kSoftVer);
+        QCOMPARE(value("select name from plan where id=77").toString(), QString("备份方案"));
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        QCOMPARE(w.l_status->text(), QString("导入完成。"));
+        QVERIFY(w.pan_import->isVisibleTo(&w));
+        QVERIFY(!w.Pan_status->isVisibleTo(&w));
+    }
+
+    void failedImportBringsTheConfigurationBack()
+    {
+        const QString bad = tmp->filePath("bad.sdb");
+        testsupport::write_file(bad, "not a database at all, only some words\r\n");
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(bad); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("导入失败"), qPrintable(out));
+        QCOMPARE(testsupport::read_file(sdb()), before);
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+    }
+
+    void version2Refusals_data()
+    {
+        QTest::addColumn<QString>("softver");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("2.5 too old") << "2.5" << "QX2数据库版本过低，请先升级到QX2最新版！";
+        QTest::newRow("no version") << "" << "无效的数据库文件！";
+    }
+    void version2Refusals()
+    {
+        QFETCH(QString, softver);
+        QFETCH(QString, message);
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables(softver)));
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        SqliteReader old(f);
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains(message), qPrintable(out));
+        QCOMPARE(testsupport::read_file(sdb()), before);
+        QVERIFY(!QFileInfo::exists(tmp->filePath("qx.sdb.imbak")));
+    }
+
+    void version2ImportMigratesValues()
+    {
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6.3")));
+        Tfrm_manadb w;
+        SqliteReader old(f);
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        QVERIFY2(ok, qPrintable(out));
+        QVERIFY(out.contains("导入完成！"));
+        QCOMPARE(w.l_title->text(), QString("导入Wordharvest v2.6.3配置数据"));
+        // Settings: copied but for the versions; reloaded.
+        QCOMPARE(value("select delaytime from base").toInt(), 45);
+        QCOMPARE(value("select useragent from base").toString(), QString("QX2 agent"));
+        QCOMPARE(value("select softver from base").toString(), kSoftVer);
+        QCOMPARE(rdatabase.delaytime, 45);
+        // Groups and items keep their ids; the plans of this configuration are gone.
+        QCOMPARE(value("select group_concat(g_id) from (select g_id from glist order by g_id)").toString(),
+                 QString("4,9"));
+        QCOMPARE(value("select group_concat(id||':'||g_id) from (select * from plan order by id)").toString(),
+                 QString("12:4,15:4"));
+        QCOMPARE(value("select rulecj from plan where id=12").toInt(), 21);
+        QCOMPARE(value("select ymdir from plan where id=12").toInt(), 0);
+        QCOMPARE(json_of(value("select configs from plan where id=12").toString())["filesubpath"].toString(),
+                 QString("<[time=yyyy\\mm\\dd\\]>"));
+        QCOMPARE(json_of(value("select configs from plan where id=15").toString())["filesubpath"].toString(),
+                 QString());
+        QCOMPARE(value("select group_concat(charset) from (select charset from rule_c order by id)").toString(),
+                 QString("65001,936,0"));
+        QCOMPARE(value("select count(*) from rule_key where id=31").toInt(), 1);
+    }
+
+    void version2PublishingRules_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<int>("transmod");
+        QTest::addColumn<QString>("slang");
+        QTest::addColumn<QString>("dlang");
+        QTest::addColumn<QString>("subpath");
+        QTest::newRow("code page 8: script conversion") << 41 << 65001 << 3 << "zh-CN" << "zh-TW"
+                                                        << "<[time=yyyymm/dd/]>";
+        QTest::newRow("mode 1, pair 1") << 42 << 936 << 1 << "zh-CN" << "en" << "";
+        QTest::newRow("mode 5, pair 2") << 43 << 950 << 3 << "zh-TW" << "zh-CN" << "";
+    }
+    void version2PublishingRules()
+    {
+        QFETCH(int, id);
+        QFETCH(int, codepage);
+        QFETCH(int, transmod);
+        QFETCH(QString, slang);
+        QFETCH(QString, dlang);
+        QFETCH(QString, subpath);
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.7")));
+        Tfrm_manadb w;
+        SqliteReader old(f);
+        testsupport::stderr_of([&] { QVERIFY(w.importqx2_from(old)); });
+        QSqlQuery q(DM->FConnbase());
+        QVERIFY(sql::exec(q, "select codepage, transmod, TransLang, configs from rule_post where id=:id", {{":id", id}}));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), codepage);
+        QCOMPARE(q.value(1).toInt(), transmod);
+        const QJsonObject lang = json_of(q.value(2).toString());
+        QCOMPARE(lang["slang"].toString(), slang);
+        QCOMPARE(lang["dlang"].toString(), dlang);
+        QCOMPARE(json_of(q.value(3).toString())["filesubpath"].toString(), subpath);
+    }
+
+    void version2FailureUndoesEverything()
+    {
+        // The middle rules cannot be read: groups, plans and settings already written go back.
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+        QVERIFY(testsupport::sql_on_file(f, {"drop table rule_key"}));
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        SqliteReader old(f);
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("数据库异常，导入失败！") && out.contains("导入失败"), qPrintable(out));
+        QCOMPARE(testsupport::read_file(sdb()), before);
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        QCOMPARE(value("select delaytime from base").toInt(), 30);
+    }
+
+    void accessFileThatCannotBeOpened()
+    {
+        const QString f = tmp->filePath("qx2.mdb");
+        testsupport::write_file(f, QByteArray(4096, 'x'));
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2(f); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("无法打开数据库文件！"), qPrintable(out));
+    }
+};
+
+QTEST_MAIN(TstManadb)
+#include "tst_manadb.moc"
