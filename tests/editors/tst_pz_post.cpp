@@ -122,6 +122,16 @@ private slots:
         QVERIFY(w->Grid->Btn_save->isEnabled());
     }
 
+    void unreadableRulesCloseTheWindow()
+    {
+        run({"drop table rule_post"});
+        std::unique_ptr<TFrm_pz_post> w;
+        const QString out = testsupport::stderr_of([&] { w = open(10); });
+        QVERIFY(out.contains("数据初始失败，请确认没有其他应用程序打开数据库！"));
+        QVERIFY(!w->initok());
+        QTRY_VERIFY(w->isHidden());
+    }
+
     void translationPairFollowsThePlatform()
     {
         auto w = open(10);
