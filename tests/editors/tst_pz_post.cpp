@@ -303,6 +303,19 @@ private slots:
         QCOMPARE(column(11, "usercodepage"), typed);
     }
 
+    void hiddenCustomCodePageKeepsEachRulesValue()
+    {
+        run({"update rule_post set usercodepage='950' where id=11"});
+        auto w = open(11);
+        QCOMPARE(w->usercodepage->text(), QString("950"));
+        // Rule r1 has no custom code page: its save must not take r2's number along.
+        w->T_post->setCurrentItem(node(w.get(), "r1"));
+        QVERIFY(w->Pan_usercp->isHidden());
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "usercodepage"), QString(""));
+        QCOMPARE(column(11, "usercodepage"), QString("950"));
+    }
+
     // --- Parameter grid -----------------------------------------------------------------
 
     void gridChecks_data()
