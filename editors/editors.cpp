@@ -1,6 +1,7 @@
 #include "editors/editors.h"
 #include "editors/pz_base.h"
 #include "editors/pz_mg.h"
+#include "editors/pz_post.h"
 #include "engine/work.h"
 
 void editors_init()
@@ -9,4 +10,5 @@ void editors_init()
     // (TFrm_work::register_window).
     pz_base_register();
     pz_mg_register();
+    pz_post_register();
 }

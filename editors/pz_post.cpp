@@ -1,0 +1,494 @@
+#include "editors/pz_post.h"
+#include "core/dm.h"
+#include "core/grouptree.h"
+#include "core/msg.h"
+#include "core/ruletext.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/pz_post_binding.h"
+#include "editors/pz_post_grid.h"
+#include "engine/work.h"
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlError>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFrm_pz_post *Frm_pz_post = nullptr;
+
+static const QString kKind = QStringLiteral("post");
+
+namespace {
+
+// The rule tree: rules are dragged between groups; captions are edited in place and
+// checked before they are taken.
+class TPostTree : public QTreeWidget {
+public:
+    explicit TPostTree(TFrm_pz_post *owner) : QTreeWidget(owner), m_owner(owner)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+        setAutoScroll(true);
+        setAutoScrollMargin(22);
+    }
+    QTreeWidgetItem *nodeof(const QModelIndex &i) const { return itemFromIndex(i); }
+
+protected:
+    bool acceptable(QDropEvent *e) const
+    {
+        return e->source() == this && currentItem() && !node_isgroup(currentItem())
+               && itemAt(e->position().toPoint()) != nullptr;
+    }
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->source() == this && currentItem() && !node_isgroup(currentItem()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override
+    {
+        QTreeWidget::dragMoveEvent(e);
+        if (acceptable(e))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent *e) override
+    {
+        if (!acceptable(e)) {
+            e->ignore();
+            return;
+        }
+        QTreeWidgetItem *target = itemAt(e->position().toPoint());
+        // The tree itself is rearranged here, not by the view's own move.
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        m_owner->movenode(currentItem(), target);
+    }
+
+private:
+    TFrm_pz_post *m_owner;
+};
+
+// Ends the in-place caption edit through the window's rename checks.
+class RenameDelegate : public QStyledItemDelegate {
+public:
+    RenameDelegate(TFrm_pz_post *owner, TPostTree *tree) : QStyledItemDelegate(tree), m_owner(owner), m_tree(tree) {}
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        QTreeWidgetItem *node = m_tree->nodeof(index);
+        const QString typed = editor->property("text").toString();
+        if (node && m_owner->renamenode(node, typed))
+            model->setData(index, typed.trimmed(), Qt::EditRole);
+    }
+
+private:
+    TFrm_pz_post *m_owner;
+    TPostTree *m_tree;
+};
+
+} // namespace
+
+TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("发布配置"));
+    setObjectName(QStringLiteral("Frm_pz_post"));
+    QFont f = font();
+    f.setFamily(datafont);
+    setFont(f);
+    bind = new PostBinding(this);
+    buildtree();
+    buildpages();
+    buildcontrols();
+
+    // The main window's article grid stays empty while the rules may change.
+    if (DM && DM->FQwork)
+        DM->FQwork->clear();
+    Qpost = new QSqlQueryModel(this);
+    rule_open(Qpost, kKind);
+    if (Qpost->lastError().isValid()) {
+        msgbox(QStringLiteral("数据初始失败，请确认没有其他应用程序打开数据库！"));
+        return;
+    }
+    ruletree_init(T_post, kKind, treeready);
+    m_initok = true;
+}
+
+TFrm_pz_post::~TFrm_pz_post()
+{
+    if (!m_closed)
+        closing();
+}
+
+void TFrm_pz_post::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_initok)
+        QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+void TFrm_pz_post::buildtree()
+{
+    auto *tree = new TPostTree(this);
+    T_post = tree;
+    T_post->setObjectName(QStringLiteral("T_post"));
+    T_post->setHeaderHidden(true);
+    T_post->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    T_post->setItemDelegate(new RenameDelegate(this, tree));
+    T_post->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette pal = T_post->palette();
+    pal.setColor(QPalette::Highlight, palette().color(QPalette::Active, QPalette::Highlight));
+    T_post->setPalette(pal);
+
+    auto action = [this](QAction *&a, const QString &caption, const QKeySequence &key, auto slot) {
+        a = new QAction(caption, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    action(A_add, QStringLiteral("添加规则"), QKeySequence(Qt::ALT | Qt::Key_I), &TFrm_pz_post::cmd_additem);
+    action(A_copy, QStringLiteral("复制规则"), QKeySequence(Qt::ALT | Qt::Key_C), &TFrm_pz_post::cmd_copyitem);
+    action(A_group, QStringLiteral("添加组"), QKeySequence(Qt::ALT | Qt::Key_G), &TFrm_pz_post::cmd_addgroup);
+    action(A_expand, QStringLiteral("展开全部"), QKeySequence(Qt::ALT | Qt::Key_E), [this] { cmd_expand(true); });
+    action(A_collapse, QStringLiteral("折叠全部"), QKeySequence(Qt::ALT | Qt::Key_L), [this] { cmd_expand(false); });
+    action(A_rename, QStringLiteral("重命名"), QKeySequence(Qt::ALT | Qt::Key_R), &TFrm_pz_post::cmd_rename);
+    action(A_delete, QStringLiteral("删除"), QKeySequence(Qt::ALT | Qt::Key_Delete), &TFrm_pz_post::cmd_delete);
+    action(A_import, QStringLiteral("导入..."), QKeySequence(Qt::ALT | Qt::Key_N), &TFrm_pz_post::cmd_import);
+    action(A_export, QStringLiteral("导出..."), QKeySequence(Qt::ALT | Qt::Key_O), &TFrm_pz_post::cmd_export);
+    Menu_tree = new QMenu(this);
+    Menu_tree->addActions({A_add, A_copy, A_group});
+    Menu_tree->addSeparator();
+    Menu_tree->addActions({A_expand, A_collapse});
+    Menu_tree->addSeparator();
+    Menu_tree->addActions({A_rename, A_delete});
+    Menu_tree->addSeparator();
+    Menu_tree->addActions({A_import, A_export});
+
+    connect(T_post, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QTreeWidgetItem *node = T_post->itemAt(at);
+        if (node)
+            T_post->setCurrentItem(node);
+        menustates(node);
+        Menu_tree->popup(T_post->viewport()->mapToGlobal(at));
+    });
+    connect(T_post, &QTreeWidget::currentItemChanged, this, &TFrm_pz_post::selectionchanged);
+    connect(T_post, &QTreeWidget::itemDoubleClicked, this, [this] { cmd_rename(); });
+}
+
+void TFrm_pz_post::menustates(QTreeWidgetItem *node)
+{
+    const bool rule = node && !node_isgroup(node);
+    A_copy->setVisible(rule);
+    A_export->setEnabled(rule);
+    A_rename->setEnabled(node != nullptr);
+    A_delete->setEnabled(rule || (node && node->childCount() == 0));
+}
+
+void TFrm_pz_post::enableapply() { Btn_apply->setEnabled(true); }
+
+// --- Selecting and showing ------------------------------------------------------------
+
+void TFrm_pz_post::selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (m_moving)
+        return;
+    if (treeready && current && previous && bind->hasrow()) {
+        savecycle();
+        if (!checkflag) {
+            // The rule stays shown until its fields pass.
+            m_moving = true;
+            T_post->setCurrentItem(previous);
+            m_moving = false;
+            return;
+        }
+    }
+    const QString id = node_data(current).id;
+    if (current && !id.isEmpty() && id != QLatin1String("0") && bind->load(id))
+        showrule();
+}
+
+// --- Save cycle ---------------------------------------------------------------------
+
+ParaNames TFrm_pz_post::paranames() const
+{
+    return {ptitle->text(), pcontent->text(), puser->text(), ppsw->text(), psurl->text(), pfiles->text()};
+}
+
+bool TFrm_pz_post::savegrid()
+{
+    QString list, values;
+    if (!Grid->save(paranames(), list, values))
+        return false;
+    if (!bind->hasrow())
+        return true;
+    bind->set(QStringLiteral("paralist"), list);
+    bind->set(QStringLiteral("paralistvalue"), values);
+    bind->post();
+    return true;
+}
+
+void TFrm_pz_post::savecycle()
+{
+    if (!bind->hasrow())
+        return;
+    checkflag = true;
+    const QList<QPair<QLineEdit *, QString>> names = {{ptitle, QStringLiteral("ptitle")},
+                                                      {pcontent, QStringLiteral("pcontent")},
+                                                      {puser, QStringLiteral("puser")},
+                                                      {psurl, QStringLiteral("psurl")},
+                                                      {pfiles, QStringLiteral("pfiles")}};
+    for (const auto &[box, column] : names)
+        if (!checkname(box, column))
+            break;
+    if (checkflag) {
+        bind->set(QStringLiteral("usercodepage"), usercodepage->text());
+        writetranslang();
+    }
+    if (!checkflag)
+        return;
+    if (Btn_apply->isEnabled())
+        writeconfigs();
+    if (Grid->Btn_save->isEnabled())
+        savegrid();
+    TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
+    bind->post();
+}
+
+void TFrm_pz_post::applyclick()
+{
+    if (bind->hasrow()) {
+        savecycle();
+        bind->refresh();
+        rule_open(Qpost, kKind);
+    }
+    Btn_apply->setEnabled(false);
+}
+
+void TFrm_pz_post::okclick()
+{
+    if (bind->hasrow())
+        savecycle();
+    if (checkflag)
+        accept();
+}
+
+void TFrm_pz_post::cancelclick()
+{
+    bind->cancel();
+    reject();
+}
+
+// --- Tree commands --------------------------------------------------------------------
+
+void TFrm_pz_post::cmd_additem()
+{
+    if (!rule_additem(T_post, kKind).isEmpty())
+        rule_open(Qpost, kKind);
+    enableapply();
+}
+
+void TFrm_pz_post::cmd_copyitem()
+{
+    if (!rule_copyitem(T_post, kKind).isEmpty())
+        rule_open(Qpost, kKind);
+    enableapply();
+}
+
+void TFrm_pz_post::cmd_addgroup()
+{
+    rule_addgroup(T_post, kKind);
+    enableapply();
+}
+
+void TFrm_pz_post::cmd_expand(bool expand)
+{
+    T_post->setUpdatesEnabled(false);
+    if (expand)
+        T_post->expandAll();
+    else
+        T_post->collapseAll();
+    if (T_post->topLevelItemCount() > 0)
+        T_post->scrollToItem(T_post->topLevelItem(0), QAbstractItemView::PositionAtTop);
+    T_post->setUpdatesEnabled(true);
+}
+
+void TFrm_pz_post::cmd_rename()
+{
+    if (QTreeWidgetItem *node = T_post->currentItem())
+        T_post->editItem(node, 0);
+}
+
+void TFrm_pz_post::cmd_delete()
+{
+    QTreeWidgetItem *node = T_post->currentItem();
+    if (!node)
+        return;
+    if (!msgbox(QStringLiteral("是否要删除？"), QStringLiteral("询问"), MsgKind::Question))
+        return;
+    const QString id = node_data(node).id;
+    // The rule being deleted is not saved on its way out.
+    treeready = false;
+    rule_delete(T_post, kKind);
+    treeready = true;
+    if (!node_isgroup(node) && !ruletree_find(id, T_post) && bind->id() == id) {
+        bind->unload();
+        if (QTreeWidgetItem *now = T_post->currentItem(); now && !node_isgroup(now) && bind->load(node_data(now).id))
+            showrule();
+    }
+    rule_open(Qpost, kKind);
+    enableapply();
+}
+
+void TFrm_pz_post::cmd_import()
+{
+    if (!T_post->currentItem()) {
+        msgbox(QStringLiteral("请选择方案组"));
+        return;
+    }
+    QString text;
+    if (open_ruletextwindow(this, 8, text, T_post))
+        rule_open(Qpost, kKind);
+}
+
+void TFrm_pz_post::cmd_export()
+{
+    QTreeWidgetItem *node = T_post->currentItem();
+    if (!node || node_isgroup(node))
+        return;
+    QString text = rule_totext(kKind, node_data(node).id).trimmed();
+    open_ruletextwindow(this, 7, text);
+}
+
+bool TFrm_pz_post::renamenode(QTreeWidgetItem *node, const QString &typed)
+{
+    const QString name = typed.trimmed();
+    if (name == node->text(0))
+        return false;
+    if (name.isEmpty()) {
+        msgbox(QStringLiteral("名称不能为空"));
+        return false;
+    }
+    static const QString refused = QStringLiteral("<>=[]/@%");
+    for (const QChar c : name)
+        if (refused.contains(c)) {
+            msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
+            return false;
+        }
+    const bool group = node_isgroup(node);
+    QSqlQuery q(DM->FConnbase());
+    const bool ran = group ? sql::exec(q, QStringLiteral("select g_name from glist where g_type=:t and g_name=:n"),
+                                       {{QStringLiteral(":t"), kKind}, {QStringLiteral(":n"), name}})
+                           : sql::exec(q, QStringLiteral("select name from rule_post where name=:n"),
+                                       {{QStringLiteral(":n"), name}});
+    if (!ran)
+        return true; // the caption shows what was typed; nothing is stored
+    if (q.next()) {
+        msgbox(QStringLiteral("名称不能重复"));
+        return false;
+    }
+    const TNData d = node_data(node);
+    if (group) {
+        group_rename(d.Gid, name);
+        return true;
+    }
+    enableapply();
+    if (bind->id() == d.id) {
+        bind->set(QStringLiteral("name"), name);
+        bind->post();
+        Lname->setText(name);
+    } else {
+        item_rename(kKind, d.id, name);
+    }
+    rule_open(Qpost, kKind);
+    return true;
+}
+
+bool TFrm_pz_post::movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target)
+{
+    if (!rule || node_isgroup(rule) || !target)
+        return false;
+    QTreeWidgetItem *group = node_isgroup(target) ? target : target->parent();
+    if (group == rule->parent())
+        return false;
+    const TNData g = node_data(group);
+    const TNData r = node_data(rule);
+    const bool was = treeready;
+    treeready = false; // the move keeps the shown rule; nothing to save on the way
+    T_post->setUpdatesEnabled(false);
+    rule->parent()->removeChild(rule);
+    group->addChild(rule);
+    set_node_data(rule, {g.Gid, r.id});
+    T_post->sortItems(0, Qt::AscendingOrder);
+    T_post->setCurrentItem(rule);
+    T_post->setUpdatesEnabled(true);
+    treeready = was;
+    QString err;
+    if (!sql::exec(DM->FConnbase(), QStringLiteral("update rule_post set g_id=:g where id=:id"),
+                   {{QStringLiteral(":g"), g.Gid.toLongLong()}, {QStringLiteral(":id"), r.id.toLongLong()}}, &err)) {
+        msgbox(err, QString(), MsgKind::Error);
+        return false;
+    }
+    rule_open(Qpost, kKind);
+    return true;
+}
+
+// --- Closing ------------------------------------------------------------------------
+
+void TFrm_pz_post::done(int r)
+{
+    if (!m_closed)
+        closing();
+    QDialog::done(r);
+}
+
+void TFrm_pz_post::closing()
+{
+    m_closed = true;
+    if (QTreeWidgetItem *node = T_post->currentItem(); node && !node_isgroup(node))
+        rdatabase.recpost = node_data(node).id.toInt();
+    if (bind->hasrow())
+        bind->post();
+    if (DM) {
+        sql::exec(DM->FConnbase(), QStringLiteral("update base set recpost=:recpost"),
+                  {{QStringLiteral(":recpost"), rdatabase.recpost}});
+        if (!curplanid.isEmpty() && Frm_work)
+            Frm_work->openworkquery(curplanid);
+    }
+    if (Frm_pz_post == this)
+        Frm_pz_post = nullptr;
+}
+
+void pz_post_show()
+{
+    if (!Frm_pz_post)
+        Frm_pz_post = new TFrm_pz_post(nullptr);
+    TFrm_pz_post *w = Frm_pz_post;
+    w->exec();
+    delete w;
+}
+
+void pz_post_register()
+{
+    TFrm_work::register_window(QStringLiteral("N3"), pz_post_show, TFrm_work::Guard::Full);
+}

@@ -1,0 +1,239 @@
+#include "editors/pz_post_binding.h"
+#include "core/dm.h"
+#include "core/sqldb.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString text_tocrlf(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t;
+}
+
+QString text_fromcrlf(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+static bool stored_bool(const QVariant &v)
+{
+    const QString s = v.toString().trimmed();
+    return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
+}
+
+PostBinding::PostBinding(QObject *parent) : QObject(parent) {}
+
+void PostBinding::text(const QString &column, QLineEdit *edit) { m_fields.append({column.toLower(), Kind::Text, edit}); }
+void PostBinding::memo(const QString &column, QPlainTextEdit *edit) { m_fields.append({column.toLower(), Kind::Memo, edit}); }
+void PostBinding::boolean(const QString &column, QCheckBox *box) { m_fields.append({column.toLower(), Kind::Bool, box}); }
+void PostBinding::choice(const QString &column, QComboBox *box) { m_fields.append({column.toLower(), Kind::Choice, box}); }
+
+void PostBinding::number(const QString &column, QLineEdit *edit, qint64 low, qint64 high, qint64 empty)
+{
+    Field f{column.toLower(), Kind::Number, edit};
+    f.low = low;
+    f.high = high;
+    f.empty = empty;
+    m_fields.append(f);
+}
+
+void PostBinding::radio(const QString &column, QButtonGroup *group)
+{
+    Field f{column.toLower(), Kind::Radio, nullptr};
+    f.group = group;
+    m_fields.append(f);
+}
+
+const PostBinding::Field *PostBinding::field(const QString &column) const
+{
+    const QString c = column.toLower();
+    for (const Field &f : m_fields)
+        if (f.column == c)
+            return &f;
+    return nullptr;
+}
+
+void PostBinding::show(const Field &f, const QVariant &v)
+{
+    switch (f.kind) {
+    case Kind::Text:
+        static_cast<QLineEdit *>(f.widget)->setText(v.toString());
+        break;
+    case Kind::Memo:
+        static_cast<QPlainTextEdit *>(f.widget)->setPlainText(text_fromcrlf(v.toString()));
+        break;
+    case Kind::Bool:
+        static_cast<QCheckBox *>(f.widget)->setChecked(stored_bool(v));
+        break;
+    case Kind::Number:
+        static_cast<QLineEdit *>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toLongLong()));
+        break;
+    case Kind::Choice: {
+        auto *box = static_cast<QComboBox *>(f.widget);
+        box->setCurrentIndex(box->findData(v.toString()));
+        break;
+    }
+    case Kind::Radio: {
+        QAbstractButton *b = f.group->button(v.toInt());
+        if (b) {
+            b->setChecked(true);
+        } else {
+            // No button of that value: none checked.
+            const bool ex = f.group->exclusive();
+            f.group->setExclusive(false);
+            for (QAbstractButton *x : f.group->buttons())
+                x->setChecked(false);
+            f.group->setExclusive(ex);
+        }
+        break;
+    }
+    }
+}
+
+// The control's value as it would be stored; invalid when the control holds none.
+QVariant PostBinding::value(const Field &f) const
+{
+    switch (f.kind) {
+    case Kind::Text:
+        return static_cast<QLineEdit *>(f.widget)->text();
+    case Kind::Memo:
+        return text_tocrlf(static_cast<QPlainTextEdit *>(f.widget)->toPlainText());
+    case Kind::Bool:
+        return static_cast<QCheckBox *>(f.widget)->isChecked() ? 1 : 0;
+    case Kind::Number: {
+        const QString t = static_cast<QLineEdit *>(f.widget)->text().trimmed();
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok)
+            return f.empty;
+        return std::clamp(n, f.low, f.high);
+    }
+    case Kind::Choice: {
+        auto *box = static_cast<QComboBox *>(f.widget);
+        return box->currentIndex() < 0 ? QVariant() : QVariant(box->currentData().toString().toLongLong());
+    }
+    case Kind::Radio:
+        return f.group->checkedId() < 0 ? QVariant() : QVariant(f.group->checkedId());
+    }
+    return {};
+}
+
+static bool same(const QVariant &a, const QVariant &b)
+{
+    return a.toString() == b.toString();
+}
+
+bool PostBinding::readrow(const QString &id, QVariantMap &row) const
+{
+    QSqlQuery q(DM->FConnbase());
+    if (!sql::exec(q, QStringLiteral("select * from rule_post where id=:id"), {{QStringLiteral(":id"), id.toLongLong()}})
+        || !q.next())
+        return false;
+    const QSqlRecord r = q.record();
+    row.clear();
+    for (int i = 0; i < r.count(); ++i)
+        row.insert(r.fieldName(i).toLower(), r.value(i));
+    return true;
+}
+
+bool PostBinding::load(const QString &id)
+{
+    QVariantMap row;
+    if (id.isEmpty() || !readrow(id, row)) {
+        unload();
+        return false;
+    }
+    m_row = row;
+    m_id = id;
+    m_pending.clear();
+    m_loading = true;
+    for (const Field &f : m_fields)
+        show(f, m_row.value(f.column));
+    m_loading = false;
+    return true;
+}
+
+void PostBinding::unload()
+{
+    m_id.clear();
+    m_row.clear();
+    m_pending.clear();
+}
+
+void PostBinding::set(const QString &column, const QVariant &v)
+{
+    if (const Field *f = field(column)) {
+        const bool was = m_loading;
+        show(*f, v);
+        m_loading = was;
+        return;
+    }
+    m_pending.insert(column.toLower(), v);
+}
+
+void PostBinding::restore(const QString &column)
+{
+    if (const Field *f = field(column))
+        show(*f, m_row.value(f->column));
+    m_pending.remove(column.toLower());
+}
+
+bool PostBinding::post(QString *error)
+{
+    if (!hasrow())
+        return false;
+    QVariantMap writes = m_pending;
+    for (const Field &f : m_fields) {
+        const QVariant v = value(f);
+        if (v.isValid() && !same(v, m_row.value(f.column)))
+            writes.insert(f.column, v);
+    }
+    bool ok = true;
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        // Only names read from the table's own row reach the statement.
+        if (!m_row.contains(it.key()))
+            continue;
+        QString e;
+        if (sql::exec(DM->FConnbase(), QStringLiteral("update rule_post set %1=:v where id=:id").arg(it.key()),
+                      {{QStringLiteral(":v"), it.value()}, {QStringLiteral(":id"), m_id.toLongLong()}}, &e)) {
+            m_row.insert(it.key(), it.value());
+        } else {
+            ok = false;
+            if (error)
+                *error = e;
+        }
+    }
+    m_pending.clear();
+    return ok;
+}
+
+void PostBinding::cancel()
+{
+    m_pending.clear();
+    if (!hasrow())
+        return;
+    m_loading = true;
+    for (const Field &f : m_fields)
+        show(f, m_row.value(f.column));
+    m_loading = false;
+}
+
+bool PostBinding::refresh()
+{
+    QVariantMap row;
+    if (!hasrow() || !readrow(m_id, row))
+        return false;
+    m_row = row;
+    return true;
+}

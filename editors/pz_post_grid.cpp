@@ -1,0 +1,325 @@
+#include "editors/pz_post_grid.h"
+#include "core/msg.h"
+#include "core/tags.h"
+#include "editors/pz_post.h"
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+static const QString kCrlf = QStringLiteral("\r\n");
+
+bool para_nameok(const QString &name)
+{
+    static const QString refused = QStringLiteral("%<>=/\\',");
+    for (const QChar c : name)
+        if (refused.contains(c))
+            return false;
+    return true;
+}
+
+bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &paralist, QString &paralistvalue,
+                int *row, QString *message, bool *onvalue)
+{
+    QString list, values;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        const QString name = rows[i].first.trimmed();
+        QString msg;
+        bool valuefault = false;
+        if (name.isEmpty())
+            msg = QStringLiteral("发布项参数名不能为空，请修改第") + n + QStringLiteral("项");
+        else if (name == names.user)
+            msg = QStringLiteral("用户参数不能在此设置，请修改第") + n + QStringLiteral("项");
+        else if (name == names.password)
+            msg = QStringLiteral("密码参数不能在此设置，请修改第") + n + QStringLiteral("项");
+        else if (name == names.files)
+            msg = QStringLiteral("文件列表参数不能在此设置，请修改第") + n + QStringLiteral("项");
+        else if (rows[i].second.trimmed().isEmpty()) {
+            QString item;
+            if (name == names.title)
+                item = QStringLiteral("标题");
+            else if (name == names.content)
+                item = QStringLiteral("正文");
+            else if (name == names.sourceurl)
+                item = QStringLiteral("文章网址");
+            if (!item.isEmpty()) {
+                msg = QStringLiteral("参数") + item + QStringLiteral("的取值不能为空，请修改第") + n + QStringLiteral("项");
+                valuefault = true;
+            }
+        }
+        if (!msg.isEmpty()) {
+            if (row)
+                *row = i + 1;
+            if (message)
+                *message = msg;
+            if (onvalue)
+                *onvalue = valuefault;
+            return false;
+        }
+        list += name + kCrlf;
+        values += QStringLiteral("<@") + name + QStringLiteral("@>") + rows[i].second + QStringLiteral("<@/") + name
+                  + QStringLiteral("@>") + kCrlf;
+    }
+    paralist = list;
+    paralistvalue = values;
+    return true;
+}
+
+QString para_text(const QList<ParaRow> &rows)
+{
+    QStringList parts;
+    for (const ParaRow &r : rows)
+        parts << r.first + QLatin1Char('=') + r.second;
+    return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf).trimmed();
+}
+
+namespace {
+// The value cell's editor: the text and a "..." button that opens the field editor.
+class ValueDelegate : public QStyledItemDelegate {
+public:
+    ValueDelegate(TPostParaGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *w = new QWidget(parent);
+        auto *lay = new QHBoxLayout(w);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        auto *edit = new QLineEdit(w);
+        edit->setObjectName(QStringLiteral("value"));
+        auto *more = new QToolButton(w);
+        more->setText(QStringLiteral("..."));
+        lay->addWidget(edit, 1);
+        lay->addWidget(more);
+        w->setFocusProxy(edit);
+        const int row = index.row();
+        TPostParaGrid *grid = m_grid;
+        QObject::connect(more, &QToolButton::clicked, grid, [grid, row, w, this] {
+            // The typed text goes into the cell before the field editor opens on it.
+            emit const_cast<ValueDelegate *>(this)->commitData(w);
+            emit const_cast<ValueDelegate *>(this)->closeEditor(w);
+            grid->editvalue(row);
+        });
+        return w;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        editor->findChild<QLineEdit *>(QStringLiteral("value"))->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, editor->findChild<QLineEdit *>(QStringLiteral("value"))->text(), Qt::EditRole);
+    }
+
+private:
+    TPostParaGrid *m_grid;
+};
+} // namespace
+
+TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
+{
+    G_para = new QTableWidget(0, 3, this);
+    G_para->setObjectName(QStringLiteral("paralist"));
+    G_para->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("发布项参数名"), QStringLiteral("取值")});
+    G_para->verticalHeader()->hide();
+    G_para->setSelectionBehavior(QAbstractItemView::SelectRows);
+    G_para->setSelectionMode(QAbstractItemView::SingleSelection);
+    G_para->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    G_para->setColumnWidth(1, 160);
+    G_para->horizontalHeader()->setStretchLastSection(true);
+    G_para->setItemDelegateForColumn(2, new ValueDelegate(this));
+
+    auto tool = [this](const QString &name, QStyle::StandardPixmap pic, const QString &hint) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setIcon(style()->standardIcon(pic));
+        b->setToolTip(hint);
+        return b;
+    };
+    Btn_down = tool(QStringLiteral("Btn_down"), QStyle::SP_ArrowDown, QStringLiteral("下移"));
+    Btn_up = tool(QStringLiteral("Btn_up"), QStyle::SP_ArrowUp, QStringLiteral("上移"));
+    Btn_add = tool(QStringLiteral("Btn_add"), QStyle::SP_FileDialogNewFolder, QStringLiteral("增加发布项"));
+    Btn_del = tool(QStringLiteral("Btn_del"), QStyle::SP_TrashIcon, QStringLiteral("删除发布项"));
+    Btn_import = new QPushButton(QStringLiteral("导入"), this);
+    Btn_import->setToolTip(QStringLiteral("导入参数取值"));
+    Btn_export = new QPushButton(QStringLiteral("导出"), this);
+    Btn_export->setToolTip(QStringLiteral("导出参数取值"));
+    Btn_save = new QPushButton(QStringLiteral("保存"), this);
+    Btn_save->setEnabled(false);
+    Btn_del->setEnabled(false);
+
+    auto *buttons = new QHBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(Btn_down), static_cast<QWidget *>(Btn_up), static_cast<QWidget *>(Btn_add),
+                       static_cast<QWidget *>(Btn_del), static_cast<QWidget *>(Btn_import),
+                       static_cast<QWidget *>(Btn_export), static_cast<QWidget *>(Btn_save)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(G_para, 1);
+    lay->addLayout(buttons);
+
+    connect(G_para, &QTableWidget::cellChanged, this, &TPostParaGrid::cellchanged);
+    connect(G_para, &QTableWidget::currentCellChanged, this, [this](int row) { Btn_del->setEnabled(row >= 0); });
+    connect(Btn_add, &QToolButton::clicked, this, [this] {
+        addrow(QString(), QString());
+        G_para->scrollToBottom();
+        touched();
+    });
+    connect(Btn_del, &QToolButton::clicked, this, [this] {
+        const int row = G_para->currentRow();
+        if (row < 0)
+            return;
+        G_para->removeRow(row);
+        renumber();
+        touched();
+    });
+    connect(Btn_up, &QToolButton::clicked, this, [this] {
+        const int row = G_para->currentRow();
+        if (row > 0)
+            moverow(row, row - 1);
+    });
+    connect(Btn_down, &QToolButton::clicked, this, [this] {
+        const int row = G_para->currentRow();
+        if (row >= 0 && row < G_para->rowCount() - 1)
+            moverow(row, row + 1);
+    });
+    connect(Btn_save, &QPushButton::clicked, this, &TPostParaGrid::saverequested);
+    connect(Btn_export, &QPushButton::clicked, this, [this] { emit exportrequested(para_text(rows())); });
+    connect(Btn_import, &QPushButton::clicked, this, &TPostParaGrid::importrequested);
+}
+
+void TPostParaGrid::addrow(const QString &name, const QString &value)
+{
+    const bool was = m_filling;
+    m_filling = true;
+    const int row = G_para->rowCount();
+    G_para->insertRow(row);
+    auto *num = new QTableWidgetItem(QString::number(row + 1));
+    num->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    G_para->setItem(row, 0, num);
+    auto *n = new QTableWidgetItem(name);
+    n->setToolTip(name);
+    G_para->setItem(row, 1, n);
+    auto *v = new QTableWidgetItem(value);
+    v->setToolTip(value);
+    G_para->setItem(row, 2, v);
+    m_filling = was;
+}
+
+void TPostParaGrid::renumber()
+{
+    const bool was = m_filling;
+    m_filling = true;
+    for (int r = 0; r < G_para->rowCount(); ++r)
+        if (QTableWidgetItem *it = G_para->item(r, 0))
+            it->setText(QString::number(r + 1));
+    m_filling = was;
+}
+
+void TPostParaGrid::moverow(int from, int to)
+{
+    const bool was = m_filling;
+    m_filling = true;
+    for (int c = 1; c < 3; ++c) {
+        QTableWidgetItem *a = G_para->takeItem(from, c);
+        QTableWidgetItem *b = G_para->takeItem(to, c);
+        G_para->setItem(from, c, b);
+        G_para->setItem(to, c, a);
+    }
+    m_filling = was;
+    G_para->setCurrentCell(to, G_para->currentColumn() < 0 ? 1 : G_para->currentColumn());
+    touched();
+}
+
+void TPostParaGrid::touched()
+{
+    Btn_save->setEnabled(true);
+    emit edited();
+}
+
+void TPostParaGrid::cellchanged(int row, int column)
+{
+    if (m_filling || column == 0)
+        return;
+    QTableWidgetItem *it = G_para->item(row, column);
+    if (!it)
+        return;
+    m_filling = true;
+    it->setToolTip(it->text());
+    m_filling = false;
+    if (column == 1 && !para_nameok(it->text())) {
+        msgbox(QStringLiteral("参数名不能含有“% < > = / \\ ' ,”等符号"));
+        m_filling = true;
+        it->setText(QString());
+        it->setToolTip(QString());
+        m_filling = false;
+        G_para->setCurrentCell(row, 1);
+        G_para->setFocus();
+    }
+    touched();
+}
+
+void TPostParaGrid::fill(const QString &paralistvalue)
+{
+    Btn_save->setEnabled(false);
+    QStringList names, values;
+    sections_split(paralistvalue, names, values);
+    m_filling = true;
+    G_para->setRowCount(0);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        addrow(names[i], values.value(i));
+    m_filling = false;
+    Btn_del->setEnabled(false);
+    Btn_save->setEnabled(true);
+}
+
+QList<ParaRow> TPostParaGrid::rows() const
+{
+    QList<ParaRow> out;
+    for (int r = 0; r < G_para->rowCount(); ++r) {
+        const QTableWidgetItem *n = G_para->item(r, 1), *v = G_para->item(r, 2);
+        out.append({n ? n->text() : QString(), v ? v->text() : QString()});
+    }
+    return out;
+}
+
+void TPostParaGrid::appendrows(const QList<ParaRow> &rows)
+{
+    for (const ParaRow &r : rows)
+        addrow(r.first, r.second);
+    if (!rows.isEmpty())
+        touched();
+}
+
+bool TPostParaGrid::save(const ParaNames &names, QString &paralist, QString &paralistvalue)
+{
+    Btn_save->setEnabled(false);
+    int row = 0;
+    QString message;
+    bool onvalue = false;
+    if (para_build(rows(), names, paralist, paralistvalue, &row, &message, &onvalue))
+        return true;
+    msgbox(message);
+    if (G_para->isEnabled() && G_para->isVisible()) {
+        G_para->setCurrentCell(row - 1, onvalue ? 2 : 1);
+        G_para->setFocus();
+    }
+    return false;
+}
+
+void TPostParaGrid::editvalue(int row)
+{
+    QTableWidgetItem *v = G_para->item(row, 2);
+    if (!v)
+        return;
+    QString text = v->text();
+    if (open_posteditor(window(), text))
+        v->setText(text);
+    touched();
+}

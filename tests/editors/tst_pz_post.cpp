@@ -1,0 +1,486 @@
+// The publishing rule editor: rules are shown, edited and saved in their columns, the
+// parameter grid round-trips, the tree commands answer with their messages, and Cancel
+// drops what was not saved.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/json.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/pz_post.h"
+#include "editors/pz_post_binding.h"
+#include "editors/pz_post_grid.h"
+#include "support/testsupport.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QDialog>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+class TstPzPost : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+
+    QSqlDatabase db() { return DM->FConnbase(); }
+    void run(const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(db(), s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    QVariant value(const QString &statement) { return sql::scalar(db(), statement); }
+    QString column(int id, const QString &col)
+    {
+        // The column name comes from the test's own fixed texts.
+        return value(QStringLiteral("select %1 from rule_post where id=%2").arg(col).arg(id)).toString();
+    }
+    std::unique_ptr<TFrm_pz_post> open(int rec = 10)
+    {
+        rdatabase.recpost = rec;
+        auto w = std::make_unique<TFrm_pz_post>();
+        Frm_pz_post = w.get();
+        w->show();
+        return w;
+    }
+    static QTreeWidgetItem *node(TFrm_pz_post *w, const QString &caption)
+    {
+        for (QTreeWidgetItem *n : tree_nodes(w->T_post))
+            if (n->text(0) == caption)
+                return n;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        rdatabase = TRDATABASE();
+        run({"insert into glist(g_id,g_name,g_type) values (1,'甲','post'),(2,'乙','post'),(3,'丙','cj')",
+             "insert into rule_post(id,name,g_id,ptitle,pcontent,puser,ppsw,psurl,pfiles,userlist,isubb,codepage,"
+             "transmod,TransLang,configs,ymupdir,paralistvalue,isloginpost) values "
+             "(10,'r1',1,'title','body','user','pwd','src','files','a=1'||char(13,10)||'b=2',0,65001,0,"
+             "'{\"slang\":\"en\",\"dlang\":\"zh-CN\",\"items\":\"标题\"}','',2,"
+             "'<@title@><[标题]><@/title@>'||char(13,10)||'<@x@> v <@/x@>'||char(13,10),1),"
+             "(11,'r2',2,'t','c','u','p','s','f','',1,1,1,'not json','{\"usesftp\":true,\"keep\":[1,2],"
+             "\"filesubpath\":\"sub/\"}',0,'',0)"});
+    }
+    void cleanup()
+    {
+        Frm_pz_post = nullptr;
+        sql::close(TDM::base_connection());
+    }
+
+    // --- Showing ------------------------------------------------------------------------
+
+    void showsTheRememberedRule_data()
+    {
+        QTest::addColumn<int>("rec");
+        QTest::addColumn<QString>("subpath");
+        QTest::addColumn<bool>("sftp");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<bool>("customcp");
+        QTest::addColumn<int>("gridrows");
+        QTest::newRow("empty configs: the legacy subfolder") << 10 << "<[time=yyyymm/dd/]>" << false
+                                                             << "a=1\nb=2" << false << 2;
+        QTest::newRow("configs object") << 11 << "sub/" << true << "" << true << 0;
+    }
+    void showsTheRememberedRule()
+    {
+        QFETCH(int, rec);
+        QFETCH(QString, subpath);
+        QFETCH(bool, sftp);
+        QFETCH(QString, accounts);
+        QFETCH(bool, customcp);
+        QFETCH(int, gridrows);
+        auto w = open(rec);
+        QVERIFY(w->initok());
+        QCOMPARE(node_data(w->T_post->currentItem()).id, QString::number(rec));
+        QCOMPARE(w->filesubpath->text(), subpath);
+        QCOMPARE(w->usesftp->isChecked(), sftp);
+        // With SFTP the FTPS box is hidden and unchecked, and the connection mode is off.
+        QCOMPARE(w->useftps->isHidden(), sftp);
+        QCOMPARE(w->G_pasv->isEnabled(), !sftp);
+        QCOMPARE(w->userlist->toPlainText(), accounts);
+        QCOMPARE(w->Pan_usercp->isHidden(), !customcp);
+        QCOMPARE(w->Grid->G_para->rowCount(), gridrows);
+        QVERIFY(w->Grid->Btn_save->isEnabled());
+    }
+
+    void unreadableRulesCloseTheWindow()
+    {
+        run({"drop table rule_post"});
+        std::unique_ptr<TFrm_pz_post> w;
+        const QString out = testsupport::stderr_of([&] { w = open(10); });
+        QVERIFY(out.contains("数据初始失败，请确认没有其他应用程序打开数据库！"));
+        QVERIFY(!w->initok());
+        QTRY_VERIFY(w->isHidden());
+    }
+
+    void translationPairFollowsThePlatform()
+    {
+        auto w = open(10);
+        QCOMPARE(w->transmod->checkedId(), 0);
+        QVERIFY(!w->Pan_lang[0]->isHidden());
+        QVERIFY(w->Pan_lang[1]->isHidden());
+        QCOMPARE(w->slang[0]->currentData().toString(), QString("en"));
+        QCOMPARE(w->dlang[0]->currentData().toString(), QString("zh-CN"));
+        QVERIFY(w->dlang[0]->isEnabled());
+        QCOMPARE(w->TransItems->toPlainText(), QString("标题"));
+        // The next rule's TransLang is no object: its pair (service B) is emptied and its target off.
+        w->T_post->setCurrentItem(node(w.get(), "r2"));
+        QVERIFY(!w->Pan_lang[1]->isHidden());
+        QCOMPARE(w->slang[1]->currentIndex(), 0);
+        QVERIFY(!w->dlang[1]->isEnabled());
+    }
+
+    // --- Saving -------------------------------------------------------------------------
+
+    void applyWritesColumnsAndJson()
+    {
+        auto w = open(10);
+        w->isubb->setChecked(true);
+        w->iscut->setChecked(true);
+        w->userlist->setPlainText("x=1\ny=2");
+        w->Len_t_s->clear();
+        w->len_c_l->setText("9999999999");
+        w->FTPport->setText("2121");
+        w->ftppasv->button(2)->setChecked(true);
+        w->usesftp->click();
+        w->syncookies->setChecked(true);
+        w->filesubpath->setText("  up/  ");
+        w->TransItems->setPlainText("  标题 \n\n正文");
+        w->TransParas->setPlainText(" a \n\n  b\n");
+        w->slang[0]->setCurrentIndex(w->slang[0]->findData("ja"));
+        QVERIFY(w->Btn_apply->isEnabled());
+        w->Btn_apply->click();
+        QVERIFY(!w->Btn_apply->isEnabled());
+
+        QCOMPARE(value("select typeof(isubb)||isubb||iscut from rule_post where id=10").toString(), QString("integer11"));
+        QCOMPARE(column(10, "userlist"), QString("x=1\r\ny=2"));
+        QCOMPARE(column(10, "TransParas"), QString("a\r\nb"));
+        QCOMPARE(column(10, "Len_t_s"), QString("1"));
+        QCOMPARE(column(10, "len_c_l"), QString("9999999999"));
+        QCOMPARE(column(10, "FTPport"), QString("2121"));
+        QCOMPARE(column(10, "FTPpasv"), QString("2"));
+        QCOMPARE(column(10, "configs"),
+                 QString(R"({"filesubpath":"up\/","syncookies":true,"useftps":false,"usesftp":true})"));
+        QCOMPARE(column(10, "TransLang"), QString("{\"slang\":\"ja\",\"dlang\":\"zh-CN\",\"items\":\"标题 \r\n\r\n正文\"}"));
+    }
+
+    void configsKeepUnknownKeysOrStartFromTheTemplate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("object with a further key")
+            << R"({"keep":[1,2],"usesftp":true})"
+            << R"({"keep":[1,2],"usesftp":false,"filesubpath":"d\/","syncookies":false,"useftps":false})";
+        QTest::newRow("no object") << "garbage"
+                                   << R"({"filesubpath":"d\/","syncookies":false,"useftps":false,"usesftp":false})";
+    }
+    void configsKeepUnknownKeysOrStartFromTheTemplate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        sql::exec(db(), "update rule_post set configs=:c where id=11", {{":c", stored}});
+        auto w = open(11);
+        if (w->usesftp->isChecked())
+            w->usesftp->click();
+        w->filesubpath->setText("d/");
+        w->Btn_apply->click();
+        QCOMPARE(column(11, "configs"), written);
+    }
+
+    void okSavesAndRemembersTheRule()
+    {
+        auto w = open(10);
+        w->URLpost->setText("http://site/post.php");
+        w->Btn_ok->click();
+        QVERIFY(w->isHidden());
+        QCOMPARE(column(10, "URLpost"), QString("http://site/post.php"));
+        QCOMPARE(value("select recpost from base").toInt(), 10);
+        QVERIFY(Frm_pz_post == nullptr);
+    }
+
+    void cancelDropsPendingEdits()
+    {
+        auto w = open(10);
+        w->URLpost->setText("typed");
+        w->isubb->setChecked(true);
+        w->Btn_cancel->click();
+        QVERIFY(w->isHidden());
+        QCOMPARE(column(10, "URLpost"), QString(""));
+        QCOMPARE(column(10, "isubb"), QString("0"));
+    }
+
+    void refusedParameterNameKeepsRuleAndWindow()
+    {
+        auto w = open(10);
+        w->pcontent->setText("bo<dy");
+        const QString out = testsupport::stderr_of([&] { w->Btn_ok->click(); });
+        QVERIFY(out.contains("名称不能含有“< > = / @ % ' ”等符号"));
+        QVERIFY(!w->isHidden());
+        QCOMPARE(w->pcontent->text(), QString("body"));
+        // A refused check keeps the selection where it is.
+        w->pcontent->setText("bo=dy");
+        testsupport::stderr_of([&] { w->T_post->setCurrentItem(node(w.get(), "r2")); });
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+        QCOMPARE(column(10, "pcontent"), QString("body"));
+    }
+
+    void replyAndSimulatedPublishingExclude()
+    {
+        auto w = open(10);
+        QVERIFY(w->isloginpost->isChecked());
+        QVERIFY(w->postaddurl->isEnabled());
+        w->isreply->click();
+        QVERIFY(!w->isloginpost->isChecked());
+        QVERIFY(w->URLreply->isEnabled());
+        QVERIFY(!w->postaddurl->isEnabled());
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "isloginpost") + column(10, "isreply"), QString("01"));
+    }
+
+    void loginAndServerFields_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("http:// alone") << "http://" << true;
+        QTest::newRow("ftp address") << "ftp://x/login" << false;
+    }
+    void loginAndServerFields()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        auto w = open(10);
+        w->postaddurl->setText(address);
+        // A good address opens the login browser: cancel it as soon as it shows.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        closer.start(50);
+        const QString before = column(10, "postcookies");
+        const QString out = testsupport::stderr_of([&] { w->Btn_login->click(); });
+        closer.stop();
+        QCOMPARE(out.contains("请填写正确登录网址"), refused);
+        // Cancelled: the stored cookies stay.
+        QCOMPARE(column(10, "postcookies"), before);
+        w->FTPserver->setText("FTP://host.example/http://x");
+        w->ftpserver_exit();
+        QCOMPARE(w->FTPserver->text(), QString("host.example/x"));
+    }
+
+    void customCodePage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("known") << "936" << "编码值(codepage)可用" << true;
+        QTest::newRow("unknown") << "123456" << "无效的编码值(codepage)" << true;
+        QTest::newRow("no number") << "abc" << "自定义CodePage应填写数字" << false;
+    }
+    void customCodePage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(bool, flag);
+        auto w = open(11);
+        w->usercodepage->setText(typed);
+        const QString out = testsupport::stderr_of([&] {
+            w->usercp_test();
+            w->usercp_exit();
+        });
+        QVERIFY2(out.contains(message), qPrintable(out));
+        QCOMPARE(w->checkflag, flag);
+        // Written whatever the check says.
+        QCOMPARE(column(11, "usercodepage"), typed);
+    }
+
+    void hiddenCustomCodePageKeepsEachRulesValue()
+    {
+        run({"update rule_post set usercodepage='950' where id=11"});
+        auto w = open(11);
+        QCOMPARE(w->usercodepage->text(), QString("950"));
+        // Rule r1 has no custom code page: its save must not take r2's number along.
+        w->T_post->setCurrentItem(node(w.get(), "r1"));
+        QVERIFY(w->Pan_usercp->isHidden());
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "usercodepage"), QString(""));
+        QCOMPARE(column(11, "usercodepage"), QString("950"));
+    }
+
+    // --- Parameter grid -----------------------------------------------------------------
+
+    void gridChecks_data()
+    {
+        QTest::addColumn<QStringList>("cells"); // name, value, name, value ...
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("paralistvalue");
+        const ParaNames n{"title", "body", "user", "pwd", "src", "files"};
+        Q_UNUSED(n);
+        QTest::newRow("empty grid") << QStringList() << "" << "";
+        QTest::newRow("blanks kept in the value") << QStringList{" k ", " v "} << "" << "<@k@> v <@/k@>\r\n";
+        QTest::newRow("empty name") << QStringList{"a", "1", " ", "2"} << "发布项参数名不能为空，请修改第2项" << "";
+        QTest::newRow("user on row 3") << QStringList{"a", "1", "b", "2", "user", "x"}
+                                       << "用户参数不能在此设置，请修改第3项" << "";
+        QTest::newRow("user in another case passes") << QStringList{"USER", "x"} << "" << "<@USER@>x<@/USER@>\r\n";
+        QTest::newRow("password with a value") << QStringList{"pwd", "x"} << "密码参数不能在此设置，请修改第1项" << "";
+        QTest::newRow("files") << QStringList{"files", "x"} << "文件列表参数不能在此设置，请修改第1项" << "";
+        QTest::newRow("content of blanks") << QStringList{"body", "  "} << "参数正文的取值不能为空，请修改第1项" << "";
+        QTest::newRow("source url empty") << QStringList{"src", ""} << "参数文章网址的取值不能为空，请修改第1项" << "";
+        QTest::newRow("title empty") << QStringList{"title", ""} << "参数标题的取值不能为空，请修改第1项" << "";
+    }
+    void gridChecks()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, message);
+        QFETCH(QString, paralistvalue);
+        QList<ParaRow> rows;
+        for (qsizetype i = 0; i + 1 < cells.size(); i += 2)
+            rows.append({cells[i], cells[i + 1]});
+        QString list = "old", values = "old", msg;
+        const bool ok = para_build(rows, {"title", "body", "user", "pwd", "src", "files"}, list, values, nullptr, &msg);
+        QCOMPARE(ok, message.isEmpty());
+        QCOMPARE(msg, message);
+        if (ok)
+            QCOMPARE(values, paralistvalue);
+        else
+            QCOMPARE(values, QString("old"));
+    }
+
+    void gridExportAndImportText()
+    {
+        const QList<ParaRow> rows = {{"t", "x"}, {"c", "y=z"}};
+        const QString text = para_text(rows);
+        QCOMPARE(text, QString("t=x\r\n<%~%>\r\nc=y=z"));
+        QCOMPARE(para_rows_fromtext(text), rows);
+    }
+
+    void gridRoundTripThroughTheWindow()
+    {
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        QCOMPARE(g->item(1, 2)->text(), QString(" v "));
+        // Move the second row up, add one, and save through the grid's own button.
+        g->setCurrentCell(1, 1);
+        w->Grid->Btn_up->click();
+        QCOMPARE(g->item(0, 1)->text(), QString("x"));
+        w->Grid->Btn_add->click();
+        g->item(2, 1)->setText("n");
+        g->item(2, 2)->setText("<%r=1-9%>");
+        w->Grid->Btn_save->click();
+        QVERIFY(!w->Grid->Btn_save->isEnabled());
+        QCOMPARE(column(10, "paralist"), QString("x\r\ntitle\r\nn\r\n"));
+        QCOMPARE(column(10, "paralistvalue"),
+                 QString("<@x@> v <@/x@>\r\n<@title@><[标题]><@/title@>\r\n<@n@><%r=1-9%><@/n@>\r\n"));
+        // A name holding a comma is emptied at once.
+        const QString out = testsupport::stderr_of([&] { g->item(2, 1)->setText("a,b"); });
+        QVERIFY(out.contains("参数名不能含有“% < > = / \\ ' ,”等符号"));
+        QCOMPARE(g->item(2, 1)->text(), QString());
+        // The refused row stops the save but not OK.
+        testsupport::stderr_of([&] { w->Btn_ok->click(); });
+        QVERIFY(w->isHidden());
+        QCOMPARE(column(10, "paralist"), QString("x\r\ntitle\r\nn\r\n"));
+    }
+
+    // --- Tree commands ------------------------------------------------------------------
+
+    void renameChecks_data()
+    {
+        QTest::addColumn<QString>("nodecaption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "r1" << "  " << "名称不能为空" << "r1";
+        QTest::newRow("bracket") << "r1" << "a[b" << "名称不能含有“< > [ ] = / @ %”等符号" << "r1";
+        QTest::newRow("rule of another group") << "r1" << "r2" << "名称不能重复" << "r1";
+        QTest::newRow("quote, trimmed") << "r1" << " o'k " << "" << "o'k";
+        QTest::newRow("group named like a group of another kind") << "甲" << "丙" << "" << "丙";
+        QTest::newRow("group named like a post group") << "甲" << "乙" << "名称不能重复" << "甲";
+    }
+    void renameChecks()
+    {
+        QFETCH(QString, nodecaption);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        auto w = open(10);
+        QTreeWidgetItem *n = node(w.get(), nodecaption);
+        bool accepted = false;
+        const QString out = testsupport::stderr_of([&] { accepted = w->renamenode(n, typed); });
+        QCOMPARE(accepted, message.isEmpty());
+        if (!message.isEmpty())
+            QVERIFY2(out.contains(message), qPrintable(out));
+        const QString now = node_isgroup(n)
+                                ? value("select g_name from glist where g_id=1").toString()
+                                : column(10, "name");
+        QCOMPARE(now, stored);
+        if (!node_isgroup(n) && accepted) {
+            QCOMPARE(w->Lname->text(), stored);
+            QVERIFY(w->Btn_apply->isEnabled());
+        }
+    }
+
+    void treeCommands()
+    {
+        auto w = open(10);
+        // New rule in the selected rule's group, copy, new group.
+        w->A_add->trigger();
+        QCOMPARE(value("select count(*) from rule_post where g_id=1").toInt(), 2);
+        QCOMPARE(w->T_post->currentItem()->parent()->text(0), QString("甲"));
+        w->T_post->setCurrentItem(node(w.get(), "r2"));
+        w->A_copy->trigger();
+        QCOMPARE(value("select count(*) from rule_post where g_id=2").toInt(), 2);
+        w->A_group->trigger();
+        QCOMPARE(value("select count(*) from glist where g_type='post'").toInt(), 3);
+        // Delete asks first; No keeps the rule.
+        w->T_post->setCurrentItem(node(w.get(), "r2"));
+        const QString out = testsupport::stderr_of([&] { w->A_delete->trigger(); });
+        QVERIFY(out.contains("是否要删除？"));
+        QCOMPARE(value("select count(*) from rule_post where id=11").toInt(), 1);
+        // Menu states: a group with rules can not be deleted nor exported.
+        w->menustates(node(w.get(), "甲"));
+        QVERIFY(!w->A_delete->isEnabled());
+        QVERIFY(!w->A_export->isEnabled());
+        QVERIFY(!w->A_copy->isVisible());
+        w->menustates(nullptr);
+        QVERIFY(!w->A_rename->isEnabled());
+        // Import without a selection.
+        w->T_post->setCurrentItem(nullptr);
+        QVERIFY(testsupport::stderr_of([&] { w->A_import->trigger(); }).contains("请选择方案组"));
+    }
+
+    void moveRuleBetweenGroups()
+    {
+        auto w = open(10);
+        // Dropped on another rule: into that rule's group.
+        QVERIFY(w->movenode(node(w.get(), "r1"), node(w.get(), "r2")));
+        QCOMPARE(column(10, "g_id"), QString("2"));
+        QCOMPARE(node(w.get(), "r1")->parent()->text(0), QString("乙"));
+        // Groups do not move.
+        QVERIFY(!w->movenode(node(w.get(), "甲"), node(w.get(), "乙")));
+    }
+};
+
+QTEST_MAIN(TstPzPost)
+#include "tst_pz_post.moc"
