@@ -13,6 +13,8 @@
 #include "core/ui/inputdlg.h"
 #include "support/testsupport.h"
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,8 @@
 using testsupport::stderr_of;
 
 namespace {
-// Acts on the next modal window from inside its own loop, as a user would.
+// Acts on the next modal window from inside its own loop, as a user would; the window is
+// closed afterwards if it is still open.
 class OnModal {
 public:
     explicit OnModal(std::function<void(QWidget *)> f)
@@ -33,7 +36,11 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this, f] {
             if (QWidget *w = QApplication::activeModalWidget()) {
                 m_timer.stop();
+                QPointer<QWidget> guard(w);
                 f(w);
+                // A failed check inside f leaves the window open: close it so the test ends.
+                if (auto *d = qobject_cast<QDialog *>(guard.data()); d && d->isVisible())
+                    d->reject();
             }
         });
         m_timer.start();
@@ -122,8 +129,6 @@ private slots:
             win->Epwd2->setText(p2);
             win->btn_reg->click();
             closed = !win->isVisible();
-            if (!closed)
-                win->btn_close->click();
         });
         const QString err = stderr_of([] { N15Click(); });
         QCOMPARE(closed, closes);
@@ -282,8 +287,6 @@ private slots:
             type(win->Epwd1, "abc123");
             type(win->Epwd2, "abc123");
             QTest::keyClick(win->Epwd2, Qt::Key_Return);
-            if (win->isVisible())
-                win->btn_close->click();
         });
         N15Click();
         QCOMPARE(stored(), QString("YWJjMTIz"));
