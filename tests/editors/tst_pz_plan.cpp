@@ -365,6 +365,38 @@ private slots:
         QCOMPARE(planvalue("5", "rulecj").toInt(), rule);
     }
 
+    void ruleEditorButtonOffersTheRuleChosenThere_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes: the plan takes it") << true;
+        QTest::newRow("No: the plan keeps its rule") << false;
+    }
+    void ruleEditorButtonOffersTheRuleChosenThere()
+    {
+        QFETCH(bool, yes);
+        TFrm_work main(nullptr, {"wordharvest"});
+        int seen = -1;
+        // A collection rule editor in which the user makes and selects rule 4.
+        TFrm_work::register_window("N1", [&] {
+            seen = rdatabase.reccj;
+            sql::exec(DM->FConnbase(), "insert into rule_c(id,name,g_id) values (4,'采集D',10)");
+            rdatabase.reccj = 4;
+        });
+        set_unattended_answer(yes);
+        editoropen = true; // as the main window leaves it while the plan editor shows
+        auto w = editor(5);
+        const QString out = stderr_of([&] { w->Btn_cj->click(); });
+        TFrm_work::register_window("N1", nullptr);
+        QVERIFY(editoropen);
+        QCOMPARE(seen, 1);
+        QVERIFY(out.contains("使用新选择的采集规则"));
+        QCOMPARE(w->rulecj->text(), yes ? QString("采集D") : QString("采集A"));
+        QCOMPARE(w->cjchanged.contains("5"), yes);
+        w->Btn_ok->click();
+        QCOMPARE(planvalue("5", "rulecj").toInt(), yes ? 4 : 1);
+        editoropen = false;
+    }
+
     void closingRefreshesTheMainWindow_data()
     {
         QTest::addColumn<bool>("working");
