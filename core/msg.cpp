@@ -3,6 +3,9 @@
 #include <cstdio>
 
 static MsgSink g_sink;
+static bool g_unattendedyes = false;
+
+void set_unattended_answer(bool yes) { g_unattendedyes = yes; }
 
 void set_msgsink(MsgSink sink) { g_sink = std::move(sink); }
 
@@ -17,7 +20,7 @@ bool msgbox(const QString &text, const QString &caption, MsgKind kind)
     if (msg_unattended() || !g_sink) {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         std::fflush(stderr);
-        return kind != MsgKind::Question;
+        return kind != MsgKind::Question || g_unattendedyes;
     }
     return g_sink(text, caption, kind);
 }

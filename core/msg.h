@@ -14,3 +14,5 @@ using MsgSink = std::function<bool(const QString &text, const QString &caption, 
 void set_msgsink(MsgSink sink);
 // True when the program runs where nobody can click (offscreen platform).
 bool msg_unattended();
+// The answer that questions get where nobody can click: No unless set (tests of the Yes path).
+void set_unattended_answer(bool yes);

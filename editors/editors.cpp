@@ -1,6 +1,7 @@
 #include "editors/editors.h"
 #include "editors/pz_base.h"
 #include "editors/pz_mg.h"
+#include "editors/pz_plan.h"
 #include "editors/pz_post.h"
 #include "engine/work.h"
 
@@ -11,4 +12,5 @@ void editors_init()
     pz_base_register();
     pz_mg_register();
     pz_post_register();
+    pz_plan_register();
 }

@@ -1,0 +1,147 @@
+#pragma once
+#include "editors/pz_plan_record.h"
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QTreeWidget>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class TRulePicker;
+
+// The plan tree of the plan editor: plans move between groups by drag and drop.
+class TPlanTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    using QTreeWidget::itemFromIndex;
+    // Called with the dragged plan node and the node it was dropped on.
+    std::function<void(QTreeWidgetItem *plan, QTreeWidgetItem *target)> onmove;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+};
+
+// The plans added, copied, moved, deleted or renamed since the program started, as
+// entries "new:" id "," and "old:" id ","; when it is not empty, closing the plan editor
+// while no job runs rebuilds the main window's plan tree.
+extern QString planchanges;
+
+// The plan editor "方案设定": the tree of plan groups and plans with its commands and the
+// settings of the selected plan (rules, delays, limits, files, timing window, plan log).
+class TFrm_plan : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_plan(QWidget *parent = nullptr);
+    ~TFrm_plan() override;
+
+    // False when the plans could not be read; the window then only closes.
+    bool initok() const { return m_initok; }
+
+    // Tree and its commands
+    TPlanTree *T_plan = nullptr;
+    QPushButton *Btn_newplan = nullptr;
+    QMenu *treemenu = nullptr;
+    QAction *additem = nullptr, *copyitem = nullptr, *addgroup = nullptr, *expandall = nullptr,
+            *collapseall = nullptr, *renameitem = nullptr, *deleteitem = nullptr;
+    // Pages
+    QLabel *Lname = nullptr;
+    QTabWidget *PageControl = nullptr;
+    TRulePicker *rulecj = nullptr, *rulemg = nullptr, *rulepost = nullptr;
+    QPushButton *Btn_cj = nullptr, *Btn_mg = nullptr, *Btn_post = nullptr;
+    QSpinBox *plandelay = nullptr;
+    QLineEdit *plandelaymax = nullptr;
+    QSpinBox *dayaction = nullptr, *postnum = nullptr;
+    QButtonGroup *postsort = nullptr, *chkmode = nullptr, *samefile = nullptr;
+    QCheckBox *selfchk = nullptr, *nosaveclist = nullptr;
+    QCheckBox *forcepost = nullptr, *deldownfile = nullptr, *delerrfile = nullptr, *keepfilename = nullptr;
+    QLineEdit *prename = nullptr, *filepath = nullptr, *filesubpath = nullptr;
+    QPushButton *Btn_filepath = nullptr;
+    QList<QPushButton *> subpathbuttons; // 年\月, 年月\日, 年\月日, 年\月\日, 时间, 数据项
+    QCheckBox *istime = nullptr;
+    QTimeEdit *starttime = nullptr, *endtime = nullptr;
+    QCheckBox *week[8] = {};            // week[1] 星期日 ... week[7] 星期六, as the timing window counts
+    QCheckBox *log_use = nullptr, *log_datainfo = nullptr, *log_datapost = nullptr, *log_dataresult = nullptr;
+    QButtonGroup *log_type = nullptr, *log_cycle = nullptr;
+    QLineEdit *log_path = nullptr;
+    QPushButton *Btn_logpath = nullptr, *Btn_logopen = nullptr;
+    QSpinBox *log_maxsize = nullptr;
+    QPushButton *Btn_ok = nullptr, *Btn_cancel = nullptr, *Btn_apply = nullptr;
+
+    PlanRecord plan; // the plan query, on the plan shown
+    // Plans whose collection rule was changed here, with the rule they had before.
+    QHash<QString, QVariant> cjchanged;
+
+    // Tree commands
+    void additemExecute();
+    void copyitemExecute();
+    void addgroupExecute();
+    void expandExecute();
+    void collapseExecute();
+    void renameExecute();
+    void deleteExecute();
+    // The end of an in-place caption edit; true when the node may take the text.
+    bool renamenode(QTreeWidgetItem *node, const QString &typed);
+    void movenode(QTreeWidgetItem *node, QTreeWidgetItem *target);
+
+    // Showing and saving the plan
+    void showplan();
+    void saveplan();
+    // The timing window, logs and configs texts as the controls give them.
+    QString autotime_text() const;
+    QString logs_text() const;
+    QString configs_text() const;
+
+    // The rule pickers and their editor buttons ("cj", "key", "post").
+    void fillpickers();
+    void pickerclosed(const QString &kind, bool picked);
+    void rulebuttonClick(const QString &kind);
+    // Opens a rule editor of the main window's registry over this window.
+    static void openruleeditor(const QString &name);
+
+    void Btn_okClick();
+    void Btn_cancelClick();
+    void Btn_applyClick();
+    void enableapply();
+
+    void done(int r) override;
+
+private:
+    void buildLayout();
+    QWidget *buildBasic();
+    QWidget *buildFiles();
+    QWidget *buildTiming();
+    QWidget *buildLog();
+    void buildTree();
+    void wireTree();
+    void wireControls();
+    void treechange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void daylimitchange();
+    void prenamechange();
+    void formclose();
+    TRulePicker *picker(const QString &kind) const;
+    static QString rulecolumn(const QString &kind);
+
+    bool m_initok = false;
+    bool m_treeready = false;
+    bool m_checkflag = true;
+    bool m_created = false;
+    bool m_showing = false; // controls are being filled from the plan
+    bool m_closed = false;
+};
+
+extern TFrm_plan *Frm_plan;
+
+// Registers the plan editor with the main window ("N4", also 编辑方案 in the plan tree).
+void pz_plan_register();
+// Creates the plan editor, shows it modally and frees it.
+void pz_plan_open();

@@ -1,0 +1,464 @@
+// The plan editor: showing a plan, the controls' edits and the save of the values kept
+// outside the plain columns (timing window, logs and configs).
+#include "core/appdir.h"
+#include "core/checks.h"
+#include "core/files.h"
+#include "core/inifile.h"
+#include "core/json.h"
+#include "core/msg.h"
+#include "core/random.h"
+#include "core/records.h"
+#include "core/settings.h"
+#include "core/tags.h"
+#include "core/ui/inputdlg.h"
+#include "editors/pz_plan.h"
+#include "editors/pz_plan_picker.h"
+#include "engine/work.h"
+#include "engine/work/scheduler.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QUrl>
+
+namespace {
+
+void setchecked(QButtonGroup *g, int id)
+{
+    if (QAbstractButton *b = g->button(id)) {
+        b->setChecked(true);
+        return;
+    }
+    g->setExclusive(false);
+    for (QAbstractButton *b : g->buttons())
+        b->setChecked(false);
+    g->setExclusive(true);
+}
+
+// A stored time text read as the system writes times; invalid when it is none.
+QTime readtime(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QString &f : {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), QStringLiteral("HH:mm"),
+                             QStringLiteral("HH:mm:ss")}) {
+        const QTime v = QTime::fromString(t, f);
+        if (v.isValid())
+            return v;
+    }
+    return QLocale().toTime(t, QLocale::ShortFormat);
+}
+
+const QString kForbiddenFileChars = QStringLiteral("\"*/:<>?\\|");
+
+} // namespace
+
+void TFrm_plan::wireControls()
+{
+    wireTree();
+    // Data-aware controls: an edit goes into the plan's row and enables 应用.
+    auto bindcheck = [this](QCheckBox *c, const QString &col) {
+        connect(c, &QCheckBox::toggled, this, [this, col](bool on) {
+            if (m_showing)
+                return;
+            plan.set(col, on ? 1 : 0);
+            enableapply();
+        });
+    };
+    bindcheck(selfchk, QStringLiteral("selfchk"));
+    bindcheck(forcepost, QStringLiteral("forcepost"));
+    bindcheck(deldownfile, QStringLiteral("deldownfile"));
+    bindcheck(delerrfile, QStringLiteral("delerrfile"));
+    bindcheck(keepfilename, QStringLiteral("keepfilename"));
+    bindcheck(istime, QStringLiteral("istime"));
+    auto bindradio = [this](QButtonGroup *g, const QString &col) {
+        connect(g, &QButtonGroup::idClicked, this, [this, col](int id) {
+            plan.set(col, id);
+            enableapply();
+        });
+    };
+    bindradio(postsort, QStringLiteral("postsort"));
+    bindradio(chkmode, QStringLiteral("chkmode"));
+    bindradio(samefile, QStringLiteral("samefile"));
+    connect(plandelay, &QSpinBox::valueChanged, this, [this](int v) {
+        if (m_showing)
+            return;
+        plan.set(QStringLiteral("plandelay"), v);
+        enableapply();
+    });
+    for (QSpinBox *b : {dayaction, postnum}) {
+        const QString col = b->objectName();
+        connect(b, &QSpinBox::valueChanged, this, [this, col](int v) {
+            if (m_showing)
+                return;
+            plan.set(col, v);
+            daylimitchange();
+        });
+    }
+    connect(filepath, &QLineEdit::textEdited, this, [this](const QString &t) {
+        plan.set(QStringLiteral("filepath"), t);
+        enableapply();
+    });
+    connect(prename, &QLineEdit::textEdited, this, &TFrm_plan::prenamechange);
+
+    // Values kept in configs, the timing window and the log page only enable 应用.
+    auto apply = [this] {
+        if (!m_showing)
+            enableapply();
+    };
+    connect(plandelaymax, &QLineEdit::textChanged, this, apply);
+    connect(filesubpath, &QLineEdit::textChanged, this, apply);
+    connect(nosaveclist, &QCheckBox::toggled, this, apply);
+    for (QTimeEdit *t : {starttime, endtime})
+        connect(t, &QTimeEdit::timeChanged, this, apply);
+    for (int n = 1; n <= 7; ++n)
+        connect(week[n], &QCheckBox::toggled, this, apply);
+    for (QCheckBox *c : {log_use, log_datainfo, log_datapost, log_dataresult})
+        connect(c, &QCheckBox::toggled, this, apply);
+    connect(log_type, &QButtonGroup::idClicked, this, apply);
+    connect(log_cycle, &QButtonGroup::idClicked, this, apply);
+    connect(log_path, &QLineEdit::textChanged, this, apply);
+    connect(log_maxsize, &QSpinBox::valueChanged, this, apply);
+
+    // Rule pickers and the rule editors beside them.
+    const QList<std::pair<TRulePicker *, QString>> pickers = {
+        {rulecj, QStringLiteral("cj")}, {rulemg, QStringLiteral("key")}, {rulepost, QStringLiteral("post")}};
+    for (const auto &[pk, kind] : pickers) {
+        const QString k = kind;
+        connect(pk, &TRulePicker::closedUp, this, [this, k](bool picked) { pickerclosed(k, picked); });
+    }
+    connect(Btn_cj, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("cj")); });
+    connect(Btn_mg, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("key")); });
+    connect(Btn_post, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("post")); });
+
+    // Download folder and subfolder.
+    connect(Btn_filepath, &QPushButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), filepath->text());
+        if (dir.isEmpty() || !QDir(dir).exists() || !plan.hasRow())
+            return;
+        plan.set(QStringLiteral("filepath"), QDir::toNativeSeparators(dir));
+        filepath->setText(QDir::toNativeSeparators(dir));
+        enableapply();
+    });
+    const QStringList formats = {QStringLiteral("yyyy\\mm\\"), QStringLiteral("yyyymm\\dd\\"),
+                                 QStringLiteral("yyyy\\mmdd\\"), QStringLiteral("yyyy\\mm\\dd\\")};
+    for (int i = 0; i < formats.size(); ++i) {
+        const QString f = formats[i];
+        connect(subpathbuttons[i], &QPushButton::clicked, this, [this, f] {
+            QString tag;
+            tag_make(f, QStringLiteral("time"), tag);
+            filesubpath->setText(tag);
+        });
+    }
+    connect(subpathbuttons[4], &QPushButton::clicked, this, [this] {
+        auto *dlg = new TInputDlg(this);
+        setDlgmodal(5);
+        dlg->ltip->setText(QStringLiteral("请设置子目录格式："));
+        if (dlg->exec() != QDialog::Accepted)
+            return;
+        QString tag;
+        tag_make(inputresult, QStringLiteral("time"), tag);
+        filesubpath->setText(tag);
+    });
+    connect(subpathbuttons[5], &QPushButton::clicked, this, [this] {
+        auto *dlg = new TInputDlg(this);
+        setDlgmodal(1);
+        dlg->ltip->setText(QStringLiteral("请填写采集规则数据项名称："));
+        if (dlg->exec() != QDialog::Accepted)
+            return;
+        QString tag;
+        tag_make(inputresult, QStringLiteral("data"), tag);
+        filesubpath->insert(tag);
+    });
+
+    // Log folder.
+    connect(Btn_logpath, &QPushButton::clicked, this, [this] {
+        const QString start = log_path->text().isEmpty() ? app_dir() + QStringLiteral("log") : log_path->text();
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), start);
+        if (!dir.isEmpty() && QDir(dir).exists())
+            log_path->setText(QDir::toNativeSeparators(dir));
+    });
+    connect(Btn_logopen, &QPushButton::clicked, this, [this] {
+        const QString dir = log_path->text().isEmpty() ? app_dir() + QStringLiteral("log") : log_path->text();
+        const QString open = dir_ensure(dir) ? dir : app_dir();
+        if (!msg_unattended())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(open));
+    });
+
+    connect(Btn_ok, &QPushButton::clicked, this, &TFrm_plan::Btn_okClick);
+    connect(Btn_cancel, &QPushButton::clicked, this, &TFrm_plan::Btn_cancelClick);
+    connect(Btn_apply, &QPushButton::clicked, this, &TFrm_plan::Btn_applyClick);
+}
+
+void TFrm_plan::enableapply() { Btn_apply->setEnabled(true); }
+
+void TFrm_plan::showplan()
+{
+    if (!plan.hasRow())
+        return;
+    m_showing = true;
+    Lname->setText(plan.text(QStringLiteral("name")));
+    selfchk->setChecked(var_bool(plan.value(QStringLiteral("selfchk"))));
+    forcepost->setChecked(var_bool(plan.value(QStringLiteral("forcepost"))));
+    deldownfile->setChecked(var_bool(plan.value(QStringLiteral("deldownfile"))));
+    delerrfile->setChecked(var_bool(plan.value(QStringLiteral("delerrfile"))));
+    keepfilename->setChecked(var_bool(plan.value(QStringLiteral("keepfilename"))));
+    istime->setChecked(var_bool(plan.value(QStringLiteral("istime"))));
+    setchecked(postsort, var_bool(plan.value(QStringLiteral("postsort"))) ? 1 : 0);
+    setchecked(chkmode, var_int(plan.value(QStringLiteral("chkmode")), -1));
+    setchecked(samefile, var_int(plan.value(QStringLiteral("samefile")), -1));
+    plandelay->setValue(var_int(plan.value(QStringLiteral("plandelay")), 30));
+    dayaction->setValue(var_int(plan.value(QStringLiteral("dayaction"))));
+    postnum->setValue(var_int(plan.value(QStringLiteral("postnum"))));
+    prename->setText(plan.text(QStringLiteral("prename")));
+    filepath->setText(plan.text(QStringLiteral("filepath")));
+
+    // configs, or the older subfolder column.
+    nosaveclist->setChecked(false);
+    QString subpath;
+    bool nosave = false;
+    int upper = 0;
+    const QString configs = plan.text(QStringLiteral("configs"));
+    JsonValue obj;
+    if (!configs.isEmpty()) {
+        if (json_object(configs, obj))
+            JsonFields(obj)
+                .text(QStringLiteral("filesubpath"), subpath)
+                .boolean(QStringLiteral("nosaveclist"), nosave)
+                .integer(QStringLiteral("plandelaymax"), upper);
+    } else {
+        switch (var_int(plan.value(QStringLiteral("ymdir")))) {
+        case 1: subpath = QStringLiteral("<[time=yyyy\\mm\\]>"); break;
+        case 2: subpath = QStringLiteral("<[time=yyyymm\\dd\\]>"); break;
+        case 3: subpath = QStringLiteral("<[time=yyyy\\mm\\dd\\]>"); break;
+        case 4: subpath = QStringLiteral("<[time=yyyy\\mmdd\\]>"); break;
+        default: break;
+        }
+    }
+    filesubpath->setText(subpath);
+    nosaveclist->setChecked(nosave);
+    upper = qMax(upper, plandelay->value());
+    plandelaymax->setText(QString::number(upper));
+
+    // Timing window.
+    const QStringList parts =
+        section_get(QStringLiteral("autotime"), plan.text(QStringLiteral("autotime"))).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QTime now = QTime::currentTime();
+    if (parts.size() == 3) {
+        const QTime s = readtime(parts[0]), e = readtime(parts[1]);
+        starttime->setTime(s.isValid() ? s : now);
+        endtime->setTime(e.isValid() ? e : now);
+        for (int n = 1; n <= 7; ++n)
+            week[n]->setChecked(parts[2].contains(QStringLiteral(",%1,").arg(n), Qt::CaseInsensitive));
+    } else {
+        starttime->setTime(now);
+        endtime->setTime(now);
+        for (int n = 1; n <= 7; ++n)
+            week[n]->setChecked(true);
+    }
+
+    // Plan log.
+    const QString logs = plan.text(QStringLiteral("logs"));
+    if (logs.isEmpty()) {
+        log_use->setChecked(false);
+        setchecked(log_type, 0);
+        log_path->clear();
+        log_maxsize->setValue(100);
+        setchecked(log_cycle, 2);
+        log_datainfo->setChecked(true);
+        log_datapost->setChecked(false);
+        log_dataresult->setChecked(false);
+    } else if (json_object(logs, obj)) {
+        bool use = log_use->isChecked(), info = log_datainfo->isChecked(), post = log_datapost->isChecked(),
+             result = log_dataresult->isChecked();
+        int type = log_type->checkedId(), size = log_maxsize->value(), cycle = log_cycle->checkedId();
+        QString path = log_path->text();
+        JsonFields(obj)
+            .boolean(QStringLiteral("use"), use)
+            .integer(QStringLiteral("type"), type)
+            .text(QStringLiteral("path"), path)
+            .integer(QStringLiteral("maxsize"), size)
+            .integer(QStringLiteral("cycle"), cycle)
+            .boolean(QStringLiteral("data_info"), info)
+            .boolean(QStringLiteral("data_post"), post)
+            .boolean(QStringLiteral("data_result"), result);
+        log_use->setChecked(use);
+        setchecked(log_type, type);
+        log_path->setText(path);
+        log_maxsize->setValue(size);
+        setchecked(log_cycle, cycle);
+        log_datainfo->setChecked(info);
+        log_datapost->setChecked(post);
+        log_dataresult->setChecked(result);
+    }
+
+    // Rule pickers: none is picked when no rule has the stored id.
+    rulecj->pick(plan.text(QStringLiteral("rulecj")));
+    rulepost->pick(plan.text(QStringLiteral("rulepost")));
+    rulemg->pick(plan.text(QStringLiteral("rulemg")));
+    m_showing = false;
+    // Showing a plan counts as a change of its controls, so the values kept outside the
+    // plain columns are written in their current form at the next save.
+    enableapply();
+}
+
+QString TFrm_plan::autotime_text() const
+{
+    QString s = QStringLiteral("<@autotime@>") + starttime->time().toString(QStringLiteral("HH:mm")) +
+                QLatin1Char(';') + endtime->time().toString(QStringLiteral("HH:mm")) + QStringLiteral(";,");
+    for (int n = 1; n <= 7; ++n)
+        if (week[n]->isChecked())
+            s += QString::number(n) + QLatin1Char(',');
+    return s + QStringLiteral("<@/autotime@>");
+}
+
+QString TFrm_plan::logs_text() const
+{
+    JsonValue o = JsonValue::object();
+    for (const char *k : {"use", "currfilename", "type", "path", "maxsize", "cycle", "data_info", "data_post",
+                          "data_result"})
+        o.set(QString::fromLatin1(k), JsonValue::string(QString()));
+    o.set(QStringLiteral("use"), JsonValue::boolean(log_use->isChecked()));
+    o.set(QStringLiteral("type"), JsonValue::string(QString::number(qMax(0, log_type->checkedId()))));
+    o.set(QStringLiteral("path"), JsonValue::string(log_path->text()));
+    o.set(QStringLiteral("maxsize"), JsonValue::string(QString::number(log_maxsize->value())));
+    o.set(QStringLiteral("cycle"), JsonValue::string(QString::number(qMax(0, log_cycle->checkedId()))));
+    o.set(QStringLiteral("data_info"), JsonValue::boolean(log_datainfo->isChecked()));
+    o.set(QStringLiteral("data_post"), JsonValue::boolean(log_datapost->isChecked()));
+    o.set(QStringLiteral("data_result"), JsonValue::boolean(log_dataresult->isChecked()));
+    return json_write(o);
+}
+
+QString TFrm_plan::configs_text() const
+{
+    JsonValue o;
+    if (!json_object(plan.text(QStringLiteral("configs")), o)) {
+        o = JsonValue::object();
+        o.set(QStringLiteral("filesubpath"), JsonValue::string(QString()));
+        o.set(QStringLiteral("nosaveclist"), JsonValue::string(QString()));
+        o.set(QStringLiteral("plandelaymax"), JsonValue::string(QStringLiteral("0")));
+    }
+    o.set(QStringLiteral("filesubpath"), JsonValue::string(filesubpath->text().trimmed()));
+    o.set(QStringLiteral("nosaveclist"), JsonValue::boolean(nosaveclist->isChecked()));
+    o.set(QStringLiteral("plandelaymax"), JsonValue::number(qint64(plandelaymax->text().trimmed().toInt())));
+    return json_write(o);
+}
+
+void TFrm_plan::saveplan()
+{
+    m_checkflag = true;
+    if (!plan.hasRow() || !Btn_apply->isEnabled())
+        return;
+    plan.set(QStringLiteral("autotime"), autotime_text());
+    plan.post();
+    plan.set(QStringLiteral("logs"), logs_text());
+    plan.post();
+    plan.set(QStringLiteral("configs"), configs_text());
+    plan.post();
+}
+
+void TFrm_plan::daylimitchange()
+{
+    if (!plan.hasRow())
+        return;
+    enableapply();
+    const QString id = plan.id();
+    // A new daily limit starts today's count afresh.
+    IniFile ini(inifile_path());
+    const int left = ini.readInteger(QStringLiteral("planday"), QStringLiteral("plan") + id, -1);
+    if (left != dayaction->value()) {
+        ini.writeInteger(QStringLiteral("planday"), QStringLiteral("plan") + id, dayaction->value());
+        ini.writeString(QStringLiteral("planday"), QStringLiteral("plantime") + id, clock_now().toString(kPlanTimeFormat));
+    }
+}
+
+void TFrm_plan::prenamechange()
+{
+    const QString t = prename->text();
+    bool bad = false;
+    for (QChar c : kForbiddenFileChars)
+        bad = bad || t.contains(c);
+    if (bad) {
+        msgbox(QStringLiteral("文件名不能含有* \" | < > : / \\ ? 等符号"));
+        const QString stored = plan.stored(QStringLiteral("prename")).toString();
+        plan.set(QStringLiteral("prename"), stored);
+        prename->setText(stored);
+        prename->setFocus();
+    } else {
+        plan.set(QStringLiteral("prename"), t);
+    }
+    enableapply();
+}
+
+void TFrm_plan::fillpickers()
+{
+    rulecj->fill();
+    rulemg->fill();
+    rulepost->fill();
+}
+
+void TFrm_plan::pickerclosed(const QString &kind, bool picked)
+{
+    if (!m_created)
+        return;
+    enableapply();
+    if (!picked || !plan.hasRow())
+        return;
+    const QString column = rulecolumn(kind);
+    const QString id = picker(kind)->pickedId();
+    plan.set(column, id.toInt());
+    if (kind == QLatin1String("cj")) {
+        TRDataCj rule;
+        cjrule_load(rule, id);
+        if (cjrule_check(rule, QString()) > 0)
+            msgbox(rule.errmsg);
+        if (id.toInt() != plan.stored(column).toInt() && !cjchanged.contains(plan.id()))
+            cjchanged.insert(plan.id(), plan.stored(column));
+    } else if (kind == QLatin1String("post")) {
+        TRDataPost rule;
+        postrule_load(rule, id);
+        if (postrule_check(rule, QString()) > 0)
+            msgbox(rule.errmsg);
+    }
+}
+
+void TFrm_plan::openruleeditor(const QString &name)
+{
+    if (!Frm_work || !TFrm_work::haswindow(name))
+        return;
+    // The rule editor opens over this window, which holds the main window's guard.
+    const bool was = editoropen;
+    editoropen = false;
+    Frm_work->openwindow(name);
+    editoropen = was;
+}
+
+void TFrm_plan::rulebuttonClick(const QString &kind)
+{
+    TRulePicker *pk = picker(kind);
+    int &rec = kind == QLatin1String("cj") ? rdatabase.reccj : kind == QLatin1String("key") ? rdatabase.recmg : rdatabase.recpost;
+    rec = pk->text().isEmpty() ? 0 : pk->idOfCaption(pk->text()).toInt();
+    openruleeditor(kind == QLatin1String("cj") ? QStringLiteral("N1") : kind == QLatin1String("key") ? QStringLiteral("N2")
+                                                                                                      : QStringLiteral("N3"));
+    pk->fill();
+    if (!plan.hasRow())
+        return;
+    const QString column = rulecolumn(kind);
+    const int chosen = kind == QLatin1String("cj") ? rdatabase.reccj : kind == QLatin1String("key") ? rdatabase.recmg : rdatabase.recpost;
+    if (chosen != 0 && chosen != plan.value(column).toInt()) {
+        const QString word = kind == QLatin1String("cj") ? QStringLiteral("采集") : kind == QLatin1String("key") ? QStringLiteral("中间")
+                                                                                                            : QStringLiteral("发布");
+        if (msgbox(QStringLiteral("使用新选择的") + word + QStringLiteral("规则"), QStringLiteral("询问"), MsgKind::Question)) {
+            plan.set(column, chosen);
+            if (kind == QLatin1String("cj") && chosen != plan.stored(column).toInt() && !cjchanged.contains(plan.id()))
+                cjchanged.insert(plan.id(), plan.stored(column));
+        }
+    }
+    pk->pick(QString::number(plan.value(column).toInt()));
+    pk->update();
+}

@@ -1,0 +1,270 @@
+// The plan editor's tree: selection, the group and plan commands, rename and moves.
+#include "core/dm.h"
+#include "core/grouptree.h"
+#include "core/msg.h"
+#include "core/runstate.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/pz_plan.h"
+#include <QAction>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+
+namespace {
+
+QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
+
+bool isplan(const QTreeWidgetItem *n)
+{
+    if (!n || !n->parent())
+        return false;
+    const QString id = node_data(n).id;
+    return !id.isEmpty() && id != QLatin1String("0");
+}
+
+// A plan id is recorded once, as "new:" or "old:".
+void planchanges_add(const QString &kind, const QString &id)
+{
+    if (!planchanges.contains(QLatin1Char(':') + id + QLatin1Char(','), Qt::CaseInsensitive))
+        planchanges += kind + QLatin1Char(':') + id + QLatin1Char(',');
+}
+
+// The end of an in-place edit goes to the window's rename, which sets the caption itself.
+class RenameDelegate : public QStyledItemDelegate {
+public:
+    RenameDelegate(TFrm_plan *form, TPlanTree *tree) : QStyledItemDelegate(tree), m_form(form), m_tree(tree) {}
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        QTreeWidgetItem *n = m_tree->itemFromIndex(index);
+        if (e && n)
+            m_form->renamenode(n, e->text());
+    }
+
+private:
+    TFrm_plan *m_form;
+    TPlanTree *m_tree;
+};
+
+} // namespace
+
+void TPlanTree::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->source() == this && isplan(currentItem()))
+        QTreeWidget::dragEnterEvent(e);
+    else
+        e->ignore();
+}
+
+void TPlanTree::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (e->source() == this && isplan(currentItem()) && itemAt(e->position().toPoint()))
+        QTreeWidget::dragMoveEvent(e);
+    else
+        e->ignore();
+}
+
+void TPlanTree::dropEvent(QDropEvent *e)
+{
+    QTreeWidgetItem *target = itemAt(e->position().toPoint());
+    QTreeWidgetItem *node = currentItem();
+    // The tree is rearranged here, not by the view's own move.
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    if (target && isplan(node) && onmove)
+        onmove(node, target);
+}
+
+void TFrm_plan::wireTree()
+{
+    T_plan->setItemDelegate(new RenameDelegate(this, T_plan));
+    T_plan->onmove = [this](QTreeWidgetItem *n, QTreeWidgetItem *target) { movenode(n, target); };
+    connect(T_plan, &QTreeWidget::currentItemChanged, this, &TFrm_plan::treechange);
+    connect(T_plan, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) {
+        if (T_plan->topLevelItemCount() > 0)
+            renameExecute();
+    });
+    connect(Btn_newplan, &QPushButton::clicked, this, &TFrm_plan::additemExecute);
+    connect(T_plan, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QTreeWidgetItem *n = T_plan->itemAt(pos);
+        if (n)
+            T_plan->setCurrentItem(n);
+        copyitem->setVisible(isplan(n));
+        renameitem->setEnabled(n != nullptr);
+        deleteitem->setEnabled(n && (n->parent() || n->childCount() == 0));
+        treemenu->exec(T_plan->viewport()->mapToGlobal(pos));
+        // The shortcuts act whatever the menu showed last.
+        copyitem->setVisible(true);
+        renameitem->setEnabled(true);
+        deleteitem->setEnabled(true);
+    });
+}
+
+void TFrm_plan::treechange(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (!m_treeready)
+        return;
+    // Before the selection moves: the plan shown is saved; the move is always allowed.
+    if (previous && current && plan.hasRow())
+        saveplan();
+    if (isplan(current) && plan.isOpen())
+        plan.locate(node_data(current).id);
+    showplan();
+}
+
+void TFrm_plan::additemExecute()
+{
+    const QString id = rule_additem(T_plan, QStringLiteral("plan"));
+    if (!id.isEmpty())
+        planchanges_add(QStringLiteral("new"), id);
+    enableapply();
+}
+
+void TFrm_plan::copyitemExecute()
+{
+    const QString id = rule_copyitem(T_plan, QStringLiteral("plan"));
+    if (!id.isEmpty())
+        planchanges_add(QStringLiteral("new"), id);
+    enableapply();
+}
+
+void TFrm_plan::addgroupExecute()
+{
+    rule_addgroup(T_plan, QStringLiteral("plan"));
+    enableapply();
+}
+
+void TFrm_plan::expandExecute()
+{
+    T_plan->expandAll();
+    if (T_plan->topLevelItemCount())
+        T_plan->scrollToItem(T_plan->topLevelItem(0), QAbstractItemView::PositionAtTop);
+}
+
+void TFrm_plan::collapseExecute()
+{
+    T_plan->collapseAll();
+    if (T_plan->topLevelItemCount())
+        T_plan->scrollToItem(T_plan->topLevelItem(0), QAbstractItemView::PositionAtTop);
+}
+
+void TFrm_plan::renameExecute()
+{
+    if (QTreeWidgetItem *n = T_plan->currentItem())
+        T_plan->editItem(n, 0);
+}
+
+bool TFrm_plan::renamenode(QTreeWidgetItem *node, const QString &typed)
+{
+    const QString name = typed.trimmed();
+    if (!node || name == node->text(0))
+        return false;
+    if (name.isEmpty()) {
+        msgbox(QStringLiteral("名称不能为空"));
+        return false;
+    }
+    for (QChar c : QStringLiteral("<>=[]/@%")) {
+        if (name.contains(c)) {
+            msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
+            return false;
+        }
+    }
+    const bool group = node_isgroup(node);
+    QSqlQuery q(base_db());
+    const bool ok = group ? sql::exec(q, QStringLiteral("select g_name from glist where g_type='plan' and g_name=:n"),
+                                      {{QStringLiteral(":n"), name}})
+                          : sql::exec(q, QStringLiteral("select name from plan where name=:n"), {{QStringLiteral(":n"), name}});
+    if (!ok) {
+        // Nothing stored; the node shows what was typed until the tree is filled again.
+        node->setText(0, name);
+        return false;
+    }
+    if (q.next()) {
+        msgbox(QStringLiteral("名称不能重复"));
+        return false;
+    }
+    node->setText(0, name);
+    if (group) {
+        group_rename(node_data(node).Gid, name);
+        return true;
+    }
+    const QString id = node_data(node).id;
+    planchanges_add(QStringLiteral("old"), id);
+    enableapply();
+    if (plan.locate(id)) {
+        plan.set(QStringLiteral("name"), name);
+        plan.post();
+        plan.refresh();
+        Lname->setText(plan.text(QStringLiteral("name")));
+    }
+    return true;
+}
+
+void TFrm_plan::movenode(QTreeWidgetItem *node, QTreeWidgetItem *target)
+{
+    QTreeWidgetItem *group = target->parent() ? target->parent() : target;
+    if (!isplan(node) || node->parent() == group)
+        return;
+    const TNData from = node_data(node);
+    const QString gid = node_data(group).Gid;
+    T_plan->setUpdatesEnabled(false);
+    const bool ready = m_treeready;
+    m_treeready = false; // the node is taken out and put back: not a change of plan
+    node->parent()->removeChild(node);
+    group->addChild(node);
+    set_node_data(node, {gid, from.id});
+    T_plan->sortItems(0, Qt::AscendingOrder);
+    T_plan->setCurrentItem(node);
+    m_treeready = ready;
+    T_plan->setUpdatesEnabled(true);
+    if (!item_move(QStringLiteral("plan"), from.id, gid)) {
+        // The tree shows what the database holds, not a move that did not happen.
+        ruletree_init(T_plan, QStringLiteral("plan"), m_treeready);
+        T_plan->setCurrentItem(ruletree_find(from.id, T_plan));
+        return;
+    }
+    planchanges_add(QStringLiteral("old"), from.id);
+}
+
+void TFrm_plan::deleteExecute()
+{
+    QTreeWidgetItem *n = T_plan->currentItem();
+    if (!n)
+        return;
+    if (!msgbox(QStringLiteral("是否要删除？"), QStringLiteral("询问"), MsgKind::Question))
+        return;
+    const bool planNode = isplan(n);
+    const QString id = node_data(n).id;
+    if (planNode) {
+        plan.locate(id);
+        plan.cancel();
+    }
+    rule_delete(T_plan, QStringLiteral("plan"));
+    if (planNode && !sql::scalar(base_db(), QStringLiteral("select count(*) from plan where id=:id"),
+                                 {{QStringLiteral(":id"), id.toLongLong()}})
+                         .toLongLong()) {
+        // The plan is gone: so are its articles.
+        if (!DM->FconnData().isOpen())
+            db_opendata();
+        sql::exec(DM->FconnData(), QStringLiteral("delete from list where planid=:p"), {{QStringLiteral(":p"), id.toLongLong()}});
+        if (id == curplanid.trimmed() && !workflag)
+            curplanid.clear();
+        const QString entry = QStringLiteral("new:") + id + QLatin1Char(',');
+        if (planchanges.contains(entry, Qt::CaseInsensitive))
+            planchanges.remove(entry, Qt::CaseInsensitive);
+        else
+            planchanges_add(QStringLiteral("old"), id);
+        // The plan query leaves the deleted row.
+        if (plan.id() == id) {
+            plan.open();
+            if (isplan(T_plan->currentItem()))
+                plan.locate(node_data(T_plan->currentItem()).id);
+            showplan();
+        }
+    }
+    enableapply();
+}
