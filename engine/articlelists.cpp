@@ -41,6 +41,23 @@ void vacuum_data() { sql::exec(data_db(), QStringLiteral("vacuum")); }
 // How often a failing batch of the clearing is tried again after earlier batches went through.
 constexpr int kClearRetries = 3;
 
+// The grid hands an open cell editor's text to the model on request, so that commands
+// see what was typed.
+class ListGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    void posteditor()
+    {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) {
+                commitData(w);
+                closeEditor(w, QAbstractItemDelegate::NoHint);
+            }
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -69,7 +86,7 @@ TArticleListForm::TArticleListForm(bool published, QWidget *parent) : QDialog(pa
     auto *fl = new QHBoxLayout(m_filterbar);
     fl->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_filterbar);
-    D_list = new QTableView(this);
+    D_list = new ListGrid(this);
     D_list->setObjectName(QStringLiteral("D_list"));
     lay->addWidget(D_list, 1);
     m_bottom = new QWidget(this);
@@ -140,6 +157,8 @@ void TArticleListForm::buildgrid(const QVector<TArticleListModel::Column> &colum
     selall->setObjectName(QStringLiteral("selall"));
     selall->setToolTip(QStringLiteral("选择当前页全部信息记录"));
     connect(btndelete, &QToolButton::clicked, this, &TArticleListForm::deleteClick);
+    // A new page starts with nothing selected.
+    connect(m_model, &QAbstractItemModel::modelReset, selall, [this] { selall->setChecked(false); });
     connect(selall, &QCheckBox::clicked, this, &TArticleListForm::selallClick);
     Q_UNUSED(btnclear);
 }
@@ -173,6 +192,12 @@ void TArticleListForm::showEvent(QShowEvent *e)
     m_page = 1;
     m_where = basecondition();
     firstpage();
+}
+
+void TArticleListForm::postedits()
+{
+    static_cast<ListGrid *>(D_list)->posteditor();
+    postrow();
 }
 
 bool TArticleListForm::applycondition(const TListCondition &w, int limit, QString *error)
@@ -461,10 +486,10 @@ TFrm_list::TFrm_list(QWidget *parent) : TArticleListForm(false, parent)
     el->addWidget(new QLabel(QStringLiteral("网址"), edits));
     el->addWidget(link, 2);
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_bottom), edits);
-    connect(title, &QLineEdit::editingFinished, this, &TFrm_list::postedits);
-    connect(link, &QLineEdit::editingFinished, this, &TFrm_list::postedits);
+    connect(title, &QLineEdit::editingFinished, this, &TFrm_list::postrow);
+    connect(link, &QLineEdit::editingFinished, this, &TFrm_list::postrow);
     connect(D_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        postedits();
+        postrow();
         showcurrent();
     });
     connect(model(), &QAbstractItemModel::modelReset, this, &TFrm_list::showcurrent);
@@ -487,7 +512,7 @@ void TFrm_list::showcurrent()
     link->setEnabled(m_editrow >= 0);
 }
 
-void TFrm_list::postedits()
+void TFrm_list::postrow()
 {
     if (!title || m_editrow < 0 || m_editrow >= model()->rowCount())
         return;
@@ -568,6 +593,7 @@ TFrm_clist::TFrm_clist(QWidget *parent) : TArticleListForm(true, parent)
     for (QDateEdit *d : {dtstart, dtend}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        d->setMinimumWidth(110);
     }
     fl->addWidget(dtstart);
     fl->addWidget(new QLabel(QStringLiteral("到"), m_filterbar));

@@ -62,8 +62,10 @@ protected:
     QToolButton *toolbutton(const QString &caption, const QString &hint, const QString &name);
     void buildgrid(const QVector<TArticleListModel::Column> &columns);
     void fillplans();
-    // Writes pending edits of the current row (the list of unpublished articles has edits).
-    virtual void postedits() {}
+    // Writes pending edits: an open cell editor of the grid, then those of the window.
+    void postedits();
+    // Writes pending edits of the window's own controls (the title and link edits).
+    virtual void postrow() {}
     void deleteClick();
     void clearClick();
 
@@ -105,7 +107,7 @@ public:
     QToolButton *btnrepost = nullptr;
 
 protected:
-    void postedits() override;
+    void postrow() override;
 
 private:
     void showcurrent();

@@ -367,10 +367,17 @@ private slots:
         w.link->setModified(true);
         QVERIFY(w.model()->setData(w.model()->index(2, 4), Qt::Checked, Qt::CheckStateRole));
         QVERIFY(!w.model()->setData(w.model()->index(2, 3), 5)); // 错误 is read-only
-        w.close();           // closing posts the pending edit
+        // A command takes what is typed in an open cell editor.
+        w.D_list->edit(w.model()->index(2, 0));
+        auto *cell = w.D_list->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cell);
+        cell->setText("格内编辑");
+        w.btnaction->click(); // marks the current row (id 2)
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(), QString("格内编辑"));
+        w.close(); // closing posts the pending edit
         QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=3").toString(), QString("新标题"));
         QCOMPARE(sql::scalar(DM->FconnData(), "select link from list where id=2").toString(), QString("http://b/2"));
-        QCOMPARE(flags("actionflag"), QString("100"));
+        QCOMPARE(flags("actionflag"), QString("110"));
         QCOMPARE(flags("errflag"), QString("000"));
     }
 
