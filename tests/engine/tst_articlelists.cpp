@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -472,6 +473,23 @@ private slots:
             QVERIFY(!workflag);
             QCOMPARE(f->model()->rowCount(), 0);
         }
+    }
+
+    // With the main window there, closing shows its article query again, on the current plan.
+    void closingReopensTheWorkQuery()
+    {
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qxmain.sql", "welcome.html"}));
+        data({"insert into list(id,planid,actionflag,postflag) values (1,3,0,0),(2,5,0,0),(3,3,1,0),(4,3,0,0)"});
+        TFrm_work work(nullptr, {"wordharvest"});
+        curplanid = "3";
+        for (bool pub : {false, true}) {
+            DM->FQwork->clear();
+            auto f = makeform(pub);
+            f->close();
+            QCOMPARE(DM->FQwork->rowCount(), 2);
+            QCOMPARE(DM->FQwork->record(0).value("id").toInt(), 1);
+        }
+        curplanid.clear();
     }
 };
 
