@@ -34,6 +34,35 @@ void sections_split(const QString &text, QStringList &names, QStringList &values
     }
 }
 
+QString section_remove(const QString &name, const QString &text)
+{
+    const QString open = QStringLiteral("<@") + name + QStringLiteral("@>");
+    const QString close = QStringLiteral("<@/") + name + QStringLiteral("@>");
+    QString r = text;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype a = r.indexOf(open, from, Qt::CaseInsensitive);
+        if (a < 0)
+            break;
+        const qsizetype b = r.indexOf(close, a + open.size(), Qt::CaseInsensitive);
+        if (b < 0)
+            break;
+        r.remove(a, b + close.size() - a);
+        from = a;
+    }
+    return r;
+}
+
+QString section_replace(const QString &text, const QString &oldname, const QString &newname,
+                        const QString &value)
+{
+    QString r = section_remove(oldname, trim32(text));
+    if (newname.compare(oldname, Qt::CaseInsensitive) != 0)
+        r = section_remove(newname, r);
+    return trim32(r) + QStringLiteral("\r\n<@") + newname + QStringLiteral("@>") + value + QStringLiteral("<@/") +
+           newname + QStringLiteral("@>");
+}
+
 // --- Data tags -----------------------------------------------------------------------
 
 namespace {

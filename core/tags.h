@@ -16,6 +16,14 @@ QString section_get(const QString &name, const QString &text);
 QString section_name(const QString &text);
 // The names and values of a section list (blocks separated by nothing or line breaks only).
 void sections_split(const QString &text, QStringList &names, QStringList &values);
+// Every block of that name removed: each stretch from "<@name@>" to the first following
+// "<@/name@>", both markers included (case ignored, the name matched literally).
+QString section_remove(const QString &name, const QString &text);
+// How the editors save one entry of a named list: the text trimmed, every block of the old
+// and of the new name removed, the rest trimmed, then a line break and the block
+// "<@newname@>value<@/newname@>" appended.  One block per name, the last saved at the end.
+QString section_replace(const QString &text, const QString &oldname, const QString &newname,
+                        const QString &value);
 
 // --- Data tags -----------------------------------------------------------------------
 

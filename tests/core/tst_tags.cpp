@@ -39,6 +39,42 @@ private slots:
         QVERIFY(names.isEmpty() && values.isEmpty());
     }
 
+    // A save under a name replaces every block of the old and the new name and puts the new
+    // block last; names are literal and case does not matter.
+    void sectionReplace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("oldname");
+        QTest::addColumn<QString>("newname");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty column") << "" << "A" << "A" << "v" << "\r\n<@A@>v<@/A@>";
+        QTest::newRow("same name moves last") << "<@A@>1<@/A@>\r\n<@B@>2<@/B@>" << "A" << "A" << "3"
+                                              << "<@B@>2<@/B@>\r\n<@A@>3<@/A@>";
+        QTest::newRow("renamed") << "<@A@>1<@/A@>\r\n<@B@>2<@/B@>\r\n" << "A" << "C" << "1"
+                                 << "<@B@>2<@/B@>\r\n<@C@>1<@/C@>";
+        QTest::newRow("renamed onto a stale block") << "<@C@>old<@/C@><@A@>1<@/A@>" << "A" << "C" << "1"
+                                                    << "\r\n<@C@>1<@/C@>";
+        QTest::newRow("other case") << "<@abc@>1<@/ABC@> <@x@>2<@/x@>" << "ABC" << "ABC" << "3"
+                                    << "<@x@>2<@/x@>\r\n<@ABC@>3<@/ABC@>";
+        QTest::newRow("every block of the name") << "<@a@>1<@/a@>k<@a@>2<@/a@>" << "a" << "a" << "3"
+                                                 << "k\r\n<@a@>3<@/a@>";
+        QTest::newRow("pattern characters literal") << "<@a(.+)@>1<@/a(.+)@>\r\n<@aXXb@>2<@/aXXb@>" << "a(.+)"
+                                                    << "a(.+)" << "3"
+                                                    << "<@aXXb@>2<@/aXXb@>\r\n<@a(.+)@>3<@/a(.+)@>";
+    }
+    void sectionReplace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, oldname);
+        QFETCH(QString, newname);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        const QString r = section_replace(text, oldname, newname, value);
+        QCOMPARE(r, expected);
+        QCOMPARE(section_get(newname, r), value);
+    }
+
     void dataFields()
     {
         Article a;
