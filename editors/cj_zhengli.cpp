@@ -6,6 +6,8 @@
 #include "editors/win_editor.h"
 #include "editors/win_io.h"
 #include <QAction>
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -222,9 +224,12 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("整理组："), this));
     left->addWidget(Lzlnames, 1);
-    auto *listbar = new QHBoxLayout;
-    for (QPushButton *b : {btn_zladd, btn_zldel, btn_zlcopy, btn_zlin, btn_zlout})
-        listbar->addWidget(b);
+    auto *listbar = new QGridLayout;
+    int at = 0;
+    for (QPushButton *b : {btn_zladd, btn_zldel, btn_zlcopy, btn_zlin, btn_zlout}) {
+        listbar->addWidget(b, at / 3, at % 3);
+        ++at;
+    }
     left->addLayout(listbar);
 
     auto *namebar = new QHBoxLayout;
@@ -240,8 +245,12 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     right->addWidget(zlitems, 1);
     right->addLayout(toolrow);
 
+    auto *leftpane = new QWidget(this);
+    leftpane->setLayout(left);
+    left->setContentsMargins(0, 0, 0, 0);
+    leftpane->setMaximumWidth(280);
     auto *lay = new QHBoxLayout(this);
-    lay->addLayout(left, 1);
+    lay->addWidget(leftpane, 1);
     lay->addLayout(right, 3);
 
     connect(Lzlnames, &QListWidget::currentRowChanged, this, [this] {
@@ -250,7 +259,8 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     });
     connect(zlname, &QLineEdit::textEdited, this, [this] { btn_zlsave->setEnabled(true); });
     connect(zlname, &QLineEdit::editingFinished, this, [this] {
-        if (!m_filling)
+        // Leaving the name for 保存 saves once, by the button.
+        if (!m_filling && QApplication::focusWidget() != btn_zlsave)
             zhenglisave();
     });
     connect(zlitems, &QTableWidget::cellChanged, this, [this](int row, int col) {

@@ -438,13 +438,32 @@ private slots:
         QCOMPARE(page->zlitems->item(0, 2)->text(), QString("one\ntwo"));
         QCOMPARE(section_get("A", ed->col("zhengliitem")), QString("<%~%>a<%=%>one\r\ntwo<%~%>"));
 
+        // The same through the grid's own cell editor, which is read-only.
+        page->show();
+        page->zlitems->editItem(page->zlitems->item(0, 1));
+        auto *cell = page->zlitems->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->isReadOnly());
+        QCOMPARE(cell->text(), QString("a"));
+        QToolButton *more = nullptr;
+        for (auto *b : cell->parentWidget()->findChildren<QToolButton *>())
+            if (b->text() == "...")
+                more = b;
+        QVERIFY(more);
         whenShown<Tfrm_editor>([&](Tfrm_editor *w) {
             mode = w->editmode;
-            w->reject();
+            w->content->setPlainText("b");
+            w->btn_okClick();
         });
-        page->editcell(0, 1);
+        more->click();
         QCOMPARE(mode, 1);
-        QCOMPARE(page->zlitems->item(0, 1)->text(), QString("a"));
+        QCOMPARE(section_get("A", ed->col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
+
+        // 取消 leaves the cell, and the end of the edit still saves.
+        whenShown<Tfrm_editor>([&](Tfrm_editor *w) { w->reject(); });
+        page->zlname->setText("A2");
+        page->editcell(0, 1);
+        QCOMPARE(page->zlitems->item(0, 1)->text(), QString("b"));
+        QCOMPARE(section_get("A2", ed->col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
     }
 };
 
