@@ -481,6 +481,12 @@ bool TCjZhengliPage::zhenglisave()
         msgbox(QStringLiteral("整理组名称不能为空"));
         return false;
     }
+    // The name marks the group's block: a marker inside it would break the block.
+    if (name.contains(QLatin1String("<@")) || name.contains(QLatin1String("@>"))) {
+        msgbox(QStringLiteral("整理组名称不能含有“<@”或“@>”"));
+        zlname->setFocus();
+        return false;
+    }
     if (taken(name, sel)) {
         msgbox(QStringLiteral("整理组名称重复，请修改"));
         zlname->setFocus();

@@ -219,6 +219,8 @@ private slots:
         // Blocks are found without regard to case: "b" would overwrite B's block.
         QTest::newRow("name of another group in another case")
             << "b" << 0 << "整理组名称重复，请修改" << QStringList{"A", "B", "C"};
+        QTest::newRow("block marker in the name")
+            << "x@>y" << 0 << "整理组名称不能含有“<@”或“@>”" << QStringList{"A", "B", "C"};
         QTest::newRow("empty find in the third row")
             << "N" << 3 << "规则不能为空，请修改第3条替换规则" << QStringList{"N", "B", "C"};
     }
