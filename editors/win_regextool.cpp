@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QCloseEvent>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -36,9 +38,15 @@ QWidget *titled(QWidget *parent, const QString &title, QWidget *inner)
     return box;
 }
 
-void addline(QPlainTextEdit *m, const QString &text)
+// One line at the end; an empty first line stays a line of its own.
+void addline(QPlainTextEdit *m, const QString &text, bool &first)
 {
-    m->appendPlainText(text);
+    QTextCursor c(m->document());
+    c.movePosition(QTextCursor::End);
+    if (!first)
+        c.insertBlock();
+    c.insertText(text);
+    first = false;
 }
 } // namespace
 
@@ -105,6 +113,14 @@ TFrm_test::~TFrm_test()
         Frm_test = nullptr;
 }
 
+void TFrm_test::closeEvent(QCloseEvent *event)
+{
+    // Forgotten at once: the next opening makes a new tool.
+    if (Frm_test == this)
+        Frm_test = nullptr;
+    QDialog::closeEvent(event);
+}
+
 void TFrm_test::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
@@ -134,17 +150,20 @@ void TFrm_test::btn_testClick()
     Tregarray table;
     reg_matchall(reg_anchor(pattern), source, table, chkg->isChecked());
     QPointer<TFrm_test> guard(this);
+    bool first1 = true, first4 = true;
+    auto addline1 = [&](const QString &t) { addline(memo1, t, first1); };
+    auto addline4 = [&](const QString &t) { addline(memo4, t, first4); };
     for (int i = 0; i < table.size(); ++i) {
         const QStringList &row = table.at(i);
-        addline(memo1, QString());
-        addline(memo1, QStringLiteral("-----以下是第%1项匹配结果-----").arg(i + 1));
-        addline(memo1, QString());
-        addline(memo1, row.value(0));
+        addline1(QString());
+        addline1(QStringLiteral("-----以下是第%1项匹配结果-----").arg(i + 1));
+        addline1(QString());
+        addline1(row.value(0));
         for (int k = 1; k < row.size(); ++k) {
-            addline(memo4, QString());
-            addline(memo4, QStringLiteral("-----以下是第%1项匹配结果的第%2项子匹配-----").arg(i + 1).arg(k + 1));
-            addline(memo4, QString());
-            addline(memo4, row.at(k));
+            addline4(QString());
+            addline4(QStringLiteral("-----以下是第%1项匹配结果的第%2项子匹配-----").arg(i + 1).arg(k + 1));
+            addline4(QString());
+            addline4(row.at(k));
             QCoreApplication::processEvents();
             if (!guard)
                 return;
