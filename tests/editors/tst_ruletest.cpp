@@ -444,6 +444,14 @@ private slots:
             << "";
         QTest::newRow("start not a number") << "TB7_1" << "a" << "http://x/list_42.html" << QStringList{}
                                             << "分页增量起始编号必须为数字";
+        QTest::newRow("next page composed")
+            << "TB12_1" << "1" << "<a class=\"next\" href=\"p2.html\">下一页</a>"
+            << QStringList{"blue:>>“正文页”的下级页面网址分析结果", "teal:fileid：", "black:p2.html",
+                           "blue:>>“正文页”的下级页面网址合成结果：", "black:/doc/p2.html?x=p2.html"}
+            << "";
+        QTest::newRow("next page, no match")
+            << "TB12_1" << "1" << "<a href=\"p2.html\">2</a>"
+            << QStringList{"blue:>>“正文页”的下级页面网址分析结果", "black:无数据", "green:" + kSep} << "";
     }
     void paging()
     {
@@ -461,6 +469,9 @@ private slots:
                    {"subpagestart", start},
                    {"subpageend", "3"},
                    {"subpagestep", "1"}};
+        ed->add<QLineEdit>("pagesname")->setText("正文页 ");
+        ed->add<QPlainTextEdit>("pagesrule")->setPlainText("<a class=\"next\" href=\"<%fileid%>\">");
+        ed->add<QLineEdit>("pagesurl")->setText("/doc/<%FILEID%>?x=<%fileid%>");
         paste(input);
         const QString err = testsupport::stderr_of([&] { run(button); });
         QVERIFY(!workflag);
@@ -471,6 +482,8 @@ private slots:
             QVERIFY2(err.contains(message), qPrintable(err));
         if (button == "TB7_1" && message.isEmpty())
             QVERIFY(!log.join('\n').contains("list_42_4"));
+        if (want.contains("black:无数据"))
+            QVERIFY(!log.join('\n').contains("合成结果"));
     }
 
     // Closing the log window in the middle of a list test stops it: no further fetch, no new window.
