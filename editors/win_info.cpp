@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 TFrm_info *Frm_info = nullptr;
-QWidget *testinfo_owner = nullptr;
+QPointer<QWidget> testinfo_owner;
 
 namespace {
 const QString kHeader = QStringLiteral("下栏显示步进式采集规则测试结果");
@@ -99,7 +99,7 @@ void addtestinfo(const QString &text, TColor colour)
     if (!workflag)
         return;
     if (!Frm_info)
-        Frm_info = new TFrm_info(testinfo_owner);
+        Frm_info = new TFrm_info(testinfo_owner.data());
     if (!workflag)
         return;
     if (Frm_info->isVisible())

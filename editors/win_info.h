@@ -1,6 +1,7 @@
 #pragma once
 #include "core/logsink.h"
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -28,7 +29,7 @@ protected:
 // The one log window (null when none is open).
 extern TFrm_info *Frm_info;
 // The owner of a log window made by addtestinfo (the collection rule editor).
-extern QWidget *testinfo_owner;
+extern QPointer<QWidget> testinfo_owner;
 
 // Appends one line in the colour (blue first) while a test runs; makes and shows the window
 // when needed.  Nothing without a running test.

@@ -62,6 +62,7 @@ public:
         rec.Urlfile = row.value("Urlfile").toString();
         rec.testurl = row.value("testurl").toString();
         rec.lgcookies = row.value("lgcookies").toString();
+        rec.syncookies = row.value("syncookies").toBool();
     }
     QString mlistpages() const override { return mlist; }
     QWidget *window() override { return &win; }
@@ -293,6 +294,21 @@ private slots:
         QCOMPARE(loginfo.count("状态：访问网页失败，尝试重新访问"), notices);
         QString missing;
         QVERIFY2(inorder(loglines(), want, missing), qPrintable(missing));
+    }
+
+    // A rule that keeps its cookies in step gets the page's new cookies back into its row.
+    void cookieWriteBack()
+    {
+        peers::CannedPage p = page("<a href=\"x.html\">x</a>");
+        p.headers = {{"Set-Cookie", "sid=abc123; Path=/"}};
+        web.setPage("/c/list.html", p);
+        ed->row = {{"Urllist", web.url("/c/list.html")},
+                   {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+                   {"syncookies", true},
+                   {"lgcookies", "old=1"}};
+        run("TB2_1");
+        QVERIFY2(ed->row.value("lgcookies").toString().contains("sid=abc123"),
+                 qPrintable(ed->row.value("lgcookies").toString()));
     }
 
     // A multi-level list page: sort 0 with num 2 shows the last two of five matches, the fifth
