@@ -153,7 +153,8 @@ void RuleTestRun::F_listhtml(const QString &url, const QString &referer, QString
         bool ok = false;
         for (int a = 0; a < attempts; ++a) {
             delay(r.accessdelay * 1000);
-            if (stopflag)
+            // A test whose log was closed (also by a later test) fetches nothing more.
+            if (stopflag || !workflag)
                 break;
             QString u = url;
             html.clear();
@@ -167,7 +168,7 @@ void RuleTestRun::F_listhtml(const QString &url, const QString &referer, QString
             if (ok)
                 break;
             html.clear();
-            if (a + 1 < attempts && !stopflag)
+            if (a + 1 < attempts && !stopflag && workflag)
                 addlog(LogView::Info, QStringLiteral("状态：访问网页失败，尝试重新访问"), logcolor::green);
         }
         if (r.syncookies && ed->current()) {
@@ -176,7 +177,7 @@ void RuleTestRun::F_listhtml(const QString &url, const QString &referer, QString
         }
         if (!ok)
             line(QStringLiteral(">>错误：访问列表网址失败！\r\n"), logcolor::red);
-        if (stopflag || rdatabase.Trojancode.isEmpty() || !html.contains(rdatabase.Trojancode, Qt::CaseInsensitive))
+        if (stopflag || !workflag || rdatabase.Trojancode.isEmpty() || !html.contains(rdatabase.Trojancode, Qt::CaseInsensitive))
             break;
     }
     if (html.isEmpty()) {
@@ -517,6 +518,11 @@ void cj_runtest(TCjEditor *editor, const QString &button)
                                                   {QStringLiteral("btn_TestMrange"), 5},
                                                   {QStringLiteral("btn_TestMlistfx"), 6},
                                                   {QStringLiteral("btn_TestMlisturl"), 7}};
+    static const QStringList others = {QStringLiteral("TB11_1"), QStringLiteral("TB12_1"), QStringLiteral("TB8_1"),
+                                       QStringLiteral("TB9_1"),  QStringLiteral("TB10_1"), QStringLiteral("TB6_1"),
+                                       QStringLiteral("TB7_1"),  QStringLiteral("TB5_1"),  QStringLiteral("TB13_1")};
+    if (!liststeps.contains(button) && !others.contains(button))
+        return;
     int selected = -1;
     const int step = liststeps.value(button, 0);
     if (step >= 5) {
