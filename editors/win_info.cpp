@@ -1,0 +1,145 @@
+#include "editors/win_info.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "engine/work.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TFrm_info *Frm_info = nullptr;
+QPointer<QWidget> testinfo_owner;
+
+namespace {
+const QString kHeader = QStringLiteral("下栏显示步进式采集规则测试结果");
+
+// The run stops as soon as the user no longer watches it.
+void stop_test()
+{
+    stopflag = true;
+    workflag = false;
+}
+} // namespace
+
+TFrm_info::TFrm_info(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_info"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("信息窗"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    QFont f = font();
+    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC")});
+    setFont(f);
+
+    auto *lay = new QVBoxLayout(this);
+    header = new QLabel(kHeader, this);
+    header->setFixedHeight(30);
+    minfo = new QTextEdit(this);
+    minfo->setObjectName(QStringLiteral("minfo"));
+    minfo->setReadOnly(true);
+    minfo->setLineWrapMode(QTextEdit::NoWrap);
+    minfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    minfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette p = minfo->palette();
+    p.setColor(QPalette::Base, QColor(250, 245, 200));
+    minfo->setPalette(p);
+    btn_do = new QPushButton(QStringLiteral("确定"), this);
+    btn_do->setObjectName(QStringLiteral("btn_do"));
+    lay->addWidget(header);
+    lay->addWidget(minfo, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(btn_do);
+    lay->addLayout(row);
+    connect(btn_do, &QPushButton::clicked, this, [this] {
+        conn_closeall();
+        close();
+    });
+
+    // At the left edge of the screen, its bottom on the bottom of the screen.
+    resize(560, 420);
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect a = s->availableGeometry();
+        move(a.left(), a.bottom() - frameGeometry().height() + 1);
+    }
+}
+
+TFrm_info::~TFrm_info()
+{
+    if (Frm_info == this)
+        Frm_info = nullptr;
+}
+
+void TFrm_info::closeEvent(QCloseEvent *event)
+{
+    stop_test();
+    // Forgotten at once: the next test makes a new window, whenever this one is freed.
+    if (Frm_info == this)
+        Frm_info = nullptr;
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+void TFrm_info::done(int r)
+{
+    stop_test();
+    if (Frm_info == this)
+        Frm_info = nullptr;
+    QDialog::done(r);
+}
+
+void addtestinfo(const QString &text, TColor colour)
+{
+    if (!workflag)
+        return;
+    if (!Frm_info)
+        Frm_info = new TFrm_info(testinfo_owner.data());
+    if (!workflag)
+        return;
+    if (Frm_info->isVisible())
+        Frm_info->raise();
+    else
+        Frm_info->show();
+    QCoreApplication::processEvents();
+    // The user may have closed the window meanwhile.
+    if (!workflag || !Frm_info)
+        return;
+    Frm_info->header->setText(kHeader);
+    QTextEdit *v = Frm_info->minfo;
+    QString line = text;
+    line.remove(QChar(0));
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Plain text always: page sources must show as written, not as rich text.
+    QTextCursor c(v->document());
+    c.movePosition(QTextCursor::End);
+    if (!v->document()->isEmpty())
+        c.insertBlock();
+    QTextCharFormat fmt;
+    fmt.setForeground(wincolor(colour));
+    c.insertText(line, fmt);
+    v->setTextCursor(c);
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum());
+}
+
+void TestCusor(bool hourglass)
+{
+    if (!Frm_info)
+        return;
+    if (hourglass)
+        Frm_info->minfo->viewport()->setCursor(Qt::WaitCursor);
+    else
+        Frm_info->minfo->viewport()->unsetCursor();
+}
+
+void testinfo_close()
+{
+    if (Frm_info)
+        Frm_info->close();
+}

@@ -1,0 +1,186 @@
+#include "editors/win_regextool.h"
+#include "core/msg.h"
+#include "core/regex.h"
+#include "engine/work.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QCloseEvent>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+TFrm_test *Frm_test = nullptr;
+
+namespace {
+QPlainTextEdit *memo(QWidget *parent, const QString &name)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return m;
+}
+
+QWidget *titled(QWidget *parent, const QString &title, QWidget *inner)
+{
+    auto *box = new QGroupBox(title, parent);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(2, 2, 2, 2);
+    inner->setParent(box);
+    l->addWidget(inner);
+    return box;
+}
+
+// One line at the end; an empty first line stays a line of its own.
+void addline(QPlainTextEdit *m, const QString &text, bool &first)
+{
+    QTextCursor c(m->document());
+    c.movePosition(QTextCursor::End);
+    if (!first)
+        c.insertBlock();
+    c.insertText(text);
+    first = false;
+}
+} // namespace
+
+TFrm_test::TFrm_test(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_test"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("规则测试"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setMinimumSize(300, 250);
+    QFont f = font();
+    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC")});
+    setFont(f);
+
+    auto *lay = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btn_test = new QPushButton(QStringLiteral("测试"), this);
+    btn_test->setObjectName(QStringLiteral("btn_test"));
+    Btn_ok = new QPushButton(QStringLiteral("关闭"), this);
+    Btn_ok->setObjectName(QStringLiteral("Btn_ok"));
+    chkg = new QCheckBox(QStringLiteral("查找全部"), this);
+    chkg->setObjectName(QStringLiteral("chkg"));
+    chkg->setChecked(true);
+    btn_test->setAutoDefault(false);
+    Btn_ok->setAutoDefault(false);
+    bar->addWidget(btn_test);
+    bar->addWidget(Btn_ok);
+    bar->addWidget(chkg);
+    bar->addStretch(1);
+    lay->addLayout(bar);
+
+    outer = new QSplitter(Qt::Horizontal, this);
+    input = new QSplitter(Qt::Vertical, outer);
+    memo3 = memo(this, QStringLiteral("memo3"));
+    memo2 = memo(this, QStringLiteral("memo2"));
+    input->addWidget(titled(input, QStringLiteral("网页源码"), memo3));
+    input->addWidget(titled(input, QStringLiteral("规则"), memo2));
+    output = new QSplitter(Qt::Vertical, outer);
+    results = output;
+    memo1 = memo(this, QStringLiteral("memo1"));
+    memo4 = memo(this, QStringLiteral("memo4"));
+    output->addWidget(titled(output, QStringLiteral("匹配结果项"), memo1));
+    output->addWidget(titled(output, QStringLiteral("匹配结果子项(文章编号、标题、内容、区域等)"), memo4));
+    outer->addWidget(input);
+    outer->addWidget(output);
+    lay->addWidget(outer, 1);
+    results->hide();
+
+    connect(btn_test, &QPushButton::clicked, this, &TFrm_test::btn_testClick);
+    connect(Btn_ok, &QPushButton::clicked, this, &QDialog::close);
+
+    resize(800, 560);
+    const QWidget *centre = Frm_work;
+    const QRect area = centre ? centre->frameGeometry()
+                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                  : QRect());
+    if (area.isValid())
+        move(area.center() - rect().center());
+}
+
+TFrm_test::~TFrm_test()
+{
+    if (Frm_test == this)
+        Frm_test = nullptr;
+}
+
+void TFrm_test::closeEvent(QCloseEvent *event)
+{
+    // Forgotten at once: the next opening makes a new tool.
+    if (Frm_test == this)
+        Frm_test = nullptr;
+    QDialog::closeEvent(event);
+}
+
+void TFrm_test::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int w = outer->width();
+    if (results->isVisible())
+        outer->setSizes({w - (w / 2 + 3), w / 2 + 3});
+    const int ih = input->height();
+    input->setSizes({ih / 2 + 10, ih - (ih / 2 + 10)});
+    const int oh = output->height();
+    output->setSizes({oh - (oh / 2 + 10), oh / 2 + 10});
+}
+
+void TFrm_test::btn_testClick()
+{
+    memo1->clear();
+    memo4->clear();
+    const QString source = memo3->toPlainText();
+    QString pattern = reg_literal(memo2->toPlainText());
+    // Only the tags as written in lower case are tags here.
+    for (const char *tag : {"<%fileid%>", "<%title%>", "<%litpic%>", "<%content%>"})
+        pattern.replace(QLatin1String(tag), QStringLiteral("([\\s\\S]*?)"));
+    pattern.replace(QStringLiteral("<%var%>"), QStringLiteral("[\\s\\S]*?"));
+    if (pattern.trimmed().isEmpty() || source.trimmed().isEmpty()) {
+        msgbox(QStringLiteral("源码或规则不能为空"));
+        return;
+    }
+    Tregarray table;
+    reg_matchall(reg_anchor(pattern), source, table, chkg->isChecked());
+    QPointer<TFrm_test> guard(this);
+    bool first1 = true, first4 = true;
+    auto addline1 = [&](const QString &t) { addline(memo1, t, first1); };
+    auto addline4 = [&](const QString &t) { addline(memo4, t, first4); };
+    for (int i = 0; i < table.size(); ++i) {
+        const QStringList &row = table.at(i);
+        addline1(QString());
+        addline1(QStringLiteral("-----以下是第%1项匹配结果-----").arg(i + 1));
+        addline1(QString());
+        addline1(row.value(0));
+        for (int k = 1; k < row.size(); ++k) {
+            addline4(QString());
+            addline4(QStringLiteral("-----以下是第%1项匹配结果的第%2项子匹配-----").arg(i + 1).arg(k + 1));
+            addline4(QString());
+            addline4(row.at(k));
+            QCoreApplication::processEvents();
+            if (!guard)
+                return;
+        }
+    }
+    if (!table.isEmpty()) {
+        results->show();
+        const int w = outer->width();
+        outer->setSizes({w - (w / 2 + 3), w / 2 + 3});
+    }
+}
+
+TFrm_test *regextool_show()
+{
+    if (!Frm_test)
+        Frm_test = new TFrm_test(nullptr);
+    Frm_test->show();
+    Frm_test->raise();
+    return Frm_test;
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QWidget;
+
+// The regex test tool ("规则测试"): a rule of the list and page template language matched
+// against a pasted source, every match and group listed.  Free-standing: it stays open after
+// the editor that opened it has closed, and frees itself when closed.
+class TFrm_test : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_test(QWidget *owner = nullptr);
+    ~TFrm_test() override;
+
+    QPushButton *btn_test = nullptr; // 测试
+    QPushButton *Btn_ok = nullptr;   // 关闭
+    QCheckBox *chkg = nullptr;       // 查找全部
+    QPlainTextEdit *memo3 = nullptr; // 网页源码
+    QPlainTextEdit *memo2 = nullptr; // 规则
+    QPlainTextEdit *memo1 = nullptr; // 匹配结果项
+    QPlainTextEdit *memo4 = nullptr; // 匹配结果子项
+    QWidget *results = nullptr;      // hidden until a test finds a match
+
+    void btn_testClick();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QSplitter *outer = nullptr;
+    QSplitter *input = nullptr;
+    QSplitter *output = nullptr;
+};
+
+extern TFrm_test *Frm_test;
+
+// Makes the tool when none is open (owner: the application) and shows it without blocking.
+TFrm_test *regextool_show();
