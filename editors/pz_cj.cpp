@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
+#include "editors/web_view.h"
 #include "engine/work.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 TFrm_pz_cj *Frm_pz_cj = nullptr;
 std::function<QWidget *(TCjEditor *, QWidget *)> TFrm_pz_cj::zhengli_page;
@@ -651,6 +653,9 @@ QWidget *TFrm_pz_cj::buildAccess()
         if (QListWidgetItem *it = useragents->currentItem())
             useragents->editItem(it);
     });
+    // The browser of this program stands for the system's own one.
+    connect(button(QStringLiteral("btn_ie"), QStringLiteral("本机IE")), &QPushButton::clicked, this,
+            [this] { addUseragent(program_browserprofile()->httpUserAgent()); });
     static const char *const presets[][3] = {
         {"btn_chrome", "Chrome",
          "Mozilla/5.0 (Windows NT 5.2) AppleWebKit/534.30 (KHTML, like Gecko) Chrome/12.0.742.122 Safari/534.30"},

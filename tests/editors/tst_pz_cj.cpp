@@ -8,6 +8,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/editors.h"
+#include "editors/help.h"
 #include "editors/pz_cj.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
@@ -16,7 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -323,6 +326,93 @@ private slots:
         QCOMPARE(out.trimmed(), message);
         QCOMPARE(ok, message.isEmpty());
         QCOMPARE(m->toPlainText(), tidied);
+    }
+
+    void exitHandlers_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("list URLs trimmed") << "DBMUrllist" << "  http://x/  \n" << "" << "http://x/" << "";
+        QTest::newRow("touching tags") << "DBMemo4" << "<%title%><%content%>" << "规则标记使用错误，请修改"
+                                       << "<%title%><%content%>" << "%><%";
+        QTest::newRow("area rule kept as typed") << "DBRLlist" << " <div> " << "" << " <div> " << "";
+        QTest::newRow("one-line memo keeps its first line") << "dbedit4" << " a \nb" << "" << "a" << "";
+        QTest::newRow("start number") << "subpagestart" << "1.5" << "此处必须填写数字" << "1" << "";
+        QTest::newRow("start number good") << "subpagestart" << "20" << "" << "20" << "";
+        QTest::newRow("code page") << "usercodepage" << "12a" << "自定义CodePage应填写数字" << "12a" << "";
+    }
+    void exitHandlers()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, result);
+        QFETCH(QString, selected);
+        auto w = make(10);
+        QWidget *f = w->findChild<QWidget *>(field);
+        QVERIFY(f);
+        auto *m = qobject_cast<QPlainTextEdit *>(f);
+        auto *e = qobject_cast<QLineEdit *>(f);
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            if (w->PageControl1->widget(i)->isAncestorOf(f))
+                w->PageControl1->setCurrentIndex(i);
+        if (m) {
+            type(m, typed);
+        } else {
+            e->clear();
+            QTest::keyClicks(e, typed);
+        }
+        const QString out = testsupport::stderr_of([&] {
+            if (field == "dbedit4")
+                w->singleMemoExit(m);
+            else if (m)
+                w->ruleTagExit(m);
+            else if (field == "usercodepage")
+                w->usercodepageExit();
+            else
+                w->numberExit(e);
+        });
+        QCOMPARE(out.trimmed(), message);
+        QCOMPARE(m ? m->toPlainText() : e->text(), result);
+        if (m)
+            QCOMPARE(m->textCursor().selectedText(), selected);
+        w->Btn_doClick();
+        const QString column = field == "DBMUrllist" ? "Urllist" : field == "DBMemo4" ? "RLlisttitle"
+                             : field == "DBRLlist"   ? "RLlist"
+                             : field == "dbedit4"    ? "Urlfile"
+                                                     : field;
+        QCOMPARE(cell(column, 10).toString(), result);
+    }
+
+    void buttonsOfTheAccessAndBasicTabs()
+    {
+        auto w = make(10);
+        w->usercodepage->setText("65001");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_codepagetest->click(); }).trimmed(), QString("编码(codepage)值可用"));
+        w->usercodepage->setText("77777");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_codepagetest->click(); }).trimmed(),
+                 QString("无效的编码值(codepage)"));
+        // The code page edit shows only for the user's own code page.
+        w->charset->setCurrentIndex(1);
+        emit w->charset->activated(1);
+        QVERIFY(!w->codepagepanel->isVisibleTo(w.get()));
+        type(w->DBURLlogin, "http://");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_login->click(); }).trimmed(), QString("请填写正确登录网址"));
+        w->findChild<QPushButton *>("btn_opera")->click();
+        w->addUseragent("   ");
+        w->useragentsExit();
+        QCOMPARE(w->useragents->count(), 3);
+        QCOMPARE(w->useragents->item(2)->text(), QString("Opera/9.80 (Windows NT 5.1; U; zh-cn) Presto/2.9.168 Version/11.50"));
+        w->findChild<QToolButton *>("Image19")->click();
+        QVERIFY(helpwindow());
+        QCOMPARE(helpwindow()->Headp->text(), QString("帮助：采集配置-Cookies"));
+        QVERIFY(helpwindow()->info->toPlainText().startsWith(QString::fromUtf16(u"\u3000\u3000Cookies")));
+        QVERIFY(helpwindow()->isVisible());
+        w->Btn_cancelClick();
+        QVERIFY(!helpwindow() || !helpwindow()->isVisible());
     }
 
     void pagingModeSwitches()
