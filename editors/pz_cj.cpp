@@ -135,6 +135,7 @@ TFrm_pz_cj::~TFrm_pz_cj()
 {
     if (!m_closed)
         FormClose();
+    m_closed = true; // no exit handler runs while the controls go away
     if (Frm_pz_cj == this)
         Frm_pz_cj = nullptr;
 }
@@ -159,7 +160,7 @@ void TFrm_pz_cj::buildLayout()
     QFont f = font();
     f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
     setFont(f);
-    resize(860, 640);
+    resize(900, 660);
 
     auto *root = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;

@@ -296,9 +296,7 @@ void TFrm_pz_cj::FormCreate()
     }
     ruletree_init(T_cj, QStringLiteral("cj"), m_ready);
     m_initok = true;
-    QTreeWidgetItem *sel = T_cj->currentItem();
-    if (sel && !node_isgroup(sel))
-        T_cjChange(sel);
+    T_cjChange(T_cj->currentItem());
     Btn_do->setEnabled(false);
 }
 

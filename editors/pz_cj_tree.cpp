@@ -105,10 +105,10 @@ void TFrm_pz_cj::buildMenu()
 void TFrm_pz_cj::T_cjChange(QTreeWidgetItem *node)
 {
     const TNData d = node_data(node);
-    if (!node || d.id.isEmpty() || d.id == QLatin1String("0") || !m_rule.isopen())
-        return;
-    if (m_rule.locate(d.id.toLongLong()))
+    if (node && !d.id.isEmpty() && d.id != QLatin1String("0") && m_rule.isopen() && m_rule.locate(d.id.toLongLong()))
         Cj_Init();
+    // Without a rule there is nothing to edit on the tabs.
+    PageControl1->setEnabled(m_rule.current());
 }
 
 void TFrm_pz_cj::additem()

@@ -141,6 +141,18 @@ private slots:
         QCOMPARE(cell("configs", 10).toString().contains("mine"), true);
     }
 
+    void withoutRulesTheTabsAreOff()
+    {
+        run(db(), {"delete from rule_c"});
+        auto w = make(10);
+        QVERIFY(w->initok());
+        QVERIFY(!w->PageControl1->isEnabled());
+        w->T_cj->setCurrentItem(node(*w, "新闻"));
+        w->additem();
+        QVERIFY(w->PageControl1->isEnabled());
+        QCOMPARE(w->DBname->text(), QString("新建项"));
+    }
+
     void loginAddressTakenFromTheFirstListUrl()
     {
         auto w = make(10);
@@ -282,6 +294,8 @@ private slots:
         QCOMPARE(unpublished(), 0);
         // 取消 drops the edits but keeps the window while the fault stands.
         w->Btn_cancelClick();
+        QVERIFY(w->isVisible());
+        w->close();
         QVERIFY(w->isVisible());
         QVERIFY(!w->DBdown->isChecked());
         // Leaving the rule saves it first; a failing save keeps it.
