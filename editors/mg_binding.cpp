@@ -79,8 +79,34 @@ bool MgBinding::locate(qint64 rid)
 
 void MgBinding::modified(const QString &column)
 {
-    if (current() && !m_loading)
+    if (current() && !m_loading) {
         m_dirty.insert(column);
+        // The user's newer value wins over an older one set by code.
+        m_set.remove(column);
+    }
+}
+
+QVariant MgBinding::shown(const QString &column) const
+{
+    if (!current())
+        return QVariant();
+    if (m_set.contains(column))
+        return m_set.value(column);
+    if (m_dirty.contains(column))
+        for (const Field &f : m_fields)
+            if (f.column == column && f.get)
+                return f.get();
+    return m_row.value(column);
+}
+
+void MgBinding::put(const QString &column, const QVariant &v)
+{
+    const bool was = m_loading;
+    m_loading = true;
+    for (const Field &f : m_fields)
+        if (f.column == column && f.put)
+            f.put(v);
+    m_loading = was;
 }
 
 void MgBinding::setfield(const QString &column, const QVariant &v)

@@ -28,6 +28,11 @@ public:
     qint64 id() const;
     // The stored value of a column of the current row.
     QVariant value(const QString &column) const;
+    // The value of a column as the window holds it: a value set by code, else the bound
+    // control's value when the user changed it, else the stored one.
+    QVariant shown(const QString &column) const;
+    // Shows a value in the controls bound to the column without marking it.
+    void put(const QString &column, const QVariant &v);
     // True while a row is being put into the controls.
     bool loading() const { return m_loading; }
 

@@ -1,0 +1,259 @@
+#pragma once
+#include "editors/cj_editor.h"
+#include "editors/mg_binding.h"
+#include <QDialog>
+#include <QTreeWidget>
+#include <functional>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TFrm_pz_cj;
+
+// The rule tree: only rules are dragged; a drop moves the rule into a group.
+class TCjTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TCjTree(TFrm_pz_cj *owner);
+    QTreeWidgetItem *node(const QModelIndex &index) const { return itemFromIndex(index); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    TFrm_pz_cj *m_owner;
+};
+
+// "采集配置": the collection rules (table rule_c) in their groups, with every setting of the
+// selected rule on eight tabs.
+class TFrm_pz_cj : public QDialog, public TCjEditor {
+    Q_OBJECT
+public:
+    explicit TFrm_pz_cj(QWidget *parent = nullptr);
+    ~TFrm_pz_cj() override;
+
+    // False when the configuration database could not be read (the message was shown).
+    bool initok() const { return m_initok; }
+
+    // Parts that live in their own files plug in here.  The cleanup-group tab's content:
+    static std::function<QWidget *(TCjEditor *editor, QWidget *parent)> zhengli_page;
+    // Called with that content whenever a rule is loaded.
+    static std::function<void(QWidget *page)> zhengli_init;
+    // The step tests and the test tool: called with the name of the button pressed.
+    static std::function<void(TCjEditor *editor, const QString &button)> runtest;
+
+    // TCjEditor
+    bool current() const override { return m_rule.current(); }
+    QVariant value(const QString &column) const override;
+    void setValue(const QString &column, const QVariant &value) override;
+    bool post() override;
+    TRDataCj &record() override { return m_record; }
+    void reload() override;
+    QString mlistpages() const override { return m_mlistpages; }
+    QWidget *window() override { return this; }
+    void changed() override;
+
+    MgBinding &rule() { return m_rule; }
+    bool treeready() const { return m_ready; }
+    bool saveok() const { return m_saveok; }
+    bool listreset() const { return m_listreset; }
+
+    void Cj_Init();
+    void Cj_End();
+    void configs_save();
+
+    void Btn_doClick();
+    void Btn_okClick();
+    void Btn_cancelClick();
+
+    // Tree commands.
+    void T_cjChange(QTreeWidgetItem *node);
+    void additem();
+    void addgroup();
+    void copyitem();
+    void renameitem();
+    void deleteitem(); // asks "是否要删除？"
+    void deletenode(); // the deletion once confirmed
+    void expandall();
+    void collapseall();
+    void exportrule();
+    void importrule();
+    void PM_TcjPopup(QTreeWidgetItem *node);
+    void T_cjEdited(QTreeWidgetItem *node, const QString &text);
+    void T_cjDragDrop(QTreeWidgetItem *rule, QTreeWidgetItem *target);
+
+    // Exit checks and tidying of the fields (false: the check failed).
+    bool filetypeExit();
+    bool urlattrExit();
+    void filedownurlExit();
+    bool filedownsignExit();
+    void ljxzlwExit();
+    bool usercodepageExit();
+    void ruleTagExit(QPlainTextEdit *memo);
+    void singleMemoExit(QPlainTextEdit *memo);
+    void numberExit(QLineEdit *edit);
+    void useragentsExit();
+    // Paging mode: the controls of the mode not chosen are disabled.
+    void subpage_init();
+    void spfrompage_init();
+    void addUseragent(const QString &row);
+    void addUseragentRow(); // 增加行: an empty row, edited in place
+    void btn_loginClick();
+    void codepageTest();
+    void showHelp(const QString &which);
+
+    TCjTree *T_cj = nullptr;
+    QPushButton *btn_addcj = nullptr;
+    QLineEdit *DBname = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QToolButton *btn_testtool = nullptr;
+    // 基本设置
+    QComboBox *charset = nullptr;
+    QWidget *codepagepanel = nullptr;
+    QLineEdit *usercodepage = nullptr;
+    QToolButton *btn_codepagetest = nullptr;
+    QCheckBox *Compresspage = nullptr;
+    QCheckBox *RzDBCheckBox1 = nullptr; // cachecontrol
+    QCheckBox *isurlencode = nullptr;
+    QCheckBox *RzDBCheckBox2 = nullptr; // usegetpost
+    QCheckBox *RzDBCheckBox3 = nullptr; // usessl
+    QCheckBox *listnorefer = nullptr;
+    QCheckBox *cbcontainheader = nullptr;
+    QSpinBox *accessdelay = nullptr;
+    QSpinBox *DBlen_t = nullptr;
+    QSpinBox *lentl = nullptr;
+    QSpinBox *dbgetnum = nullptr;
+    QCheckBox *dbgetall = nullptr;
+    QButtonGroup *dbsort = nullptr;
+    QPlainTextEdit *urlattr = nullptr;
+    QPlainTextEdit *ljxzlw = nullptr;
+    // 列表设置
+    QPlainTextEdit *DBMUrllist = nullptr;
+    QPlainTextEdit *DBRLlist = nullptr;
+    QPlainTextEdit *DBMemo4 = nullptr; // RLlisttitle
+    QPlainTextEdit *dbedit4 = nullptr; // Urlfile
+    // 数据项
+    QPlainTextEdit *userparaname = nullptr;
+    QPlainTextEdit *userpararule = nullptr;
+    QPlainTextEdit *userparaflag = nullptr;
+    // 采集页
+    QPlainTextEdit *pagesname = nullptr;
+    QPlainTextEdit *pagesitem = nullptr;
+    QPlainTextEdit *pagesrule = nullptr;
+    QPlainTextEdit *pagesurl = nullptr;
+    // 数据分页
+    QTabWidget *subpagetabs = nullptr;
+    QWidget *tablogic = nullptr;
+    QWidget *tabcollect = nullptr;
+    QCheckBox *subpageflag2 = nullptr;
+    QComboBox *spfrompage = nullptr;
+    QPlainTextEdit *subpageRL2 = nullptr;
+    QLineEdit *subpagestart = nullptr;
+    QLineEdit *subpageend = nullptr;
+    QLineEdit *subpagestep = nullptr;
+    QPlainTextEdit *subpageurl2 = nullptr;
+    QPlainTextEdit *subpagecode = nullptr;
+    QButtonGroup *spcodevalid = nullptr;
+    QPlainTextEdit *subpageendcode = nullptr;
+    QButtonGroup *spendcodevalid = nullptr;
+    QCheckBox *subpageflag = nullptr;
+    QComboBox *spfrompage2 = nullptr;
+    QSpinBox *RzDBNumericEdit1 = nullptr; // subpagemax
+    QPlainTextEdit *DBMRLpage = nullptr;
+    QPlainTextEdit *DBMRLpageurl = nullptr;
+    QPlainTextEdit *dbeURLpage = nullptr;
+    // 文件下载
+    QCheckBox *DBdown = nullptr;
+    QPlainTextEdit *DBfiletype = nullptr;
+    QPlainTextEdit *DBfiledownurl = nullptr;
+    QPlainTextEdit *filedownsign = nullptr;
+    // 数据整理
+    QWidget *zhenglipage = nullptr;
+    // 访问设置
+    QPlainTextEdit *DBURLlogin = nullptr;
+    QPushButton *btn_login = nullptr;
+    QPlainTextEdit *lgcookies = nullptr;
+    QCheckBox *cbsyncookies = nullptr;
+    QListWidget *useragents = nullptr;
+    QPlainTextEdit *cjconfig = nullptr;
+
+    QPushButton *Btn_ok = nullptr;
+    QPushButton *Btn_cancel = nullptr;
+    QPushButton *Btn_do = nullptr;
+    QList<QToolButton *> testbuttons;
+
+    QMenu *PM_Tcj = nullptr;
+    QAction *AddI = nullptr;
+    QAction *CopyI = nullptr;
+    QAction *AddG = nullptr;
+    QAction *Expand = nullptr;
+    QAction *Collapse = nullptr;
+    QAction *Rename = nullptr;
+    QAction *Del = nullptr;
+    QAction *rulei = nullptr;
+    QAction *ruleo = nullptr;
+
+protected:
+    void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void buildLayout();
+    QWidget *buildBasic();
+    QWidget *buildList();
+    QWidget *buildItems();
+    QWidget *buildPages();
+    QWidget *buildSubpage();
+    QWidget *buildDownload();
+    QWidget *buildZhengli();
+    QWidget *buildAccess();
+    void buildMenu();
+    void bindControls();
+    void bindMemo(QPlainTextEdit *memo, const QString &column, bool listaffecting);
+    void bindCheck(QCheckBox *box, const QString &column);
+    void bindSpin(QSpinBox *box, const QString &column, int emptyvalue);
+    void FormCreate();
+    bool FormClose();
+    // Sets a memo's text from code: marks its column but is no typed change.
+    void setMemo(QPlainTextEdit *memo, const QString &text);
+    // Walks the lines from the last, dropping blank ones and trimming the others;
+    // stop(line) ends the walk early when it answers true.
+    void tidyLines(QPlainTextEdit *memo, const std::function<bool(const QString &)> &stop = {});
+    void fail(QWidget *tab, QWidget *field, const QString &message);
+    QToolButton *testButton(const QString &name, QWidget *parent);
+    void usercodepage_init();
+    void usercodepage_save();
+    void base_init();
+    void login_init();
+    QString column_of(QObject *control) const;
+
+    MgBinding m_rule;
+    TRDataCj m_record;
+    QString m_mlistpages;
+    bool m_ready = false;
+    bool m_initok = false;
+    bool m_closed = false;
+    bool m_saveok = true;
+    bool m_listreset = false;
+    bool m_coding = false;
+};
+
+extern TFrm_pz_cj *Frm_pz_cj;
+
+// The opener of "采集配置" (also used by the plan editor).
+void pz_cj_show();
+// Registers the opener with the main window's menu.
+void pz_cj_register();

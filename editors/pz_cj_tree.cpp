@@ -1,0 +1,368 @@
+// The collection rule editor's tree of groups and rules, its help panels and its opener.
+#include "core/cleanuptags.h"
+#include "core/dm.h"
+#include "core/msg.h"
+#include "core/ruletext.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
+#include "editors/pz_cj.h"
+#include "editors/win_io.h"
+#include "engine/work.h"
+#include <QAction>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSqlQuery>
+
+static const QString kKind = QStringLiteral("cj");
+
+// --- Tree widget --------------------------------------------------------------------
+
+TCjTree::TCjTree(TFrm_pz_cj *owner) : QTreeWidget(owner), m_owner(owner)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setAutoScroll(true);
+    setAutoScrollMargin(22);
+}
+
+static bool dragging_rule(QTreeWidget *tree, QDropEvent *e)
+{
+    return e->source() == tree && tree->currentItem() && !node_isgroup(tree->currentItem());
+}
+
+void TCjTree::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (dragging_rule(this, e))
+        QTreeWidget::dragEnterEvent(e);
+    else
+        e->ignore();
+}
+
+void TCjTree::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!dragging_rule(this, e) || !itemAt(e->position().toPoint())) {
+        e->ignore();
+        return;
+    }
+    QTreeWidget::dragMoveEvent(e);
+    e->acceptProposedAction();
+}
+
+void TCjTree::dropEvent(QDropEvent *e)
+{
+    QTreeWidgetItem *target = itemAt(e->position().toPoint());
+    if (!dragging_rule(this, e) || !target) {
+        e->ignore();
+        return;
+    }
+    // The move is made here, not by the view, so the model never sees a half-done move.
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    m_owner->T_cjDragDrop(currentItem(), target);
+}
+
+// --- Menu and commands --------------------------------------------------------------
+
+void TFrm_pz_cj::buildMenu()
+{
+    PM_Tcj = new QMenu(this);
+    PM_Tcj->setObjectName(QStringLiteral("PM_Tcj"));
+    auto add = [this](const QString &name, const QString &text, void (TFrm_pz_cj::*slot)()) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        PM_Tcj->addAction(a);
+        return a;
+    };
+    AddI = add(QStringLiteral("AddI"), QStringLiteral("添加规则"), &TFrm_pz_cj::additem);
+    CopyI = add(QStringLiteral("CopyI"), QStringLiteral("复制规则"), &TFrm_pz_cj::copyitem);
+    AddG = add(QStringLiteral("AddG"), QStringLiteral("添加组"), &TFrm_pz_cj::addgroup);
+    PM_Tcj->addSeparator();
+    Expand = add(QStringLiteral("Expand"), QStringLiteral("展开全部"), &TFrm_pz_cj::expandall);
+    Collapse = add(QStringLiteral("Collapse"), QStringLiteral("折叠全部"), &TFrm_pz_cj::collapseall);
+    PM_Tcj->addSeparator();
+    Rename = add(QStringLiteral("Rename"), QStringLiteral("重命名"), &TFrm_pz_cj::renameitem);
+    Del = add(QStringLiteral("Del"), QStringLiteral("删除"), &TFrm_pz_cj::deleteitem);
+    PM_Tcj->addSeparator();
+    rulei = add(QStringLiteral("rulei"), QStringLiteral("导入..."), &TFrm_pz_cj::importrule);
+    ruleo = add(QStringLiteral("ruleo"), QStringLiteral("导出..."), &TFrm_pz_cj::exportrule);
+    connect(T_cj, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QTreeWidgetItem *n = T_cj->itemAt(pos);
+        if (n)
+            T_cj->setCurrentItem(n);
+        PM_TcjPopup(n);
+        PM_Tcj->popup(T_cj->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TFrm_pz_cj::T_cjChange(QTreeWidgetItem *node)
+{
+    const TNData d = node_data(node);
+    if (node && !d.id.isEmpty() && d.id != QLatin1String("0") && m_rule.isopen() && m_rule.locate(d.id.toLongLong()))
+        Cj_Init();
+    // Without a rule there is nothing to edit on the tabs.
+    PageControl1->setEnabled(m_rule.current());
+}
+
+void TFrm_pz_cj::additem()
+{
+    if (!rule_additem(T_cj, kKind).isEmpty())
+        changed();
+}
+
+void TFrm_pz_cj::addgroup()
+{
+    rule_addgroup(T_cj, kKind);
+    changed();
+}
+
+void TFrm_pz_cj::copyitem()
+{
+    // The copy is made from the stored row, so what the rule shows is saved first.
+    QTreeWidgetItem *n = T_cj->currentItem();
+    if (n && !node_isgroup(n) && m_rule.current()) {
+        Cj_End();
+        if (!m_saveok)
+            return;
+    }
+    if (!rule_copyitem(T_cj, kKind).isEmpty())
+        changed();
+}
+
+void TFrm_pz_cj::renameitem()
+{
+    if (QTreeWidgetItem *n = T_cj->currentItem())
+        T_cj->editItem(n, 0);
+}
+
+void TFrm_pz_cj::deleteitem()
+{
+    if (!T_cj->currentItem())
+        return;
+    if (msgbox(QStringLiteral("是否要删除？"), QStringLiteral("询问"), MsgKind::Question))
+        deletenode();
+}
+
+void TFrm_pz_cj::deletenode()
+{
+    QTreeWidgetItem *n = T_cj->currentItem();
+    if (!n)
+        return;
+    const bool isrule = !node_isgroup(n);
+    const qint64 id = node_data(n).id.toLongLong();
+    // A rule that goes away takes its pending edit, and any failed check, with it.
+    if (isrule && m_rule.id() == id) {
+        m_rule.cancel();
+        m_saveok = true;
+    }
+    const bool ready = m_ready;
+    m_ready = false;
+    rule_delete(T_cj, kKind);
+    m_ready = ready;
+    if (isrule && m_rule.id() == id && !m_rule.locate(id))
+        m_rule.close(), m_rule.open();
+    T_cjChange(T_cj->currentItem());
+    changed();
+}
+
+void TFrm_pz_cj::expandall()
+{
+    T_cj->setUpdatesEnabled(false);
+    T_cj->expandAll();
+    T_cj->scrollToTop();
+    T_cj->setUpdatesEnabled(true);
+}
+
+void TFrm_pz_cj::collapseall()
+{
+    T_cj->setUpdatesEnabled(false);
+    T_cj->collapseAll();
+    T_cj->scrollToTop();
+    T_cj->setUpdatesEnabled(true);
+}
+
+void TFrm_pz_cj::exportrule()
+{
+    QTreeWidgetItem *n = T_cj->currentItem();
+    if (!n || node_isgroup(n))
+        return;
+    // What the window shows is what the text holds.
+    if (m_rule.current())
+        m_rule.post();
+    IO_export(this, 3, rule_totext(kKind, node_data(n).id).trimmed());
+}
+
+void TFrm_pz_cj::importrule()
+{
+    if (!T_cj->currentItem()) {
+        msgbox(QStringLiteral("请选择规则"));
+        return;
+    }
+    if (IO_importrule(this, nullptr, T_cj, kKind))
+        T_cjChange(T_cj->currentItem());
+}
+
+void TFrm_pz_cj::PM_TcjPopup(QTreeWidgetItem *n)
+{
+    const bool rule = n && !node_isgroup(n);
+    CopyI->setVisible(rule);
+    Rename->setEnabled(n != nullptr);
+    Del->setEnabled(rule || (n && n->childCount() == 0));
+    ruleo->setEnabled(rule);
+}
+
+void TFrm_pz_cj::T_cjEdited(QTreeWidgetItem *node, const QString &text)
+{
+    const QString s = text.trimmed();
+    if (!node || s == node->text(0))
+        return;
+    if (s.isEmpty()) {
+        msgbox(QStringLiteral("名称不能为空"));
+        return;
+    }
+    if (keyword_any(s, QStringLiteral("< > = [ ] / @ %"))) {
+        msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
+        return;
+    }
+    const bool group = node_isgroup(node);
+    QSqlQuery q(sql::db(TDM::base_connection()));
+    const bool ok = group ? sql::exec(q, QStringLiteral("select g_id from glist where g_type=:k and g_name=:n limit 1"),
+                                      {{QStringLiteral(":k"), kKind}, {QStringLiteral(":n"), s}})
+                          : sql::exec(q, QStringLiteral("select id from rule_c where name=:n limit 1"),
+                                      {{QStringLiteral(":n"), s}});
+    // A lookup that fails stores nothing, so the tree keeps showing the stored name.
+    if (!ok)
+        return;
+    if (q.next()) {
+        msgbox(QStringLiteral("名称不能重复"));
+        return;
+    }
+    const TNData d = node_data(node);
+    if (group) {
+        if (!group_rename(d.Gid, s))
+            return;
+    } else {
+        changed();
+        if (m_rule.current() && m_rule.id() == d.id.toLongLong()) {
+            m_rule.setfield(QStringLiteral("name"), s);
+            if (!m_rule.post())
+                return;
+            DBname->setText(s);
+        } else if (!item_rename(kKind, d.id, s)) {
+            return;
+        }
+    }
+    node->setText(0, s);
+    T_cj->sortItems(0, Qt::AscendingOrder);
+}
+
+void TFrm_pz_cj::T_cjDragDrop(QTreeWidgetItem *rule, QTreeWidgetItem *target)
+{
+    if (!rule || node_isgroup(rule) || !target || target == rule)
+        return;
+    QTreeWidgetItem *group = node_isgroup(target) ? target : target->parent();
+    const QString gid = node_data(group).Gid;
+    if (!item_move(kKind, node_data(rule).id, gid))
+        return;
+    const bool ready = m_ready;
+    m_ready = false; // the rule stays the current one while its node moves
+    rule->parent()->removeChild(rule);
+    group->addChild(rule);
+    set_node_data(rule, {gid, node_data(rule).id});
+    T_cj->sortItems(0, Qt::AscendingOrder);
+    group->setExpanded(true);
+    T_cj->setCurrentItem(rule);
+    m_ready = ready;
+}
+
+// --- Help panels --------------------------------------------------------------------
+
+void TFrm_pz_cj::showHelp(const QString &which)
+{
+    const QString tags = QStringLiteral(
+        "标记符号：\n"
+        "标记与标记之间不能相连，中间必须有其他字符；\n"
+        "每个标记代表任意长度的字符；\n"
+        "<%var%>为变量标记，代表不需要采集的代码；\n"
+        "除<%var%>外，每个标记在一条规则中只能出现一次；\n"
+        "规则的深入用法请参考正则表达式的相关资料。");
+    QString title, body;
+    if (which == QLatin1String("Image6")) {
+        title = QStringLiteral("帮助：基本设置-HTML有效网址属性名");
+        body = QStringLiteral("必填项。\n填写其值为网址的HTML属性名，系统据此把相对网址补全为完整网址。\n"
+                              "例如：href、src、data\n一行一个属性名。");
+    } else if (which == QLatin1String("Image8")) {
+        title = QStringLiteral("帮助：基本设置-网址修正例外");
+        body = QStringLiteral("可选项。\n含有下列文字的链接不做补全，例如 mailto: 和 javascript:\n不区分大小写，一行一个。\n"
+                              "只作用于上面所填属性中的链接，不作用于缩略图等单独的网址，也不作用于标为文件网址的数据项。");
+    } else if (which == QLatin1String("Image7")) {
+        title = QStringLiteral("帮助：数据分页-采集方式");
+        body = QStringLiteral("正文分页可用采集方式或逻辑方式获取。\n分页在目标网站查重之后进行。\n"
+                              "采集方式：数据项规则作用于所属采集页及其后的每个分页，结果按顺序用#-0-#连接；某一页失败不影响文章。\n"
+                              "所属采集页：分页所在的采集页面；最大分页数：最多采集的分页数量。\n"
+                              "分页区域规则：可选，必须含区域标记<%content%>。\n"
+                              "分页分析规则：必填，必须含分页地址标记<%fileid%>。\n"
+                              "分页网址合成：可选；其中的数据项标记指所属采集页及上级页面（含列表页）的数据项；"
+                              "相对链接和完整链接均相对于所属采集页。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Image5")) {
+        title = QStringLiteral("帮助：数据分页-逻辑方式");
+        body = QStringLiteral("逻辑方式按规则合成各分页的网址；某一页失败不影响文章。\n所属采集页：分页所在的采集页面。\n"
+                              "当前网址分解：必填，从所属采集页的网址中取出分页地址。\n"
+                              "起始编号、结束编号、分页增量：均为必填；起始编号可大于或小于结束编号；增量为正整数；"
+                              "编号保持实际网址中的位数，\"10\"不等于\"0010\"；结束编号为上限。\n"
+                              "分页网址合成：必填，必须含分页地址和增量标记<%step%>，相对于所属采集页。\n"
+                              "分页特征码：必填，可设为有效页或无效页；尾页特征码：可选，可设为是尾页或非尾页。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Image14")) {
+        title = QStringLiteral("帮助：文件下载");
+        body = QStringLiteral("启用下载后，系统按扩展名和动态下载网址的设置下载文件，再按各数据项的文件选项下载。\n"
+                              "下载在数据项采集之后进行。\n属性名例如：href、src、data\n扩展名例如：rar、zip、torrent\n"
+                              "动态下载网址可填完整网址或网址的一部分，一行一个，常见于论坛附件。\n"
+                              "thunder、flashget、qqdl 等专用下载链接，在其前缀列入动态下载网址、其属性列入属性名时会被解码。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Image3")) {
+        title = QStringLiteral("帮助：访问设置-UserAgent标识");
+        body = QStringLiteral("获取页面时使用的访问标识；填写多个时随机使用。\n为空时使用基本设置中的访问标识。\n"
+                              "与获取Cookies时不同的访问标识可能使Cookies失效。\n"
+                              "按键：双击或F2编辑，Insert增加，Delete删除。");
+    } else if (which == QLatin1String("Image19")) {
+        title = QStringLiteral("帮助：采集配置-Cookies");
+        body = QStringLiteral("Cookies可直接填写，也可用按钮获取。\n登录网址例如：http://www.example.com/login.php\n"
+                              "按钮会在浏览器窗口中打开登录网址，请在其中登录，等到显示Cookies文本后再关闭窗口；"
+                              "登录时请选择最长的保存时间。\n与获取Cookies时不同的访问标识可能使Cookies失效。");
+    }
+    if (title.isEmpty())
+        return;
+    QStringList lines = body.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (!l.isEmpty())
+            l = QStringLiteral("\u3000\u3000") + l;
+    showhelpwin(title, lines.join(QStringLiteral("\r\n")), this);
+}
+
+// --- Opening ------------------------------------------------------------------------
+
+void pz_cj_show()
+{
+    if (!Frm_pz_cj)
+        Frm_pz_cj = new TFrm_pz_cj(nullptr);
+    QPointer<TFrm_pz_cj> w = Frm_pz_cj;
+    if (!w->initok()) {
+        delete w.data();
+        return;
+    }
+    w->exec();
+}
+
+void pz_cj_register()
+{
+    TFrm_work::register_window(QStringLiteral("N1"), pz_cj_show, TFrm_work::Guard::Full);
+}

@@ -1,0 +1,564 @@
+// The collection rule editor: showing a rule on every tab, editing and saving it (应用,
+// 确定, 取消), the configs column, the deletion of unpublished articles after a change of
+// what the lists collect, the field checks, the tree commands and the editor interface.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/editors.h"
+#include "editors/help.h"
+#include "editors/pz_cj.h"
+#include "engine/work.h"
+#include "support/testsupport.h"
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class TstPzCj : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    TDM *dm = nullptr;
+
+    QSqlDatabase db() { return DM->FConnbase(); }
+    void run(QSqlDatabase d, const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(d, s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    QVariant cell(const QString &column, int id)
+    {
+        return sql::scalar(db(), QStringLiteral("select %1 from rule_c where id=:id").arg(column), {{":id", id}});
+    }
+    int unpublished() { return sql::scalar(DM->FconnData(), "select count(*) from list where postflag=0").toInt(); }
+    std::unique_ptr<TFrm_pz_cj> make(int rule = 10)
+    {
+        rdatabase.reccj = rule;
+        auto w = std::make_unique<TFrm_pz_cj>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+    static QTreeWidgetItem *node(TFrm_pz_cj &w, const QString &caption)
+    {
+        for (QTreeWidgetItem *n : tree_nodes(w.T_cj))
+            if (n->text(0) == caption)
+                return n;
+        return nullptr;
+    }
+    // Typing into a memo as the user does.
+    static void type(QPlainTextEdit *m, const QString &text)
+    {
+        m->selectAll();
+        m->insertPlainText(text);
+    }
+
+private slots:
+    void initTestCase() { dm = new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        TFrm_pz_cj::runtest = nullptr;
+        TFrm_pz_cj::zhengli_page = nullptr;
+        TFrm_pz_cj::zhengli_init = nullptr;
+        run(db(), {"insert into glist(g_id,g_name,g_type) values (1,'新闻','cj'),(2,'博客','cj'),(3,'中间组','key')",
+                   "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,urlattr,filetype,down,filedownsign,charset,"
+                   "usercodepage,getall,getnum,sort,subpageflag,spfrompage,pagesname,pagesitem,lgcookies,URLlogin,"
+                   "Compresspage,configs) values "
+                   "(10,'甲',1,'http://a.example/list\r\nhttp://b.example/','<a href=\"<%fileid%>\">','href\r\nsrc',"
+                   "'rar',1,'href',1,'1234',1,25,2,2,'',"
+                   "'','','c=1','http://login.example/',1,"
+                   "'{\"syncookies\":true,\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\",\"useragents\":\"UA1\\r\\nUA2\","
+                   "\"mine\":{\"k\":[1,2]}}'),"
+                   "(11,'乙',1,'','','href','',0,'',0,'',0,10,0,0,'','','','','',0,'[1,2]'),"
+                   "(12,'丙',2,'','','href','',0,'',0,'',0,10,0,0,'','坏页','','','',0,'{bad')"});
+        run(DM->FconnData(), {"delete from list",
+                              "insert into list(planid,title,postflag) values (1,'a',0),(2,'b',0),(1,'c',1)"});
+    }
+    void cleanup()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
+
+    void opensOnTheRememberedRuleAndShowsEveryTab()
+    {
+        auto w = make(10);
+        QVERIFY(w->initok());
+        QCOMPARE(w->windowTitle(), QString("采集配置"));
+        QStringList tabs;
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            tabs << w->PageControl1->tabText(i);
+        QCOMPARE(tabs, QStringList({"基本设置", "列表设置", "数据项", "采集页", "数据分页", "文件下载", "数据整理", "访问设置"}));
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("甲"));
+        QCOMPARE(w->DBname->text(), QString("甲"));
+        QCOMPARE(w->DBMUrllist->toPlainText(), QString("http://a.example/list\nhttp://b.example/"));
+        QCOMPARE(w->urlattr->toPlainText(), QString("href\nsrc"));
+        QCOMPARE(w->charset->currentData().toInt(), 1);
+        QVERIFY(w->codepagepanel->isVisibleTo(w.get()));
+        QCOMPARE(w->usercodepage->text(), QString("1234"));
+        QVERIFY(w->Compresspage->isChecked());
+        QVERIFY(w->dbgetall->isChecked());
+        QVERIFY(!w->dbgetnum->isEnabled());
+        QCOMPARE(w->dbgetnum->value(), 25);
+        QCOMPARE(w->dbsort->checkedId(), 2);
+        QVERIFY(w->DBdown->isChecked());
+        QCOMPARE(w->lgcookies->toPlainText(), QString("c=1"));
+        QVERIFY(w->cbsyncookies->isChecked());
+        QVERIFY(!w->cbcontainheader->isChecked());
+        QCOMPARE(w->useragents->count(), 2);
+        QCOMPARE(w->useragents->item(1)->text(), QString("UA2"));
+        QCOMPARE(w->mlistpages(), QString("[{\"name\":\"二级\"}]"));
+        // Logic paging (2) locks the collecting mode but its own check box.
+        QVERIFY(w->subpageflag2->isChecked());
+        QVERIFY(w->subpageflag->isEnabled());
+        QVERIFY(!w->DBMRLpage->isEnabled());
+        QVERIFY(w->subpageRL2->isEnabled());
+        QVERIFY(!w->Btn_do->isEnabled());
+        QCOMPARE(w->record().name, QString("甲"));
+        // Showing a rule writes nothing.
+        QCOMPARE(cell("configs", 10).toString().contains("mine"), true);
+    }
+
+    void withoutRulesTheTabsAreOff()
+    {
+        run(db(), {"delete from rule_c"});
+        auto w = make(10);
+        QVERIFY(w->initok());
+        QVERIFY(!w->PageControl1->isEnabled());
+        w->T_cj->setCurrentItem(node(*w, "新闻"));
+        w->additem();
+        QVERIFY(w->PageControl1->isEnabled());
+        QCOMPARE(w->DBname->text(), QString("新建项"));
+    }
+
+    void loginAddressTakenFromTheFirstListUrl()
+    {
+        auto w = make(10);
+        w->T_cj->setCurrentItem(node(*w, "乙"));
+        QCOMPARE(w->DBURLlogin->toPlainText(), QString(""));
+        run(db(), {"update rule_c set Urllist='http://list.example/a' where id=12"});
+        w->T_cj->setCurrentItem(node(*w, "丙"));
+        QCOMPARE(w->DBURLlogin->toPlainText(), QString("http://list.example/a"));
+        w->Btn_doClick();
+        QCOMPARE(cell("URLlogin", 12).toString(), QString("http://list.example/a"));
+    }
+
+    void applyStoresTheTypedValues()
+    {
+        auto w = make(11);
+        type(w->DBRLlist, "<div>\n<%content%>");
+        w->RzDBCheckBox3->setChecked(true);
+        w->isurlencode->setChecked(false);
+        w->accessdelay->setValue(7);
+        w->dbsort->button(1)->click();
+        w->subpageflag->click();
+        w->cbcontainheader->setChecked(true);
+        w->addUseragent("  UA x  ");
+        QVERIFY(w->Btn_do->isEnabled());
+        w->Btn_doClick();
+        QVERIFY(!w->Btn_do->isEnabled());
+        QCOMPARE(cell("RLlist", 11).toString(), QString("<div>\r\n<%content%>"));
+        QCOMPARE(cell("usessl", 11).toInt(), 1);
+        QCOMPARE(cell("isurlencode", 11).toInt(), 0);
+        QCOMPARE(cell("accessdelay", 11).toInt(), 7);
+        QCOMPARE(cell("sort", 11).toInt(), 1);
+        QCOMPARE(cell("subpageflag", 11).toInt(), 1);
+        // configs held a JSON array: an object is built from the template.
+        QCOMPARE(cell("configs", 11).toString(),
+                 QString("{\"syncookies\":false,\"containheader\":true,\"mlistpages\":\"\",\"useragents\":\"UA x\"}"));
+    }
+
+    void configsKeepsUnknownKeys()
+    {
+        auto w = make(10);
+        w->cbsyncookies->setChecked(false);
+        w->Btn_doClick();
+        QCOMPARE(cell("configs", 10).toString(),
+                 QString("{\"syncookies\":false,\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\",\"useragents\":"
+                         "\"UA1\r\nUA2\",\"mine\":{\"k\":[1,2]},\"containheader\":false}"));
+    }
+
+    void cancelDropsThePendingEdit()
+    {
+        auto w = make(11);
+        type(w->DBMemo4, "typed");
+        w->Btn_cancel->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString(""));
+        QCOMPARE(rdatabase.reccj, 11);
+        QCOMPARE(sql::scalar(db(), "select reccj from base").toInt(), 11);
+    }
+
+    void closingStoresTypedTextWithoutChecks()
+    {
+        auto w = make(11);
+        w->show();
+        type(w->urlattr, "");
+        type(w->DBMemo4, "kept");
+        w->close();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString("kept"));
+    }
+
+    void okDeletesUnpublishedRowsAfterListChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("left");
+        QTest::newRow("nothing changed") << "none" << 2;
+        QTest::newRow("extensions typed") << "filetype" << 0;
+        QTest::newRow("cookies typed") << "cookies" << 0;
+        QTest::newRow("downloads switched") << "down" << 0;
+        QTest::newRow("delay is no list change") << "delay" << 2;
+        QTest::newRow("showing a rule with other downloads") << "browse" << 2;
+    }
+    void okDeletesUnpublishedRowsAfterListChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, left);
+        auto w = make(11);
+        if (change == "filetype")
+            type(w->DBfiletype, "zip");
+        else if (change == "cookies")
+            type(w->lgcookies, "a=b");
+        else if (change == "down") {
+            w->DBdown->setChecked(true);
+            type(w->filedownsign, "href");
+        } else if (change == "delay")
+            w->accessdelay->setValue(3);
+        else if (change == "browse") {
+            w->T_cj->setCurrentItem(node(*w, "甲"));
+            w->T_cj->setCurrentItem(node(*w, "乙"));
+        }
+        w->Btn_okClick();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(unpublished(), left);
+        // Published rows always stay.
+        QCOMPARE(sql::scalar(DM->FconnData(), "select count(*) from list where postflag=1").toInt(), 1);
+    }
+
+    void okRefusesFaultyCollectionPages()
+    {
+        auto w = make(12);
+        w->show();
+        type(w->DBfiletype, "zip");
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_okClick(); }).trimmed(), QString("采集页尚未设置或设置错误"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->PageControl1->currentIndex(), 3);
+        QCOMPARE(cell("filetype", 12).toString(), QString(""));
+        QCOMPARE(unpublished(), 2);
+        // Pages set right on their tab count at once.
+        type(w->pagesname, "");
+        w->Btn_okClick();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("filetype", 12).toString(), QString("zip"));
+    }
+
+    void failedCheckKeepsTheWindowAndTheRule()
+    {
+        auto w = make(11);
+        w->show();
+        type(w->DBfiletype, "  jpg \n\n");
+        type(w->DBfiledownurl, " x \n\n y");
+        w->DBdown->setChecked(true);
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_okClick(); }).trimmed(),
+                 QString("启用下载时，HTMl文件标记属性名需要至少一个"));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->saveok());
+        QCOMPARE(w->PageControl1->currentIndex(), 5);
+        // The earlier steps have tidied their fields already.
+        QCOMPARE(w->DBfiletype->toPlainText(), QString("jpg"));
+        QCOMPARE(w->DBfiledownurl->toPlainText(), QString("x\ny"));
+        // The list change was typed: the unpublished rows go even though the window stays.
+        QCOMPARE(unpublished(), 0);
+        // 取消 drops the edits but keeps the window while the fault stands.
+        w->Btn_cancelClick();
+        QVERIFY(w->isVisible());
+        w->close();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->DBdown->isChecked());
+        // Leaving the rule saves it first; a failing save keeps it.
+        w->DBdown->setChecked(true);
+        QCOMPARE(testsupport::stderr_of([&] { w->T_cj->setCurrentItem(node(*w, "甲")); }).trimmed(),
+                 QString("启用下载时，HTMl文件标记属性名需要至少一个"));
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        type(w->filedownsign, "src");
+        w->Btn_okClick();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("filedownsign", 11).toString(), QString("src"));
+        QCOMPARE(cell("down", 11).toInt(), 1);
+    }
+
+    void fieldChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("tidied");
+        QTest::newRow("extension with a dot") << "filetype" << " .jpg\n\n gif " << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"
+                                              << ".jpg\ngif";
+        QTest::newRow("extensions good") << "filetype" << "jpg\n  \ngif" << "" << "jpg\ngif";
+        QTest::newRow("attribute names empty") << "urlattr" << " \n " << "HTMl网址标记属性名需要至少一个" << "";
+        QTest::newRow("attribute with a blank") << "filedownsign" << "href\ndata src\n \n" << "属性名不能有空格"
+                                                << "href\ndata src";
+        QTest::newRow("attribute blank line only") << "filedownsign" << "href\n   \nsrc" << "" << "href\nsrc";
+    }
+    void fieldChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, tidied);
+        auto w = make(11);
+        QPlainTextEdit *m = field == "filetype" ? w->DBfiletype : field == "urlattr" ? w->urlattr : w->filedownsign;
+        type(m, typed);
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] {
+            ok = field == "filetype" ? w->filetypeExit() : field == "urlattr" ? w->urlattrExit() : w->filedownsignExit();
+        });
+        QCOMPARE(out.trimmed(), message);
+        QCOMPARE(ok, message.isEmpty());
+        QCOMPARE(m->toPlainText(), tidied);
+    }
+
+    void exitHandlers_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("list URLs trimmed") << "DBMUrllist" << "  http://x/  \n" << "" << "http://x/" << "";
+        QTest::newRow("touching tags") << "DBMemo4" << "<%title%><%content%>" << "规则标记使用错误，请修改"
+                                       << "<%title%><%content%>" << "%><%";
+        QTest::newRow("area rule kept as typed") << "DBRLlist" << " <div> " << "" << " <div> " << "";
+        QTest::newRow("one-line memo keeps its first line") << "dbedit4" << " a \nb" << "" << "a" << "";
+        QTest::newRow("start number") << "subpagestart" << "1.5" << "此处必须填写数字" << "1" << "";
+        QTest::newRow("start number good") << "subpagestart" << "20" << "" << "20" << "";
+        QTest::newRow("code page") << "usercodepage" << "12a" << "自定义CodePage应填写数字" << "12a" << "";
+    }
+    void exitHandlers()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, result);
+        QFETCH(QString, selected);
+        auto w = make(10);
+        QWidget *f = w->findChild<QWidget *>(field);
+        QVERIFY(f);
+        auto *m = qobject_cast<QPlainTextEdit *>(f);
+        auto *e = qobject_cast<QLineEdit *>(f);
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            if (w->PageControl1->widget(i)->isAncestorOf(f))
+                w->PageControl1->setCurrentIndex(i);
+        if (m) {
+            type(m, typed);
+        } else {
+            e->clear();
+            QTest::keyClicks(e, typed);
+        }
+        const QString out = testsupport::stderr_of([&] {
+            if (field == "dbedit4")
+                w->singleMemoExit(m);
+            else if (m)
+                w->ruleTagExit(m);
+            else if (field == "usercodepage")
+                w->usercodepageExit();
+            else
+                w->numberExit(e);
+        });
+        QCOMPARE(out.trimmed(), message);
+        QCOMPARE(m ? m->toPlainText() : e->text(), result);
+        if (m)
+            QCOMPARE(m->textCursor().selectedText(), selected);
+        w->Btn_doClick();
+        const QString column = field == "DBMUrllist" ? "Urllist" : field == "DBMemo4" ? "RLlisttitle"
+                             : field == "DBRLlist"   ? "RLlist"
+                             : field == "dbedit4"    ? "Urlfile"
+                                                     : field;
+        QCOMPARE(cell(column, 10).toString(), result);
+    }
+
+    void buttonsOfTheAccessAndBasicTabs()
+    {
+        auto w = make(10);
+        w->usercodepage->setText("65001");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_codepagetest->click(); }).trimmed(), QString("编码(codepage)值可用"));
+        w->usercodepage->setText("77777");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_codepagetest->click(); }).trimmed(),
+                 QString("无效的编码值(codepage)"));
+        // The code page edit shows only for the user's own code page.
+        w->charset->setCurrentIndex(1);
+        emit w->charset->activated(1);
+        QVERIFY(!w->codepagepanel->isVisibleTo(w.get()));
+        type(w->DBURLlogin, "http://");
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_login->click(); }).trimmed(), QString("请填写正确登录网址"));
+        w->findChild<QPushButton *>("btn_opera")->click();
+        w->addUseragent("   ");
+        w->useragentsExit();
+        QCOMPARE(w->useragents->count(), 3);
+        QCOMPARE(w->useragents->item(2)->text(), QString("Opera/9.80 (Windows NT 5.1; U; zh-cn) Presto/2.9.168 Version/11.50"));
+        w->findChild<QToolButton *>("Image19")->click();
+        QVERIFY(helpwindow());
+        QCOMPARE(helpwindow()->Headp->text(), QString("帮助：采集配置-Cookies"));
+        QVERIFY(helpwindow()->info->toPlainText().startsWith(QString::fromUtf16(u"\u3000\u3000Cookies")));
+        QVERIFY(helpwindow()->isVisible());
+        w->Btn_cancelClick();
+        QVERIFY(!helpwindow() || !helpwindow()->isVisible());
+    }
+
+    void pagingModeSwitches()
+    {
+        auto w = make(10);
+        w->subpagetabs->setCurrentIndex(1);
+        QVERIFY(!w->RzDBNumericEdit1->isEnabled());
+        w->subpageflag->click();
+        QVERIFY(w->RzDBNumericEdit1->isEnabled());
+        QVERIFY(!w->subpageflag2->isChecked());
+        QCOMPARE(w->value("subpageflag").toInt(), 1);
+        w->subpagetabs->setCurrentIndex(0);
+        QVERIFY(!w->subpageRL2->isEnabled());
+        QVERIFY(w->subpageflag2->isEnabled());
+        w->Btn_doClick();
+        QCOMPARE(cell("subpageflag", 10).toInt(), 1);
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blanks") << "甲" << "  " << "名称不能为空" << "甲";
+        QTest::newRow("refused character") << "甲" << "a%b" << "名称不能含有“< > [ ] = / @ %”等符号" << "甲";
+        QTest::newRow("another rule's name") << "甲" << "丙" << "名称不能重复" << "甲";
+        QTest::newRow("quote kept, blanks trimmed") << "甲" << " it's " << "" << "it's";
+        QTest::newRow("group taken") << "新闻" << "博客" << "名称不能重复" << "新闻";
+        QTest::newRow("group name of another kind, double quote") << "新闻" << "中间组\"" << "" << "中间组\"";
+    }
+    void rename()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        auto w = make(10);
+        QTreeWidgetItem *n = node(*w, caption);
+        const QString out = testsupport::stderr_of([&] { w->T_cjEdited(n, typed); });
+        QCOMPARE(out.trimmed(), message);
+        QCOMPARE(n->text(0), shown);
+        if (n->parent()) {
+            QCOMPARE(cell("name", 10).toString(), shown);
+            QCOMPARE(w->DBname->text(), shown);
+        } else {
+            QCOMPARE(sql::scalar(db(), "select g_name from glist where g_id=1").toString(), shown);
+        }
+    }
+
+    void treeCommands()
+    {
+        auto w = make(10);
+        QTreeWidgetItem *group = node(*w, "新闻");
+        w->PM_TcjPopup(group);
+        QVERIFY(!w->CopyI->isVisible());
+        QVERIFY(!w->Del->isEnabled());
+        QVERIFY(!w->ruleo->isEnabled());
+        QVERIFY(w->Rename->isEnabled());
+        w->PM_TcjPopup(nullptr);
+        QVERIFY(w->AddI->isEnabled());
+        QVERIFY(!w->Del->isEnabled());
+        QVERIFY(!w->Rename->isEnabled());
+        w->PM_TcjPopup(node(*w, "甲"));
+        QVERIFY(w->CopyI->isVisible());
+        QVERIFY(w->Del->isEnabled() && w->ruleo->isEnabled());
+
+        // A rule dropped on another rule moves into that rule's group.
+        w->T_cjDragDrop(node(*w, "丙"), node(*w, "乙"));
+        QCOMPARE(cell("g_id", 12).toInt(), 1);
+        QCOMPARE(node(*w, "丙")->parent(), group);
+        w->PM_TcjPopup(node(*w, "博客"));
+        QVERIFY(w->Del->isEnabled());
+
+        w->T_cj->setCurrentItem(node(*w, "甲"));
+        QCOMPARE(testsupport::stderr_of([&] { w->Del->trigger(); }).trimmed(), QString("是否要删除？"));
+        w->deletenode();
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c where id=10").toInt(), 0);
+        QVERIFY(!node(*w, "甲"));
+        w->T_cj->setCurrentItem(group);
+        QCOMPARE(testsupport::stderr_of([&] { w->deletenode(); }).trimmed(), QString("该分组非空，不能删除"));
+
+        // A new rule lands in the selected group and is shown.
+        w->T_cj->setCurrentItem(node(*w, "乙"));
+        w->additem();
+        QCOMPARE(w->DBname->text(), QString("新建项"));
+        QCOMPARE(sql::scalar(db(), "select g_id from rule_c where name='新建项'").toInt(), 1);
+        // A new rule names no URL attribute yet: it cannot be left before it does.
+        QCOMPARE(testsupport::stderr_of([&] { w->T_cj->setCurrentItem(nullptr); }).trimmed(),
+                 QString("HTMl网址标记属性名需要至少一个"));
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("新建项"));
+        type(w->urlattr, "href");
+        w->T_cj->setCurrentItem(nullptr);
+        QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
+    }
+
+    void editorInterface()
+    {
+        QStringList pressed;
+        TFrm_pz_cj::runtest = [&](TCjEditor *e, const QString &button) {
+            pressed << button + ":" + e->value("RLlisttitle").toString();
+        };
+        QWidget *made = nullptr;
+        QStringList inits;
+        TFrm_pz_cj::zhengli_page = [&](TCjEditor *, QWidget *parent) { return made = new QWidget(parent); };
+        TFrm_pz_cj::zhengli_init = [&](QWidget *page) { inits << (page == made ? "page" : "other"); };
+        auto w = make(11);
+        QCOMPARE(w->zhenglipage, made);
+        QCOMPARE(inits, QStringList({"page"}));
+        TCjEditor &e = *w;
+        QVERIFY(e.current());
+        type(w->DBMemo4, "typed");
+        QCOMPARE(e.value("RLlisttitle").toString(), QString("typed"));
+        w->findChild<QToolButton *>("TB3_1")->click();
+        w->btn_testtool->click();
+        QCOMPARE(pressed, QStringList({"TB3_1:typed", "btn_testtool:typed"}));
+        e.setValue("Urlfile", "<%fileid%>");
+        QCOMPARE(w->dbedit4->toPlainText(), QString("<%fileid%>"));
+        QCOMPARE(cell("Urlfile", 11).toString(), QString(""));
+        QVERIFY(e.post());
+        QCOMPARE(cell("Urlfile", 11).toString(), QString("<%fileid%>"));
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
+        e.reload();
+        QCOMPARE(e.record().RLlisttitle, QString("typed"));
+        QCOMPARE(e.window(), static_cast<QWidget *>(w.get()));
+
+        TFrm_pz_cj::runtest = nullptr;
+        auto bare = make(11);
+        QVERIFY(!bare->btn_testtool->isEnabled());
+        QVERIFY(!bare->findChild<QToolButton *>("TB2_1")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstPzCj)
+#include "tst_pz_cj.moc"
