@@ -1,9 +1,11 @@
 #include "editors/editors.h"
+#include "editors/cj_zhengli.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
 #include "editors/pz_mg.h"
 #include "editors/pz_plan.h"
 #include "editors/pz_post.h"
+#include "editors/ruletest.h"
 #include "editors/win_io.h"
 #include "engine/work.h"
 #include <QTreeWidget>
@@ -17,6 +19,10 @@ void editors_init()
         else if (IO_importrule(owner, nullptr, owner->T_key, QStringLiteral("key")))
             owner->T_keyChange(owner->T_key->currentItem());
     };
+    // The collection rule editor's cleanup-group tab and step tests live in their own files.
+    TFrm_pz_cj::zhengli_page = cj_zhengli_page;
+    TFrm_pz_cj::zhengli_init = cj_zhengli_init;
+    TFrm_pz_cj::runtest = cj_runtest;
     // Each editor window registers its opener here, under its menu item's handler name
     // (TFrm_work::register_window).
     pz_base_register();

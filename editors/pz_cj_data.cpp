@@ -15,6 +15,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
+#include "editors/win_info.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
 #include <QButtonGroup>
@@ -514,6 +515,8 @@ bool TFrm_pz_cj::FormClose()
     if (!curplanid.isEmpty() && Frm_work)
         Frm_work->openworkquery(curplanid);
     closehelpwin();
+    // A step test still showing its log ends with the editor.
+    testinfo_close();
     return true;
 }
 
