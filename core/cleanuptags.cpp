@@ -41,12 +41,12 @@ qint64 draw_between(qint64 a, qint64 b)
     return a + qint64(random_draw(quint64(b - a) + 1));
 }
 
-// One value drawn from a random spec.
-QString random_value(const QString &spec)
+// One value drawn from a random form.
+QString random_value(const QString &form)
 {
-    QString picked = spec;
-    if (spec.contains(QLatin1Char(','))) {
-        const QStringList entries = splitlist(spec, QStringLiteral(","), true);
+    QString picked = form;
+    if (form.contains(QLatin1Char(','))) {
+        const QStringList entries = splitlist(form, QStringLiteral(","), true);
         if (entries.isEmpty())
             return QString();
         picked = entries.at(rand_index(int(entries.size())));
@@ -66,9 +66,9 @@ QString random_value(const QString &spec)
 
 // The count of a "<%p=" tag: N, or a random number between N and M for "N-M"; 1 for
 // anything else, 0 or less meaning "none".
-qint64 random_count(const QString &spec)
+qint64 random_count(const QString &form)
 {
-    const QString s = trim32(spec);
+    const QString s = trim32(form);
     qint64 n = 0;
     if (whole_number(s, n))
         return n;
@@ -152,8 +152,8 @@ QString tag_noteq(const QString &value, const QString &find, const QString &repl
 {
     if (posci(QStringLiteral("<%eq!="), find) == 0)
         return value;
-    const QString spec = trim32(reg_first(QStringLiteral("<%eq!=([\\s\\S]*?)%>"), find, false));
-    if (spec.isEmpty())
+    const QString form = trim32(reg_first(QStringLiteral("<%eq!=([\\s\\S]*?)%>"), find, false));
+    if (form.isEmpty())
         return value;
     const QLocale locale;
     auto number = [&locale](const QString &s, double &v) {
@@ -163,7 +163,7 @@ QString tag_noteq(const QString &value, const QString &find, const QString &repl
             v = QLocale::c().toDouble(s, &ok);
         return ok;
     };
-    for (const QString &entry : splitlist(spec, QStringLiteral(","), true)) {
+    for (const QString &entry : splitlist(form, QStringLiteral(","), true)) {
         if (!entry.contains(QLatin1Char('-'))) {
             if (entry == value)
                 return value;

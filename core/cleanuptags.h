@@ -11,7 +11,7 @@ bool keyword_any(const QString &text, const QString &keywords);
 QString tag_var(const QString &text);
 // An item rule made into a pattern: literal text, "<%var%>" any run, "<%content%>" captured.
 void content_pattern(QString &text);
-// Every "<%r=spec%>" replaced by a value drawn from its spec: one entry of a comma list, a
+// Every "<%r=form%>" replaced by a value drawn from its form: one entry of a comma list, a
 // whole number or a character of a range "a-b" (ends included, either order), or the text as
 // written.  Each tag draws on its own.
 QString tag_random(const QString &text);

@@ -26,9 +26,9 @@ bool read_number(const QString &field, qint64 &v, bool *timed = nullptr)
     return ok;
 }
 
-bool parse(const QString &spec, Counter &c)
+bool parse(const QString &form, Counter &c)
 {
-    const QStringList raw = splitlist(trim32(spec), QStringLiteral(","), true);
+    const QStringList raw = splitlist(trim32(form), QStringLiteral(","), true);
     if (raw.size() != 5)
         return false;
     c.fields.clear();
@@ -58,7 +58,7 @@ qint64 next_value(const Counter &c, qint64 v, bool wraps)
 
 struct Tag {
     QString text; // the whole tag
-    QString spec;
+    QString form;
 };
 
 QList<Tag> tags_of(const QString &text, const QString &pattern, bool firstonly = false)
@@ -91,11 +91,11 @@ QString num_pad(int width, qint64 value)
     return zeros > 0 ? QString(zeros, QLatin1Char('0')) + s : s;
 }
 
-bool steploop_parse(const QString &spec, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
+bool steploop_parse(const QString &form, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
                     qint64 &current, qint64 &step)
 {
     Counter c;
-    if (!parse(tag_time(spec, clock_now()), c))
+    if (!parse(tag_time(form, clock_now()), c))
         return false;
     start = c.start;
     end = c.end;
@@ -107,15 +107,15 @@ bool steploop_parse(const QString &spec, qint64 &start, qint64 &end, bool &loops
     return true;
 }
 
-QString steploop_next(QString &spec, bool alwaysloop)
+QString steploop_next(QString &form, bool alwaysloop)
 {
     Counter c;
-    if (!parse(spec, c))
+    if (!parse(form, c))
         return QString();
     const bool wraps = alwaysloop || c.loops;
     const QString value = num_pad(c.width, c.current);
     if (!c.timed)
-        spec = (wraps ? QStringLiteral("loop,") : QStringLiteral("noloop,")) + c.fields[1] + QLatin1Char(',') +
+        form = (wraps ? QStringLiteral("loop,") : QStringLiteral("noloop,")) + c.fields[1] + QLatin1Char(',') +
                c.fields[2] + QLatin1Char(',') + c.fields[3] + QLatin1Char(',') +
                num_pad(c.width, next_value(c, c.current, wraps));
     return value;
@@ -133,33 +133,33 @@ QString tag_steps(QString &line)
 
     auto tick_steps = [&] {
         for (int i = 0; i < lsteps.size(); ++i) {
-            QString spec = lsteps[i].spec;
-            const QString value = steploop_next(spec, false);
+            QString form = lsteps[i].form;
+            const QString value = steploop_next(form, false);
             w = replaceallci(w, wsteps[i].text, value);
-            if (!value.isEmpty() && spec != lsteps[i].spec) {
+            if (!value.isEmpty() && form != lsteps[i].form) {
                 QString tag;
-                tag_make(spec, QStringLiteral("step"), tag);
+                tag_make(form, QStringLiteral("step"), tag);
                 replace_first(line, lsteps[i].text, tag);
             }
         }
     };
 
     Counter sub;
-    if (!lloop.isEmpty() && parse(tag_time(lloop[0].spec, clock_now()), sub)) {
+    if (!lloop.isEmpty() && parse(tag_time(lloop[0].form, clock_now()), sub)) {
         if (sub.current == sub.end)
             tick_steps();
         else
             for (int i = 0; i < lsteps.size(); ++i) {
-                QString spec = lsteps[i].spec;
-                w = replaceallci(w, wsteps[i].text, steploop_next(spec, false));
+                QString form = lsteps[i].form;
+                w = replaceallci(w, wsteps[i].text, steploop_next(form, false));
             }
-        QString spec = lloop[0].spec;
-        const QString value = steploop_next(spec, true);
+        QString form = lloop[0].form;
+        const QString value = steploop_next(form, true);
         if (!wloop.isEmpty())
             w = replaceallci(w, wloop[0].text, value);
-        if (spec != lloop[0].spec) {
+        if (form != lloop[0].form) {
             QString tag;
-            tag_make(spec, QStringLiteral("steploop"), tag);
+            tag_make(form, QStringLiteral("steploop"), tag);
             replace_first(line, lloop[0].text, tag);
         }
         return w;
@@ -187,7 +187,7 @@ QString tag_stepspreview(const QString &line, int maxcount)
     const QList<Tag> steps = tags_of(w, step_pattern);
     const QList<Tag> loop = tags_of(w, loop_pattern, true);
     Counter sub;
-    const bool hassub = !loop.isEmpty() && parse(loop[0].spec, sub);
+    const bool hassub = !loop.isEmpty() && parse(loop[0].form, sub);
 
     // One address per sub-loop value of a pass, from `from` to its end; false once enough.
     auto pass = [&](const QString &address, qint64 from) {
@@ -207,10 +207,10 @@ QString tag_stepspreview(const QString &line, int maxcount)
     }
 
     Counter drive;
-    const bool valid = parse(steps[0].spec, drive);
+    const bool valid = parse(steps[0].form, drive);
     QStringList others;
     for (int i = 1; i < steps.size(); ++i)
-        others << steps[i].spec;
+        others << steps[i].form;
     bool firstpass = true;
     for (qint64 v = drive.current;;) {
         QString address = replaceallci(w, steps[0].text, valid ? num_pad(drive.width, v) : QString());

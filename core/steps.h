@@ -10,17 +10,17 @@
 // The decimal value left-padded with zeros to width (at most 20 zeros added).
 QString num_pad(int width, qint64 value);
 
-// Reads a counter spec (time tags resolved); false unless it has exactly five non-empty fields
+// Reads a counter form (time tags resolved); false unless it has exactly five non-empty fields
 // with whole numbers for start, end, step and current.  current comes back clamped into the
 // range; width is the shorter length of the start and end texts.
-bool steploop_parse(const QString &spec, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
+bool steploop_parse(const QString &form, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
                     qint64 &current, qint64 &step);
 
-// The counter's current value (padded) and the spec rewritten with the next value.  Empty
-// value and unchanged spec when the spec is no counter.  With alwaysloop it wraps whatever
+// The counter's current value (padded) and the form rewritten with the next value.  Empty
+// value and unchanged form when the form is no counter.  With alwaysloop it wraps whatever
 // its mode says.  A step of zero or below holds the counter where it is.  A counter whose
 // current field is a time tag is never rewritten and so follows the clock.
-QString steploop_next(QString &spec, bool alwaysloop);
+QString steploop_next(QString &form, bool alwaysloop);
 
 // One visit of a list URL line: the address, with the counters advanced inside line.
 QString tag_steps(QString &line);

@@ -18,12 +18,12 @@ TRDataCj goodRule()
 }
 
 // A rule from level lines: "name|items|link rule|url" per level.
-TRDataCj levels(const QStringList &spec)
+TRDataCj levels(const QStringList &form)
 {
     TRDataCj r = goodRule();
     QStringList names;
     r.pagesitem.clear();
-    for (const QString &level : spec) {
+    for (const QString &level : form) {
         const QStringList p = level.split('|');
         names << p[0];
         r.pagesitem += "<@" + p[0] + "@>" + p.value(1) + "<@/" + p[0] + "@>\r\n";
@@ -55,7 +55,7 @@ private slots:
 
     void pageLevel_data()
     {
-        QTest::addColumn<QStringList>("spec");
+        QTest::addColumn<QStringList>("form");
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("errmsg");
@@ -81,11 +81,11 @@ private slots:
     }
     void pageLevel()
     {
-        QFETCH(QStringList, spec);
+        QFETCH(QStringList, form);
         QFETCH(int, level);
         QFETCH(int, code);
         QFETCH(QString, errmsg);
-        TRDataCj r = levels(spec);
+        TRDataCj r = levels(form);
         r.errmsg = "unchanged";
         QCOMPARE(cjpage_check(r, level), code);
         QCOMPARE(r.errmsg, errmsg);

@@ -143,7 +143,7 @@ private slots:
         QTest::newRow("reversed range") << "3" << "<%eq!=9 - 1%>" << "3";
         QTest::newRow("entries not trimmed") << "b" << "<%eq!=a, b%>" << "R";
         QTest::newRow("bad range matches nothing") << "1-2-3" << "<%eq!=1-2-3%>" << "R";
-        QTest::newRow("blank spec") << "v" << "<%eq!= %>" << "v";
+        QTest::newRow("blank form") << "v" << "<%eq!= %>" << "v";
         QTest::newRow("no tag") << "v" << "plain" << "v";
     }
     void notEqual()

@@ -89,15 +89,15 @@ private slots:
         QVERIFY(steploop_parse("LOOP,1,2,1,1", start, end, loops, up, width, current, step));
         QVERIFY(!loops);
 
-        QString spec = "loop,1,3,1,3";
-        QCOMPARE(steploop_next(spec, false), QString("3"));
-        QCOMPARE(spec, QString("loop,1,3,1,1"));
-        spec = "noloop,1,3,1,3";
-        QCOMPARE(steploop_next(spec, true), QString("3"));
-        QCOMPARE(spec, QString("loop,1,3,1,1"));
-        spec = "four,1,2,3";
-        QCOMPARE(steploop_next(spec, false), QString());
-        QCOMPARE(spec, QString("four,1,2,3"));
+        QString form = "loop,1,3,1,3";
+        QCOMPARE(steploop_next(form, false), QString("3"));
+        QCOMPARE(form, QString("loop,1,3,1,1"));
+        form = "noloop,1,3,1,3";
+        QCOMPARE(steploop_next(form, true), QString("3"));
+        QCOMPARE(form, QString("loop,1,3,1,1"));
+        form = "four,1,2,3";
+        QCOMPARE(steploop_next(form, false), QString());
+        QCOMPARE(form, QString("four,1,2,3"));
 
         QCOMPARE(num_pad(3, 7), QString("007"));
         QCOMPARE(num_pad(2, 123), QString("123"));

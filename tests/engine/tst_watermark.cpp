@@ -335,13 +335,13 @@ private slots:
         QFETCH(QString, logo);
         QFETCH(int, code);
         QTemporaryDir here;
-        const auto make = [&here](const QString &spec, const QImage &img) {
-            if (spec.isEmpty())
+        const auto make = [&here](const QString &form, const QImage &img) {
+            if (form.isEmpty())
                 return QString();
-            const QString file = here.filePath(spec.mid(spec.startsWith('-') || spec.startsWith('!') ? 1 : 0));
-            if (spec.startsWith('!'))
+            const QString file = here.filePath(form.mid(form.startsWith('-') || form.startsWith('!') ? 1 : 0));
+            if (form.startsWith('!'))
                 testsupport::write_file(file, "not an image at all");
-            else if (!spec.startsWith('-')) {
+            else if (!form.startsWith('-')) {
                 QByteArray png;
                 image_encode(img, ImageFormat::Png, 0, png);
                 testsupport::write_file(file, png);
