@@ -16,8 +16,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +37,6 @@
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QStringDecoder>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -81,23 +78,6 @@ QPlainTextEdit *memo(const QString &name, const QString &hint, QWidget *parent)
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     return m;
 }
-
-// Renames end here: the window decides whether the new text stays.
-class MgRenameDelegate : public QStyledItemDelegate {
-public:
-    MgRenameDelegate(TFrm_pz_mg *owner, TMgTree *tree) : QStyledItemDelegate(tree), m_owner(owner), m_tree(tree) {}
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        QTreeWidgetItem *n = m_tree->node(index);
-        if (e && n)
-            m_owner->T_keyEdited(n, e->text());
-    }
-
-private:
-    TFrm_pz_mg *m_owner;
-    TMgTree *m_tree;
-};
 
 } // namespace
 
@@ -142,54 +122,6 @@ void TMgImgView::paintEvent(QPaintEvent *)
     p.drawImage(r, m_image);
 }
 
-// --- Tree --------------------------------------------------------------------------
-
-TMgTree::TMgTree(TFrm_pz_mg *owner) : QTreeWidget(owner), m_owner(owner)
-{
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::InternalMove);
-    setAutoScroll(true);
-    setAutoScrollMargin(22);
-}
-
-static bool dragging_rule(QTreeWidget *tree, QDropEvent *e)
-{
-    return e->source() == tree && tree->currentItem() && !node_isgroup(tree->currentItem());
-}
-
-void TMgTree::dragEnterEvent(QDragEnterEvent *e)
-{
-    if (dragging_rule(this, e))
-        QTreeWidget::dragEnterEvent(e);
-    else
-        e->ignore();
-}
-
-void TMgTree::dragMoveEvent(QDragMoveEvent *e)
-{
-    if (!dragging_rule(this, e) || !itemAt(e->position().toPoint())) {
-        e->ignore();
-        return;
-    }
-    QTreeWidget::dragMoveEvent(e);
-    e->acceptProposedAction();
-}
-
-void TMgTree::dropEvent(QDropEvent *e)
-{
-    QTreeWidgetItem *target = itemAt(e->position().toPoint());
-    if (!dragging_rule(this, e) || !target) {
-        e->ignore();
-        return;
-    }
-    // The move is made here, not by the view, so the model never sees a half-done move.
-    e->setDropAction(Qt::IgnoreAction);
-    e->accept();
-    m_owner->T_keyDragDrop(currentItem(), target);
-}
-
 // --- Window ------------------------------------------------------------------------
 
 TFrm_pz_mg::TFrm_pz_mg(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral("rule_key"))
@@ -227,12 +159,15 @@ void TFrm_pz_mg::buildLayout()
 
     // Left: the tree.
     auto *left = new QVBoxLayout;
-    T_key = new TMgTree(this);
+    T_key = new TRuleTree(this);
     T_key->setObjectName(QStringLiteral("T_key"));
     T_key->setHeaderHidden(true);
     T_key->setContextMenuPolicy(Qt::CustomContextMenu);
     T_key->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    T_key->setItemDelegate(new MgRenameDelegate(this, T_key));
+    // Renames end here: the window decides whether the new text stays.
+    T_key->setItemDelegate(new TRuleRenameDelegate(T_key, [this](QTreeWidgetItem *n, const QString &t) { T_keyEdited(n, t); }));
+    // Only rules are dragged, and a drop moves the rule into the group of the node it lands on.
+    T_key->ondrop = [this](QTreeWidgetItem *rule, QTreeWidgetItem *target) { T_keyDragDrop(rule, target); };
     T_key->setStyleSheet(QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
     T_key->setFixedWidth(200);
     left->addWidget(T_key, 1);

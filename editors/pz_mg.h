@@ -1,5 +1,6 @@
 #pragma once
 #include "editors/mg_binding.h"
+#include "editors/ruletree.h"
 #include <QDialog>
 #include <QImage>
 #include <QTreeWidget>
@@ -18,7 +19,6 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
-class TFrm_pz_mg;
 
 // The logo preview: a chessboard with the logo drawn at the chosen opacity.
 class TMgImgView : public QWidget {
@@ -39,22 +39,6 @@ private:
     int m_alpha = 255;
 };
 
-// The rule tree: only rules are dragged, and a drop moves the rule into a group.
-class TMgTree : public QTreeWidget {
-    Q_OBJECT
-public:
-    explicit TMgTree(TFrm_pz_mg *owner);
-    QTreeWidgetItem *node(const QModelIndex &index) const { return itemFromIndex(index); }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragMoveEvent(QDragMoveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-
-private:
-    TFrm_pz_mg *m_owner;
-};
-
 // "中间配置": the middle rules (table rule_key) in their groups, with the keywords, the
 // sensitive words, the synonym table and the image watermark of the selected rule.
 class TFrm_pz_mg : public QDialog {
@@ -66,7 +50,7 @@ public:
     // False when the configuration database could not be read (the message was shown).
     bool initok() const { return m_initok; }
 
-    TMgTree *T_key = nullptr;
+    TRuleTree *T_key = nullptr;
     QPushButton *btn_addmg = nullptr;
     QLineEdit *DBname = nullptr;
     QTabWidget *PageControl1 = nullptr;

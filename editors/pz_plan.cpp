@@ -124,7 +124,7 @@ void TFrm_plan::buildLayout()
     auto *left = new QWidget(split);
     auto *lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
-    T_plan = new TPlanTree(left);
+    T_plan = new TRuleTree(left);
     T_plan->setObjectName(QStringLiteral("T_plan"));
     lv->addWidget(T_plan, 1);
     Btn_newplan = new QPushButton(QStringLiteral("新建方案"), left);
@@ -360,10 +360,6 @@ void TFrm_plan::buildTree()
     T_plan->setHeaderHidden(true);
     T_plan->setContextMenuPolicy(Qt::CustomContextMenu);
     T_plan->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    T_plan->setDragDropMode(QAbstractItemView::InternalMove);
-    T_plan->setDragEnabled(true);
-    T_plan->setAcceptDrops(true);
-    T_plan->setDropIndicatorShown(true);
     QPalette p = T_plan->palette();
     p.setColor(QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     T_plan->setPalette(p);

@@ -1,5 +1,6 @@
 #pragma once
 #include "editors/pz_plan_record.h"
+#include "editors/ruletree.h"
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -15,21 +16,6 @@ class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class TRulePicker;
-
-// The plan tree of the plan editor: plans move between groups by drag and drop.
-class TPlanTree : public QTreeWidget {
-    Q_OBJECT
-public:
-    using QTreeWidget::QTreeWidget;
-    using QTreeWidget::itemFromIndex;
-    // Called with the dragged plan node and the node it was dropped on.
-    std::function<void(QTreeWidgetItem *plan, QTreeWidgetItem *target)> onmove;
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragMoveEvent(QDragMoveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-};
 
 // The plans added, copied, moved, deleted or renamed since the program started, as
 // entries "new:" id "," and "old:" id ","; when it is not empty, closing the plan editor
@@ -48,7 +34,7 @@ public:
     bool initok() const { return m_initok; }
 
     // Tree and its commands
-    TPlanTree *T_plan = nullptr;
+    TRuleTree *T_plan = nullptr;
     QPushButton *Btn_newplan = nullptr;
     QMenu *treemenu = nullptr;
     QAction *additem = nullptr, *copyitem = nullptr, *addgroup = nullptr, *expandall = nullptr,

@@ -7,12 +7,10 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/pz_plan.h"
 #include <QAction>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -33,56 +31,16 @@ void planchanges_add(const QString &kind, const QString &id)
         planchanges += kind + QLatin1Char(':') + id + QLatin1Char(',');
 }
 
-// The end of an in-place edit goes to the window's rename, which sets the caption itself.
-class RenameDelegate : public QStyledItemDelegate {
-public:
-    RenameDelegate(TFrm_plan *form, TPlanTree *tree) : QStyledItemDelegate(tree), m_form(form), m_tree(tree) {}
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        QTreeWidgetItem *n = m_tree->itemFromIndex(index);
-        if (e && n)
-            m_form->renamenode(n, e->text());
-    }
-
-private:
-    TFrm_plan *m_form;
-    TPlanTree *m_tree;
-};
-
 } // namespace
-
-void TPlanTree::dragEnterEvent(QDragEnterEvent *e)
-{
-    if (e->source() == this && isplan(currentItem()))
-        QTreeWidget::dragEnterEvent(e);
-    else
-        e->ignore();
-}
-
-void TPlanTree::dragMoveEvent(QDragMoveEvent *e)
-{
-    if (e->source() == this && isplan(currentItem()) && itemAt(e->position().toPoint()))
-        QTreeWidget::dragMoveEvent(e);
-    else
-        e->ignore();
-}
-
-void TPlanTree::dropEvent(QDropEvent *e)
-{
-    QTreeWidgetItem *target = itemAt(e->position().toPoint());
-    QTreeWidgetItem *node = currentItem();
-    // The tree is rearranged here, not by the view's own move.
-    e->setDropAction(Qt::IgnoreAction);
-    e->accept();
-    if (target && isplan(node) && onmove)
-        onmove(node, target);
-}
 
 void TFrm_plan::wireTree()
 {
-    T_plan->setItemDelegate(new RenameDelegate(this, T_plan));
-    T_plan->onmove = [this](QTreeWidgetItem *n, QTreeWidgetItem *target) { movenode(n, target); };
+    // The end of an in-place edit goes to the window's rename, which sets the caption itself.
+    T_plan->setItemDelegate(new TRuleRenameDelegate(T_plan, [this](QTreeWidgetItem *n, const QString &t) { renamenode(n, t); }));
+    // Plans move between groups by drag and drop; a plan dropped on itself is refused by the view.
+    T_plan->draggable = [](const QTreeWidgetItem *n) { return isplan(n); };
+    T_plan->viewdecides = true;
+    T_plan->ondrop = [this](QTreeWidgetItem *n, QTreeWidgetItem *target) { movenode(n, target); };
     connect(T_plan, &QTreeWidget::currentItemChanged, this, &TFrm_plan::treechange);
     connect(T_plan, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) {
         if (T_plan->topLevelItemCount() > 0)

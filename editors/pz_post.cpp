@@ -9,10 +9,10 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/pz_post_binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/ruletree.h"
 #include "engine/work.h"
 #include <QAction>
 #include <QApplication>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -25,7 +25,6 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,80 +33,6 @@
 TFrm_pz_post *Frm_pz_post = nullptr;
 
 static const QString kKind = QStringLiteral("post");
-
-namespace {
-
-// The rule tree: rules are dragged between groups; captions are edited in place and
-// checked before they are taken.
-class TPostTree : public QTreeWidget {
-public:
-    explicit TPostTree(TFrm_pz_post *owner) : QTreeWidget(owner), m_owner(owner)
-    {
-        setDragEnabled(true);
-        setAcceptDrops(true);
-        setDropIndicatorShown(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setAutoScroll(true);
-        setAutoScrollMargin(22);
-    }
-    QTreeWidgetItem *nodeof(const QModelIndex &i) const { return itemFromIndex(i); }
-
-protected:
-    bool acceptable(QDropEvent *e) const
-    {
-        return e->source() == this && currentItem() && !node_isgroup(currentItem())
-               && itemAt(e->position().toPoint()) != nullptr;
-    }
-    void dragEnterEvent(QDragEnterEvent *e) override
-    {
-        if (e->source() == this && currentItem() && !node_isgroup(currentItem()))
-            e->acceptProposedAction();
-        else
-            e->ignore();
-    }
-    void dragMoveEvent(QDragMoveEvent *e) override
-    {
-        QTreeWidget::dragMoveEvent(e);
-        if (acceptable(e))
-            e->acceptProposedAction();
-        else
-            e->ignore();
-    }
-    void dropEvent(QDropEvent *e) override
-    {
-        if (!acceptable(e)) {
-            e->ignore();
-            return;
-        }
-        QTreeWidgetItem *target = itemAt(e->position().toPoint());
-        // The tree itself is rearranged here, not by the view's own move.
-        e->setDropAction(Qt::IgnoreAction);
-        e->accept();
-        m_owner->movenode(currentItem(), target);
-    }
-
-private:
-    TFrm_pz_post *m_owner;
-};
-
-// Ends the in-place caption edit through the window's rename checks.
-class RenameDelegate : public QStyledItemDelegate {
-public:
-    RenameDelegate(TFrm_pz_post *owner, TPostTree *tree) : QStyledItemDelegate(tree), m_owner(owner), m_tree(tree) {}
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        QTreeWidgetItem *node = m_tree->nodeof(index);
-        const QString typed = editor->property("text").toString();
-        if (node && m_owner->renamenode(node, typed))
-            model->setData(index, typed.trimmed(), Qt::EditRole);
-    }
-
-private:
-    TFrm_pz_post *m_owner;
-    TPostTree *m_tree;
-};
-
-} // namespace
 
 TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
 {
@@ -149,12 +74,18 @@ void TFrm_pz_post::showEvent(QShowEvent *e)
 
 void TFrm_pz_post::buildtree()
 {
-    auto *tree = new TPostTree(this);
+    // Rules are dragged between groups; captions are edited in place and checked before
+    // they are taken.
+    auto *tree = new TRuleTree(this);
     T_post = tree;
     T_post->setObjectName(QStringLiteral("T_post"));
     T_post->setHeaderHidden(true);
     T_post->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    T_post->setItemDelegate(new RenameDelegate(this, tree));
+    T_post->setItemDelegate(new TRuleRenameDelegate(tree, [this](QTreeWidgetItem *node, const QString &typed) {
+        if (renamenode(node, typed))
+            node->setText(0, typed.trimmed());
+    }));
+    tree->ondrop = [this](QTreeWidgetItem *rule, QTreeWidgetItem *target) { movenode(rule, target); };
     T_post->setContextMenuPolicy(Qt::CustomContextMenu);
     QPalette pal = T_post->palette();
     pal.setColor(QPalette::Highlight, palette().color(QPalette::Active, QPalette::Highlight));

@@ -1,0 +1,43 @@
+#pragma once
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <functional>
+
+// The tree of groups and rules (or plans) of an editor window. Only the nodes `draggable`
+// admits are dragged, and only onto a node; the view never moves anything itself: a drop
+// goes to `ondrop`, which rearranges the tree (or refuses) as the window decides.
+class TRuleTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TRuleTree(QWidget *parent = nullptr);
+    using QTreeWidget::itemFromIndex;
+
+    // Which node may be dragged; unset: any node under a group.
+    std::function<bool(const QTreeWidgetItem *node)> draggable;
+    // Called with the dragged node and the node it was dropped on.
+    std::function<void(QTreeWidgetItem *item, QTreeWidgetItem *target)> ondrop;
+    // True: the view's own rules decide whether the node under the pointer takes the drop
+    // (the dragged node itself refuses it). False: every node takes it.
+    bool viewdecides = false;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    bool dragging(const QDropEvent *e) const;
+};
+
+// Ends an in-place caption edit of a TRuleTree by handing the typed text to the window; the
+// delegate itself never writes the caption, so a refused name leaves the node as it was.
+class TRuleRenameDelegate : public QStyledItemDelegate {
+public:
+    using Rename = std::function<void(QTreeWidgetItem *node, const QString &typed)>;
+    TRuleRenameDelegate(TRuleTree *tree, Rename onrename);
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    TRuleTree *m_tree;
+    Rename m_onrename;
+};
