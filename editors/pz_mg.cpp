@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/ruletext.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
 #include "engine/work.h"
 #include <QAction>
 #include <QButtonGroup>
@@ -38,6 +39,7 @@
 #include <QSqlQueryModel>
 #include <QStringDecoder>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFrm_pz_mg *Frm_pz_mg = nullptr;
@@ -198,7 +200,11 @@ void TFrm_pz_mg::buildLayout()
     auto *tab1 = new QWidget;
     auto *l1 = new QVBoxLayout(tab1);
     l1->addWidget(colored(QStringLiteral("仅采集在标题或正文中含有下列关键词字符串的文章，多个请换行"), darkred, tab1));
-    l1->addWidget(new QLabel(QStringLiteral("标题关键词:"), tab1));
+    auto *keyhead = new QHBoxLayout;
+    keyhead->addWidget(new QLabel(QStringLiteral("标题关键词:"), tab1));
+    keyhead->addStretch(1);
+    keyhead->addWidget(helpbutton(QStringLiteral("Image2"), tab1));
+    l1->addLayout(keyhead);
     keytitle = memo(QStringLiteral("keytitle"), QStringLiteral("多个关键词请换行"), tab1);
     l1->addWidget(keytitle, 1);
     l1->addWidget(new QLabel(QStringLiteral("正文关键词:"), tab1));
@@ -210,7 +216,11 @@ void TFrm_pz_mg::buildLayout()
     auto *tab2 = new QWidget;
     auto *l2 = new QVBoxLayout(tab2);
     l2->addWidget(colored(QStringLiteral("不采集标题含有下列敏感词的文章"), darkred, tab2));
-    l2->addWidget(new QLabel(QStringLiteral("标题敏感词:"), tab2));
+    auto *mghead = new QHBoxLayout;
+    mghead->addWidget(new QLabel(QStringLiteral("标题敏感词:"), tab2));
+    mghead->addStretch(1);
+    mghead->addWidget(helpbutton(QStringLiteral("Image1"), tab2));
+    l2->addLayout(mghead);
     mgtitle = memo(QStringLiteral("mgtitle"), QStringLiteral("多个敏感词请换行"), tab2);
     l2->addWidget(mgtitle, 1);
     l2->addWidget(colored(QStringLiteral("不采集内容含有下列敏感词的文章"), darkred, tab2));
@@ -227,6 +237,7 @@ void TFrm_pz_mg::buildLayout()
     Lsynwordnum = new QLabel(QStringLiteral("共计：0"), tab3);
     Lsynwordnum->setObjectName(QStringLiteral("Lsynwordnum"));
     synhead->addWidget(Lsynwordnum);
+    synhead->addWidget(helpbutton(QStringLiteral("Image4"), tab3));
     synhead->addStretch(1);
     btn_login = new QPushButton(QStringLiteral("导入词表"), tab3);
     btn_login->setObjectName(QStringLiteral("btn_login"));
@@ -247,13 +258,14 @@ void TFrm_pz_mg::buildLayout()
     usenum->setRange(0, 999999);
     usenum->setToolTip(QStringLiteral("为0时不限制数量"));
     opts->addWidget(usenum, 0, 1);
+    opts->addWidget(helpbutton(QStringLiteral("Image3"), tab3), 0, 4);
     opts->addWidget(new QLabel(QStringLiteral("词间分隔符："), tab3), 0, 2);
     wordsplit = new QLineEdit(tab3);
     wordsplit->setObjectName(QStringLiteral("wordsplit"));
     wordsplit->setMaxLength(5);
     wordsplit->setFixedWidth(80);
     opts->addWidget(wordsplit, 0, 3);
-    opts->setColumnStretch(4, 1);
+    opts->setColumnStretch(5, 1);
     l3->addLayout(opts);
     auto *funcs = new QGroupBox(QStringLiteral("功能选项"), tab3);
     auto *fl = new QHBoxLayout(funcs);
@@ -264,6 +276,7 @@ void TFrm_pz_mg::buildLayout()
     fl->addWidget(RzDBSpinner1);
     fl->addWidget(new QLabel(QStringLiteral("0为不使用"), funcs));
     fl->addStretch(1);
+    fl->addWidget(helpbutton(QStringLiteral("Image5"), funcs));
     l3->addWidget(funcs);
     PageControl1->addTab(tab3, QStringLiteral("伪原创"));
 
@@ -273,7 +286,11 @@ void TFrm_pz_mg::buildLayout()
     auto *wl = new QVBoxLayout;
     DBimgmark = new QCheckBox(QStringLiteral("启用图片水印"), tab4);
     DBimgmark->setObjectName(QStringLiteral("DBimgmark"));
-    wl->addWidget(DBimgmark);
+    auto *markhead = new QHBoxLayout;
+    markhead->addWidget(DBimgmark);
+    markhead->addStretch(1);
+    markhead->addWidget(helpbutton(QStringLiteral("Image6"), tab4));
+    wl->addLayout(markhead);
     wl->addWidget(new QLabel(QStringLiteral("水印标志图片"), tab4));
     auto *fileRow = new QHBoxLayout;
     DBimgmarkfilename = new QLineEdit(tab4);
@@ -631,6 +648,7 @@ void TFrm_pz_mg::FormClose()
     m_rule.close();
     if (!curplanid.isEmpty() && Frm_work)
         Frm_work->openworkquery(curplanid);
+    closehelpwin();
 }
 
 // --- Tree commands -----------------------------------------------------------------

@@ -19,6 +19,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 
 // The logo preview: a chessboard with the logo drawn at the chosen opacity.
 class TMgImgView : public QWidget {
@@ -140,6 +141,9 @@ public:
     void AlphabarExit();
     void wordsplitExit();
 
+    // The help panels: Image1 to Image6 beside their fields.
+    void showHelp(const QString &which);
+
 protected:
     void done(int r) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -155,6 +159,7 @@ private:
     void showlogo(const QString &file);
     void setposition(const QVariant &v);
     void positionClick(int n);
+    QToolButton *helpbutton(const QString &name, QWidget *parent);
 
     MgBinding m_rule;
     bool m_ready = false;

@@ -8,6 +8,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/editors.h"
+#include "editors/help.h"
 #include "editors/pz_mg.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
@@ -24,6 +25,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -395,6 +399,43 @@ private slots:
         const QString out = testsupport::stderr_of([&] { w = make(); });
         QCOMPARE(out.trimmed(), QString("数据初始失败，请确认没有其他应用程序打开数据库！"));
         QVERIFY(!w->initok());
+    }
+
+    void helpPanels_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("keywords") << "Image2" << 0 << "帮助：中间配置-关键词" << "一行一个关键词";
+        QTest::newRow("sensitive") << "Image1" << 1 << "帮助：中间配置-敏感词" << "正文中含有敏感词的文章不发布";
+        QTest::newRow("count") << "Image3" << 2 << "帮助：中间配置-词条使用数" << "为0时使用整个词表";
+        QTest::newRow("table") << "Image4" << 2 << "帮助：中间配置-替换词表" << "旧词=新词1=新词2…=新词N";
+        QTest::newRow("shuffle") << "Image5" << 2 << "帮助：中间配置-段落乱序" << "段落乱序在词表替换之后进行";
+        QTest::newRow("watermark") << "Image6" << 3 << "帮助：水印设置" << "GIF或PNG";
+    }
+    // Each panel shows its own topic in the shared help window, which goes away with the editor.
+    void helpPanels()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, tab);
+        QFETCH(QString, title);
+        QFETCH(QString, says);
+        auto w = make();
+        w->show();
+        auto *b = w->findChild<QToolButton *>(button);
+        QVERIFY(b);
+        w->PageControl1->setCurrentIndex(tab);
+        QVERIFY(b->isVisible());
+        b->click();
+        QPointer<TFrm_help> h = helpwindow();
+        QVERIFY(h && h->isVisible());
+        QCOMPARE(h->Headp->text(), title);
+        const QString text = h->info->toPlainText();
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY(text.startsWith(QString::fromUtf16(u"\u3000\u3000")));
+        w->Btn_ok->click();
+        QVERIFY(!h || !h->isVisible());
     }
 
     void registeredUnderItsMenuItem()
