@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
 #include "editors/pz_post_binding.h"
 #include "editors/pz_post_grid.h"
 #include "editors/ruletree.h"
@@ -406,6 +407,7 @@ void TFrm_pz_post::closing()
         if (!curplanid.isEmpty() && Frm_work)
             Frm_work->openworkquery(curplanid);
     }
+    closehelpwin();
     if (Frm_pz_post == this)
         Frm_pz_post = nullptr;
 }

@@ -158,6 +158,8 @@ public:
     void trim_exit(QLineEdit *box, const QString &column);
     static QString tidy_lines(const QString &text);
     ParaNames paranames() const;
+    // The help panels: the buttons named Help_* beside their fields.
+    void showHelp(const QString &which);
     bool savegrid();
 
 protected:
@@ -174,6 +176,7 @@ private:
     void buildtree();
     void closing();
     void enableapply();
+    QToolButton *helpbutton(const QString &name, QWidget *parent);
     void selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
 };
 

@@ -117,13 +117,14 @@ void TFrm_pz_post::buildpages()
     auto *hchk = new QHBoxLayout;
     hchk->addWidget(URLchk, 1);
     hchk->addWidget(Btn_title);
+    hchk->addWidget(helpbutton(QStringLiteral("Help_URLchk"), pb));
     fb->addRow(QStringLiteral("检查网址:"), hchk);
     URLpost = line(pb, "URLpost");
-    fb->addRow(QStringLiteral("发布网址:*"), URLpost);
+    fb->addRow(QStringLiteral("发布网址:*"), row({URLpost, helpbutton(QStringLiteral("Help_URLpost"), pb)}, false));
     auto *greply = new QGroupBox(QStringLiteral("回复"), pb);
     auto *fr = new QFormLayout(greply);
     isreply = check(greply, "isreply", QStringLiteral("启用独立回复"));
-    fr->addRow(isreply);
+    fr->addRow(row({isreply, helpbutton(QStringLiteral("Help_reply"), greply)}));
     replyfield = line(greply, "replyfield");
     replyfield->setToolTip(QStringLiteral("回复信息所对应的参数名称，为空时默认为“正文”参数"));
     fr->addRow(QStringLiteral("回复关联参数名:"), row({replyfield, coloured(QStringLiteral("(非数据项名)"), "grey", greply)}));
@@ -166,8 +167,9 @@ void TFrm_pz_post::buildpages()
         gi->addWidget(new QLabel(names[i].first, pi), i / 2, (i % 2) * 2);
         gi->addWidget(names[i].second, i / 2, (i % 2) * 2 + 1);
     }
+    gi->addWidget(helpbutton(QStringLiteral("Help_items"), pi), 0, 4);
     vi->addLayout(gi);
-    vi->addWidget(new QLabel(QStringLiteral("参数取值:"), pi));
+    vi->addLayout(row({new QLabel(QStringLiteral("参数取值:"), pi), helpbutton(QStringLiteral("Help_paralist"), pi)}));
     Grid = new TPostParaGrid(pi);
     vi->addWidget(Grid, 1);
     Pages->addTab(pi, QStringLiteral("发布项"));
@@ -175,7 +177,7 @@ void TFrm_pz_post::buildpages()
     // 帐号密码
     auto *pa = new QWidget(Pages);
     auto *va = new QVBoxLayout(pa);
-    va->addWidget(new QLabel(QStringLiteral("帐号密码队列:"), pa));
+    va->addLayout(row({new QLabel(QStringLiteral("帐号密码队列:"), pa), helpbutton(QStringLiteral("Help_userlist"), pa)}));
     userlist = memo(pa, "userlist");
     va->addWidget(userlist, 1);
     accountmod = check(pa, "accountmod", QStringLiteral("发布和回复使用相同账号"));
@@ -196,6 +198,7 @@ void TFrm_pz_post::buildpages()
         hplat->addWidget(r);
     }
     hplat->addStretch();
+    hplat->addWidget(helpbutton(QStringLiteral("Help_transmod"), gplat));
     vt->addWidget(gplat);
     auto *glang = new QGroupBox(QStringLiteral("语言选择"), pt);
     auto *vlang = new QVBoxLayout(glang);
@@ -232,7 +235,7 @@ void TFrm_pz_post::buildpages()
     auto *pf = new QWidget(Pages);
     auto *ff = new QFormLayout(pf);
     URLfile = line(pf, "URLfile");
-    ff->addRow(QStringLiteral("文件显示路径:"), URLfile);
+    ff->addRow(QStringLiteral("文件显示路径:"), row({URLfile, helpbutton(QStringLiteral("Help_URLfile"), pf)}, false));
     filesubpath = line(pf, "filesubpath");
     auto *hsub = new QHBoxLayout;
     hsub->addWidget(filesubpath, 1);
@@ -309,7 +312,7 @@ void TFrm_pz_post::buildpages()
     vl->addWidget(coloured(QStringLiteral("2.本功能类似发帖机，请大家勿将其用来在别人的网站作广告群发或恶意灌水"),
                            "#800000", pl));
     isloginpost = check(pl, "isloginpost", QStringLiteral("启用模拟Web发布"));
-    vl->addWidget(isloginpost);
+    vl->addLayout(row({isloginpost, helpbutton(QStringLiteral("Help_isloginpost"), pl)}));
     vl->addWidget(new QLabel(QStringLiteral("登录网址"), pl));
     postaddurl = line(pl, "postaddurl");
     vl->addWidget(postaddurl);
@@ -321,10 +324,10 @@ void TFrm_pz_post::buildpages()
     syncookies->setToolTip(QStringLiteral("当在cookies栏设置了网站cookies时，允许采集过程中对cookies信息自动更新"));
     Btn_login = new QPushButton(QStringLiteral("获取登录Cookies"), pl);
     vl->addLayout(row({syncookies, Btn_login}));
-    vl->addWidget(new QLabel(QStringLiteral("来源网址（Referer）"), pl));
+    vl->addLayout(row({new QLabel(QStringLiteral("来源网址（Referer）"), pl), helpbutton(QStringLiteral("Help_postreferer"), pl)}));
     postreferer = line(pl, "postreferer");
     vl->addWidget(postreferer);
-    vl->addWidget(new QLabel(QStringLiteral("发布成功特征代码"), pl));
+    vl->addLayout(row({new QLabel(QStringLiteral("发布成功特征代码"), pl), helpbutton(QStringLiteral("Help_postokcode"), pl)}));
     postokcode = line(pl, "postokcode");
     vl->addWidget(postokcode);
     Pages->addTab(pl, QStringLiteral("模拟发布"));

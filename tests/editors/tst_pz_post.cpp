@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
 #include "editors/pz_post.h"
 #include "editors/pz_post_binding.h"
 #include "editors/pz_post_grid.h"
@@ -20,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QDialog>
@@ -468,6 +471,60 @@ private slots:
         // Import without a selection.
         w->T_post->setCurrentItem(nullptr);
         QVERIFY(testsupport::stderr_of([&] { w->A_import->trigger(); }).contains("请选择方案组"));
+    }
+
+    void helpPanels_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("check url") << "Help_URLchk" << "基本设置" << "帮助：发布配置-检查网址" << "[yes]" << true;
+        QTest::newRow("publish url") << "Help_URLpost" << "基本设置" << "帮助：发布设置-发布网址"
+                                     << "[reply]文章主题ID参数名=文章ID" << false;
+        QTest::newRow("reply") << "Help_reply" << "基本设置" << "帮助：发布设置-回复" << "模拟发布时不能回复" << true;
+        QTest::newRow("items") << "Help_items" << "发布项" << "帮助：发布设置-发布项" << "“文章网址”" << false;
+        QTest::newRow("parameters") << "Help_paralist" << "发布项" << "帮助：发布配置-参数取值"
+                                    << "<%r=1-99,a-z,A-Z,中国%>" << true;
+        QTest::newRow("accounts") << "Help_userlist" << "帐号密码" << "帮助：发布配置-帐号密码队列" << "用户名=密码"
+                                  << false;
+        QTest::newRow("translation") << "Help_transmod" << "语言翻译" << "帮助：发布配置-翻译对象参数表"
+                                     << "建议使用数据项翻译" << true;
+        QTest::newRow("files") << "Help_URLfile" << "文件" << "帮助：发布配置-文件设置" << "以“/”开头" << false;
+        QTest::newRow("simulated") << "Help_isloginpost" << "模拟发布" << "帮助：发布配置-模拟发布" << "7.受网站发帖限制"
+                                   << true;
+        QTest::newRow("referer") << "Help_postreferer" << "模拟发布" << "帮助：发布配置-来源网址" << "为空时使用发布网址"
+                                 << false;
+        QTest::newRow("success code") << "Help_postokcode" << "模拟发布" << "帮助：发布配置-发布成功特征码"
+                                      << "为空表示不使用特征代码" << true;
+    }
+    // Each help button shows its topic beside the editor; the help window closes with the editor,
+    // by OK as by Cancel.
+    void helpPanels()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QFETCH(QString, says);
+        QFETCH(bool, ok);
+        auto w = open(10);
+        for (int i = 0; i < w->Pages->count(); ++i)
+            if (w->Pages->tabText(i) == page)
+                w->Pages->setCurrentIndex(i);
+        auto *b = w->findChild<QToolButton *>(button);
+        QVERIFY(b);
+        QVERIFY(b->isVisible());
+        b->click();
+        QPointer<TFrm_help> h = helpwindow();
+        QVERIFY(h && h->isVisible());
+        QCOMPARE(h->Headp->text(), title);
+        const QString text = h->info->toPlainText();
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY(text.startsWith(QString::fromUtf16(u"\u3000\u3000")));
+        (ok ? w->Btn_ok : w->Btn_cancel)->click();
+        QVERIFY(w->isHidden());
+        QVERIFY(!h || !h->isVisible());
     }
 
     void moveRuleBetweenGroups()
