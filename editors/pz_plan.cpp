@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/msg.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
 #include "editors/pz_plan_picker.h"
 #include "engine/work.h"
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFrm_plan *Frm_plan = nullptr;
@@ -251,7 +253,11 @@ QWidget *TFrm_plan::buildFiles()
     filepath->setToolTip(QStringLiteral("下载文件在本地的保存位置"));
     Btn_filepath = new QPushButton(QStringLiteral("浏览.."), page);
     Btn_filepath->setObjectName(QStringLiteral("Btn_filepath"));
-    form->addRow(QStringLiteral("本地下载目录:"), row_of(page, {filepath, Btn_filepath}, false));
+    auto *help = new QToolButton(page);
+    help->setObjectName(QStringLiteral("Help_files"));
+    help->setText(QStringLiteral("?"));
+    connect(help, &QToolButton::clicked, this, &TFrm_plan::showHelp);
+    form->addRow(QStringLiteral("本地下载目录:"), row_of(page, {filepath, Btn_filepath, help}, false));
     filesubpath = new QLineEdit(page);
     filesubpath->setObjectName(QStringLiteral("filesubpath"));
     form->addRow(QStringLiteral("下载子目录:"), filesubpath);
@@ -416,4 +422,18 @@ void pz_plan_open()
 void pz_plan_register()
 {
     TFrm_work::register_window(QStringLiteral("N4"), pz_plan_open, TFrm_work::Guard::Full);
+}
+
+// The help panel of the files page: where downloads go, and how their subfolder is named.
+void TFrm_plan::showHelp()
+{
+    const QStringList body = {
+        QStringLiteral("本地下载目录："),
+        QStringLiteral("\u3000\u3000下载文件在本地的保存位置。"),
+        QStringLiteral("\u3000\u3000本软件在网站所在的电脑上运行时，可直接填写网站的文件目录，无需上传。"),
+        QString(),
+        QStringLiteral("下载子目录："),
+        QStringLiteral("\u3000\u3000由时间标记和数据项标记组成，标记以外可填写其他文字。"),
+    };
+    showhelpwin(QStringLiteral("帮助：方案配置"), body.join(QStringLiteral("\r\n")), this);
 }

@@ -98,6 +98,8 @@ public:
     void Btn_cancelClick();
     void Btn_applyClick();
     void enableapply();
+    // The help panel of the files page.
+    void showHelp();
 
     void done(int r) override;
 

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/help.h"
 #include "editors/pz_plan.h"
 #include "editors/pz_plan_picker.h"
 #include "engine/work.h"
@@ -94,4 +95,5 @@ void TFrm_plan::formclose()
         Frm_work->openworkquery(curplanid);
         Frm_work->D_list->setEnabled(true);
     }
+    closehelpwin();
 }

@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/editors.h"
+#include "editors/help.h"
 #include "editors/pz_plan.h"
 #include "editors/pz_plan_picker.h"
 #include "engine/work.h"
@@ -20,7 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -456,6 +460,33 @@ private slots:
         QTest::keyClick(w->prename, 'z');
         w->Btn_ok->click();
         QCOMPARE(planvalue("5", "prename").toString(), QString("qxz"));
+    }
+
+    void helpPanelOfTheFilesPage_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("closed by OK") << true;
+        QTest::newRow("closed by Cancel") << false;
+    }
+    // The files page explains the download folder and subfolder; the help window goes with the editor.
+    void helpPanelOfTheFilesPage()
+    {
+        QFETCH(bool, ok);
+        auto w = editor(5);
+        w->show();
+        for (int i = 0; i < w->PageControl->count(); ++i)
+            if (w->PageControl->tabText(i) == "文件")
+                w->PageControl->setCurrentIndex(i);
+        auto *b = w->findChild<QToolButton *>("Help_files");
+        QVERIFY(b && b->isVisible());
+        b->click();
+        QPointer<TFrm_help> h = helpwindow();
+        QVERIFY(h && h->isVisible());
+        QCOMPARE(h->Headp->text(), QString("帮助：方案配置"));
+        const QString text = h->info->toPlainText();
+        QVERIFY2(text.contains("无需上传") && text.contains("数据项标记"), qPrintable(text));
+        (ok ? w->Btn_ok : w->Btn_cancel)->click();
+        QVERIFY(!h || !h->isVisible());
     }
 
     void registeredUnderTheMenu()
