@@ -258,13 +258,13 @@ void TFrm_pz_mg::buildLayout()
     usenum->setRange(0, 999999);
     usenum->setToolTip(QStringLiteral("为0时不限制数量"));
     opts->addWidget(usenum, 0, 1);
-    opts->addWidget(helpbutton(QStringLiteral("Image3"), tab3), 0, 4);
-    opts->addWidget(new QLabel(QStringLiteral("词间分隔符："), tab3), 0, 2);
+    opts->addWidget(helpbutton(QStringLiteral("Image3"), tab3), 0, 2);
+    opts->addWidget(new QLabel(QStringLiteral("词间分隔符："), tab3), 0, 3);
     wordsplit = new QLineEdit(tab3);
     wordsplit->setObjectName(QStringLiteral("wordsplit"));
     wordsplit->setMaxLength(5);
     wordsplit->setFixedWidth(80);
-    opts->addWidget(wordsplit, 0, 3);
+    opts->addWidget(wordsplit, 0, 4);
     opts->setColumnStretch(5, 1);
     l3->addLayout(opts);
     auto *funcs = new QGroupBox(QStringLiteral("功能选项"), tab3);
