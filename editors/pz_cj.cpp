@@ -404,43 +404,6 @@ QWidget *TFrm_pz_cj::buildList()
     return tab;
 }
 
-QWidget *TFrm_pz_cj::buildItems()
-{
-    auto *tab = new QWidget;
-    auto *l = new QVBoxLayout(tab);
-    l->addWidget(new QLabel(QStringLiteral("从各级页面中采集各项信息，如文章标题、正文、日期、作者等所需资料"), tab));
-    l->addWidget(new QLabel(QStringLiteral("数据项名称（一行一个）:"), tab));
-    userparaname = memo(QStringLiteral("userparaname"), tab);
-    l->addWidget(userparaname, 1);
-    l->addWidget(new QLabel(QStringLiteral("数据项采集规则:"), tab));
-    userpararule = memo(QStringLiteral("userpararule"), tab);
-    l->addWidget(userpararule, 2);
-    l->addWidget(new QLabel(QStringLiteral("数据项选项:"), tab));
-    userparaflag = memo(QStringLiteral("userparaflag"), tab);
-    l->addWidget(userparaflag, 1);
-    return tab;
-}
-
-QWidget *TFrm_pz_cj::buildPages()
-{
-    auto *tab = new QWidget;
-    auto *l = new QGridLayout(tab);
-    pagesname = memo(QStringLiteral("pagesname"), tab);
-    pagesname->setToolTip(QStringLiteral("一行一个采集页面名称，第一级在前"));
-    pagesitem = memo(QStringLiteral("pagesitem"), tab);
-    pagesrule = memo(QStringLiteral("pagesrule"), tab);
-    pagesurl = memo(QStringLiteral("pagesurl"), tab);
-    l->addWidget(new QLabel(QStringLiteral("采集页面（一行一个）:"), tab), 0, 0);
-    l->addWidget(pagesname, 1, 0);
-    l->addWidget(new QLabel(QStringLiteral("页面数据项:"), tab), 0, 1);
-    l->addWidget(pagesitem, 1, 1);
-    l->addWidget(new QLabel(QStringLiteral("下级页面网址规则:"), tab), 2, 0, 1, 2);
-    l->addWidget(pagesrule, 3, 0, 1, 2);
-    l->addWidget(new QLabel(QStringLiteral("下级页面网址合成:"), tab), 4, 0, 1, 2);
-    l->addWidget(pagesurl, 5, 0, 1, 2);
-    return tab;
-}
-
 QWidget *TFrm_pz_cj::buildSubpage()
 {
     auto *tab = new QWidget;

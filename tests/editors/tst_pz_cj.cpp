@@ -268,8 +268,15 @@ private slots:
         QCOMPARE(w->PageControl1->currentIndex(), 3);
         QCOMPARE(cell("filetype", 12).toString(), QString(""));
         QCOMPARE(unpublished(), 2);
-        // Pages set right on their tab count at once.
-        type(w->pagesname, "");
+        // Pages set right on their tab count at once: an item put on the page makes it whole.
+        w->PageControl1->setCurrentIndex(2);
+        w->btn_paraadd->click();
+        w->btn_parasave->click();
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->pagesname->text(), QString("坏页"));
+        w->Litems->setCurrentRow(0);
+        w->btn_pages2L->click();
+        QCOMPARE(cell("pagesitem", 12).toString(), QString("<@坏页@>数据项1<@/坏页@>"));
         w->Btn_okClick();
         QVERIFY(!w->isVisible());
         QCOMPARE(cell("filetype", 12).toString(), QString("zip"));
@@ -521,6 +528,259 @@ private slots:
         type(w->urlattr, "href");
         w->T_cj->setCurrentItem(nullptr);
         QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
+    }
+
+    // Rule 11 with the four fixed items and one of the user's own, on one page.
+    void withItems(const QString &own = "作者", const QString &flags = "")
+    {
+        QString e;
+        QVERIFY2(sql::exec(db(),
+                           "update rule_c set userparaname=:n, userpararule=:r, userparaflag=:f, pagesname='正文页', "
+                           "pagesitem=:pi, zhengliname=:z where id=11",
+                           {{":n", "标题\r\n正文\r\n缩略图\r\n文章网址\r\n" + own},
+                            {":r", "<@正文@><div><%content%></div><@/正文@>\r\n<@" + own + "@>by <%content%><@/" + own + "@>"},
+                            {":f", flags.isEmpty() ? QString() : "<@" + own + "@>" + flags + "<@/" + own + "@>"},
+                            {":pi", "<@正文页@>标题\r\n正文\r\n" + own + "<@/正文页@>"},
+                            {":z", "去广告\r\n去链接"}},
+                           &e),
+                 qPrintable(e));
+    }
+    static int itemrow(TFrm_pz_cj &w, const QString &name)
+    {
+        for (int i = 0; i < w.userparalist->count(); ++i)
+            if (w.userparalist->item(i)->text() == name)
+                return i;
+        return -1;
+    }
+
+    void itemSaveWritesTheFlagList_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("every option off") << "" << "0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,";
+        QTest::newRow("options of the value")
+            << "global trim null decode py len case2 glz hzl"
+            << "-1,0,0,去广告,0,,0,-1,-1,-1,\"\",0,30,-1,2,去链接";
+        QTest::newRow("file address") << "isurl ext split referer" << "0,0,-1, ,0,jpg,0,0,0,0,\"; \",-1,0,0,0,";
+        QTest::newRow("file address cleared by rewriting") << "isurl fake down"
+                                                          << "0,-1,0, ,-1,,0,0,0,0,\"\",0,0,0,0,";
+    }
+    void itemSaveWritesTheFlagList()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, flags);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        const QStringList s = setup.split(' ', Qt::SkipEmptyParts);
+        auto tick = [&](const char *key, QCheckBox *b) {
+            if (s.contains(key))
+                b->click();
+        };
+        tick("global", w->itemglobal);
+        tick("trim", w->itemtrim);
+        tick("null", w->itemnull);
+        tick("decode", w->itemdecode);
+        tick("referer", w->itemreferer);
+        tick("isurl", w->itemisurl);
+        tick("py", w->itempy);
+        tick("fake", w->itemfake);
+        tick("down", w->itemdown);
+        if (s.contains("len"))
+            w->itemlen->setValue(30);
+        if (s.contains("case2"))
+            w->itemcharcase->button(2)->click();
+        if (s.contains("glz"))
+            w->itemglz->setCurrentIndex(1);
+        if (s.contains("hzl"))
+            w->itemhzl->setCurrentIndex(2);
+        if (s.contains("ext"))
+            w->itemextname->setText("jpg");
+        if (s.contains("split"))
+            w->itemsplitcode->setText("; ");
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
+        // Loading the item again shows what was stored.
+        w->userparalist->setCurrentRow(0);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
+    }
+
+    void itemLoadReadsShortAndOldFlagLists_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("on"); // the boxes ticked after loading
+        QTest::addColumn<int>("len");
+        QTest::newRow("eight fields: trim and null stay off") << "True,0,0, ,0,,-1,-1" << "itemglobal itemissp" << 0;
+        QTest::newRow("three fields: all defaults") << "1,1,1" << "" << 0;
+        QTest::newRow("stored rewriting clears the file address")
+            << "0,0,1, ,-1,jpg,0,0,0,0,\"\",0,7,1,1," << "itemfake itempy" << 7;
+        QTest::newRow("file address clears pinyin") << "0,5,-1, ,0,jpg,0,0,0,0,\";\",0,x,-1,9," << "itemisurl" << 0;
+    }
+    void itemLoadReadsShortAndOldFlagLists()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, on);
+        QFETCH(int, len);
+        withItems("作者", flags);
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QStringList ticked;
+        for (QCheckBox *b : {w->itemglobal, w->itemfake, w->itemissp, w->itemtrim, w->itemnull, w->itemdecode,
+                             w->itempy, w->itemdown, w->itemreferer, w->itemisurl})
+            if (b->isChecked())
+                ticked << b->objectName();
+        QCOMPARE(ticked.join(' '), on);
+        QCOMPARE(w->itemlen->value(), len);
+        QCOMPARE(w->itemextname->isEnabled(), w->itemisurl->isChecked());
+        QCOMPARE(w->itemrule->toPlainText(), QString("by <%content%>"));
+    }
+
+    void itemSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("empty name") << "  " << "x" << "采集项名称不能为空" << false;
+        QTest::newRow("name of another item, other case") << "标题" << "x" << "采集项名称重复，请修改" << false;
+        QTest::newRow("touching tags") << "作者" << "<%content%><%var%>" << "数据项采集规则标记使用错误，请修改" << false;
+        QTest::newRow("not on a page: stored all the same") << "日期" << "<%content%>"
+                                                             << "“日期”尚未关联采集页，请前往设置" << true;
+        QTest::newRow("on a page") << "作者" << "<%content%>" << "" << true;
+    }
+    void itemSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rule);
+        QFETCH(QString, message);
+        QFETCH(bool, stored);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemname->setText(name);
+        w->itemrule->setPlainText(rule);
+        QCOMPARE(testsupport::stderr_of([&] { w->userparasave(); }).trimmed(), message);
+        QCOMPARE(w->saveok(), message.isEmpty());
+        const QString rules = cell("userpararule", 11).toString();
+        QCOMPARE(rules.contains("<@" + name.trimmed() + "@>" + rule + "<@/"), stored);
+        if (stored) {
+            // A renamed item leaves no block under its old name; the name list follows.
+            QCOMPARE(rules.count("<@/"), 2);
+            QCOMPARE(cell("userparaname", 11).toString(), "标题\r\n正文\r\n缩略图\r\n文章网址\r\n" + name);
+        }
+        if (message.contains("尚未关联"))
+            QCOMPARE(w->PageControl1->currentIndex(), 3);
+    }
+
+    void fixedItemsAreLocked_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("enabled"); // name rule global issp fake py
+        QTest::newRow("文章网址") << "文章网址" << "000000";
+        QTest::newRow("正文") << "正文" << "011111";
+        QTest::newRow("缩略图") << "缩略图" << "010011";
+        QTest::newRow("own item") << "作者" << "111111";
+    }
+    void fixedItemsAreLocked()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, enabled);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, item));
+        QString got;
+        for (QWidget *c : std::initializer_list<QWidget *>{w->itemname, w->itemrule, w->itemglobal, w->itemissp,
+                                                          w->itemfake, w->itempy})
+            got += c->isEnabled() ? '1' : '0';
+        QCOMPARE(got, enabled);
+    }
+
+    void addAndDeleteItems()
+    {
+        withItems("a(b");
+        auto w = make(11);
+        w->btn_paraadd->click();
+        QCOMPARE(w->userparalist->currentItem()->text(), QString("数据项1"));
+        QCOMPARE(w->itemname->text(), QString("数据项1"));
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaname", 11).toString(), QString("标题\r\n正文\r\n缩略图\r\n文章网址\r\na(b\r\n数据项1"));
+        // Nothing but fixed items ticked: nothing goes.
+        w->userparalist->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_paradel->click(); }).trimmed(),
+                 QString("没有勾选要删除的采集项；缩略图、标题、正文、文章网址等项不能删除"));
+        QCOMPARE(w->userparalist->count(), 6);
+        w->userparalist->item(4)->setCheckState(Qt::Checked);
+        QVERIFY(w->btn_paradel->isEnabled());
+        w->btn_paradel->click();
+        QCOMPARE(cell("userparaname", 11).toString(), QString("标题\r\n正文\r\n缩略图\r\n文章网址\r\n数据项1"));
+        QCOMPARE(cell("userpararule", 11).toString(), QString("<@正文@><div><%content%></div><@/正文@>\r\n\r\n<@数据项1@><@/数据项1@>"));
+        QVERIFY(!cell("userparaflag", 11).toString().contains("a(b"));
+        QCOMPARE(w->userparalist->count(), 5);
+    }
+
+    void pageSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << " " << "页面名称不能为空";
+        QTest::newRow("21 characters") << QString(21, QChar(u'页')) << "页面名称不能超过20字节";
+        QTest::newRow("another page, other case") << "NEXT" << "页面名称重复，请修改";
+        QTest::newRow("20 characters, renamed") << QString(20, QChar(u'页')) << "";
+    }
+    void pageSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\nnext', pagesrule='<@正文页@>a<%fileid%>b<@/正文页@>', "
+                   "pagesurl='<@正文页@>/p/<%fileid%><@/正文页@>' where id=11"});
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->Lpages->count(), 2);
+        QVERIFY(!w->btn_pagesdel->isEnabled());
+        QCOMPARE(w->pagesurl->text(), QString("/p/<%fileid%>"));
+        w->pagesname->setMaxLength(100);
+        w->pagesname->setText(name);
+        QCOMPARE(testsupport::stderr_of([&] { w->pagessave(); }).trimmed(), message);
+        QCOMPARE(w->saveok(), message.isEmpty());
+        const QString stored = cell("pagesname", 11).toString();
+        if (message.isEmpty()) {
+            QCOMPARE(stored, name + "\r\nnext");
+            QCOMPARE(cell("pagesrule", 11).toString(), "<@" + name + "@>a<%fileid%>b<@/" + name + "@>");
+            QCOMPARE(cell("pagesitem", 11).toString(), "<@" + name + "@>标题\r\n正文\r\n作者<@/" + name + "@>");
+        } else {
+            QCOMPARE(stored, QString("正文页\r\nnext"));
+        }
+    }
+
+    void addMoveAndDeletePages()
+    {
+        withItems();
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_pagesdel->click(); }).trimmed(), QString("不能删除唯一的页面"));
+        w->btn_pagesadd->click();
+        QCOMPARE(w->pagesname->text(), QString("新页面1"));
+        QVERIFY(w->btn_pagesdel->isEnabled());
+        // 文章网址 is never offered; the items of the first page are taken.
+        QCOMPARE(w->Litems->count(), 1);
+        QCOMPARE(w->Litems->item(0)->text(), QString("缩略图"));
+        w->Litems->setCurrentRow(0);
+        w->btn_pages2L->click();
+        QCOMPARE(cell("pagesname", 11).toString(), QString("正文页\r\n新页面1"));
+        QCOMPARE(cell("pagesitem", 11).toString(),
+                 QString("<@正文页@>标题\r\n正文\r\n作者<@/正文页@>\r\n<@新页面1@>缩略图<@/新页面1@>"));
+        w->Lpages->setCurrentRow(0);
+        w->LpagesClick();
+        QVERIFY(!w->btn_pagesdel->isEnabled());
+        w->Lpages->setCurrentRow(1);
+        w->LpagesClick();
+        w->btn_pagesdel->click();
+        QCOMPARE(cell("pagesname", 11).toString(), QString("正文页"));
+        QCOMPARE(cell("pagesitem", 11).toString(), QString("<@正文页@>标题\r\n正文\r\n作者<@/正文页@>"));
+        QCOMPARE(w->Litems->count(), 1);
     }
 
     void editorInterface()
