@@ -381,6 +381,12 @@ QWidget *TFrm_pz_cj::buildBasic()
 
 QWidget *TFrm_pz_cj::buildList()
 {
+    auto *outer = new QWidget;
+    auto *ol = new QVBoxLayout(outer);
+    auto *inner = new QTabWidget(outer);
+    inner->setObjectName(QStringLiteral("listtabs"));
+    inner->setTabPosition(QTabWidget::South);
+    ol->addWidget(inner);
     auto *tab = new QWidget;
     auto *l = new QGridLayout(tab);
     l->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab), 0, 0);
@@ -401,7 +407,9 @@ QWidget *TFrm_pz_cj::buildList()
     field(2, QStringLiteral("列表区域规则"), DBRLlist, QStringLiteral("TB2_1"));
     field(4, QStringLiteral("列表分析规则 *"), DBMemo4, QStringLiteral("TB3_1"));
     field(6, QStringLiteral("网址合成"), dbedit4, QStringLiteral("TB4_1"));
-    return tab;
+    inner->addTab(tab, QStringLiteral("主列表页"));
+    inner->addTab(buildListpages(), QStringLiteral("多层列表"));
+    return outer;
 }
 
 QWidget *TFrm_pz_cj::buildSubpage()

@@ -114,6 +114,12 @@ public:
     void codepageTest();
     void showHelp(const QString &which);
 
+    // Multi-level list pages.
+    void listpages_init();
+    void LlistpagesClick();
+    void listpages_save();
+    void listpageadd();
+    void listpagedel();
     // Data items.
     void userparalist_init();
     void userparalistClick();
@@ -162,6 +168,20 @@ public:
     QPlainTextEdit *DBRLlist = nullptr;
     QPlainTextEdit *DBMemo4 = nullptr; // RLlisttitle
     QPlainTextEdit *dbedit4 = nullptr; // Urlfile
+    // 列表设置, 多层列表: the list pages of the working mlistpages text.
+    QListWidget *Llistpages = nullptr;
+    QToolButton *btn_listpageadd = nullptr;
+    QToolButton *btn_listpagedel = nullptr;
+    QLineEdit *Mlistname = nullptr;
+    QButtonGroup *Mlistsort = nullptr;
+    QSpinBox *Mlistnum = nullptr;
+    QPlainTextEdit *MRange = nullptr;
+    QPlainTextEdit *Mlistfx = nullptr;
+    QPlainTextEdit *Mlisturl = nullptr;
+    QToolButton *btn_MRange = nullptr;
+    QToolButton *btn_listfx = nullptr;
+    QToolButton *btn_listurl = nullptr;
+    QPushButton *btn_listpagesave = nullptr;
     // 数据项: the item list and the editor of the selected item.
     QListWidget *userparalist = nullptr;
     QToolButton *btn_paraadd = nullptr;
@@ -289,6 +309,8 @@ private:
     void login_init();
     QString column_of(QObject *control) const;
     QWidget *buildItemEditor(QWidget *tab);
+    QWidget *buildListpages();
+    bool m_listloading = false;
     // A column of the current row as the window holds it, and its write (edit state).
     QString col(const QString &column) const;
     void setcol(const QString &column, const QString &value);

@@ -329,6 +329,7 @@ void TFrm_pz_cj::Cj_Init()
     login_init();
     spfrompage_init();
     userparalist_init();
+    listpages_init();
     pages_init();
 }
 

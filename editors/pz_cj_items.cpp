@@ -299,6 +299,24 @@ void TFrm_pz_cj::refuseChars(QLineEdit *edit, const QString &chars, const QStrin
 
 void TFrm_pz_cj::itemExit(QObject *o)
 {
+    if (o == MRange || o == Mlistfx) {
+        auto *m = static_cast<QPlainTextEdit *>(o);
+        const TPosMsg p = template_check(m->toPlainText(), 0);
+        if (p.X > 0) {
+            msgbox(QStringLiteral("规则标记使用错误，请修改") + p.Msg);
+            select_fault(m, p);
+        }
+        return;
+    }
+    if (o == Mlisturl) {
+        const QStringList lines = Mlisturl->toPlainText().split(QLatin1Char('\n'));
+        if (!Mlisturl->toPlainText().isEmpty() && Mlisturl->toPlainText() != lines.first().trimmed()) {
+            m_listloading = true;
+            Mlisturl->setPlainText(lines.first().trimmed());
+            m_listloading = false;
+        }
+        return;
+    }
     if (o == pagesrule || o == pagesurl) {
         const QString text = o == pagesrule ? pagesrule->toPlainText() : pagesurl->text();
         const TPosMsg p = template_check(text, 0);

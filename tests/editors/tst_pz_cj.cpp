@@ -3,6 +3,7 @@
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/json.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -781,6 +782,83 @@ private slots:
         QCOMPARE(cell("pagesname", 11).toString(), QString("正文页"));
         QCOMPARE(cell("pagesitem", 11).toString(), QString("<@正文页@>标题\r\n正文\r\n作者<@/正文页@>"));
         QCOMPARE(w->Litems->count(), 1);
+    }
+
+    void listPagesEditedIntoTheWorkingText_data()
+    {
+        QTest::addColumn<QString>("stored"); // mlistpages
+        QTest::addColumn<QString>("added");  // the name of a new page
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none yet") << "" << "新列表页1" << 1;
+        QTest::newRow("gap filled") << "[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]" << "新列表页2" << 3;
+        QTest::newRow("unreadable text starts anew") << "{bad" << "新列表页1" << 1;
+    }
+    void listPagesEditedIntoTheWorkingText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, added);
+        QFETCH(int, rows);
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string(stored));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        w->btn_listpageadd->click();
+        QCOMPARE(w->Llistpages->count(), rows);
+        QCOMPARE(w->Mlistname->text(), added);
+        QVERIFY(w->mlistpages().contains("{\"name\":\"" + added + "\",\"range\":\"\",\"fx\":\"\",\"url\":\"\"}"));
+        QVERIFY(w->btn_listpagedel->isEnabled());
+        w->Mlistname->setText("二级 ");
+        w->Mlistsort->button(2)->click();
+        w->Mlistnum->setValue(5);
+        w->Mlistfx->setPlainText("<a href=\"<%fileid%>\">");
+        w->btn_listpagesave->click();
+        JsonValue a;
+        QVERIFY(json_parse(w->mlistpages(), a));
+        QCOMPARE(a.size(), qsizetype(rows));
+        const JsonValue &e = a.at(rows - 1);
+        QCOMPARE(json_text(e, "name"), QString("二级 "));
+        QCOMPARE(json_int(e, "sort"), 2);
+        QCOMPARE(json_int(e, "num"), 5);
+        QCOMPARE(json_text(e, "fx"), QString("<a href=\"<%fileid%>\">"));
+        // Stored with the rule's configs by 应用.
+        w->Btn_doClick();
+        QVERIFY(cell("configs", 11).toString().contains("二级 "));
+        if (rows == 3) {
+            // Only the last page goes; a middle one cannot be deleted.
+            w->Llistpages->setCurrentRow(1);
+            QVERIFY(!w->btn_listpagedel->isEnabled());
+            w->Llistpages->setCurrentRow(2);
+            w->btn_listpagedel->click();
+            QCOMPARE(w->mlistpages(), QString("[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]"));
+        }
+    }
+
+    void listPageSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "  " << "页面名称不能为空";
+        QTest::newRow("taken in another case") << "abc" << "页面名称重复，请修改";
+        QTest::newRow("21 characters") << QString(21, QChar(u'级')) << "页面名称不能超过20字节";
+    }
+    void listPageSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string("[{\"name\":\"ABC\"},{\"name\":\"二\",\"fx\":\"x\"}]"));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        const QString before = w->mlistpages();
+        w->Llistpages->setCurrentRow(1);
+        QCOMPARE(w->Mlistfx->toPlainText(), QString("x"));
+        w->Mlistname->setMaxLength(100);
+        w->Mlistname->setText(name);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_listpagesave->click(); }).trimmed(), message);
+        QVERIFY(!w->saveok());
+        QCOMPARE(w->mlistpages(), before);
+        w->Llistpages->setCurrentRow(-1);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_listpagedel->click(); }).trimmed(), QString("没有选择要删除的页面"));
     }
 
     void editorInterface()
