@@ -128,6 +128,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral
     buildLayout();
     buildMenu();
     bindControls();
+    tagButtons_init();
     FormCreate();
 }
 
@@ -393,10 +394,19 @@ QWidget *TFrm_pz_cj::buildList()
     DBMUrllist = memo(QStringLiteral("DBMUrllist"), tab);
     DBMUrllist->setToolTip(QStringLiteral("一行一个列表网址，采集时轮流使用"));
     l->addWidget(DBMUrllist, 1, 0, 1, 2);
+    btn_autolist = new QToolButton(tab);
+    btn_autolist->setObjectName(QStringLiteral("btn_autolist"));
+    btn_autolist->setText(QStringLiteral("添加自动列表"));
+    l->addWidget(btn_autolist, 0, 1, Qt::AlignRight);
     auto field = [&](int row, const QString &caption, QPlainTextEdit *m, const QString &test) {
         auto *h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, tab));
         h->addStretch(1);
+        auto *tb = new QToolButton(tab);
+        tb->setObjectName(QString(test).remove(QStringLiteral("_1")));
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+        h->addWidget(tb);
+        (test == QLatin1String("TB2_1") ? TB2 : test == QLatin1String("TB3_1") ? TB3 : TB4) = tb;
         h->addWidget(testButton(test, tab));
         l->addLayout(h, row, 0, 1, 2);
         l->addWidget(m, row + 1, 0, 1, 2);

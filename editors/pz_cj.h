@@ -114,6 +114,10 @@ public:
     void codepageTest();
     void showHelp(const QString &which);
 
+    // Tags: inserted at the caret of a rule field; a tag allowed once is refused when the
+    // field holds it already (false, with a message).
+    bool insertTag(QWidget *field, const QString &tag, bool once);
+    void autolistClick();
     // Multi-level list pages.
     void listpages_init();
     void LlistpagesClick();
@@ -168,6 +172,10 @@ public:
     QPlainTextEdit *DBRLlist = nullptr;
     QPlainTextEdit *DBMemo4 = nullptr; // RLlisttitle
     QPlainTextEdit *dbedit4 = nullptr; // Urlfile
+    QToolButton *btn_autolist = nullptr; // 添加自动列表
+    QToolButton *TB2 = nullptr;
+    QToolButton *TB3 = nullptr;
+    QToolButton *TB4 = nullptr;
     // 列表设置, 多层列表: the list pages of the working mlistpages text.
     QListWidget *Llistpages = nullptr;
     QToolButton *btn_listpageadd = nullptr;
@@ -310,6 +318,7 @@ private:
     QString column_of(QObject *control) const;
     QWidget *buildItemEditor(QWidget *tab);
     QWidget *buildListpages();
+    void tagButtons_init();
     bool m_listloading = false;
     // A column of the current row as the window holds it, and its write (edit state).
     QString col(const QString &column) const;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -859,6 +860,55 @@ private slots:
         QCOMPARE(w->mlistpages(), before);
         w->Llistpages->setCurrentRow(-1);
         QCOMPARE(testsupport::stderr_of([&] { w->btn_listpagedel->click(); }).trimmed(), QString("没有选择要删除的页面"));
+    }
+
+    void tagButtonsInsertAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("entry"); // -1: the button's face
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("once");
+        QTest::newRow("area tag once") << "TB2" << -1 << "DBRLlist" << "<%content%>" << true;
+        QTest::newRow("variable any number of times") << "TB2" << 1 << "DBRLlist" << "<%var%>" << false;
+        QTest::newRow("extra information in the analysis rule") << "TB3" << 5 << "DBMemo4" << "<%itemdata2%>" << true;
+        QTest::newRow("extra information in the composition") << "TB4" << 3 << "dbedit4" << "<%itemdata3%>" << false;
+        QTest::newRow("list page title") << "btn_listfx" << 1 << "Mlistfx" << "<%title%>" << true;
+        QTest::newRow("item content") << "TB5" << -1 << "itemrule" << "<%content%>" << true;
+        QTest::newRow("next page, helper address") << "TB11" << 2 << "pagesrule" << "<%itemdata1%>" << true;
+        QTest::newRow("next page URL, data tag") << "TB12" << 5 << "pagesurl" << "<[标题]>" << false;
+    }
+    void tagButtonsInsertAtTheCaret()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, entry);
+        QFETCH(QString, field);
+        QFETCH(QString, tag);
+        QFETCH(bool, once);
+        withItems();
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        w->btn_listpageadd->click();
+        w->userparalist->setCurrentRow(itemrow(*w, "标题"));
+        auto *b = w->findChild<QToolButton *>(button);
+        QVERIFY(b);
+        auto text = [&] {
+            QWidget *f = w->findChild<QWidget *>(field);
+            auto *e = qobject_cast<QLineEdit *>(f);
+            return e ? e->text() : static_cast<QPlainTextEdit *>(f)->toPlainText();
+        };
+        const QString before = text();
+        auto press = [&] {
+            if (entry < 0)
+                b->click();
+            else
+                b->menu()->actions().at(entry)->trigger();
+        };
+        QVERIFY(testsupport::stderr_of(press).trimmed().isEmpty());
+        QCOMPARE(text().count(tag), before.count(tag) + 1);
+        const QString second = testsupport::stderr_of(press).trimmed();
+        QCOMPARE(second, once ? QString("此标记已存在，不能重复插入") : QString());
+        QCOMPARE(text().count(tag), before.count(tag) + (once ? 1 : 2));
     }
 
     void editorInterface()
