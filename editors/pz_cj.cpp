@@ -141,6 +141,14 @@ TFrm_pz_cj::~TFrm_pz_cj()
         Frm_pz_cj = nullptr;
 }
 
+QToolButton *TFrm_pz_cj::tagButton(const QString &name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    return b;
+}
+
 QToolButton *TFrm_pz_cj::testButton(const QString &name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -448,6 +456,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *h6 = new QHBoxLayout;
     h6->addWidget(new QLabel(QStringLiteral("当前网址分解"), tablogic));
     h6->addStretch(1);
+    h6->addWidget(tagButton(QStringLiteral("TB6"), tablogic));
     h6->addWidget(testButton(QStringLiteral("TB6_1"), tablogic));
     a->addLayout(h6, 2, 0, 1, 4);
     subpageRL2 = memo(QStringLiteral("subpageRL2"), tablogic, true);
@@ -476,6 +485,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *h7 = new QHBoxLayout;
     h7->addWidget(new QLabel(QStringLiteral("分页网址合成"), tablogic));
     h7->addStretch(1);
+    h7->addWidget(tagButton(QStringLiteral("TB7"), tablogic));
     h7->addWidget(testButton(QStringLiteral("TB7_1"), tablogic));
     a->addLayout(h7, 5, 0, 1, 4);
     subpageurl2 = memo(QStringLiteral("subpageurl2"), tablogic, true);
@@ -516,6 +526,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
         auto *h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, tabcollect));
         h->addStretch(1);
+        h->addWidget(tagButton(QString(test).remove(QStringLiteral("_1")), tabcollect));
         h->addWidget(testButton(test, tabcollect));
         b->addLayout(h, row, 0, 1, 4);
     };

@@ -141,6 +141,8 @@ public:
     void pagesmove(bool topage);
     // The candidate items: every item on no page, 文章网址 never.
     QStringList pages_candidates() const;
+    // The items a paging URL composition of that page may use, one per line.
+    QString signitemdata_init(const QString &page) const;
 
     TCjTree *T_cj = nullptr;
     QPushButton *btn_addcj = nullptr;
@@ -311,6 +313,10 @@ private:
     void tidyLines(QPlainTextEdit *memo, const std::function<bool(const QString &)> &stop = {});
     void fail(QWidget *tab, QWidget *field, const QString &message);
     QToolButton *testButton(const QString &name, QWidget *parent);
+    QToolButton *tagButton(const QString &name, QWidget *parent);
+    // Asks for one of the items that a paging composition of that page may use and
+    // inserts it as a data tag.
+    void insertItemTag(QWidget *field, const QString &page);
     void usercodepage_init();
     void usercodepage_save();
     void base_init();

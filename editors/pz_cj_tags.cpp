@@ -3,7 +3,12 @@
 #include "core/msg.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "core/records.h"
+#include "core/settings.h"
+#include "core/ui/inputdlg.h"
 #include "editors/pz_cj.h"
+#include <QComboBox>
+#include <QLabel>
 #include "editors/win_editor.h"
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +41,33 @@ QList<TagEntry> itemdata(const QString &caption, bool once)
 }
 
 } // namespace
+
+QString TFrm_pz_cj::signitemdata_init(const QString &page) const
+{
+    QStringList out;
+    const QStringList candidates = pages_candidates();
+    for (const QString &n : {QStringLiteral("标题"), QStringLiteral("缩略图")})
+        if (candidates.contains(n))
+            out << n;
+    const QStringList pages = text_lines(col(QStringLiteral("pagesname")).trimmed());
+    const qsizetype last = qMax<qsizetype>(0, pages.indexOf(page));
+    for (qsizetype i = 0; i <= last && i < pages.size(); ++i)
+        out += text_lines(section_get(pages[i], col(QStringLiteral("pagesitem"))).trimmed());
+    return out.join(QLatin1Char('\n'));
+}
+
+void TFrm_pz_cj::insertItemTag(QWidget *field, const QString &page)
+{
+    auto *dlg = new TInputDlg(this);
+    setDlgmodal(7);
+    dlg->ltip->setText(QStringLiteral("请选择可用数据项："));
+    const QString items = signitemdata_init(page);
+    if (!items.isEmpty())
+        dlg->msglist->addItems(items.split(QLatin1Char('\n')));
+    if (dlg->exec() != QDialog::Accepted || inputresult.isEmpty())
+        return;
+    insertTag(field, datatag(inputresult), false);
+}
 
 bool TFrm_pz_cj::insertTag(QWidget *field, const QString &tag, bool once)
 {
@@ -95,7 +127,18 @@ void TFrm_pz_cj::tagButtons_init()
     for (int i = 1; i <= 3; ++i)
         nexturl.append({QStringLiteral("列表附加信息%1").arg(i), datatag(QStringLiteral("附加信息%1").arg(i)), false});
 
+    const TagEntry spurl{QStringLiteral("分页地址"), QStringLiteral("<%fileid%>"), true};
+    const TagEntry spurlmany{QStringLiteral("分页地址"), QStringLiteral("<%fileid%>"), false};
+    // An empty tag: the item is chosen when the entry runs.
+    const TagEntry items{QStringLiteral("数据项"), QString(), false};
+    auto own = [this](const QString &name) { return findChild<QToolButton *>(name); };
     const QList<std::tuple<QToolButton *, QWidget *, QList<TagEntry>>> buttons = {
+        {own(QStringLiteral("TB6")), subpageRL2, {spurl}},
+        {own(QStringLiteral("TB7")), subpageurl2,
+         {spurlmany, {QStringLiteral("分页增量"), QStringLiteral("<%step%>"), false}, items}},
+        {own(QStringLiteral("TB8")), DBMRLpage, {content, var}},
+        {own(QStringLiteral("TB9")), DBMRLpageurl, {spurl, var}},
+        {own(QStringLiteral("TB10")), dbeURLpage, {spurlmany, items}},
         {TB2, DBRLlist, {content, var}},
         {TB3, DBMemo4, listfx},
         {TB4, dbedit4, QList<TagEntry>{fileidmany} + itemdata(QStringLiteral("附加信息"), false)},
@@ -111,7 +154,12 @@ void TFrm_pz_cj::tagButtons_init()
         for (const TagEntry &e : entries) {
             QAction *a = menu->addAction(e.caption);
             QWidget *f = field;
-            connect(a, &QAction::triggered, this, [this, f, e] { insertTag(f, e.tag, e.once); });
+            connect(a, &QAction::triggered, this, [this, f, e] {
+                if (!e.tag.isEmpty())
+                    insertTag(f, e.tag, e.once);
+                else
+                    insertItemTag(f, f == subpageurl2 ? spfrompage->currentText() : spfrompage2->currentText());
+            });
         }
         button->setMenu(menu);
         button->setText(entries.first().caption);

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "core/ui/inputdlg.h"
 #include "editors/editors.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
@@ -909,6 +910,35 @@ private slots:
         const QString second = testsupport::stderr_of(press).trimmed();
         QCOMPARE(second, once ? QString("此标记已存在，不能重复插入") : QString());
         QCOMPARE(text().count(tag), before.count(tag) + (once ? 1 : 2));
+    }
+
+    void pagingCompositionOffersTheItemsUpToItsPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("items");
+        QTest::newRow("no page: the first") << "" << "缩略图\n标题\n正文";
+        QTest::newRow("unknown page: the first") << "别的" << "缩略图\n标题\n正文";
+        QTest::newRow("second page") << "二页" << "缩略图\n标题\n正文\n作者";
+    }
+    void pagingCompositionOffersTheItemsUpToItsPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, items);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\n二页', "
+                   "pagesitem='<@正文页@>标题\r\n正文<@/正文页@><@二页@>作者<@/二页@>', subpageflag=1 where id=11"});
+        auto w = make(11);
+        QCOMPARE(w->signitemdata_init(page), items);
+        // 数据项 of the collecting mode's composition asks for one of them.
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<TInputDlg *>(QApplication::activeModalWidget())) {
+                d->msglist->setCurrentRow(d->msglist->count() - 1);
+                d->Btn_okClick();
+            }
+        });
+        w->spfrompage2->setCurrentIndex(w->spfrompage2->findText(page));
+        w->findChild<QToolButton *>("TB10")->menu()->actions().at(1)->trigger();
+        QCOMPARE(w->dbeURLpage->toPlainText(), "<[" + items.split('\n').last() + "]>");
     }
 
     void editorInterface()
