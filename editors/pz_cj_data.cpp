@@ -749,6 +749,9 @@ bool TFrm_pz_cj::eventFilter(QObject *o, QEvent *e)
         else
             itemExit(o);
     }
+    // A cleanup combo box offers the groups as they are when its list opens.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) && (o == itemglz || o == itemhzl))
+        cleanupCombos_fill();
     if (e->type() == QEvent::KeyPress && o == useragents) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Insert) {

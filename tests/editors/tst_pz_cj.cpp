@@ -941,6 +941,58 @@ private slots:
         QCOMPARE(w->dbeURLpage->toPlainText(), "<[" + items.split('\n').last() + "]>");
     }
 
+    void refusedCharactersClearTheEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
+        QTest::newRow("extension") << "itemextname" << "jp."
+                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+        QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
+        QTest::newRow("plain name") << "itemname" << "abc2" << "";
+    }
+    void refusedCharactersClearTheEdit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->btn_listpageadd->click();
+        auto *e = w->findChild<QLineEdit *>(edit);
+        e->setEnabled(true);
+        e->clear();
+        QCOMPARE(testsupport::stderr_of([&] { QTest::keyClicks(e, typed); }).trimmed(), message);
+        QCOMPARE(e->text().isEmpty(), !message.isEmpty());
+    }
+
+    void leavingAnOptionStoresTheItem()
+    {
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemtrim->click();
+        QVERIFY(cell("userparaflag", 11).toString().isEmpty());
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w->itemtrim, &out);
+        QCOMPARE(cell("userparaflag", 11).toString(), QString("<@作者@>0,0,0, ,0,,0,-1,0,0,\"\",0,0,0,0,<@/作者@>"));
+        // Leaving the extension tidies it first.
+        w->itemisurl->click();
+        w->itemextname->setText(" .jpg. ");
+        QApplication::sendEvent(w->itemextname, &out);
+        QCOMPARE(w->itemextname->text(), QString("jpg"));
+        QVERIFY(cell("userparaflag", 11).toString().contains(",jpg,"));
+        // A group added meanwhile is offered when the list opens; the choice stays.
+        w->itemglz->setCurrentIndex(2);
+        QVERIFY(sql::exec(db(), "update rule_c set zhengliname='去广告\r\n去链接\r\n新组' where id=11"));
+        w->rule().refresh();
+        QTest::mouseClick(w->itemglz, Qt::LeftButton);
+        QCOMPARE(w->itemglz->count(), 4);
+        QCOMPARE(w->itemglz->currentText(), QString("去链接"));
+    }
+
     void editorInterface()
     {
         QStringList pressed;
