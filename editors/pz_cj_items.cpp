@@ -106,6 +106,11 @@ QWidget *TFrm_pz_cj::buildItems()
     bar->addWidget(btn_paraadd);
     bar->addWidget(btn_paradel);
     bar->addStretch(1);
+    auto *help = new QToolButton(tab);
+    help->setObjectName(QStringLiteral("Imageitems"));
+    help->setText(QStringLiteral("?"));
+    connect(help, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Imageitems")); });
+    bar->addWidget(help);
     left->addLayout(bar);
     userparalist = new QListWidget(tab);
     userparalist->setObjectName(QStringLiteral("userparalist"));

@@ -65,6 +65,9 @@ QWidget *TFrm_pz_cj::buildPages()
     bar->addWidget(btn_pagesadd);
     bar->addWidget(btn_pagesdel);
     bar->addStretch(1);
+    auto *help = tool(QStringLiteral("Imagepages"), QStringLiteral("?"), QString(), tab);
+    connect(help, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Imagepages")); });
+    bar->addWidget(help);
     l->addLayout(bar, 0, 0);
     Lpages = new QListWidget(tab);
     Lpages->setObjectName(QStringLiteral("Lpages"));
