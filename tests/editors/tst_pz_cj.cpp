@@ -709,6 +709,10 @@ private slots:
         QCOMPARE(w->itemname->text(), QString("数据项1"));
         w->btn_parasave->click();
         QCOMPARE(cell("userparaname", 11).toString(), QString("标题\r\n正文\r\n缩略图\r\n文章网址\r\na(b\r\n数据项1"));
+        // Blocks are found ignoring case, so a name differing only in case is taken.
+        w->itemname->setText("A(B");
+        QCOMPARE(testsupport::stderr_of([&] { w->userparasave(); }).trimmed(), QString("采集项名称重复，请修改"));
+        w->itemname->setText("数据项1");
         // Nothing but fixed items ticked: nothing goes.
         w->userparalist->item(0)->setCheckState(Qt::Checked);
         QCOMPARE(testsupport::stderr_of([&] { w->btn_paradel->click(); }).trimmed(),
