@@ -398,7 +398,18 @@ QWidget *TFrm_pz_cj::buildList()
     ol->addWidget(inner);
     auto *tab = new QWidget;
     auto *l = new QGridLayout(tab);
-    l->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab), 0, 0);
+    auto help = [this, tab](const QString &name) {
+        auto *hb = new QToolButton(tab);
+        hb->setObjectName(name);
+        hb->setText(QStringLiteral("?"));
+        connect(hb, &QToolButton::clicked, this, [this, name] { showHelp(name); });
+        return hb;
+    };
+    auto *urlhead = new QHBoxLayout;
+    urlhead->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab));
+    urlhead->addWidget(help(QStringLiteral("Image1")));
+    urlhead->addStretch(1);
+    l->addLayout(urlhead, 0, 0);
     DBMUrllist = memo(QStringLiteral("DBMUrllist"), tab);
     DBMUrllist->setToolTip(QStringLiteral("一行一个列表网址，采集时轮流使用"));
     l->addWidget(DBMUrllist, 1, 0, 1, 2);
@@ -409,6 +420,9 @@ QWidget *TFrm_pz_cj::buildList()
     auto field = [&](int row, const QString &caption, QPlainTextEdit *m, const QString &test) {
         auto *h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, tab));
+        h->addWidget(help(test == QLatin1String("TB2_1")   ? QStringLiteral("Image4")
+                          : test == QLatin1String("TB3_1") ? QStringLiteral("Image2")
+                                                           : QStringLiteral("imgbtn_listurl")));
         h->addStretch(1);
         auto *tb = new QToolButton(tab);
         tb->setObjectName(QString(test).remove(QStringLiteral("_1")));

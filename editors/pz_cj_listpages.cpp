@@ -121,6 +121,14 @@ QWidget *TFrm_pz_cj::buildListpages()
                      QToolButton *&tb, const QString &tbname, const QString &face, const QString &test) {
         auto *fh = new QHBoxLayout;
         fh->addWidget(new QLabel(caption, tab));
+        const QString helpname = name == QLatin1String("MRange")    ? QStringLiteral("Imgbtn_Mrange")
+                                 : name == QLatin1String("Mlistfx") ? QStringLiteral("Imgbtn_Mlistfx")
+                                                                    : QStringLiteral("Imgbtn_Mlisturl");
+        auto *hb = new QToolButton(tab);
+        hb->setObjectName(helpname);
+        hb->setText(QStringLiteral("?"));
+        connect(hb, &QToolButton::clicked, this, [this, helpname] { showHelp(helpname); });
+        fh->addWidget(hb);
         fh->addStretch(1);
         tb = new QToolButton(tab);
         tb->setObjectName(tbname);

@@ -997,6 +997,26 @@ private slots:
         QCOMPARE(w->itemglz->currentText(), QString("去链接"));
     }
 
+    void helpOfTheListItemAndPageTabs_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("list URL") << "Image1" << "帮助：列表页面设置-列表网址";
+        QTest::newRow("list page analysis") << "Imgbtn_Mlistfx" << "帮助：列表页面设置-多列表页分析规则";
+        QTest::newRow("composition") << "Imgbtn_Mlisturl" << "帮助：列表页面设置-页面网址合成";
+        QTest::newRow("data items") << "Imageitems" << "帮助：数据项";
+        QTest::newRow("collection pages") << "Imagepages" << "帮助：采集页面";
+    }
+    void helpOfTheListItemAndPageTabs()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, title);
+        auto w = make(11);
+        w->findChild<QToolButton *>(image)->click();
+        QVERIFY(helpwindow());
+        QCOMPARE(helpwindow()->Headp->text(), title);
+    }
+
     void editorInterface()
     {
         QStringList pressed;
