@@ -367,9 +367,9 @@ void TFrm_pz_cj::cleanupCombos_fill()
 
 void TFrm_pz_cj::jumpToCleanup(QComboBox *combo)
 {
-    PageControl1->setCurrentWidget(zhenglipage->parentWidget() && PageControl1->indexOf(zhenglipage) < 0
-                                       ? zhenglipage->parentWidget()
-                                       : zhenglipage);
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->widget(i)->isAncestorOf(zhenglipage))
+            PageControl1->setCurrentIndex(i);
     const QString name = combo->currentText().trimmed();
     if (name.isEmpty())
         return;
@@ -377,7 +377,6 @@ void TFrm_pz_cj::jumpToCleanup(QComboBox *combo)
         const QList<QListWidgetItem *> hits = list->findItems(combo->currentText(), Qt::MatchExactly);
         if (!hits.isEmpty()) {
             list->setCurrentItem(hits.first());
-            emit list->itemClicked(hits.first());
             list->setFocus();
         }
     }

@@ -1017,6 +1017,29 @@ private slots:
         QCOMPARE(helpwindow()->Headp->text(), title);
     }
 
+    void jumpButtonsSelectTheCleanupGroup()
+    {
+        withItems("作者", "0,0,0,去链接,0,,0,0,0,0,\"\",0,0,0,0,");
+        QListWidget *groups = nullptr;
+        TFrm_pz_cj::zhengli_page = [&](TCjEditor *, QWidget *parent) {
+            auto *page = new QWidget(parent);
+            groups = new QListWidget(page);
+            groups->setObjectName("Lzlnames");
+            groups->addItems({"去广告", "去链接"});
+            return page;
+        };
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QCOMPARE(w->itemglz->currentText(), QString("去链接"));
+        w->btn_tozl->click();
+        QCOMPARE(w->PageControl1->tabText(w->PageControl1->currentIndex()), QString("数据整理"));
+        QCOMPARE(groups->currentRow(), 1);
+        // No group chosen: the tab alone.
+        groups->setCurrentRow(0);
+        w->btn_tohzl->click();
+        QCOMPARE(groups->currentRow(), 0);
+    }
+
     void editorInterface()
     {
         QStringList pressed;
