@@ -12,6 +12,7 @@
 #include "editors/editors.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
+#include "editors/win_editor.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
 #include <QAction>
@@ -1038,6 +1039,22 @@ private slots:
         groups->setCurrentRow(0);
         w->btn_tohzl->click();
         QCOMPARE(groups->currentRow(), 0);
+    }
+
+    void automaticListAppendsALine()
+    {
+        auto w = make(10);
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<Tfrm_editor *>(QApplication::activeModalWidget())) {
+                d->content->setPlainText("http://c.example/<%s=loop,1,9,1,1%>.html");
+                d->btn_okClick();
+            }
+        });
+        w->btn_autolist->click();
+        QCOMPARE(w->DBMUrllist->toPlainText(),
+                 QString("http://a.example/list\nhttp://b.example/\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
+        w->Btn_doClick();
+        QVERIFY(cell("Urllist", 10).toString().endsWith("\r\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
     }
 
     void editorInterface()
