@@ -128,6 +128,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral
     buildLayout();
     buildMenu();
     bindControls();
+    tagButtons_init();
     FormCreate();
 }
 
@@ -138,6 +139,14 @@ TFrm_pz_cj::~TFrm_pz_cj()
     m_closed = true; // no exit handler runs while the controls go away
     if (Frm_pz_cj == this)
         Frm_pz_cj = nullptr;
+}
+
+QToolButton *TFrm_pz_cj::tagButton(const QString &name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    return b;
 }
 
 QToolButton *TFrm_pz_cj::testButton(const QString &name, QWidget *parent)
@@ -381,16 +390,45 @@ QWidget *TFrm_pz_cj::buildBasic()
 
 QWidget *TFrm_pz_cj::buildList()
 {
+    auto *outer = new QWidget;
+    auto *ol = new QVBoxLayout(outer);
+    auto *inner = new QTabWidget(outer);
+    inner->setObjectName(QStringLiteral("listtabs"));
+    inner->setTabPosition(QTabWidget::South);
+    ol->addWidget(inner);
     auto *tab = new QWidget;
     auto *l = new QGridLayout(tab);
-    l->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab), 0, 0);
+    auto help = [this, tab](const QString &name) {
+        auto *hb = new QToolButton(tab);
+        hb->setObjectName(name);
+        hb->setText(QStringLiteral("?"));
+        connect(hb, &QToolButton::clicked, this, [this, name] { showHelp(name); });
+        return hb;
+    };
+    auto *urlhead = new QHBoxLayout;
+    urlhead->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab));
+    urlhead->addWidget(help(QStringLiteral("Image1")));
+    urlhead->addStretch(1);
+    l->addLayout(urlhead, 0, 0);
     DBMUrllist = memo(QStringLiteral("DBMUrllist"), tab);
     DBMUrllist->setToolTip(QStringLiteral("一行一个列表网址，采集时轮流使用"));
     l->addWidget(DBMUrllist, 1, 0, 1, 2);
+    btn_autolist = new QToolButton(tab);
+    btn_autolist->setObjectName(QStringLiteral("btn_autolist"));
+    btn_autolist->setText(QStringLiteral("添加自动列表"));
+    l->addWidget(btn_autolist, 0, 1, Qt::AlignRight);
     auto field = [&](int row, const QString &caption, QPlainTextEdit *m, const QString &test) {
         auto *h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, tab));
+        h->addWidget(help(test == QLatin1String("TB2_1")   ? QStringLiteral("Image4")
+                          : test == QLatin1String("TB3_1") ? QStringLiteral("Image2")
+                                                           : QStringLiteral("imgbtn_listurl")));
         h->addStretch(1);
+        auto *tb = new QToolButton(tab);
+        tb->setObjectName(QString(test).remove(QStringLiteral("_1")));
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+        h->addWidget(tb);
+        (test == QLatin1String("TB2_1") ? TB2 : test == QLatin1String("TB3_1") ? TB3 : TB4) = tb;
         h->addWidget(testButton(test, tab));
         l->addLayout(h, row, 0, 1, 2);
         l->addWidget(m, row + 1, 0, 1, 2);
@@ -401,44 +439,9 @@ QWidget *TFrm_pz_cj::buildList()
     field(2, QStringLiteral("列表区域规则"), DBRLlist, QStringLiteral("TB2_1"));
     field(4, QStringLiteral("列表分析规则 *"), DBMemo4, QStringLiteral("TB3_1"));
     field(6, QStringLiteral("网址合成"), dbedit4, QStringLiteral("TB4_1"));
-    return tab;
-}
-
-QWidget *TFrm_pz_cj::buildItems()
-{
-    auto *tab = new QWidget;
-    auto *l = new QVBoxLayout(tab);
-    l->addWidget(new QLabel(QStringLiteral("从各级页面中采集各项信息，如文章标题、正文、日期、作者等所需资料"), tab));
-    l->addWidget(new QLabel(QStringLiteral("数据项名称（一行一个）:"), tab));
-    userparaname = memo(QStringLiteral("userparaname"), tab);
-    l->addWidget(userparaname, 1);
-    l->addWidget(new QLabel(QStringLiteral("数据项采集规则:"), tab));
-    userpararule = memo(QStringLiteral("userpararule"), tab);
-    l->addWidget(userpararule, 2);
-    l->addWidget(new QLabel(QStringLiteral("数据项选项:"), tab));
-    userparaflag = memo(QStringLiteral("userparaflag"), tab);
-    l->addWidget(userparaflag, 1);
-    return tab;
-}
-
-QWidget *TFrm_pz_cj::buildPages()
-{
-    auto *tab = new QWidget;
-    auto *l = new QGridLayout(tab);
-    pagesname = memo(QStringLiteral("pagesname"), tab);
-    pagesname->setToolTip(QStringLiteral("一行一个采集页面名称，第一级在前"));
-    pagesitem = memo(QStringLiteral("pagesitem"), tab);
-    pagesrule = memo(QStringLiteral("pagesrule"), tab);
-    pagesurl = memo(QStringLiteral("pagesurl"), tab);
-    l->addWidget(new QLabel(QStringLiteral("采集页面（一行一个）:"), tab), 0, 0);
-    l->addWidget(pagesname, 1, 0);
-    l->addWidget(new QLabel(QStringLiteral("页面数据项:"), tab), 0, 1);
-    l->addWidget(pagesitem, 1, 1);
-    l->addWidget(new QLabel(QStringLiteral("下级页面网址规则:"), tab), 2, 0, 1, 2);
-    l->addWidget(pagesrule, 3, 0, 1, 2);
-    l->addWidget(new QLabel(QStringLiteral("下级页面网址合成:"), tab), 4, 0, 1, 2);
-    l->addWidget(pagesurl, 5, 0, 1, 2);
-    return tab;
+    inner->addTab(tab, QStringLiteral("主列表页"));
+    inner->addTab(buildListpages(), QStringLiteral("多层列表"));
+    return outer;
 }
 
 QWidget *TFrm_pz_cj::buildSubpage()
@@ -467,6 +470,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *h6 = new QHBoxLayout;
     h6->addWidget(new QLabel(QStringLiteral("当前网址分解"), tablogic));
     h6->addStretch(1);
+    h6->addWidget(tagButton(QStringLiteral("TB6"), tablogic));
     h6->addWidget(testButton(QStringLiteral("TB6_1"), tablogic));
     a->addLayout(h6, 2, 0, 1, 4);
     subpageRL2 = memo(QStringLiteral("subpageRL2"), tablogic, true);
@@ -495,6 +499,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *h7 = new QHBoxLayout;
     h7->addWidget(new QLabel(QStringLiteral("分页网址合成"), tablogic));
     h7->addStretch(1);
+    h7->addWidget(tagButton(QStringLiteral("TB7"), tablogic));
     h7->addWidget(testButton(QStringLiteral("TB7_1"), tablogic));
     a->addLayout(h7, 5, 0, 1, 4);
     subpageurl2 = memo(QStringLiteral("subpageurl2"), tablogic, true);
@@ -535,6 +540,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
         auto *h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, tabcollect));
         h->addStretch(1);
+        h->addWidget(tagButton(QString(test).remove(QStringLiteral("_1")), tabcollect));
         h->addWidget(testButton(test, tabcollect));
         b->addLayout(h, row, 0, 1, 4);
     };

@@ -114,6 +114,36 @@ public:
     void codepageTest();
     void showHelp(const QString &which);
 
+    // Tags: inserted at the caret of a rule field; a tag allowed once is refused when the
+    // field holds it already (false, with a message).
+    bool insertTag(QWidget *field, const QString &tag, bool once);
+    void autolistClick();
+    // Multi-level list pages.
+    void listpages_init();
+    void LlistpagesClick();
+    void listpages_save();
+    void listpageadd();
+    void listpagedel();
+    // Data items.
+    void userparalist_init();
+    void userparalistClick();
+    void userparasave();
+    void paraadd();
+    void paradel();
+    // The click handlers of the item options, with their interlocks.
+    void itemoptionClick(QCheckBox *box);
+    // Collection pages.
+    void pages_init();
+    void LpagesClick();
+    void pagessave();
+    void pagesadd();
+    void pagesdel();
+    void pagesmove(bool topage);
+    // The candidate items: every item on no page, 文章网址 never.
+    QStringList pages_candidates() const;
+    // The items a paging URL composition of that page may use, one per line.
+    QString signitemdata_init(const QString &page) const;
+
     TCjTree *T_cj = nullptr;
     QPushButton *btn_addcj = nullptr;
     QLineEdit *DBname = nullptr;
@@ -144,15 +174,64 @@ public:
     QPlainTextEdit *DBRLlist = nullptr;
     QPlainTextEdit *DBMemo4 = nullptr; // RLlisttitle
     QPlainTextEdit *dbedit4 = nullptr; // Urlfile
-    // 数据项
-    QPlainTextEdit *userparaname = nullptr;
-    QPlainTextEdit *userpararule = nullptr;
-    QPlainTextEdit *userparaflag = nullptr;
+    QToolButton *btn_autolist = nullptr; // 添加自动列表
+    QToolButton *TB2 = nullptr;
+    QToolButton *TB3 = nullptr;
+    QToolButton *TB4 = nullptr;
+    // 列表设置, 多层列表: the list pages of the working mlistpages text.
+    QListWidget *Llistpages = nullptr;
+    QToolButton *btn_listpageadd = nullptr;
+    QToolButton *btn_listpagedel = nullptr;
+    QLineEdit *Mlistname = nullptr;
+    QButtonGroup *Mlistsort = nullptr;
+    QSpinBox *Mlistnum = nullptr;
+    QPlainTextEdit *MRange = nullptr;
+    QPlainTextEdit *Mlistfx = nullptr;
+    QPlainTextEdit *Mlisturl = nullptr;
+    QToolButton *btn_MRange = nullptr;
+    QToolButton *btn_listfx = nullptr;
+    QToolButton *btn_listurl = nullptr;
+    QPushButton *btn_listpagesave = nullptr;
+    // 数据项: the item list and the editor of the selected item.
+    QListWidget *userparalist = nullptr;
+    QToolButton *btn_paraadd = nullptr;
+    QToolButton *btn_paradel = nullptr;
+    QPushButton *btn_parasave = nullptr;
+    QLineEdit *itemname = nullptr;
+    QPlainTextEdit *itemrule = nullptr;
+    QToolButton *TB5 = nullptr;
+    QComboBox *itemglz = nullptr;
+    QComboBox *itemhzl = nullptr;
+    QToolButton *btn_tozl = nullptr;
+    QToolButton *btn_tohzl = nullptr;
+    QCheckBox *itemglobal = nullptr;
+    QCheckBox *itemfake = nullptr;
+    QCheckBox *itemissp = nullptr;
+    QCheckBox *itemtrim = nullptr;
+    QCheckBox *itemnull = nullptr;
+    QCheckBox *itemdecode = nullptr;
+    QSpinBox *itemlen = nullptr;
+    QCheckBox *itempy = nullptr;
+    QButtonGroup *itemcharcase = nullptr;
+    QCheckBox *itemdown = nullptr;
+    QCheckBox *itemreferer = nullptr;
+    QCheckBox *itemisurl = nullptr;
+    QLineEdit *itemextname = nullptr;
+    QLineEdit *itemsplitcode = nullptr;
     // 采集页
-    QPlainTextEdit *pagesname = nullptr;
-    QPlainTextEdit *pagesitem = nullptr;
+    QListWidget *Lpages = nullptr;
+    QLineEdit *pagesname = nullptr;
+    QListWidget *Lpageitems = nullptr;
+    QListWidget *Litems = nullptr;
     QPlainTextEdit *pagesrule = nullptr;
-    QPlainTextEdit *pagesurl = nullptr;
+    QLineEdit *pagesurl = nullptr;
+    QToolButton *btn_pagesadd = nullptr;
+    QToolButton *btn_pagesdel = nullptr;
+    QToolButton *btn_pages2L = nullptr;
+    QToolButton *btn_pages2R = nullptr;
+    QPushButton *btn_pagessave = nullptr;
+    QToolButton *TB11 = nullptr;
+    QToolButton *TB12 = nullptr;
     // 数据分页
     QTabWidget *subpagetabs = nullptr;
     QWidget *tablogic = nullptr;
@@ -234,11 +313,29 @@ private:
     void tidyLines(QPlainTextEdit *memo, const std::function<bool(const QString &)> &stop = {});
     void fail(QWidget *tab, QWidget *field, const QString &message);
     QToolButton *testButton(const QString &name, QWidget *parent);
+    QToolButton *tagButton(const QString &name, QWidget *parent);
+    // Asks for one of the items that a paging composition of that page may use and
+    // inserts it as a data tag.
+    void insertItemTag(QWidget *field, const QString &page);
     void usercodepage_init();
     void usercodepage_save();
     void base_init();
     void login_init();
     QString column_of(QObject *control) const;
+    QWidget *buildItemEditor(QWidget *tab);
+    QWidget *buildListpages();
+    void tagButtons_init();
+    bool m_listloading = false;
+    // A column of the current row as the window holds it, and its write (edit state).
+    QString col(const QString &column) const;
+    void setcol(const QString &column, const QString &value);
+    void itemExit(QObject *o);
+    void refuseChars(QLineEdit *edit, const QString &chars, const QString &message);
+    void cleanupCombos_fill();
+    void jumpToCleanup(QComboBox *combo);
+    QString m_itemold; // the name the selected item carried when it was loaded
+    QString m_pageold; // the name the selected page carried when it was loaded
+    bool m_itemloading = false;
 
     MgBinding m_rule;
     TRDataCj m_record;

@@ -142,14 +142,10 @@ void TFrm_pz_cj::bindControls()
     bindMemo(DBMemo4, QStringLiteral("RLlisttitle"), true);
     bindMemo(dbedit4, QStringLiteral("Urlfile"), true);
     // 数据项, 采集页
-    bindMemo(userparaname, QStringLiteral("userparaname"), false);
-    bindMemo(userpararule, QStringLiteral("userpararule"), false);
-    bindMemo(userparaflag, QStringLiteral("userparaflag"), false);
-    bindMemo(pagesname, QStringLiteral("pagesname"), false);
-    bindMemo(pagesitem, QStringLiteral("pagesitem"), false);
-    bindMemo(pagesrule, QStringLiteral("pagesrule"), false);
-    bindMemo(pagesurl, QStringLiteral("pagesurl"), false);
-    connect(pagesname, &QPlainTextEdit::textChanged, this, [this] { spfrompage_init(); });
+    // The item and page columns are edited through their tabs' own editors.
+    for (const char *c : {"userparaname", "userpararule", "userparaflag", "pagesname", "pagesitem", "pagesrule",
+                          "pagesurl"})
+        m_rule.bind(QString::fromLatin1(c), nullptr, [](const QVariant &) {});
     // 数据分页: two check boxes share the one mode column.
     m_rule.bind(QStringLiteral("subpageflag"), nullptr, [this](const QVariant &v) {
         const int mode = var_int(v);
@@ -332,6 +328,9 @@ void TFrm_pz_cj::Cj_Init()
         zhengli_init(zhenglipage);
     login_init();
     spfrompage_init();
+    userparalist_init();
+    listpages_init();
+    pages_init();
 }
 
 void TFrm_pz_cj::base_init() { dbgetnum->setEnabled(!dbgetall->isChecked()); }
@@ -372,7 +371,7 @@ void TFrm_pz_cj::login_init()
 
 void TFrm_pz_cj::spfrompage_init()
 {
-    const QStringList names = text_lines(pagesname->toPlainText().trimmed());
+    const QStringList names = text_lines(col(QStringLiteral("pagesname")).trimmed());
     const QString cur = var_text(m_rule.shown(QStringLiteral("spfrompage")));
     for (QComboBox *c : {spfrompage, spfrompage2}) {
         const QSignalBlocker b(c);
@@ -407,6 +406,7 @@ void TFrm_pz_cj::Cj_End()
     m_saveok = true;
     if (!m_rule.current())
         return;
+    pagessave();
     if (m_saveok)
         filetypeExit();
     if (m_saveok)
@@ -746,7 +746,12 @@ bool TFrm_pz_cj::eventFilter(QObject *o, QEvent *e)
             numberExit(static_cast<QLineEdit *>(o));
         else if (o == useragents)
             useragentsExit();
+        else
+            itemExit(o);
     }
+    // A cleanup combo box offers the groups as they are when its list opens.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) && (o == itemglz || o == itemhzl))
+        cleanupCombos_fill();
     if (e->type() == QEvent::KeyPress && o == useragents) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Insert) {

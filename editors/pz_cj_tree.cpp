@@ -338,6 +338,62 @@ void TFrm_pz_cj::showHelp(const QString &which)
         body = QStringLiteral("Cookies可直接填写，也可用按钮获取。\n登录网址例如：http://www.example.com/login.php\n"
                               "按钮会在浏览器窗口中打开登录网址，请在其中登录，等到显示Cookies文本后再关闭窗口；"
                               "登录时请选择最长的保存时间。\n与获取Cookies时不同的访问标识可能使Cookies失效。");
+    } else if (which == QLatin1String("Image1")) {
+        title = QStringLiteral("帮助：列表页面设置-列表网址");
+        body = QStringLiteral("必填项。\n文章列表页面的网址，例如论坛版块的地址 http://www.example.com/forum-2-1.html\n"
+                              "本地文件用带盘符的路径，斜杠和反斜杠均可，例如 D:\\list\\1.html；2.3.7版以前本地文件写作 localhost 上的文件地址。\n"
+                              "可填多个网址，一行一个，每次运行轮流处理其中一个。\n"
+                              "添加自动列表：把网址中有规律递增或递减的数字换成步进标记或子循环标记。\n"
+                              "步进标记：<%s=循环标志,起始编号,结束编号,步长,当前编号%>，一个网址可有多个，以第一个的循环标志为准；"
+                              "循环标志为 loop 或 noloop；起始和结束编号的位数（含前导零）与所替换的数字相同，起始大于结束时递减；"
+                              "步长为正数；当前编号在范围之内。\n"
+                              "子循环标记：<%l=循环标志,起始编号,结束编号,步长,当前编号%>，每个网址一个，步进标记每走一步它完整循环一遍；"
+                              "单独使用时等同步进标记；循环标志总是 loop。");
+    } else if (which == QLatin1String("Image4")) {
+        title = QStringLiteral("帮助：列表页面设置-列表区域规则");
+        body = QStringLiteral("可选项。\n缩小列表分析规则所读取的范围，用区域标记<%content%>标出该范围。\n\n") + tags;
+    } else if (which == QLatin1String("Image2") || which == QLatin1String("Imgbtn_Mlistfx")) {
+        title = which == QLatin1String("Image2") ? QStringLiteral("帮助：列表页面设置-列表分析规则")
+                                                 : QStringLiteral("帮助：列表页面设置-多列表页分析规则");
+        body = QStringLiteral("必填项。\n从列表页面中取出文章地址、标题和缩略图；设置了多层列表时取出下一层列表页的地址。\n"
+                              "页面地址标记<%fileid%>必须有，供网址合成使用，只能出现一次，不能与其他标记相连。\n"
+                              "文章标题标记<%title%>可选，作为列表标题，也是数据项“标题”没有规则时的值；多层列表时各层标题去首尾空白后按顺序以空格连接。\n"
+                              "缩略图标记<%litpic%>与此相同，以最后一层的值为准。\n"
+                              "附加信息标记<%itemdata1%>至<%itemdata3%>的用法与页面地址标记相同，以最后一层的值为准。\n"
+                              "例如链接 <a href=\"/news/123.html\">标题</a> 的规则为 <a href=\"<%fileid%>\"><%title%></a>\n\n") +
+               tags;
+        if (which == QLatin1String("Imgbtn_Mlistfx"))
+            body = QStringLiteral("本页把上一层找到的地址作为它的列表网址进行分析。\n") + body;
+    } else if (which == QLatin1String("imgbtn_listurl") || which == QLatin1String("Imgbtn_Mlisturl")) {
+        title = QStringLiteral("帮助：列表页面设置-页面网址合成");
+        body = QStringLiteral("可选项。\n用分析规则中的页面地址标记和附加信息标记合成完整的文章地址或下一层地址，为空时直接使用页面地址。\n"
+                              "分析规则中没有的附加信息标记取上一层的值。\n相对地址相对于当前列表页。\n"
+                              "例如 http://www.example.com/news/<%fileid%>.html 或 /view.php?id=<%fileid%>\n"
+                              "本地文件与列表网址的写法相同。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Imgbtn_Mrange")) {
+        title = QStringLiteral("帮助：列表页面设置-多列表页区域规则");
+        body = QStringLiteral("本页把上一层找到的地址作为它的列表网址进行分析。\n可选项，缩小列表分析规则所读取的范围。\n\n") + tags;
+    } else if (which == QLatin1String("Imageitems")) {
+        title = QStringLiteral("帮助：数据项");
+        body = QStringLiteral("数据项是从文章各级页面中采集的一项信息，如标题、正文、缩略图、文章网址以及自定义的日期、作者等。\n"
+                              "处理顺序：分析数据项->前置数据整理->字符解码->网址修正->伪原创->关键词检查->敏感词检查->"
+                              "去首尾空白->数据项翻译->拼音转换->截取->大小写转换->后置数据整理->判断为空\n"
+                              "匹配多条：取所有匹配内容，以#-0-#连接；有分页：在各分页中都采集，以#-0-#连接；"
+                              "去首尾空白：多条时每条分别处理；不允许空：为空时不采集该文章；字符解码：解码%uXXXX、\\uXXXX、"
+                              "&#xXXXX;等编码和HTML实体；截取：保留最终结果的前若干字，0为全部；转为拼音；格式转换：保持、小写或大写。\n"
+                              "包含文件：按文件下载页的设置下载其中的文件；文件无referer：下载时不带来源；作为文件网址：内容为文件网址，"
+                              "多个以换行分隔；扩展名：下载文件使用的扩展名；分隔符：发布时代替多个网址之间的#-0-#，为空时用换行。\n"
+                              "规则中没有<%content%>时，规则本身即为该数据项的固定值。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Imagepages")) {
+        title = QStringLiteral("帮助：采集页面");
+        body = QStringLiteral("文章由一个或多个采集页面组成：第一个页面由文章网址打开，每个页面的下级页面网址规则从本页找出下一页的地址。\n"
+                              "下级页面网址规则：必须含页面地址标记<%fileid%>；下级页面网址合成：用<%fileid%>合成完整网址，"
+                              "例如 /doc/<%fileid%>.html（相对网址）或 http://www.example.com/<%fileid%>（完整网址），为空时直接使用页面地址。\n"
+                              "网址合成中可使用列表阶段的数据标记（文章网址、标题、缩略图、列表附加信息），在测试时这些标记不会生效。\n"
+                              "页面只能从最后一个开始删除。\n\n") +
+               tags;
     }
     if (title.isEmpty())
         return;

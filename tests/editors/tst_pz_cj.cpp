@@ -3,13 +3,16 @@
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/json.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "core/ui/inputdlg.h"
 #include "editors/editors.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
+#include "editors/win_editor.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
 #include <QAction>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -268,8 +272,15 @@ private slots:
         QCOMPARE(w->PageControl1->currentIndex(), 3);
         QCOMPARE(cell("filetype", 12).toString(), QString(""));
         QCOMPARE(unpublished(), 2);
-        // Pages set right on their tab count at once.
-        type(w->pagesname, "");
+        // Pages set right on their tab count at once: an item put on the page makes it whole.
+        w->PageControl1->setCurrentIndex(2);
+        w->btn_paraadd->click();
+        w->btn_parasave->click();
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->pagesname->text(), QString("坏页"));
+        w->Litems->setCurrentRow(0);
+        w->btn_pages2L->click();
+        QCOMPARE(cell("pagesitem", 12).toString(), QString("<@坏页@>数据项1<@/坏页@>"));
         w->Btn_okClick();
         QVERIFY(!w->isVisible());
         QCOMPARE(cell("filetype", 12).toString(), QString("zip"));
@@ -521,6 +532,529 @@ private slots:
         type(w->urlattr, "href");
         w->T_cj->setCurrentItem(nullptr);
         QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
+    }
+
+    // Rule 11 with the four fixed items and one of the user's own, on one page.
+    void withItems(const QString &own = "作者", const QString &flags = "")
+    {
+        QString e;
+        QVERIFY2(sql::exec(db(),
+                           "update rule_c set userparaname=:n, userpararule=:r, userparaflag=:f, pagesname='正文页', "
+                           "pagesitem=:pi, zhengliname=:z where id=11",
+                           {{":n", "标题\r\n正文\r\n缩略图\r\n文章网址\r\n" + own},
+                            {":r", "<@正文@><div><%content%></div><@/正文@>\r\n<@" + own + "@>by <%content%><@/" + own + "@>"},
+                            {":f", flags.isEmpty() ? QString() : "<@" + own + "@>" + flags + "<@/" + own + "@>"},
+                            {":pi", "<@正文页@>标题\r\n正文\r\n" + own + "<@/正文页@>"},
+                            {":z", "去广告\r\n去链接"}},
+                           &e),
+                 qPrintable(e));
+    }
+    static int itemrow(TFrm_pz_cj &w, const QString &name)
+    {
+        for (int i = 0; i < w.userparalist->count(); ++i)
+            if (w.userparalist->item(i)->text() == name)
+                return i;
+        return -1;
+    }
+
+    void itemSaveWritesTheFlagList_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("every option off") << "" << "0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,";
+        QTest::newRow("options of the value")
+            << "global trim null decode py len case2 glz hzl"
+            << "-1,0,0,去广告,0,,0,-1,-1,-1,\"\",0,30,-1,2,去链接";
+        QTest::newRow("file address") << "isurl ext split referer" << "0,0,-1, ,0,jpg,0,0,0,0,\"; \",-1,0,0,0,";
+        QTest::newRow("file address cleared by rewriting") << "isurl fake down"
+                                                          << "0,-1,0, ,-1,,0,0,0,0,\"\",0,0,0,0,";
+    }
+    void itemSaveWritesTheFlagList()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, flags);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        const QStringList s = setup.split(' ', Qt::SkipEmptyParts);
+        auto tick = [&](const char *key, QCheckBox *b) {
+            if (s.contains(key))
+                b->click();
+        };
+        tick("global", w->itemglobal);
+        tick("trim", w->itemtrim);
+        tick("null", w->itemnull);
+        tick("decode", w->itemdecode);
+        tick("referer", w->itemreferer);
+        tick("isurl", w->itemisurl);
+        tick("py", w->itempy);
+        tick("fake", w->itemfake);
+        tick("down", w->itemdown);
+        if (s.contains("len"))
+            w->itemlen->setValue(30);
+        if (s.contains("case2"))
+            w->itemcharcase->button(2)->click();
+        if (s.contains("glz"))
+            w->itemglz->setCurrentIndex(1);
+        if (s.contains("hzl"))
+            w->itemhzl->setCurrentIndex(2);
+        if (s.contains("ext"))
+            w->itemextname->setText("jpg");
+        if (s.contains("split"))
+            w->itemsplitcode->setText("; ");
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
+        // Loading the item again shows what was stored.
+        w->userparalist->setCurrentRow(0);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
+    }
+
+    void itemLoadReadsShortAndOldFlagLists_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("on"); // the boxes ticked after loading
+        QTest::addColumn<int>("len");
+        QTest::newRow("eight fields: trim and null stay off") << "True,0,0, ,0,,-1,-1" << "itemglobal itemissp" << 0;
+        QTest::newRow("three fields: all defaults") << "1,1,1" << "" << 0;
+        QTest::newRow("stored rewriting clears the file address")
+            << "0,0,1, ,-1,jpg,0,0,0,0,\"\",0,7,1,1," << "itemfake itempy" << 7;
+        QTest::newRow("file address clears pinyin") << "0,5,-1, ,0,jpg,0,0,0,0,\";\",0,x,-1,9," << "itemisurl" << 0;
+    }
+    void itemLoadReadsShortAndOldFlagLists()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, on);
+        QFETCH(int, len);
+        withItems("作者", flags);
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QStringList ticked;
+        for (QCheckBox *b : {w->itemglobal, w->itemfake, w->itemissp, w->itemtrim, w->itemnull, w->itemdecode,
+                             w->itempy, w->itemdown, w->itemreferer, w->itemisurl})
+            if (b->isChecked())
+                ticked << b->objectName();
+        QCOMPARE(ticked.join(' '), on);
+        QCOMPARE(w->itemlen->value(), len);
+        QCOMPARE(w->itemextname->isEnabled(), w->itemisurl->isChecked());
+        QCOMPARE(w->itemrule->toPlainText(), QString("by <%content%>"));
+    }
+
+    void itemSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("empty name") << "  " << "x" << "采集项名称不能为空" << false;
+        QTest::newRow("name of another item, other case") << "标题" << "x" << "采集项名称重复，请修改" << false;
+        QTest::newRow("touching tags") << "作者" << "<%content%><%var%>" << "数据项采集规则标记使用错误，请修改" << false;
+        QTest::newRow("not on a page: stored all the same") << "日期" << "<%content%>"
+                                                             << "“日期”尚未关联采集页，请前往设置" << true;
+        QTest::newRow("on a page") << "作者" << "<%content%>" << "" << true;
+    }
+    void itemSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rule);
+        QFETCH(QString, message);
+        QFETCH(bool, stored);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemname->setText(name);
+        w->itemrule->setPlainText(rule);
+        QCOMPARE(testsupport::stderr_of([&] { w->userparasave(); }).trimmed(), message);
+        QCOMPARE(w->saveok(), message.isEmpty());
+        const QString rules = cell("userpararule", 11).toString();
+        QCOMPARE(rules.contains("<@" + name.trimmed() + "@>" + rule + "<@/"), stored);
+        if (stored) {
+            // A renamed item leaves no block under its old name; the name list follows.
+            QCOMPARE(rules.count("<@/"), 2);
+            QCOMPARE(cell("userparaname", 11).toString(), "标题\r\n正文\r\n缩略图\r\n文章网址\r\n" + name);
+        }
+        if (message.contains("尚未关联"))
+            QCOMPARE(w->PageControl1->currentIndex(), 3);
+    }
+
+    void fixedItemsAreLocked_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("enabled"); // name rule global issp fake py
+        QTest::newRow("文章网址") << "文章网址" << "000000";
+        QTest::newRow("正文") << "正文" << "011111";
+        QTest::newRow("缩略图") << "缩略图" << "010011";
+        QTest::newRow("own item") << "作者" << "111111";
+    }
+    void fixedItemsAreLocked()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, enabled);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, item));
+        QString got;
+        for (QWidget *c : std::initializer_list<QWidget *>{w->itemname, w->itemrule, w->itemglobal, w->itemissp,
+                                                          w->itemfake, w->itempy})
+            got += c->isEnabled() ? '1' : '0';
+        QCOMPARE(got, enabled);
+    }
+
+    void addAndDeleteItems()
+    {
+        withItems("a(b");
+        auto w = make(11);
+        w->btn_paraadd->click();
+        QCOMPARE(w->userparalist->currentItem()->text(), QString("数据项1"));
+        QCOMPARE(w->itemname->text(), QString("数据项1"));
+        w->btn_parasave->click();
+        QCOMPARE(cell("userparaname", 11).toString(), QString("标题\r\n正文\r\n缩略图\r\n文章网址\r\na(b\r\n数据项1"));
+        // Blocks are found ignoring case, so a name differing only in case is taken.
+        w->itemname->setText("A(B");
+        QCOMPARE(testsupport::stderr_of([&] { w->userparasave(); }).trimmed(), QString("采集项名称重复，请修改"));
+        w->itemname->setText("数据项1");
+        // Nothing but fixed items ticked: nothing goes.
+        w->userparalist->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_paradel->click(); }).trimmed(),
+                 QString("没有勾选要删除的采集项；缩略图、标题、正文、文章网址等项不能删除"));
+        QCOMPARE(w->userparalist->count(), 6);
+        w->userparalist->item(4)->setCheckState(Qt::Checked);
+        QVERIFY(w->btn_paradel->isEnabled());
+        w->btn_paradel->click();
+        QCOMPARE(cell("userparaname", 11).toString(), QString("标题\r\n正文\r\n缩略图\r\n文章网址\r\n数据项1"));
+        QCOMPARE(cell("userpararule", 11).toString(), QString("<@正文@><div><%content%></div><@/正文@>\r\n\r\n<@数据项1@><@/数据项1@>"));
+        QVERIFY(!cell("userparaflag", 11).toString().contains("a(b"));
+        QCOMPARE(w->userparalist->count(), 5);
+    }
+
+    void pageSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << " " << "页面名称不能为空";
+        QTest::newRow("21 characters") << QString(21, QChar(u'页')) << "页面名称不能超过20字节";
+        QTest::newRow("another page, other case") << "NEXT" << "页面名称重复，请修改";
+        QTest::newRow("20 characters, renamed") << QString(20, QChar(u'页')) << "";
+    }
+    void pageSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\nnext', pagesrule='<@正文页@>a<%fileid%>b<@/正文页@>', "
+                   "pagesurl='<@正文页@>/p/<%fileid%><@/正文页@>' where id=11"});
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->Lpages->count(), 2);
+        QVERIFY(!w->btn_pagesdel->isEnabled());
+        QCOMPARE(w->pagesurl->text(), QString("/p/<%fileid%>"));
+        w->pagesname->setMaxLength(100);
+        w->pagesname->setText(name);
+        QCOMPARE(testsupport::stderr_of([&] { w->pagessave(); }).trimmed(), message);
+        QCOMPARE(w->saveok(), message.isEmpty());
+        const QString stored = cell("pagesname", 11).toString();
+        if (message.isEmpty()) {
+            QCOMPARE(stored, name + "\r\nnext");
+            QCOMPARE(cell("pagesrule", 11).toString(), "<@" + name + "@>a<%fileid%>b<@/" + name + "@>");
+            QCOMPARE(cell("pagesitem", 11).toString(), "<@" + name + "@>标题\r\n正文\r\n作者<@/" + name + "@>");
+        } else {
+            QCOMPARE(stored, QString("正文页\r\nnext"));
+        }
+    }
+
+    void addMoveAndDeletePages()
+    {
+        withItems();
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_pagesdel->click(); }).trimmed(), QString("不能删除唯一的页面"));
+        w->btn_pagesadd->click();
+        QCOMPARE(w->pagesname->text(), QString("新页面1"));
+        QVERIFY(w->btn_pagesdel->isEnabled());
+        // 文章网址 is never offered; the items of the first page are taken.
+        QCOMPARE(w->Litems->count(), 1);
+        QCOMPARE(w->Litems->item(0)->text(), QString("缩略图"));
+        w->Litems->setCurrentRow(0);
+        w->btn_pages2L->click();
+        QCOMPARE(cell("pagesname", 11).toString(), QString("正文页\r\n新页面1"));
+        QCOMPARE(cell("pagesitem", 11).toString(),
+                 QString("<@正文页@>标题\r\n正文\r\n作者<@/正文页@>\r\n<@新页面1@>缩略图<@/新页面1@>"));
+        w->Lpages->setCurrentRow(0);
+        w->LpagesClick();
+        QVERIFY(!w->btn_pagesdel->isEnabled());
+        w->Lpages->setCurrentRow(1);
+        w->LpagesClick();
+        w->btn_pagesdel->click();
+        QCOMPARE(cell("pagesname", 11).toString(), QString("正文页"));
+        QCOMPARE(cell("pagesitem", 11).toString(), QString("<@正文页@>标题\r\n正文\r\n作者<@/正文页@>"));
+        QCOMPARE(w->Litems->count(), 1);
+    }
+
+    void listPagesEditedIntoTheWorkingText_data()
+    {
+        QTest::addColumn<QString>("stored"); // mlistpages
+        QTest::addColumn<QString>("added");  // the name of a new page
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none yet") << "" << "新列表页1" << 1;
+        QTest::newRow("gap filled") << "[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]" << "新列表页2" << 3;
+        QTest::newRow("unreadable text starts anew") << "{bad" << "新列表页1" << 1;
+    }
+    void listPagesEditedIntoTheWorkingText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, added);
+        QFETCH(int, rows);
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string(stored));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        w->btn_listpageadd->click();
+        QCOMPARE(w->Llistpages->count(), rows);
+        QCOMPARE(w->Mlistname->text(), added);
+        QVERIFY(w->mlistpages().contains("{\"name\":\"" + added + "\",\"range\":\"\",\"fx\":\"\",\"url\":\"\"}"));
+        QVERIFY(w->btn_listpagedel->isEnabled());
+        w->Mlistname->setText("二级 ");
+        w->Mlistsort->button(2)->click();
+        w->Mlistnum->setValue(5);
+        w->Mlistfx->setPlainText("<a href=\"<%fileid%>\">");
+        w->btn_listpagesave->click();
+        JsonValue a;
+        QVERIFY(json_parse(w->mlistpages(), a));
+        QCOMPARE(a.size(), qsizetype(rows));
+        const JsonValue &e = a.at(rows - 1);
+        QCOMPARE(json_text(e, "name"), QString("二级 "));
+        QCOMPARE(json_int(e, "sort"), 2);
+        QCOMPARE(json_int(e, "num"), 5);
+        QCOMPARE(json_text(e, "fx"), QString("<a href=\"<%fileid%>\">"));
+        // Stored with the rule's configs by 应用.
+        w->Btn_doClick();
+        QVERIFY(cell("configs", 11).toString().contains("二级 "));
+        if (rows == 3) {
+            // Only the last page goes; a middle one cannot be deleted.
+            w->Llistpages->setCurrentRow(1);
+            QVERIFY(!w->btn_listpagedel->isEnabled());
+            w->Llistpages->setCurrentRow(2);
+            w->btn_listpagedel->click();
+            QCOMPARE(w->mlistpages(), QString("[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]"));
+        }
+    }
+
+    void listPageSaveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "  " << "页面名称不能为空";
+        QTest::newRow("taken in another case") << "abc" << "页面名称重复，请修改";
+        QTest::newRow("21 characters") << QString(21, QChar(u'级')) << "页面名称不能超过20字节";
+    }
+    void listPageSaveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string("[{\"name\":\"ABC\"},{\"name\":\"二\",\"fx\":\"x\"}]"));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        const QString before = w->mlistpages();
+        w->Llistpages->setCurrentRow(1);
+        QCOMPARE(w->Mlistfx->toPlainText(), QString("x"));
+        w->Mlistname->setMaxLength(100);
+        w->Mlistname->setText(name);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_listpagesave->click(); }).trimmed(), message);
+        QVERIFY(!w->saveok());
+        QCOMPARE(w->mlistpages(), before);
+        w->Llistpages->setCurrentRow(-1);
+        QCOMPARE(testsupport::stderr_of([&] { w->btn_listpagedel->click(); }).trimmed(), QString("没有选择要删除的页面"));
+    }
+
+    void tagButtonsInsertAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("entry"); // -1: the button's face
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("once");
+        QTest::newRow("area tag once") << "TB2" << -1 << "DBRLlist" << "<%content%>" << true;
+        QTest::newRow("variable any number of times") << "TB2" << 1 << "DBRLlist" << "<%var%>" << false;
+        QTest::newRow("extra information in the analysis rule") << "TB3" << 5 << "DBMemo4" << "<%itemdata2%>" << true;
+        QTest::newRow("extra information in the composition") << "TB4" << 3 << "dbedit4" << "<%itemdata3%>" << false;
+        QTest::newRow("list page title") << "btn_listfx" << 1 << "Mlistfx" << "<%title%>" << true;
+        QTest::newRow("item content") << "TB5" << -1 << "itemrule" << "<%content%>" << true;
+        QTest::newRow("next page, helper address") << "TB11" << 2 << "pagesrule" << "<%itemdata1%>" << true;
+        QTest::newRow("next page URL, data tag") << "TB12" << 5 << "pagesurl" << "<[标题]>" << false;
+    }
+    void tagButtonsInsertAtTheCaret()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, entry);
+        QFETCH(QString, field);
+        QFETCH(QString, tag);
+        QFETCH(bool, once);
+        withItems();
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        w->btn_listpageadd->click();
+        w->userparalist->setCurrentRow(itemrow(*w, "标题"));
+        auto *b = w->findChild<QToolButton *>(button);
+        QVERIFY(b);
+        auto text = [&] {
+            QWidget *f = w->findChild<QWidget *>(field);
+            auto *e = qobject_cast<QLineEdit *>(f);
+            return e ? e->text() : static_cast<QPlainTextEdit *>(f)->toPlainText();
+        };
+        const QString before = text();
+        auto press = [&] {
+            if (entry < 0)
+                b->click();
+            else
+                b->menu()->actions().at(entry)->trigger();
+        };
+        QVERIFY(testsupport::stderr_of(press).trimmed().isEmpty());
+        QCOMPARE(text().count(tag), before.count(tag) + 1);
+        const QString second = testsupport::stderr_of(press).trimmed();
+        QCOMPARE(second, once ? QString("此标记已存在，不能重复插入") : QString());
+        QCOMPARE(text().count(tag), before.count(tag) + (once ? 1 : 2));
+    }
+
+    void pagingCompositionOffersTheItemsUpToItsPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("items");
+        QTest::newRow("no page: the first") << "" << "缩略图\n标题\n正文";
+        QTest::newRow("unknown page: the first") << "别的" << "缩略图\n标题\n正文";
+        QTest::newRow("second page") << "二页" << "缩略图\n标题\n正文\n作者";
+    }
+    void pagingCompositionOffersTheItemsUpToItsPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, items);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\n二页', "
+                   "pagesitem='<@正文页@>标题\r\n正文<@/正文页@><@二页@>作者<@/二页@>', subpageflag=1 where id=11"});
+        auto w = make(11);
+        QCOMPARE(w->signitemdata_init(page), items);
+        // 数据项 of the collecting mode's composition asks for one of them.
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<TInputDlg *>(QApplication::activeModalWidget())) {
+                d->msglist->setCurrentRow(d->msglist->count() - 1);
+                d->Btn_okClick();
+            }
+        });
+        w->spfrompage2->setCurrentIndex(w->spfrompage2->findText(page));
+        w->findChild<QToolButton *>("TB10")->menu()->actions().at(1)->trigger();
+        QCOMPARE(w->dbeURLpage->toPlainText(), "<[" + items.split('\n').last() + "]>");
+    }
+
+    void refusedCharactersClearTheEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
+        QTest::newRow("extension") << "itemextname" << "jp."
+                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+        QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
+        QTest::newRow("plain name") << "itemname" << "abc2" << "";
+    }
+    void refusedCharactersClearTheEdit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->btn_listpageadd->click();
+        auto *e = w->findChild<QLineEdit *>(edit);
+        e->setEnabled(true);
+        e->clear();
+        QCOMPARE(testsupport::stderr_of([&] { QTest::keyClicks(e, typed); }).trimmed(), message);
+        QCOMPARE(e->text().isEmpty(), !message.isEmpty());
+    }
+
+    void leavingAnOptionStoresTheItem()
+    {
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemtrim->click();
+        QVERIFY(cell("userparaflag", 11).toString().isEmpty());
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w->itemtrim, &out);
+        QCOMPARE(cell("userparaflag", 11).toString(), QString("<@作者@>0,0,0, ,0,,0,-1,0,0,\"\",0,0,0,0,<@/作者@>"));
+        // Leaving the extension tidies it first.
+        w->itemisurl->click();
+        w->itemextname->setText(" .jpg. ");
+        QApplication::sendEvent(w->itemextname, &out);
+        QCOMPARE(w->itemextname->text(), QString("jpg"));
+        QVERIFY(cell("userparaflag", 11).toString().contains(",jpg,"));
+        // A group added meanwhile is offered when the list opens; the choice stays.
+        w->itemglz->setCurrentIndex(2);
+        QVERIFY(sql::exec(db(), "update rule_c set zhengliname='去广告\r\n去链接\r\n新组' where id=11"));
+        w->rule().refresh();
+        QTest::mouseClick(w->itemglz, Qt::LeftButton);
+        QCOMPARE(w->itemglz->count(), 4);
+        QCOMPARE(w->itemglz->currentText(), QString("去链接"));
+    }
+
+    void helpOfTheListItemAndPageTabs_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("list URL") << "Image1" << "帮助：列表页面设置-列表网址";
+        QTest::newRow("list page analysis") << "Imgbtn_Mlistfx" << "帮助：列表页面设置-多列表页分析规则";
+        QTest::newRow("composition") << "Imgbtn_Mlisturl" << "帮助：列表页面设置-页面网址合成";
+        QTest::newRow("data items") << "Imageitems" << "帮助：数据项";
+        QTest::newRow("collection pages") << "Imagepages" << "帮助：采集页面";
+    }
+    void helpOfTheListItemAndPageTabs()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, title);
+        auto w = make(11);
+        w->findChild<QToolButton *>(image)->click();
+        QVERIFY(helpwindow());
+        QCOMPARE(helpwindow()->Headp->text(), title);
+    }
+
+    void jumpButtonsSelectTheCleanupGroup()
+    {
+        withItems("作者", "0,0,0,去链接,0,,0,0,0,0,\"\",0,0,0,0,");
+        QListWidget *groups = nullptr;
+        TFrm_pz_cj::zhengli_page = [&](TCjEditor *, QWidget *parent) {
+            auto *page = new QWidget(parent);
+            groups = new QListWidget(page);
+            groups->setObjectName("Lzlnames");
+            groups->addItems({"去广告", "去链接"});
+            return page;
+        };
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QCOMPARE(w->itemglz->currentText(), QString("去链接"));
+        w->btn_tozl->click();
+        QCOMPARE(w->PageControl1->tabText(w->PageControl1->currentIndex()), QString("数据整理"));
+        QCOMPARE(groups->currentRow(), 1);
+        // No group chosen: the tab alone.
+        groups->setCurrentRow(0);
+        w->btn_tohzl->click();
+        QCOMPARE(groups->currentRow(), 0);
+    }
+
+    void automaticListAppendsALine()
+    {
+        auto w = make(10);
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<Tfrm_editor *>(QApplication::activeModalWidget())) {
+                d->content->setPlainText("http://c.example/<%s=loop,1,9,1,1%>.html");
+                d->btn_okClick();
+            }
+        });
+        w->btn_autolist->click();
+        QCOMPARE(w->DBMUrllist->toPlainText(),
+                 QString("http://a.example/list\nhttp://b.example/\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
+        w->Btn_doClick();
+        QVERIFY(cell("Urllist", 10).toString().endsWith("\r\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
     }
 
     void editorInterface()

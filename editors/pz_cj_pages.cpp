@@ -1,0 +1,305 @@
+// The collection rule editor's collection pages: the chain of pages an article is read
+// from, the items collected on each, and the next-page rule and composition of each.
+#include "core/article.h"
+#include "core/msg.h"
+#include "core/records.h"
+#include "core/tags.h"
+#include "core/text.h"
+#include "editors/pz_cj.h"
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString lf(const QString &t)
+{
+    QString s = t;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString crlf(const QString &t) { return lf(t).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+
+QStringList rows(const QListWidget *l)
+{
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i)
+        r << l->item(i)->text();
+    return r;
+}
+
+QToolButton *tool(const QString &name, const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+// Block replacement as the item and page columns store it: trimmed.
+QString replaced(const QString &text, const QString &oldname, const QString &newname, const QString &value)
+{
+    return section_replace(text, oldname, newname, value).trimmed();
+}
+
+} // namespace
+
+QWidget *TFrm_pz_cj::buildPages()
+{
+    auto *tab = new QWidget;
+    auto *l = new QGridLayout(tab);
+    auto *bar = new QHBoxLayout;
+    btn_pagesadd = tool(QStringLiteral("btn_pagesadd"), QStringLiteral("+"), QStringLiteral("增加采集页"), tab);
+    btn_pagesdel = tool(QStringLiteral("btn_pagesdel"), QStringLiteral("-"), QStringLiteral("删除采集页"), tab);
+    bar->addWidget(btn_pagesadd);
+    bar->addWidget(btn_pagesdel);
+    bar->addStretch(1);
+    auto *help = tool(QStringLiteral("Imagepages"), QStringLiteral("?"), QString(), tab);
+    connect(help, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Imagepages")); });
+    bar->addWidget(help);
+    l->addLayout(bar, 0, 0);
+    Lpages = new QListWidget(tab);
+    Lpages->setObjectName(QStringLiteral("Lpages"));
+    Lpages->setMaximumWidth(200);
+    l->addWidget(Lpages, 1, 0, 7, 1);
+    btn_pagessave = new QPushButton(QStringLiteral("保存"), tab);
+    btn_pagessave->setObjectName(QStringLiteral("btn_pagessave"));
+    l->addWidget(btn_pagessave, 8, 0);
+
+    auto *nh = new QHBoxLayout;
+    nh->addWidget(new QLabel(QStringLiteral("页面名称:"), tab));
+    pagesname = new QLineEdit(tab);
+    pagesname->setObjectName(QStringLiteral("pagesname"));
+    pagesname->setMaxLength(20);
+    nh->addWidget(pagesname, 1);
+    l->addLayout(nh, 0, 1, 1, 3);
+    l->addWidget(new QLabel(QStringLiteral("本页采集数据项"), tab), 1, 1);
+    l->addWidget(new QLabel(QStringLiteral("待选数据项"), tab), 1, 3);
+    Lpageitems = new QListWidget(tab);
+    Lpageitems->setObjectName(QStringLiteral("Lpageitems"));
+    Litems = new QListWidget(tab);
+    Litems->setObjectName(QStringLiteral("Litems"));
+    l->addWidget(Lpageitems, 2, 1);
+    l->addWidget(Litems, 2, 3);
+    auto *mid = new QVBoxLayout;
+    btn_pages2L = tool(QStringLiteral("btn_pages2L"), QStringLiteral("<"), QStringLiteral("选取在本页面中进行采集的数据项"), tab);
+    btn_pages2R = tool(QStringLiteral("btn_pages2R"), QStringLiteral(">"), QStringLiteral("取消该数据项，它不在本页里采集"), tab);
+    mid->addStretch(1);
+    mid->addWidget(btn_pages2L);
+    mid->addWidget(btn_pages2R);
+    mid->addStretch(1);
+    l->addLayout(mid, 2, 2);
+    auto header = [&](int row, const QString &caption, QToolButton *&tb, const QString &tbname, const QString &face,
+                      const QString &test) {
+        auto *h = new QHBoxLayout;
+        h->addWidget(new QLabel(caption, tab));
+        h->addStretch(1);
+        tb = tool(tbname, face, QString(), tab);
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+        h->addWidget(tb);
+        h->addWidget(testButton(test, tab));
+        l->addLayout(h, row, 1, 1, 3);
+    };
+    header(3, QStringLiteral("下级页面网址规则:"), TB11, QStringLiteral("TB11"), QStringLiteral("页面地址"),
+           QStringLiteral("TB11_1"));
+    pagesrule = new QPlainTextEdit(tab);
+    pagesrule->setObjectName(QStringLiteral("pagesrule"));
+    pagesrule->setLineWrapMode(QPlainTextEdit::NoWrap);
+    l->addWidget(pagesrule, 4, 1, 1, 3);
+    header(5, QStringLiteral("下级页面网址合成:"), TB12, QStringLiteral("TB12"), QStringLiteral("页面地址"),
+           QStringLiteral("TB12_1"));
+    pagesurl = new QLineEdit(tab);
+    pagesurl->setObjectName(QStringLiteral("pagesurl"));
+    l->addWidget(pagesurl, 6, 1, 1, 3);
+    l->setRowStretch(2, 2);
+    l->setRowStretch(4, 1);
+
+    connect(Lpages, &QListWidget::itemClicked, this, [this] { LpagesClick(); });
+    connect(btn_pagessave, &QPushButton::clicked, this, [this] {
+        pagessave();
+        btn_pagessave->setEnabled(false);
+        changed();
+        Btn_do->setFocus();
+    });
+    connect(btn_pagesadd, &QToolButton::clicked, this, &TFrm_pz_cj::pagesadd);
+    connect(btn_pagesdel, &QToolButton::clicked, this, &TFrm_pz_cj::pagesdel);
+    connect(btn_pages2L, &QToolButton::clicked, this, [this] { pagesmove(true); });
+    connect(btn_pages2R, &QToolButton::clicked, this, [this] { pagesmove(false); });
+    auto typed = [this] { btn_pagessave->setEnabled(Lpages->currentItem() != nullptr); };
+    connect(pagesname, &QLineEdit::textEdited, this, typed);
+    connect(pagesurl, &QLineEdit::textEdited, this, typed);
+    connect(pagesrule, &QPlainTextEdit::textChanged, this, [this, typed] {
+        if (pagesrule->hasFocus())
+            typed();
+    });
+    pagesrule->installEventFilter(this);
+    pagesurl->installEventFilter(this);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this, tab](int i) {
+        if (PageControl1->widget(i) != tab || !m_rule.current())
+            return;
+        pages_init();
+        if (Lpages->count() > 0) {
+            Lpages->setCurrentRow(0);
+            LpagesClick();
+        }
+    });
+    return tab;
+}
+
+QStringList TFrm_pz_cj::pages_candidates() const
+{
+    QString onpages = col(QStringLiteral("pagesitem"));
+    onpages.remove(QRegularExpression(QStringLiteral("<@.*?@>"), QRegularExpression::DotMatchesEverythingOption));
+    const QStringList taken = text_lines(onpages);
+    QStringList out;
+    for (const QString &n : text_lines(col(QStringLiteral("userparaname")).trimmed()))
+        if (n != itemnames[3] && !taken.contains(n))
+            out << n;
+    return out;
+}
+
+void TFrm_pz_cj::pages_init()
+{
+    Lpages->clear();
+    Lpages->addItems(text_lines(col(QStringLiteral("pagesname")).trimmed()));
+    Litems->clear();
+    Litems->addItems(pages_candidates());
+    Lpageitems->clear();
+    pagesname->clear();
+    {
+        const QSignalBlocker b(pagesrule);
+        pagesrule->clear();
+    }
+    pagesurl->clear();
+    m_pageold.clear();
+    btn_pagesdel->setEnabled(false);
+    btn_pagessave->setEnabled(false);
+}
+
+void TFrm_pz_cj::LpagesClick()
+{
+    QListWidgetItem *row = Lpages->currentItem();
+    if (!row)
+        return;
+    const QString name = row->text();
+    m_pageold = name;
+    pagesname->setText(name);
+    Litems->clear();
+    Litems->addItems(pages_candidates());
+    Lpageitems->clear();
+    Lpageitems->addItems(text_lines(section_get(name, col(QStringLiteral("pagesitem"))).trimmed()));
+    {
+        const QSignalBlocker b(pagesrule);
+        pagesrule->setPlainText(lf(section_get(name, col(QStringLiteral("pagesrule")))));
+    }
+    pagesurl->setText(section_get(name, col(QStringLiteral("pagesurl"))).trimmed());
+    for (QWidget *w : std::initializer_list<QWidget *>{pagesname, pagesrule, pagesurl, btn_pagessave})
+        w->setEnabled(true);
+    btn_pagesdel->setEnabled(Lpages->row(row) == Lpages->count() - 1);
+}
+
+void TFrm_pz_cj::pagessave()
+{
+    QListWidgetItem *row = Lpages->currentItem();
+    if (!row)
+        return;
+    const QString name = pagesname->text().trimmed();
+    QString refused;
+    if (name.isEmpty())
+        refused = QStringLiteral("页面名称不能为空");
+    else if (name.size() > 20)
+        refused = QStringLiteral("页面名称不能超过20字节");
+    else
+        for (int i = 0; i < Lpages->count(); ++i)
+            if (i != Lpages->row(row) && Lpages->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
+                refused = QStringLiteral("页面名称重复，请修改");
+    if (!refused.isEmpty()) {
+        msgbox(refused);
+        m_saveok = false;
+        return;
+    }
+    row->setText(name);
+    const QString old = m_pageold.isEmpty() ? name : m_pageold;
+    if (!m_rule.current())
+        return;
+    setcol(QStringLiteral("pagesitem"),
+           replaced(col(QStringLiteral("pagesitem")), old, name, rows(Lpageitems).join(QStringLiteral("\r\n")).trimmed()));
+    setcol(QStringLiteral("pagesrule"),
+           replaced(col(QStringLiteral("pagesrule")), old, name, crlf(pagesrule->toPlainText())));
+    setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, pagesurl->text().trimmed()));
+    setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
+    m_rule.post();
+    m_pageold = name;
+    spfrompage_init();
+}
+
+void TFrm_pz_cj::pagesadd()
+{
+    pages_init();
+    int i = 1;
+    while (!Lpages->findItems(QStringLiteral("新页面%1").arg(i), Qt::MatchFixedString).isEmpty())
+        ++i;
+    Lpages->addItem(QStringLiteral("新页面%1").arg(i));
+    Lpages->setCurrentRow(Lpages->count() - 1);
+    LpagesClick();
+    // Not stored yet: its first save stores it under the name it has then.
+    m_pageold = Lpages->currentItem()->text();
+}
+
+void TFrm_pz_cj::pagesdel()
+{
+    if (Lpages->count() == 1) {
+        msgbox(QStringLiteral("不能删除唯一的页面"));
+        return;
+    }
+    QListWidgetItem *row = Lpages->currentItem();
+    if (!row) {
+        msgbox(QStringLiteral("没有选择要删除的页面"));
+        return;
+    }
+    if (Lpages->row(row) != Lpages->count() - 1)
+        return;
+    const QString name = row->text();
+    for (int i = 0; i < Lpageitems->count(); ++i)
+        Litems->addItem(Lpageitems->item(i)->text());
+    delete Lpages->takeItem(Lpages->row(row));
+    if (m_rule.current()) {
+        for (const char *c : {"pagesrule", "pagesurl", "pagesitem"}) {
+            const QString column = QString::fromLatin1(c);
+            setcol(column, section_remove(name, col(column)).trimmed());
+        }
+        setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
+        m_rule.post();
+    }
+    pages_init();
+    spfrompage_init();
+    changed();
+    Btn_do->setFocus();
+}
+
+void TFrm_pz_cj::pagesmove(bool topage)
+{
+    QListWidget *from = topage ? Litems : Lpageitems;
+    QListWidget *to = topage ? Lpageitems : Litems;
+    QListWidgetItem *it = from->currentItem();
+    if (!Lpages->currentItem() || !it)
+        return;
+    const QString name = it->text();
+    if (to->findItems(name, Qt::MatchExactly).isEmpty())
+        to->addItem(name);
+    delete from->takeItem(from->row(it));
+    pagessave();
+    btn_pagessave->setEnabled(true);
+    btn_pagessave->setFocus();
+}
