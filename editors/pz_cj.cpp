@@ -101,23 +101,6 @@ QButtonGroup *radios(QWidget *parent, QLayout *layout, const QString &name,
     return g;
 }
 
-// Renames end here: the window decides whether the new text stays.
-class CjRenameDelegate : public QStyledItemDelegate {
-public:
-    CjRenameDelegate(TFrm_pz_cj *owner, TCjTree *tree) : QStyledItemDelegate(tree), m_owner(owner), m_tree(tree) {}
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        QTreeWidgetItem *n = m_tree->node(index);
-        if (e && n)
-            m_owner->T_cjEdited(n, e->text());
-    }
-
-private:
-    TFrm_pz_cj *m_owner;
-    TCjTree *m_tree;
-};
-
 } // namespace
 
 TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral("rule_c"))
@@ -176,12 +159,16 @@ void TFrm_pz_cj::buildLayout()
     root->addLayout(body, 1);
 
     auto *left = new QVBoxLayout;
-    T_cj = new TCjTree(this);
+    // Only rules are dragged; a drop moves the rule into a group.  Renames end in the window,
+    // which decides whether the new text stays.
+    T_cj = new TRuleTree(this);
+    T_cj->ondrop = [this](QTreeWidgetItem *item, QTreeWidgetItem *target) { T_cjDragDrop(item, target); };
     T_cj->setObjectName(QStringLiteral("T_cj"));
     T_cj->setHeaderHidden(true);
     T_cj->setContextMenuPolicy(Qt::CustomContextMenu);
     T_cj->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    T_cj->setItemDelegate(new CjRenameDelegate(this, T_cj));
+    T_cj->setItemDelegate(
+        new TRuleRenameDelegate(T_cj, [this](QTreeWidgetItem *n, const QString &typed) { T_cjEdited(n, typed); }));
     T_cj->setStyleSheet(
         QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
     T_cj->setFixedWidth(200);

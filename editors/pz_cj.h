@@ -1,4 +1,5 @@
 #pragma once
+#include "editors/ruletree.h"
 #include "editors/cj_editor.h"
 #include "editors/mg_binding.h"
 #include <QDialog>
@@ -19,22 +20,6 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TFrm_pz_cj;
-
-// The rule tree: only rules are dragged; a drop moves the rule into a group.
-class TCjTree : public QTreeWidget {
-    Q_OBJECT
-public:
-    explicit TCjTree(TFrm_pz_cj *owner);
-    QTreeWidgetItem *node(const QModelIndex &index) const { return itemFromIndex(index); }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragMoveEvent(QDragMoveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-
-private:
-    TFrm_pz_cj *m_owner;
-};
 
 // "采集配置": the collection rules (table rule_c) in their groups, with every setting of the
 // selected rule on eight tabs.
@@ -144,7 +129,7 @@ public:
     // The items a paging URL composition of that page may use, one per line.
     QString signitemdata_init(const QString &page) const;
 
-    TCjTree *T_cj = nullptr;
+    TRuleTree *T_cj = nullptr;
     QPushButton *btn_addcj = nullptr;
     QLineEdit *DBname = nullptr;
     QTabWidget *PageControl1 = nullptr;

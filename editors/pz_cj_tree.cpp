@@ -20,54 +20,6 @@
 
 static const QString kKind = QStringLiteral("cj");
 
-// --- Tree widget --------------------------------------------------------------------
-
-TCjTree::TCjTree(TFrm_pz_cj *owner) : QTreeWidget(owner), m_owner(owner)
-{
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::InternalMove);
-    setAutoScroll(true);
-    setAutoScrollMargin(22);
-}
-
-static bool dragging_rule(QTreeWidget *tree, QDropEvent *e)
-{
-    return e->source() == tree && tree->currentItem() && !node_isgroup(tree->currentItem());
-}
-
-void TCjTree::dragEnterEvent(QDragEnterEvent *e)
-{
-    if (dragging_rule(this, e))
-        QTreeWidget::dragEnterEvent(e);
-    else
-        e->ignore();
-}
-
-void TCjTree::dragMoveEvent(QDragMoveEvent *e)
-{
-    if (!dragging_rule(this, e) || !itemAt(e->position().toPoint())) {
-        e->ignore();
-        return;
-    }
-    QTreeWidget::dragMoveEvent(e);
-    e->acceptProposedAction();
-}
-
-void TCjTree::dropEvent(QDropEvent *e)
-{
-    QTreeWidgetItem *target = itemAt(e->position().toPoint());
-    if (!dragging_rule(this, e) || !target) {
-        e->ignore();
-        return;
-    }
-    // The move is made here, not by the view, so the model never sees a half-done move.
-    e->setDropAction(Qt::IgnoreAction);
-    e->accept();
-    m_owner->T_cjDragDrop(currentItem(), target);
-}
-
 // --- Menu and commands --------------------------------------------------------------
 
 void TFrm_pz_cj::buildMenu()
