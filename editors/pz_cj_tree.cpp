@@ -172,30 +172,11 @@ void TFrm_pz_cj::PM_TcjPopup(QTreeWidgetItem *n)
 
 void TFrm_pz_cj::T_cjEdited(QTreeWidgetItem *node, const QString &text)
 {
-    const QString s = text.trimmed();
-    if (!node || s == node->text(0))
+    // A refused name, or a lookup that fails, stores nothing: the tree keeps the stored name.
+    const QString s = rulename_check(kKind, node, text);
+    if (s.isEmpty())
         return;
-    if (s.isEmpty()) {
-        msgbox(QStringLiteral("名称不能为空"));
-        return;
-    }
-    if (keyword_any(s, QStringLiteral("< > = [ ] / @ %"))) {
-        msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
-        return;
-    }
     const bool group = node_isgroup(node);
-    QSqlQuery q(sql::db(TDM::base_connection()));
-    const bool ok = group ? sql::exec(q, QStringLiteral("select g_id from glist where g_type=:k and g_name=:n limit 1"),
-                                      {{QStringLiteral(":k"), kKind}, {QStringLiteral(":n"), s}})
-                          : sql::exec(q, QStringLiteral("select id from rule_c where name=:n limit 1"),
-                                      {{QStringLiteral(":n"), s}});
-    // A lookup that fails stores nothing, so the tree keeps showing the stored name.
-    if (!ok)
-        return;
-    if (q.next()) {
-        msgbox(QStringLiteral("名称不能重复"));
-        return;
-    }
     const TNData d = node_data(node);
     if (group) {
         if (!group_rename(d.Gid, s))

@@ -1,7 +1,14 @@
 #include "editors/ruletree.h"
+#include "core/cleanuptags.h"
+#include "core/dm.h"
+#include "core/grouptree.h"
+#include "core/msg.h"
+#include "core/sqldb.h"
+#include "core/text.h"
 #include "core/ui/grouptree_ui.h"
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QSqlQuery>
 
 TRuleTree::TRuleTree(QWidget *parent) : QTreeWidget(parent)
 {
@@ -65,4 +72,36 @@ void TRuleRenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, co
     QTreeWidgetItem *node = m_tree->itemFromIndex(index);
     if (e && node && m_onrename)
         m_onrename(node, e->text());
+}
+
+QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed)
+{
+    const QString s = typed.trimmed();
+    if (!node || s == node->text(0))
+        return QString();
+    if (s.isEmpty()) {
+        msgbox(QStringLiteral("名称不能为空"));
+        return QString();
+    }
+    if (keyword_any(s, QStringLiteral("< > = [ ] / @ %"))) {
+        msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
+        return QString();
+    }
+    const QString table = kind_table(kind);
+    if (table.isEmpty())
+        return QString();
+    QSqlQuery q(sql::db(TDM::base_connection()));
+    // The table name comes from the fixed list of item tables, never from a value.
+    const bool ok = node_isgroup(node)
+                        ? sql::exec(q, QStringLiteral("select g_id from glist where g_type=:k and g_name=:n limit 1"),
+                                    {{QStringLiteral(":k"), kind}, {QStringLiteral(":n"), s}})
+                        : sql::exec(q, QStringLiteral("select id from %1 where name=:n limit 1").arg(table),
+                                    {{QStringLiteral(":n"), s}});
+    if (!ok)
+        return QString();
+    if (q.next()) {
+        msgbox(QStringLiteral("名称不能重复"));
+        return QString();
+    }
+    return s;
 }

@@ -29,6 +29,13 @@ private:
     bool dragging(const QDropEvent *e) const;
 };
 
+// The checks of a caption typed for a group or rule node of the given kind ("cj", "key"…):
+// the text is trimmed; an unchanged one gives nothing, an empty one "名称不能为空", refused
+// characters "名称不能含有“< > [ ] = / @ %”等符号", a name the kind already holds (groups among
+// the kind's groups, rules among its rules) "名称不能重复".  Answers the name to store, or an
+// empty text when there is nothing to store (a failing lookup stores nothing either).
+QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed);
+
 // Ends an in-place caption edit of a TRuleTree by handing the typed text to the window; the
 // delegate itself never writes the caption, so a refused name leaves the node as it was.
 class TRuleRenameDelegate : public QStyledItemDelegate {
