@@ -1,4 +1,5 @@
 #include "core/translate.h"
+#include "core/records.h"
 #include "core/appdir.h"
 #include "core/cleanuptags.h"
 #include "core/entities.h"
@@ -251,5 +252,14 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         return false;
     }
     result = translated;
+    return true;
+}
+
+bool trans_post(const TRDataPost &rule, int accessdelay, QString &value)
+{
+    QString result;
+    if (!trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay, rule.codepage))
+        return false;
+    value = result;
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+struct TRDataPost;
+
 // Translation of data items and publishing fields before an article is posted: two online
 // services reached by a form post (A and B), and the local conversion between simplified and
 // traditional Chinese script.
@@ -16,6 +18,10 @@
 // in which the text is form-encoded for the services (UTF-8 for 0).
 bool trans_text(int transmod, const QString &source, const QString &target, QString &result, const QString &text,
                 int accessdelay, int codepage);
+
+// Translates value in place as the publishing rule says (its mode, languages and code page);
+// accessdelay is the collection rule's.  A failure keeps the value and answers false.
+bool trans_post(const TRDataPost &rule, int accessdelay, QString &value);
 
 // Local conversions (no request); the result has the length of the text.
 void totraditional(const QString &text, QString &result);

@@ -49,16 +49,9 @@ QString extract(const TRDataFile &file, const TRParaItem &item)
     return reg_replace(item.rule, QStringLiteral("<\\%[\\s\\S]*?\\%>"), QString(), false);
 }
 
-// Translates value in place through the publishing rule's service; a failed translation keeps
-// the value as it was (the translator logs the failure) and answers false.
 bool translate_value(const TRDataFile &file, QString &value)
 {
-    const TRDataPost &p = file.datapost;
-    QString result;
-    if (!trans_text(p.transmod, p.TransLang_s, p.TransLang_d, result, value, file.datacj.accessdelay, p.codepage))
-        return false;
-    value = result;
-    return true;
+    return trans_post(file.datapost, file.datacj.accessdelay, value);
 }
 
 bool rewrite_wanted(const TRDataFile &file, const TRParaItem &item)

@@ -50,14 +50,11 @@ QString html_toubb_value(const QString &value)
     return html_toubb(value).trimmed();
 }
 
-QString translate_value(const TRDataFile &file, const QString &value)
+QString translate_value(const TRDataFile &file, QString value)
 {
     // A failed translation keeps the value as it was (the failure is logged by the translator).
-    const TRDataPost &p = file.datapost;
-    QString result;
-    if (!trans_text(p.transmod, p.TransLang_s, p.TransLang_d, result, value, file.datacj.accessdelay, p.codepage))
-        return value;
-    return result;
+    trans_post(file.datapost, file.datacj.accessdelay, value);
+    return value;
 }
 
 bool idlist_has(const QString &list, const QString &name)
