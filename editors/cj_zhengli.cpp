@@ -3,6 +3,7 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "editors/cj_editor.h"
+#include "editors/numbered_grid.h"
 #include "editors/win_editor.h"
 #include "editors/win_io.h"
 #include <QAction>
@@ -283,24 +284,13 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
         zlitems->scrollToBottom();
         touched();
     });
-    connect(btn_zlitemdel, &QToolButton::clicked, this, [this] {
-        const int row = zlitems->currentRow();
-        if (row < 0)
-            return;
-        zlitems->removeRow(row);
-        renumber();
-        touched();
-    });
-    connect(btn_zlitemup, &QToolButton::clicked, this, [this] {
-        const int row = zlitems->currentRow();
-        if (row > 0)
-            moverow(row, row - 1);
-    });
-    connect(btn_zlitemdown, &QToolButton::clicked, this, [this] {
-        const int row = zlitems->currentRow();
-        if (row >= 0 && row < zlitems->rowCount() - 1)
-            moverow(row, row + 1);
-    });
+    grid_rowbuttons(
+        zlitems, btn_zlitemdel, btn_zlitemup, btn_zlitemdown,
+        [this] {
+            renumber();
+            touched();
+        },
+        [this](int from, int to) { moverow(from, to); });
     connect(btn_zlsave, &QPushButton::clicked, this, [this] { zhenglisave(); });
     connect(btn_zladd, &QPushButton::clicked, this, &TCjZhengliPage::btn_zladdClick);
     connect(btn_zldel, &QPushButton::clicked, this, &TCjZhengliPage::btn_zldelClick);
@@ -399,9 +389,7 @@ void TCjZhengliPage::renumber()
 {
     const bool was = m_filling;
     m_filling = true;
-    for (int r = 0; r < zlitems->rowCount(); ++r)
-        if (QTableWidgetItem *it = zlitems->item(r, 0))
-            it->setText(QString::number(r + 1));
+    grid_renumber(zlitems);
     m_filling = was;
 }
 
@@ -409,12 +397,7 @@ void TCjZhengliPage::moverow(int from, int to)
 {
     const bool was = m_filling;
     m_filling = true;
-    for (int c = 1; c < 3; ++c) {
-        QTableWidgetItem *a = zlitems->takeItem(from, c);
-        QTableWidgetItem *b = zlitems->takeItem(to, c);
-        zlitems->setItem(from, c, b);
-        zlitems->setItem(to, c, a);
-    }
+    grid_swaprows(zlitems, from, to);
     m_filling = was;
     zlitems->setCurrentCell(to, zlitems->currentColumn() < 1 ? 1 : zlitems->currentColumn());
     touched();

@@ -1,6 +1,7 @@
 #include "editors/pz_post_grid.h"
 #include "core/msg.h"
 #include "core/tags.h"
+#include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -171,24 +172,13 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
         G_para->scrollToBottom();
         touched();
     });
-    connect(Btn_del, &QToolButton::clicked, this, [this] {
-        const int row = G_para->currentRow();
-        if (row < 0)
-            return;
-        G_para->removeRow(row);
-        renumber();
-        touched();
-    });
-    connect(Btn_up, &QToolButton::clicked, this, [this] {
-        const int row = G_para->currentRow();
-        if (row > 0)
-            moverow(row, row - 1);
-    });
-    connect(Btn_down, &QToolButton::clicked, this, [this] {
-        const int row = G_para->currentRow();
-        if (row >= 0 && row < G_para->rowCount() - 1)
-            moverow(row, row + 1);
-    });
+    grid_rowbuttons(
+        G_para, Btn_del, Btn_up, Btn_down,
+        [this] {
+            renumber();
+            touched();
+        },
+        [this](int from, int to) { moverow(from, to); });
     connect(Btn_save, &QPushButton::clicked, this, &TPostParaGrid::saverequested);
     connect(Btn_export, &QPushButton::clicked, this, [this] { emit exportrequested(para_text(rows())); });
     connect(Btn_import, &QPushButton::clicked, this, &TPostParaGrid::importrequested);
@@ -216,9 +206,7 @@ void TPostParaGrid::renumber()
 {
     const bool was = m_filling;
     m_filling = true;
-    for (int r = 0; r < G_para->rowCount(); ++r)
-        if (QTableWidgetItem *it = G_para->item(r, 0))
-            it->setText(QString::number(r + 1));
+    grid_renumber(G_para);
     m_filling = was;
 }
 
@@ -226,12 +214,7 @@ void TPostParaGrid::moverow(int from, int to)
 {
     const bool was = m_filling;
     m_filling = true;
-    for (int c = 1; c < 3; ++c) {
-        QTableWidgetItem *a = G_para->takeItem(from, c);
-        QTableWidgetItem *b = G_para->takeItem(to, c);
-        G_para->setItem(from, c, b);
-        G_para->setItem(to, c, a);
-    }
+    grid_swaprows(G_para, from, to);
     m_filling = was;
     G_para->setCurrentCell(to, G_para->currentColumn() < 0 ? 1 : G_para->currentColumn());
     touched();

@@ -518,9 +518,17 @@ void cj_runtest(TCjEditor *editor, const QString &button)
                                                   {QStringLiteral("btn_TestMrange"), 5},
                                                   {QStringLiteral("btn_TestMlistfx"), 6},
                                                   {QStringLiteral("btn_TestMlisturl"), 7}};
-    static const QStringList others = {QStringLiteral("TB11_1"), QStringLiteral("TB12_1"), QStringLiteral("TB8_1"),
-                                       QStringLiteral("TB9_1"),  QStringLiteral("TB10_1"), QStringLiteral("TB6_1"),
-                                       QStringLiteral("TB7_1"),  QStringLiteral("TB5_1"),  QStringLiteral("TB13_1")};
+    // The other tests need no list page; each is one routine of the run.
+    static const QHash<QString, void (RuleTestRun::*)()> others = {
+        {QStringLiteral("TB11_1"), &RuleTestRun::nextpagefx_test},
+        {QStringLiteral("TB12_1"), &RuleTestRun::nextpageurl_test},
+        {QStringLiteral("TB8_1"), &RuleTestRun::subpageRange_test},
+        {QStringLiteral("TB9_1"), &RuleTestRun::subpagefx_test},
+        {QStringLiteral("TB10_1"), &RuleTestRun::subpageurl_test},
+        {QStringLiteral("TB6_1"), &RuleTestRun::subpage2fx_test},
+        {QStringLiteral("TB7_1"), &RuleTestRun::subpage2url_test},
+        {QStringLiteral("TB5_1"), &RuleTestRun::dataitem_test},
+        {QStringLiteral("TB13_1"), &RuleTestRun::cleanup_test}};
     if (!liststeps.contains(button) && !others.contains(button))
         return;
     int selected = -1;
@@ -535,24 +543,8 @@ void cj_runtest(TCjEditor *editor, const QString &button)
     try {
         if (step > 0)
             run.teststep(step, selected);
-        else if (button == QLatin1String("TB11_1"))
-            run.nextpagefx_test();
-        else if (button == QLatin1String("TB12_1"))
-            run.nextpageurl_test();
-        else if (button == QLatin1String("TB8_1"))
-            run.subpageRange_test();
-        else if (button == QLatin1String("TB9_1"))
-            run.subpagefx_test();
-        else if (button == QLatin1String("TB10_1"))
-            run.subpageurl_test();
-        else if (button == QLatin1String("TB6_1"))
-            run.subpage2fx_test();
-        else if (button == QLatin1String("TB7_1"))
-            run.subpage2url_test();
-        else if (button == QLatin1String("TB5_1"))
-            run.dataitem_test();
-        else if (button == QLatin1String("TB13_1"))
-            run.cleanup_test();
+        else
+            (run.*others.value(button))();
     } catch (...) {
         // A failed test leaves its log as far as it got; the job ends below all the same.
     }

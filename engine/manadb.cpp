@@ -20,6 +20,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QVBoxLayout>
+#include <functional>
 
 Tfrm_manadb *frm_manadb = nullptr;
 
@@ -144,6 +145,22 @@ int index_of(const QStringList &names, const QString &name)
 }
 
 void pump() { QCoreApplication::processEvents(); }
+
+// Asks for an old configuration file and whether it may replace the current one, then imports it.
+// An import that throws leaves the form as it was: its own guards have already reopened the database.
+void import_old(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &import)
+{
+    const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    if (!msgbox(QStringLiteral("旧版配置将会完全替代当前方案、规则，是否继续导入？"), QStringLiteral("询问"),
+                MsgKind::Question))
+        return;
+    try {
+        import(file);
+    } catch (...) {
+    }
+}
 
 } // namespace
 
@@ -344,17 +361,8 @@ bool Tfrm_manadb::restore(const QString &file)
 
 void Tfrm_manadb::btn_importqx3Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("配置数据库 (qx.sdb *.sdb);;所有文件 (*)"));
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
-    if (!msgbox(QStringLiteral("旧版配置将会完全替代当前方案、规则，是否继续导入？"), QStringLiteral("询问"),
-                MsgKind::Question))
-        return;
-    try {
-        importqx3(file);
-    } catch (...) {
-    }
+    import_old(this, QStringLiteral("配置数据库 (qx.sdb *.sdb);;所有文件 (*)"),
+               [this](const QString &file) { importqx3(file); });
 }
 
 bool Tfrm_manadb::importqx3(const QString &file)
@@ -419,17 +427,8 @@ bool Tfrm_manadb::importqx3(const QString &file)
 
 void Tfrm_manadb::btn_importqx2Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Access 数据库 (*.mdb);;所有文件 (*)"));
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
-    if (!msgbox(QStringLiteral("旧版配置将会完全替代当前方案、规则，是否继续导入？"), QStringLiteral("询问"),
-                MsgKind::Question))
-        return;
-    try {
-        importqx2(file);
-    } catch (...) {
-    }
+    import_old(this, QStringLiteral("Access 数据库 (*.mdb);;所有文件 (*)"),
+               [this](const QString &file) { importqx2(file); });
 }
 
 bool Tfrm_manadb::importqx2(const QString &file)

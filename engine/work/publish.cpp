@@ -267,6 +267,32 @@ bool send(TRDataFile &file, PostKind kind, const QString &url, const TPostLines 
                     post_data(lines), p.postreferer, url);
 }
 
+// Sends the post to the rule's address. When nothing came back it says why (unless the run was
+// stopped) and lists what to check; otherwise the answer goes to the result view.
+bool send_checked(TRDataFile &file, PostKind kind, const TPostLines &lines, QString &answer, const QString &error,
+                  bool timeouthint)
+{
+    if (!send(file, kind, file.datapost.URLpost, lines, answer)) {
+        if (!workflag || stopflag) {
+            stopflag = true;
+            return false;
+        }
+        addlog(LogView::Info, error, logcolor::red);
+        addlog(LogView::Info, QStringLiteral("提示：1.请确认发布接口文件已经正确上传"), logcolor::green);
+        addlog(LogView::Info,
+               QStringLiteral("提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等"),
+               logcolor::green);
+        addlog(LogView::Info, QStringLiteral("提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问"),
+               logcolor::green);
+        if (timeouthint)
+            addlog(LogView::Info, QStringLiteral("提示：4.请在系统-基本设置窗口设置适当的访问网络超时时间"),
+                   logcolor::green);
+        return false;
+    }
+    addlog(LogView::codeview_result, answer + kCrlf);
+    return true;
+}
+
 } // namespace
 
 void makepostparas(TRDataFile &file)
@@ -291,23 +317,9 @@ bool postfile(TRDataFile &file)
     if (!build_lines(file, PostKind::File, lines, account, pages))
         return false;
     QString answer;
-    if (!send(file, PostKind::File, p.URLpost, lines, answer)) {
-        if (!workflag || stopflag) {
-            stopflag = true;
-            return false;
-        }
-        addlog(LogView::Info, QStringLiteral("错误：未接收到有效返回信息，请检查网络连接"), logcolor::red);
-        addlog(LogView::Info, QStringLiteral("提示：1.请确认发布接口文件已经正确上传"), logcolor::green);
-        addlog(LogView::Info,
-               QStringLiteral("提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等"),
-               logcolor::green);
-        addlog(LogView::Info, QStringLiteral("提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问"),
-               logcolor::green);
-        addlog(LogView::Info, QStringLiteral("提示：4.请在系统-基本设置窗口设置适当的访问网络超时时间"),
-               logcolor::green);
+    if (!send_checked(file, PostKind::File, lines, answer,
+                      QStringLiteral("错误：未接收到有效返回信息，请检查网络连接"), true))
         return false;
-    }
-    addlog(LogView::codeview_result, answer + kCrlf);
 
     bool ok;
     if (!p.isloginpost) {
@@ -360,21 +372,9 @@ bool postreply(TRDataFile &file)
     if (!build_lines(file, PostKind::Reply, lines, account, pages))
         return false;
     QString answer;
-    if (!send(file, PostKind::Reply, p.URLpost, lines, answer)) {
-        if (!workflag || stopflag) {
-            stopflag = true;
-            return false;
-        }
-        addlog(LogView::Info, QStringLiteral("错误：发布过程出现异常，请检查网络连接"), logcolor::red);
-        addlog(LogView::Info, QStringLiteral("提示：1.请确认发布接口文件已经正确上传"), logcolor::green);
-        addlog(LogView::Info,
-               QStringLiteral("提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等"),
-               logcolor::green);
-        addlog(LogView::Info, QStringLiteral("提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问"),
-               logcolor::green);
+    if (!send_checked(file, PostKind::Reply, lines, answer,
+                      QStringLiteral("错误：发布过程出现异常，请检查网络连接"), false))
         return false;
-    }
-    addlog(LogView::codeview_result, answer + kCrlf);
 
     if (posci(QStringLiteral("[ok]"), answer) > 0) {
         addlog(LogView::Info, QStringLiteral("状态：文章发布完成"));
