@@ -241,6 +241,10 @@ bool Tsynthread::busy() const
 
 void Tsynthread::run()
 {
+    // Every rewritten item of an article (and every article of a plan) brings the same synonym
+    // table; it is parsed again only when the table or its separator changes.
+    QString parsedtable, parsedsplit;
+    QList<SynLine> parsed;
     for (;;) {
         TRsynword job;
         quint32 seed = 0;
@@ -262,7 +266,12 @@ void Tsynthread::run()
         try {
             if (!text.isEmpty() && !job.synwords.isEmpty()) {
                 QRandomGenerator rng(seed);
-                text = syn_apply(text, syn_parse(job.synwords, job.wordsplit), random_from(rng), &m_stop);
+                if (parsedtable != job.synwords || parsedsplit != job.wordsplit) {
+                    parsed = syn_parse(job.synwords, job.wordsplit);
+                    parsedtable = job.synwords;
+                    parsedsplit = job.wordsplit;
+                }
+                text = syn_apply(text, parsed, random_from(rng), &m_stop);
             }
         } catch (...) {
         }

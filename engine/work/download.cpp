@@ -11,6 +11,7 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "engine/watermark.h"
+#include "engine/work/items.h"
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -151,20 +152,6 @@ QStringList nonblank_lines(const QString &text)
             out << t;
     }
     return out;
-}
-
-// A value trimmed again after failed addresses were taken out of it.
-QString value_retrim(const QString &value)
-{
-    if (!value.contains(QLatin1String("#-0-#")))
-        return trimwide(value);
-    QStringList parts;
-    for (const QString &p : splitlist(value, QStringLiteral("#-0-#"), true)) {
-        const QString t = trimwide(p);
-        if (!t.isEmpty())
-            parts << t;
-    }
-    return parts.join(QStringLiteral("#-0-#"));
 }
 
 } // namespace
@@ -332,7 +319,7 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
         for (const auto &p : pairs)
             item.value = replaceallci(item.value, p.first, p.second);
         if (plan.delerrfile && item.istotrim && !lists.failed.isEmpty())
-            item.value = value_retrim(item.value);
+            item.value = value_trimpages(item.value);
     }
 
     QStringList saved;

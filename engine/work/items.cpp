@@ -299,6 +299,19 @@ bool chkrepeat(TRDataFile &file)
     return false;
 }
 
+QString value_trimpages(const QString &value)
+{
+    if (!value.contains(kPageSep))
+        return trimwide(value);
+    QStringList parts;
+    for (const QString &part : value.split(kPageSep, Qt::SkipEmptyParts)) {
+        const QString t = trimwide(part);
+        if (!t.isEmpty())
+            parts << t;
+    }
+    return parts.join(kPageSep);
+}
+
 int workparas(TRDataFile &file)
 {
     info(QStringLiteral("执行：数据项分析开始"));
@@ -362,19 +375,8 @@ int workparas(TRDataFile &file)
                 return 2;
             }
         }
-        if (item.istotrim) {
-            if (!value.contains(kPageSep)) {
-                value = trimwide(value);
-            } else {
-                QStringList parts;
-                for (const QString &part : value.split(kPageSep, Qt::SkipEmptyParts)) {
-                    const QString t = trimwide(part);
-                    if (!t.isEmpty())
-                        parts << t;
-                }
-                value = parts.join(kPageSep);
-            }
-        }
+        if (item.istotrim)
+            value = value_trimpages(value);
         if (!is_blank(value))
             finish_value(file, item, value);
         cleanup(file, item.hzlgroup, QStringLiteral("数据项后置整理结果："), name, value);

@@ -13,3 +13,6 @@ int worktitle(TRDataFile &file);
 bool chkrepeat(TRDataFile &file);
 // 0 every item ready; 1 failure or stop; 2 the content lacks a keyword or holds a sensitive word.
 int workparas(TRDataFile &file);
+// A value trimmed as its item asks: each of its pages (parts between "#-0-#") trimmed of
+// spaces, including the ideographic one, and empty pages dropped.
+QString value_trimpages(const QString &value);

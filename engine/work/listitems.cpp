@@ -9,6 +9,7 @@
 #include "core/url.h"
 #include "engine/work/engineglobals.h"
 #include "engine/work/listcollect.h"
+#include "engine/work/pagefetch.h"
 #include <QCoreApplication>
 
 namespace {
@@ -47,17 +48,7 @@ QString section_block(const QString &name, const QString &value)
 }
 
 // An address made absolute against the page it was found on.
-QString absolute_url(const QString &url, const QString &base)
-{
-    QString u = url_clean(url);
-    if (u.startsWith(QLatin1String("//")))
-        return url_schemecolon(url_root(base)) + u;
-    if (u.startsWith(QLatin1Char('/')))
-        return url_root(base) + u;
-    if (!reg_test(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"), u) && !reg_test(QStringLiteral("^[a-zA-Z]:\\/[^/]"), u))
-        return url_dir(base) + u;
-    return u;
-}
+QString absolute_url(const QString &url, const QString &base) { return url_against(base, url_clean(url)); }
 
 // Row indexes in walking order: page order, from the last (sort 1) or shuffled (sort 2).
 QList<int> walk_order(int n, int sort)
