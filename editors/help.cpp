@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -67,6 +68,15 @@ TFrm_help *TFrm_help::MyCreate(QWidget *owner)
         top->move(top->x() > overflow ? top->x() - overflow : 0, top->y());
     }
     return h;
+}
+
+void showhelptext(const QString &title, const QString &body, QWidget *owner)
+{
+    QStringList lines = body.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (!l.isEmpty())
+            l = QStringLiteral("\u3000\u3000") + l;
+    showhelpwin(title, lines.join(QStringLiteral("\r\n")), owner);
 }
 
 void showhelpwin(const QString &title, const QString &text, QWidget *owner)

@@ -24,6 +24,9 @@ private:
 // Shows title and text in the help window, making it beside owner when there is none;
 // a window already there keeps its place.
 void showhelpwin(const QString &title, const QString &text, QWidget *owner);
+// Shows a help text written as paragraphs separated by '\n': each paragraph that is not empty
+// opens with two ideographic spaces, and the lines are stored with CR LF as the window shows them.
+void showhelptext(const QString &title, const QString &body, QWidget *owner);
 // The help window now showing, if any.
 TFrm_help *helpwindow();
 // Editors close it when they close.

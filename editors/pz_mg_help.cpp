@@ -2,7 +2,6 @@
 // the shared help window.
 #include "editors/help.h"
 #include "editors/pz_mg.h"
-#include <QStringList>
 #include <QToolButton>
 
 QToolButton *TFrm_pz_mg::helpbutton(const QString &name, QWidget *parent)
@@ -59,9 +58,5 @@ void TFrm_pz_mg::showHelp(const QString &which)
     }
     if (title.isEmpty())
         return;
-    QStringList lines = body.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (!l.isEmpty())
-            l = QStringLiteral("\u3000\u3000") + l;
-    showhelpwin(title, lines.join(QStringLiteral("\r\n")), this);
+    showhelptext(title, body, this);
 }

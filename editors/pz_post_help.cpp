@@ -88,11 +88,7 @@ void TFrm_pz_post::showHelp(const QString &which)
     for (const PostHelp &h : kHelps) {
         if (which != QLatin1String(h.name))
             continue;
-        QStringList lines = QString::fromUtf8(h.body).split(QLatin1Char('\n'));
-        for (QString &l : lines)
-            if (!l.isEmpty())
-                l = QStringLiteral("\u3000\u3000") + l;
-        showhelpwin(QString::fromUtf8(h.title), lines.join(QStringLiteral("\r\n")), this);
+        showhelptext(QString::fromUtf8(h.title), QString::fromUtf8(h.body), this);
         return;
     }
 }
