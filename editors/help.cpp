@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,6 +69,15 @@ TFrm_help *TFrm_help::MyCreate(QWidget *owner)
         top->move(top->x() > overflow ? top->x() - overflow : 0, top->y());
     }
     return h;
+}
+
+QToolButton *newhelpbutton(const QString &name, QWidget *parent, std::function<void(const QString &)> show)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("?"));
+    QObject::connect(b, &QToolButton::clicked, b, [show = std::move(show), name] { show(name); });
+    return b;
 }
 
 void showhelptext(const QString &title, const QString &body, QWidget *owner)

@@ -2,15 +2,10 @@
 // the shared help window.
 #include "editors/help.h"
 #include "editors/pz_mg.h"
-#include <QToolButton>
 
 QToolButton *TFrm_pz_mg::helpbutton(const QString &name, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QStringLiteral("?"));
-    connect(b, &QToolButton::clicked, this, [this, name] { showHelp(name); });
-    return b;
+    return newhelpbutton(name, parent, [this](const QString &which) { showHelp(which); });
 }
 
 void TFrm_pz_mg::showHelp(const QString &which)
