@@ -164,14 +164,9 @@ void TFrm_pz_cj::buildLayout()
     T_cj = new TRuleTree(this);
     T_cj->ondrop = [this](QTreeWidgetItem *item, QTreeWidgetItem *target) { T_cjDragDrop(item, target); };
     T_cj->setObjectName(QStringLiteral("T_cj"));
-    T_cj->setHeaderHidden(true);
-    T_cj->setContextMenuPolicy(Qt::CustomContextMenu);
-    T_cj->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ruletree_setlook(T_cj);
     T_cj->setItemDelegate(
         new TRuleRenameDelegate(T_cj, [this](QTreeWidgetItem *n, const QString &typed) { T_cjEdited(n, typed); }));
-    T_cj->setStyleSheet(
-        QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
-    T_cj->setFixedWidth(200);
     left->addWidget(T_cj, 1);
     left->addWidget(new QLabel(QStringLiteral("在上方单击鼠标右键操作更多"), this));
     btn_addcj = new QPushButton(QStringLiteral("新建规则"), this);
