@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +69,24 @@ TFrm_help *TFrm_help::MyCreate(QWidget *owner)
         top->move(top->x() > overflow ? top->x() - overflow : 0, top->y());
     }
     return h;
+}
+
+QToolButton *newhelpbutton(const QString &name, QWidget *parent, std::function<void(const QString &)> show)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("?"));
+    QObject::connect(b, &QToolButton::clicked, b, [show = std::move(show), name] { show(name); });
+    return b;
+}
+
+void showhelptext(const QString &title, const QString &body, QWidget *owner)
+{
+    QStringList lines = body.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (!l.isEmpty())
+            l = QStringLiteral("\u3000\u3000") + l;
+    showhelpwin(title, lines.join(QStringLiteral("\r\n")), owner);
 }
 
 void showhelpwin(const QString &title, const QString &text, QWidget *owner)

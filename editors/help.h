@@ -1,9 +1,11 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTextEdit;
+class QToolButton;
 
 // The shared help window of the editors: a title and a plain text, docked beside the editor
 // that opened it.  One at most; it frees itself when closed.
@@ -24,6 +26,11 @@ private:
 // Shows title and text in the help window, making it beside owner when there is none;
 // a window already there keeps its place.
 void showhelpwin(const QString &title, const QString &text, QWidget *owner);
+// Shows a help text written as paragraphs separated by '\n': each paragraph that is not empty
+// opens with two ideographic spaces, and the lines are stored with CR LF as the window shows them.
+void showhelptext(const QString &title, const QString &body, QWidget *owner);
+// The small "?" button named name that sits beside a field; a click hands name to show.
+QToolButton *newhelpbutton(const QString &name, QWidget *parent, std::function<void(const QString &)> show);
 // The help window now showing, if any.
 TFrm_help *helpwindow();
 // Editors close it when they close.

@@ -164,14 +164,9 @@ void TFrm_pz_cj::buildLayout()
     T_cj = new TRuleTree(this);
     T_cj->ondrop = [this](QTreeWidgetItem *item, QTreeWidgetItem *target) { T_cjDragDrop(item, target); };
     T_cj->setObjectName(QStringLiteral("T_cj"));
-    T_cj->setHeaderHidden(true);
-    T_cj->setContextMenuPolicy(Qt::CustomContextMenu);
-    T_cj->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ruletree_setlook(T_cj);
     T_cj->setItemDelegate(
         new TRuleRenameDelegate(T_cj, [this](QTreeWidgetItem *n, const QString &typed) { T_cjEdited(n, typed); }));
-    T_cj->setStyleSheet(
-        QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
-    T_cj->setFixedWidth(200);
     left->addWidget(T_cj, 1);
     left->addWidget(new QLabel(QStringLiteral("在上方单击鼠标右键操作更多"), this));
     btn_addcj = new QPushButton(QStringLiteral("新建规则"), this);
@@ -349,18 +344,12 @@ QWidget *TFrm_pz_cj::buildBasic()
 
     auto *attrhead = new QHBoxLayout;
     attrhead->addWidget(new QLabel(QStringLiteral("有效网址HTML属性名:"), tab));
-    auto *help6 = new QToolButton(tab);
-    help6->setObjectName(QStringLiteral("Image6"));
-    help6->setText(QStringLiteral("?"));
-    connect(help6, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image6")); });
+    auto *help6 = newhelpbutton(QStringLiteral("Image6"), tab, [this](const QString &w) { showHelp(w); });
     attrhead->addWidget(help6);
     attrhead->addStretch(1);
     auto *lwhead = new QHBoxLayout;
     lwhead->addWidget(new QLabel(QStringLiteral("网址修正例外"), tab));
-    auto *help8 = new QToolButton(tab);
-    help8->setObjectName(QStringLiteral("Image8"));
-    help8->setText(QStringLiteral("?"));
-    connect(help8, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image8")); });
+    auto *help8 = newhelpbutton(QStringLiteral("Image8"), tab, [this](const QString &w) { showHelp(w); });
     lwhead->addWidget(help8);
     lwhead->addStretch(1);
     l->addLayout(attrhead, row, 0, 1, 2);
@@ -386,11 +375,7 @@ QWidget *TFrm_pz_cj::buildList()
     auto *tab = new QWidget;
     auto *l = new QGridLayout(tab);
     auto help = [this, tab](const QString &name) {
-        auto *hb = new QToolButton(tab);
-        hb->setObjectName(name);
-        hb->setText(QStringLiteral("?"));
-        connect(hb, &QToolButton::clicked, this, [this, name] { showHelp(name); });
-        return hb;
+        return newhelpbutton(name, tab, [this](const QString &w) { showHelp(w); });
     };
     auto *urlhead = new QHBoxLayout;
     urlhead->addWidget(new QLabel(QStringLiteral("列表网址 *"), tab));
@@ -445,10 +430,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *a = new QGridLayout(tablogic);
     subpageflag2 = check(QStringLiteral("subpageflag2"), QStringLiteral("使用逻辑方式"), QString(), tablogic);
     a->addWidget(subpageflag2, 0, 0);
-    auto *help5 = new QToolButton(tablogic);
-    help5->setObjectName(QStringLiteral("Image5"));
-    help5->setText(QStringLiteral("?"));
-    connect(help5, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image5")); });
+    auto *help5 = newhelpbutton(QStringLiteral("Image5"), tablogic, [this](const QString &w) { showHelp(w); });
     a->addWidget(help5, 0, 3, Qt::AlignRight);
     a->addWidget(new QLabel(QStringLiteral("所属采集页:"), tablogic), 1, 0);
     spfrompage = new QComboBox(tablogic);
@@ -511,10 +493,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     auto *b = new QGridLayout(tabcollect);
     subpageflag = check(QStringLiteral("subpageflag"), QStringLiteral("使用采集方式"), QString(), tabcollect);
     b->addWidget(subpageflag, 0, 0);
-    auto *help7 = new QToolButton(tabcollect);
-    help7->setObjectName(QStringLiteral("Image7"));
-    help7->setText(QStringLiteral("?"));
-    connect(help7, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image7")); });
+    auto *help7 = newhelpbutton(QStringLiteral("Image7"), tabcollect, [this](const QString &w) { showHelp(w); });
     b->addWidget(help7, 0, 3, Qt::AlignRight);
     b->addWidget(new QLabel(QStringLiteral("所属采集页:"), tabcollect), 1, 0);
     spfrompage2 = new QComboBox(tabcollect);
@@ -554,10 +533,7 @@ QWidget *TFrm_pz_cj::buildDownload()
                  0, 0, 1, 2);
     DBdown = check(QStringLiteral("DBdown"), QStringLiteral("启用下载"), QString(), tab);
     l->addWidget(DBdown, 1, 0);
-    auto *help14 = new QToolButton(tab);
-    help14->setObjectName(QStringLiteral("Image14"));
-    help14->setText(QStringLiteral("?"));
-    connect(help14, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image14")); });
+    auto *help14 = newhelpbutton(QStringLiteral("Image14"), tab, [this](const QString &w) { showHelp(w); });
     l->addWidget(help14, 1, 1, Qt::AlignRight);
     DBfiletype = memo(QStringLiteral("DBfiletype"), tab);
     DBfiletype->setToolTip(QStringLiteral("一行一个扩展名"));
@@ -603,10 +579,7 @@ QWidget *TFrm_pz_cj::buildAccess()
     l->addWidget(btn_login, 1, 2);
     auto *ch = new QHBoxLayout;
     ch->addWidget(new QLabel(QStringLiteral("访问Cookies:"), tab));
-    auto *help19 = new QToolButton(tab);
-    help19->setObjectName(QStringLiteral("Image19"));
-    help19->setText(QStringLiteral("?"));
-    connect(help19, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image19")); });
+    auto *help19 = newhelpbutton(QStringLiteral("Image19"), tab, [this](const QString &w) { showHelp(w); });
     ch->addWidget(help19);
     ch->addStretch(1);
     cbsyncookies = check(QStringLiteral("cbsyncookies"), QStringLiteral("自动更新Cookies"), QString(), tab);
@@ -617,10 +590,7 @@ QWidget *TFrm_pz_cj::buildAccess()
     l->addWidget(lgcookies, 3, 0, 1, 3);
     auto *uh = new QHBoxLayout;
     uh->addWidget(new QLabel(QStringLiteral("访问标识(UserAgent):"), tab));
-    auto *help3 = new QToolButton(tab);
-    help3->setObjectName(QStringLiteral("Image3"));
-    help3->setText(QStringLiteral("?"));
-    connect(help3, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Image3")); });
+    auto *help3 = newhelpbutton(QStringLiteral("Image3"), tab, [this](const QString &w) { showHelp(w); });
     uh->addWidget(help3);
     uh->addStretch(1);
     l->addLayout(uh, 4, 0, 1, 3);

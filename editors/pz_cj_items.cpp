@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "editors/help.h"
 #include "editors/pz_cj.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -106,10 +107,7 @@ QWidget *TFrm_pz_cj::buildItems()
     bar->addWidget(btn_paraadd);
     bar->addWidget(btn_paradel);
     bar->addStretch(1);
-    auto *help = new QToolButton(tab);
-    help->setObjectName(QStringLiteral("Imageitems"));
-    help->setText(QStringLiteral("?"));
-    connect(help, &QToolButton::clicked, this, [this] { showHelp(QStringLiteral("Imageitems")); });
+    auto *help = newhelpbutton(QStringLiteral("Imageitems"), tab, [this](const QString &w) { showHelp(w); });
     bar->addWidget(help);
     left->addLayout(bar);
     userparalist = new QListWidget(tab);

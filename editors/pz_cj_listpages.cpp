@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/msg.h"
 #include "core/tags.h"
+#include "editors/help.h"
 #include "editors/pz_cj.h"
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -124,10 +125,7 @@ QWidget *TFrm_pz_cj::buildListpages()
         const QString helpname = name == QLatin1String("MRange")    ? QStringLiteral("Imgbtn_Mrange")
                                  : name == QLatin1String("Mlistfx") ? QStringLiteral("Imgbtn_Mlistfx")
                                                                     : QStringLiteral("Imgbtn_Mlisturl");
-        auto *hb = new QToolButton(tab);
-        hb->setObjectName(helpname);
-        hb->setText(QStringLiteral("?"));
-        connect(hb, &QToolButton::clicked, this, [this, helpname] { showHelp(helpname); });
+        auto *hb = newhelpbutton(helpname, tab, [this](const QString &w) { showHelp(w); });
         fh->addWidget(hb);
         fh->addStretch(1);
         tb = new QToolButton(tab);

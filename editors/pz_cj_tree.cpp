@@ -330,11 +330,7 @@ void TFrm_pz_cj::showHelp(const QString &which)
     }
     if (title.isEmpty())
         return;
-    QStringList lines = body.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (!l.isEmpty())
-            l = QStringLiteral("\u3000\u3000") + l;
-    showhelpwin(title, lines.join(QStringLiteral("\r\n")), this);
+    showhelptext(title, body, this);
 }
 
 // --- Opening ------------------------------------------------------------------------

@@ -163,15 +163,11 @@ void TFrm_pz_mg::buildLayout()
     auto *left = new QVBoxLayout;
     T_key = new TRuleTree(this);
     T_key->setObjectName(QStringLiteral("T_key"));
-    T_key->setHeaderHidden(true);
-    T_key->setContextMenuPolicy(Qt::CustomContextMenu);
-    T_key->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ruletree_setlook(T_key);
     // Renames end here: the window decides whether the new text stays.
     T_key->setItemDelegate(new TRuleRenameDelegate(T_key, [this](QTreeWidgetItem *n, const QString &t) { T_keyEdited(n, t); }));
     // Only rules are dragged, and a drop moves the rule into the group of the node it lands on.
     T_key->ondrop = [this](QTreeWidgetItem *rule, QTreeWidgetItem *target) { T_keyDragDrop(rule, target); };
-    T_key->setStyleSheet(QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
-    T_key->setFixedWidth(200);
     left->addWidget(T_key, 1);
     left->addWidget(new QLabel(QStringLiteral("在上方单击鼠标右键操作更多"), this));
     btn_addmg = new QPushButton(QStringLiteral("新建规则"), this);

@@ -2,16 +2,10 @@
 // the shared help window.
 #include "editors/help.h"
 #include "editors/pz_mg.h"
-#include <QStringList>
-#include <QToolButton>
 
 QToolButton *TFrm_pz_mg::helpbutton(const QString &name, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QStringLiteral("?"));
-    connect(b, &QToolButton::clicked, this, [this, name] { showHelp(name); });
-    return b;
+    return newhelpbutton(name, parent, [this](const QString &which) { showHelp(which); });
 }
 
 void TFrm_pz_mg::showHelp(const QString &which)
@@ -59,9 +53,5 @@ void TFrm_pz_mg::showHelp(const QString &which)
     }
     if (title.isEmpty())
         return;
-    QStringList lines = body.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (!l.isEmpty())
-            l = QStringLiteral("\u3000\u3000") + l;
-    showhelpwin(title, lines.join(QStringLiteral("\r\n")), this);
+    showhelptext(title, body, this);
 }

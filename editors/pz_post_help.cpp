@@ -3,7 +3,6 @@
 #include "editors/help.h"
 #include "editors/pz_post.h"
 #include <QStringList>
-#include <QToolButton>
 
 namespace {
 struct PostHelp {
@@ -76,11 +75,7 @@ const PostHelp kHelps[] = {
 
 QToolButton *TFrm_pz_post::helpbutton(const QString &name, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QStringLiteral("?"));
-    connect(b, &QToolButton::clicked, this, [this, name] { showHelp(name); });
-    return b;
+    return newhelpbutton(name, parent, [this](const QString &which) { showHelp(which); });
 }
 
 void TFrm_pz_post::showHelp(const QString &which)
@@ -88,11 +83,7 @@ void TFrm_pz_post::showHelp(const QString &which)
     for (const PostHelp &h : kHelps) {
         if (which != QLatin1String(h.name))
             continue;
-        QStringList lines = QString::fromUtf8(h.body).split(QLatin1Char('\n'));
-        for (QString &l : lines)
-            if (!l.isEmpty())
-                l = QStringLiteral("\u3000\u3000") + l;
-        showhelpwin(QString::fromUtf8(h.title), lines.join(QStringLiteral("\r\n")), this);
+        showhelptext(QString::fromUtf8(h.title), QString::fromUtf8(h.body), this);
         return;
     }
 }

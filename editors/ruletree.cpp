@@ -105,3 +105,13 @@ QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString
     }
     return s;
 }
+
+void ruletree_setlook(TRuleTree *tree)
+{
+    tree->setHeaderHidden(true);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setStyleSheet(
+        QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
+    tree->setFixedWidth(200);
+}

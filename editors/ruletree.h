@@ -29,6 +29,11 @@ private:
     bool dragging(const QDropEvent *e) const;
 };
 
+// The tree as the collection and middle rule editors show it: no header, a context menu of the
+// window's own, captions edited only when the window asks, the selection in a light blue and a
+// fixed width.
+void ruletree_setlook(TRuleTree *tree);
+
 // The checks of a caption typed for a group or rule node of the given kind ("cj", "key"…):
 // the text is trimmed; an unchanged one gives nothing, an empty one "名称不能为空", refused
 // characters "名称不能含有“< > [ ] = / @ %”等符号", a name the kind already holds (groups among
