@@ -24,13 +24,13 @@ TAboutBox::TAboutBox(QWidget *owner)
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
     ProgramIcon->setFixedSize(48, 48);
-    ProductName = new QLabel(QStringLiteral("Wordharvest3 基础版"), this);
+    ProductName = new QLabel(kAppTitle, this);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     QFont big = ProductName->font();
     big.setPointSize(12);
     big.setBold(true);
     ProductName->setFont(big);
-    Version = new QLabel(QStringLiteral("3.1.11"), this);
+    Version = new QLabel(kProductVersion, this);
     Version->setObjectName(QStringLiteral("Version"));
     OKButton = new QPushButton(QStringLiteral("确定"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

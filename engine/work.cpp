@@ -50,7 +50,6 @@ qint64 starttick = 0;
 std::function<bool(const QString &, QString &)> TFrm_work::chkplan_hook;
 QList<std::function<void()>> TFrm_work::closing_hooks;
 
-static const QString kCaption = QStringLiteral("Wordharvest3 基础版 v3.1.11");
 
 QString inifile_path()
 {
@@ -236,7 +235,7 @@ void TFrm_work::FormCreate(const QStringList &args)
         tray->setToolTip(kCaption);
         tray->show();
         if (QSystemTrayIcon::supportsMessages())
-            tray->showMessage(QStringLiteral("Wordharvest3 基础版"), QStringLiteral("v3.1.11"),
+            tray->showMessage(kAppTitle, QStringLiteral("v") + kProductVersion,
                               QSystemTrayIcon::Information, 100);
     }
     {

@@ -198,6 +198,11 @@ private:
 
 extern TFrm_work *Frm_work;
 
+// The product's name and version as the windows show them.
+inline const QString kAppTitle = QStringLiteral("Wordharvest3 基础版");
+inline const QString kProductVersion = QStringLiteral("3.1.11");
+inline const QString kCaption = kAppTitle + QStringLiteral(" v") + kProductVersion;
+
 // The guarded refusal text of every command while a job runs.
 inline const QString kWorkingRefusal = QStringLiteral("正在工作，请停止后使用本项操作！");
 // The lock password check of the guarded commands: true when unlocked or the right password is typed.

@@ -30,8 +30,6 @@
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Wordharvest3 基础版");
-
 void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
 
 // The list area rule as a pattern: literal text, "<%var%>" any run, "<%content%>" the area.
@@ -182,7 +180,7 @@ void TFrm_work::workcjlist()
                                       100);
             }
             set_apptitle(name + QStringLiteral("  -  ") + kAppTitle);
-            setWindowTitle(name + QStringLiteral("  -  ") + kAppTitle + QStringLiteral(" v") + QStringLiteral("3.1.11"));
+            setWindowTitle(name + QStringLiteral("  -  ") + kCaption);
         }
     }
 

@@ -39,8 +39,6 @@ int timedtick = 0;
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Wordharvest3 基础版");
-
 QString timeofday() { return clock_now().time().toString(QStringLiteral("hh:mm:ss")); }
 
 void log_interrupted()
@@ -324,7 +322,7 @@ void TFrm_work::workcurplan()
                 automode = false;
                 curplanid.clear();
                 set_apptitle(kAppTitle);
-                setWindowTitle(kAppTitle + QStringLiteral(" v3.1.11"));
+                setWindowTitle(kCaption);
                 return;
             }
             const int at = int(ticked.indexOf(current));
