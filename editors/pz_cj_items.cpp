@@ -306,7 +306,7 @@ void TFrm_pz_cj::itemExit(QObject *o)
         auto *m = static_cast<QPlainTextEdit *>(o);
         const TPosMsg p = template_check(m->toPlainText(), 0);
         if (p.X > 0) {
-            msgbox(QStringLiteral("规则标记使用错误，请修改") + p.Msg);
+            msgbox(QStringLiteral("规则标记使用错误，请修改"));
             select_fault(m, p);
         }
         return;

@@ -856,6 +856,37 @@ private slots:
         }
     }
 
+    void listPageTagCheck_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("area: touching tags") << "MRange" << "<%content%><%var%>" << "规则标记使用错误，请修改" << "%><%";
+        QTest::newRow("analysis: two sub-loops as well") << "Mlistfx" << "<%l=a%><%title%><%content%><%l=b%>"
+                                                          << "规则标记使用错误，请修改" << "%><%";
+        QTest::newRow("analysis: clean") << "Mlistfx" << "<a href=\"<%fileid%>\"><%title%></a>" << "" << "";
+    }
+    void listPageTagCheck()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, selected);
+        auto w = make(11);
+        auto *m = w->findChild<QPlainTextEdit *>(field);
+        QVERIFY(m);
+        m->setPlainText(typed);
+        // The message of the main list fields alone, the fault selected, the text kept.
+        QCOMPARE(testsupport::stderr_of([&] {
+                     QFocusEvent leave(QEvent::FocusOut);
+                     QApplication::sendEvent(m, &leave);
+                 }).trimmed(),
+                 message);
+        QCOMPARE(m->textCursor().selectedText(), selected);
+        QCOMPARE(m->toPlainText(), typed);
+    }
+
     void listPageSaveMessages_data()
     {
         QTest::addColumn<QString>("name");
