@@ -692,6 +692,12 @@ private slots:
         }
         if (message.contains("尚未关联"))
             QCOMPARE(w->PageControl1->currentIndex(), 3);
+        if (message.isEmpty())
+            return;
+        // 取消 keeps the window open while the refusal stands, and says why.
+        w->show();
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_cancel->click(); }).trimmed(), message);
+        QVERIFY(w->isVisible());
     }
 
     void fixedItemsAreLocked_data()
