@@ -23,9 +23,13 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
 // accessdelay is the collection rule's.  A failure keeps the value and answers false.
 bool trans_post(const TRDataPost &rule, int accessdelay, QString &value);
 
-// Local conversions (no request); the result has the length of the text.
-void totraditional(const QString &text, QString &result);
-void tosimplified(const QString &text, QString &result);
+// Local conversions (no request); the result has the length of the text.  False, with the
+// text as result, when OpenCC or its dictionaries cannot be loaded.
+bool totraditional(const QString &text, QString &result);
+bool tosimplified(const QString &text, QString &result);
+// The OpenCC configurations of the two directions (names in OpenCC's data folder, or paths);
+// "s2t.json" and "t2s.json" unless set.  Lets a broken installation be reproduced.
+void trans_setscriptconfigs(const QString &s2t, const QString &t2s);
 
 // Service B's name of a language pair: "zh-CN" to "en" is "ZH_CN2EN".
 QString trans_typeb(const QString &source, const QString &target);

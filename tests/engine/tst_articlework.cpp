@@ -356,6 +356,19 @@ private slots:
                                                     << QStringList{"e_01=p1", "e_02=p2", "e_03=p3末页", "e_04=p4"}
                                                     << QStringList{"e_02", "e_03"} << QStringList{"e_04"}
                                                     << "p1#-0-#p2#-0-#p3末页";
+        // The codes are found whatever the case of A-Z.
+        QVariantMap lastcase = up;
+        lastcase["subpageendcode"] = "END";
+        lastcase["spendcodevalid"] = 1;
+        QTest::newRow("end code in another case") << lastcase << "f_01.html"
+                                                  << QStringList{"f_01=p1", "f_02=p2end", "f_03=p3"}
+                                                  << QStringList{"f_02"} << QStringList{"f_03"} << "p1#-0-#p2end";
+        QVariantMap validcase = up;
+        validcase["subpagecode"] = "Article";
+        validcase["spcodevalid"] = 1;
+        QTest::newRow("valid-page code in another case")
+            << validcase << "g_01.html" << QStringList{"g_01=p1", "g_02=p2ARTICLE", "g_03=p3"}
+            << QStringList{"g_02", "g_03"} << QStringList{"g_04"} << "p1#-0-#p2ARTICLE";
         const QVariantMap collected{{"subpageflag", 1}, {"subpagemax", 3}, {"RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">"}};
         const QString links = "<a class=\"pg\" href=\"m_1.html\"><a class=\"pg\" href=\"m_2.html\">"
                               "<a class=\"pg\" href=\"M_2.HTML\"><a class=\"pg\" href=\"m_3.html\"><a class=\"pg\" href=\"m_4.html\">";
