@@ -178,6 +178,27 @@ private slots:
         QVERIFY2(ru.ru_maxrss < 700 * 1024, qPrintable(QString::number(ru.ru_maxrss)));
     }
 
+    // A large page below the cap arrives whole, and the routine holds a few copies of it at most.
+    void largePageWhole()
+    {
+        const QByteArray body = QByteArray(50 << 20, 'a');
+        peers::CannedPage big;
+        big.contentType = "text/html; charset=utf-8";
+        big.body = body;
+        web.setPage("/big.html", big);
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        QString url = web.url("/big.html"), content, cookies;
+        QVERIFY(url_get(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(content.size(), body.size());
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        // The fixture's own copies of the page count here too.
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 8 * 50 * 1024,
+                 qPrintable(QString("%1 KB -> %2 KB").arg(before.ru_maxrss).arg(after.ru_maxrss)));
+        web.setPage("/big.html", peers::CannedPage());
+    }
+
     // A download has its own, larger cap: the file and its part are dropped, the call fails.
     void downloadCapped_data()
     {
