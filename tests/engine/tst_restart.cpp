@@ -168,6 +168,7 @@ private slots:
         QString cert, key;
         QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
         QVERIFY(web.start(cert, key));
+        qputenv("CURL_CA_BUNDLE", cert.toLocal8Bit()); // the program trusts this server
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(),
                                                  {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
@@ -262,6 +263,7 @@ private slots:
         QString cert, key;
         QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
         QVERIFY(web.start(cert, key));
+        qputenv("CURL_CA_BUNDLE", cert.toLocal8Bit()); // the program trusts this server
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html",
                                                               "wordharvest", kRestartProgram}));
