@@ -264,8 +264,9 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
-    const QString encoded = form_encode(text, codepage);
-    if (encoded.isEmpty() && !text.isEmpty()) {
+    bool encodable = true;
+    const QString encoded = form_encode(text, codepage, &encodable);
+    if (!encodable || (encoded.isEmpty() && !text.isEmpty())) {
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
@@ -275,9 +276,12 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         ok = trans_service_a(source, target, encoded, translated, accessdelay);
     else if (transmod == 1)
         ok = trans_service_b(trans_typeb(source, target), encoded, translated, accessdelay);
-    // A service that failed, was stopped or gave back nothing usable keeps the value.
+    // A service that failed, was stopped or gave back nothing usable leaves an empty result:
+    // the caller stores it, and the value's own checks (empty value, length range) then fail the
+    // article instead of publishing the untranslated text.
     if (!ok || (translated.isEmpty() && !text.isEmpty())) {
         addlog(LogView::Info, kFailed, logcolor::green);
+        result.clear();
         return false;
     }
     result = translated;
@@ -287,8 +291,8 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
 bool trans_post(const TRDataPost &rule, int accessdelay, QString &value)
 {
     QString result;
-    if (!trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay, rule.codepage))
-        return false;
+    const bool ok = trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay,
+                               rule.codepage);
     value = result;
-    return true;
+    return ok;
 }

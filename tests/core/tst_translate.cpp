@@ -156,6 +156,17 @@ private slots:
                                           "&ie=UTF-8&oe=UTF-8"));
     }
 
+    // A text the code page cannot hold is not sent with "?" in it: the text stays and the
+    // failure is logged.
+    void unencodableTextKeepsValue()
+    {
+        QString result;
+        QVERIFY(!trans_text(0, "zh-CN", "en", result, "你好👍", 0, 936));
+        QCOMPARE(result, QString("你好👍"));
+        QCOMPARE(log.count(kFailed, logcolor::green), 1);
+        QVERIFY(web.requests().isEmpty());
+    }
+
     // A conversion that cannot run (OpenCC's configuration or dictionaries missing or broken) is
     // no success: the text stays, the step answers false and says so in red.
     void scriptConversionCannotRun_data()
@@ -275,8 +286,8 @@ private slots:
     }
 
     // Every attempt failing, an answer without a translation, or Stop during the access delay:
-    // the value is kept and the failure logged.
-    void failureKeepsValue_data()
+    // the result is empty and the failure logged.
+    void failureEmptiesValue_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("requests");
@@ -286,7 +297,7 @@ private slots:
         QTest::newRow("nothing to cut") << 2 << 1 << 0;
         QTest::newRow("stopped in the delay") << 3 << 0 << 0;
     }
-    void failureKeepsValue()
+    void failureEmptiesValue()
     {
         QFETCH(int, kind);
         QFETCH(int, requests);
@@ -308,7 +319,8 @@ private slots:
         QString result = "unchanged";
         QVERIFY(!trans_text(1, "zh-CN", "en", result, "你好", delay, 0));
         QVERIFY(t.elapsed() < 2000);
-        QCOMPARE(result, QString("你好"));
+        // Nothing translated is nothing to publish.
+        QCOMPARE(result, QString());
         QCOMPARE(int(hits), requests);
         QCOMPARE(log.count(kRetry, logcolor::green), retries);
         QCOMPARE(log.count(kFailed, logcolor::green), 1);
