@@ -116,7 +116,9 @@ void ie_cookie(const QString &url, QString &cookies) { cookies = cookies_for(url
 // The embedded browser is current Chromium: report the newest version the callers know.
 QString ie_version() { return QStringLiteral("11"); }
 
-bool ie_emulation(int) { return true; }
+// The embedded browser has no compatibility mode to set: nothing is written, nothing succeeds.
+bool ie_emulation_available() { return false; }
+bool ie_emulation(int) { return false; }
 
 QString ie_proxy()
 {
@@ -218,6 +220,8 @@ QString ie_version()
     RegCloseKey(key);
     return r == ERROR_SUCCESS ? QString::fromWCharArray(buf) : QString();
 }
+
+bool ie_emulation_available() { return true; }
 
 bool ie_emulation(int value)
 {
