@@ -338,14 +338,14 @@ QString url_encode(const QString &text, int codepage)
     return out;
 }
 
-QString form_encode(const QString &text, int codepage)
+QString form_encode(const QString &text, int codepage, bool *ok)
 {
     if (codepage == 0)
         codepage = 65001;
     QString source = text;
     if (codepage == 936)
         source.replace(QChar(0xA0), QLatin1Char(' '));
-    const QByteArray bytes = codepage_encode(source, codepage);
+    const QByteArray bytes = codepage_encode(source, codepage, ok);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

@@ -46,8 +46,10 @@ QString url_name(const QString &name);
 
 // Percent encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "%20".
 QString url_encode(const QString &text, int codepage);
-// Form encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "+".
-QString form_encode(const QString &text, int codepage);
+// Form encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "+".  ok, when
+// given, is false when the code page cannot hold every character of the text (those are sent
+// as "?"): callers that must not send a changed text fail on it.
+QString form_encode(const QString &text, int codepage, bool *ok = nullptr);
 // Form encoding in the system's ANSI code page.
 QString url_encode_ansi(const QString &text);
 // Percent decoding ("+" is a blank) of the bytes read in the code page; characters of the

@@ -69,7 +69,10 @@ QString url_against(const QString &base, const QString &link)
         return url_normalize(url_schemecolon(url_root(base)) + link);
     if (link.startsWith(QLatin1Char('/')))
         return url_normalize(url_root(base) + link);
-    if (!scheme.match(link).hasMatch() && !drive.match(link).hasMatch())
+    // A local path stays local only on a page that is itself a local file: a page from the web
+    // never makes the program read a file of this machine.
+    const bool localok = base.isEmpty() || url_islocal(base);
+    if (!scheme.match(link).hasMatch() && (!drive.match(link).hasMatch() || !localok))
         return url_normalize(url_dir(base) + link);
     return url_normalize(link);
 }
