@@ -45,6 +45,17 @@ bool open(const QString &connection, const QString &file, QString *error)
             *error = d.lastError().text();
         return false;
     }
+    // SQLite reads a file only when asked: a real question shows whether it is a database at all.
+    {
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master")) || !q.next()) {
+            if (error)
+                *error = q.lastError().text();
+            q = QSqlQuery();
+            d.close();
+            return false;
+        }
+    }
     register_functions(d);
     return true;
 }
