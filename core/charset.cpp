@@ -1,6 +1,8 @@
 #include "core/charset.h"
+#include "core/logsink.h"
 #include "platform/codepage.h"
 #include <QHash>
+#include <algorithm>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -64,7 +66,10 @@ const CodepageName codepage_names[] = {
     {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {38598, "ISO-8859-8-I"}, {28599, "ISO-8859-9"},
     {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {708, "ASMO-708"}, {720, "DOS-720"},
     {862, "ibm-862"}, {869, "ibm-869"}, {10000, "macintosh"}, {10006, "x-mac-greek"},
-    {10007, "x-mac-cyrillic"}, {10029, "x-mac-centraleurroman"}, {10081, "x-mac-turkish"},
+    {10007, "x-mac-cyrillic"}, {10017, "x-MacUkraine"}, {10029, "x-mac-centraleurroman"},
+    {10081, "x-mac-turkish"},
+    // Korean Wansung is the EUC form of KS X 1001.
+    {20949, "EUC-KR"},
     {57002, "x-iscii-de"}, {57003, "x-iscii-be"}, {57004, "x-iscii-ta"}, {57005, "x-iscii-te"},
     {57006, "x-iscii-as"}, {57007, "x-iscii-or"}, {57008, "x-iscii-ka"}, {57009, "x-iscii-ma"},
     {57010, "x-iscii-gu"}, {57011, "x-iscii-pa"},
@@ -177,12 +182,23 @@ int codepage_effective(int codepage)
     return codepage_known(codepage) ? codepage : ansi_codepage();
 }
 
-QByteArray codepage_encode(const QString &text, int codepage)
+QByteArray codepage_encode(const QString &text, int codepage, bool *ok)
 {
+    if (ok)
+        *ok = true;
     if (text.isEmpty())
         return {};
-    QStringEncoder enc(effective_name(codepage).constData(), QStringConverter::Flag::Stateless);
-    return enc.encode(text);
+    const QByteArray name = effective_name(codepage);
+    QStringEncoder enc(name.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray bytes = enc.encode(text);
+    if (ok) {
+        // Qt's own Latin-1 encoder puts "?" in silently; every other converter reports it.
+        bool lost = enc.hasError();
+        if (!lost && (name == "ISO-8859-1" || name == "latin1"))
+            lost = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+        *ok = !lost;
+    }
+    return bytes;
 }
 
 bool codepage_decode_strict(const QByteArray &bytes, int codepage, QString &text)
@@ -216,9 +232,11 @@ QString bytes_totext(const QByteArray &bytes, const QString &headers, int codepa
     if (codepage == 0)
         codepage = bom_codepage(bytes);
     if (codepage == 0 && !headers.isEmpty()) {
-        // A quoted value (charset="utf-8") counts as well.
-        static const QRegularExpression header(QStringLiteral("Content-Type:.*?charset\\s*?=\\s*?[\"']?([\\w-]+?)[\"']?\\r"),
-                                               QRegularExpression::CaseInsensitiveOption);
+        // A quoted value (charset="utf-8") counts as well, and so does a Content-Type that is the
+        // last header of a header text without its closing line break.
+        static const QRegularExpression header(
+            QStringLiteral("Content-Type:.*?charset\\s*?=\\s*?[\"']?([\\w-]+?)[\"']?(?:\\r|\\n|$)"),
+            QRegularExpression::CaseInsensitiveOption);
         codepage = charset_codepage(charset_in(headers, header));
     }
     if (codepage == 0) {
@@ -234,6 +252,10 @@ QString bytes_totext(const QByteArray &bytes, const QString &headers, int codepa
             name = charset_in(ansi, xml);
         codepage = charset_codepage(name);
     }
+    if (codepage != 0 && !codepage_known(codepage))
+        addlog(LogView::Info,
+               QStringLiteral("警告：无法按代码页 %1 转换网页编码，已按系统默认代码页 %2 读取").arg(codepage).arg(ansi_codepage()),
+               logcolor::purple);
     QString text;
     codepage_decode_strict(bytes, codepage, text);
     if (text.isEmpty())

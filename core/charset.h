@@ -19,7 +19,8 @@ bool bytes_equal(const QByteArray &a, const QByteArray &b, qsizetype count);
 // Decodes a fetched page or a local file.  headers: the raw response headers (empty for
 // files); codepage: the rule's code page, 0 to detect it from the byte-order mark, the
 // Content-Type header, a meta tag or an XML declaration, in that order.  A strict decoding
-// that fails is followed by a lenient one and then by the ANSI code page.
+// that fails is followed by a lenient one and then by the ANSI code page.  A code page that the
+// converters do not know is read in the ANSI code page, and the work log says so.
 QString bytes_totext(const QByteArray &bytes, const QString &headers, int codepage);
 // Lenient conversion: invalid sequences become replacement characters.  Empty input gives an
 // empty text.
@@ -35,8 +36,9 @@ int codepage_ansi();
 bool codepage_known(int codepage);
 // The code page that conversions really use: 0 and unknown code pages become ANSI.
 int codepage_effective(int codepage);
-// The text's bytes in the code page; characters it cannot hold become "?".
-QByteArray codepage_encode(const QString &text, int codepage);
+// The text's bytes in the code page; characters it cannot hold become "?" (or the converter's
+// substitute), and ok, when given, says whether every character came through.
+QByteArray codepage_encode(const QString &text, int codepage, bool *ok = nullptr);
 // Strict decoding: false (and an empty text) when the bytes are not valid in the code page.
 // A byte-order mark is kept as the first character.
 bool codepage_decode_strict(const QByteArray &bytes, int codepage, QString &text);

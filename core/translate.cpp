@@ -40,16 +40,19 @@ QString endpoint(const QString &key, const QString &builtin)
 class Converter {
 public:
     explicit Converter(const char *config) : m_config(config) {}
-    ~Converter()
+    ~Converter() { close(); }
+    void setConfig(const QByteArray &config)
     {
-        if (m_od != reinterpret_cast<opencc_t>(-1) && m_od)
-            opencc_close(m_od);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        close();
+        m_config = config;
     }
+    // False when OpenCC cannot load the configuration or its dictionaries, or fails to convert.
     bool convert(const QString &text, QString &out)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_od)
-            m_od = opencc_open(m_config);
+            m_od = opencc_open(m_config.constData());
         if (m_od == reinterpret_cast<opencc_t>(-1))
             return false;
         const QByteArray in = text.toUtf8();
@@ -62,27 +65,41 @@ public:
     }
 
 private:
-    const char *m_config;
+    void close()
+    {
+        if (m_od != reinterpret_cast<opencc_t>(-1) && m_od)
+            opencc_close(m_od);
+        m_od = nullptr;
+    }
+    QByteArray m_config;
     opencc_t m_od = nullptr;
     std::mutex m_mutex;
 };
+
+Converter &converter(bool traditional)
+{
+    static Converter s2t("s2t.json"), t2s("t2s.json");
+    return traditional ? s2t : t2s;
+}
 #endif
 
 // The script conversion keeps the text's length (callers may rely on positions): the phrase-aware
 // conversion of the whole text is taken when it keeps the length, else the text is converted
 // character by character, keeping any character whose conversion would change the length.
-QString convert_script(const QString &text, bool traditional)
+// False, with the text unchanged, when the conversion cannot run.
+bool convert_script(const QString &text, bool traditional, QString &result)
 {
-    if (text.isEmpty())
-        return text;
+    result = text;
 #ifdef WH_HAVE_OPENCC
-    static Converter s2t("s2t.json"), t2s("t2s.json");
-    Converter &conv = traditional ? s2t : t2s;
+    Converter &conv = converter(traditional);
     QString out;
+    // Also an empty text asks the converter: a missing installation shows at the first call.
     if (!conv.convert(text, out))
-        return text;
-    if (out.size() == text.size())
-        return out;
+        return false;
+    if (out.size() == text.size()) {
+        result = out;
+        return true;
+    }
     out.clear();
     for (int i = 0; i < text.size(); ++i) {
         const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
@@ -91,11 +108,12 @@ QString convert_script(const QString &text, bool traditional)
         out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
         i += n - 1;
     }
-    return out;
+    result = out;
+    return true;
 #else
     Q_UNUSED(traditional);
+    return false;
 #endif
-    return text;
 }
 
 // The form post to a service with its attempts; the answer of the last attempt, empty when
@@ -111,7 +129,7 @@ bool service_post(const QString &url, const QStringList &fields, int accessdelay
         delay(accessdelay * 1000);
         int status = 0;
         QString cookies;
-        const bool ok = url_post(status, answer, cookies, false, !rdatabase.proxyget, false, false, 65001, false,
+        const bool ok = url_post(status, answer, cookies, false, rdatabase.proxyget, false, false, 65001, false,
                                  false, false, data, QString(), url);
         if (run_stopped(stopflag)) {
             answer.clear();
@@ -140,8 +158,19 @@ const QString kWs = QStringLiteral("[\\s\\x{3000}]*");
 QString trans_endpoint_a() { return endpoint(QStringLiteral("serviceA"), QStringLiteral("http://translate.google.com/translate_a/t")); }
 QString trans_endpoint_b() { return endpoint(QStringLiteral("serviceB"), QStringLiteral("http://fanyi.youdao.com/translate")); }
 
-void totraditional(const QString &text, QString &result) { result = convert_script(text, true); }
-void tosimplified(const QString &text, QString &result) { result = convert_script(text, false); }
+bool totraditional(const QString &text, QString &result) { return convert_script(text, true, result); }
+bool tosimplified(const QString &text, QString &result) { return convert_script(text, false, result); }
+
+void trans_setscriptconfigs(const QString &s2t, const QString &t2s)
+{
+#ifdef WH_HAVE_OPENCC
+    converter(true).setConfig(s2t.toLocal8Bit());
+    converter(false).setConfig(t2s.toLocal8Bit());
+#else
+    Q_UNUSED(s2t);
+    Q_UNUSED(t2s);
+#endif
+}
 
 QString trans_typeb(const QString &source, const QString &target)
 {
@@ -221,13 +250,13 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         return true;
     if (transmod == 3) {
         const QString pair = source + target;
-        if (pair == QLatin1String("zh-CNzh-TW")) {
-            totraditional(text, result);
-            return true;
-        }
-        if (pair == QLatin1String("zh-TWzh-CN")) {
-            tosimplified(text, result);
-            return true;
+        const bool tw = pair == QLatin1String("zh-CNzh-TW");
+        if (tw || pair == QLatin1String("zh-TWzh-CN")) {
+            if (tw ? totraditional(text, result) : tosimplified(text, result))
+                return true;
+            // A conversion that cannot run is no success: the step fails, in red.
+            addlog(LogView::Info, QStringLiteral("错误：简繁转换失败，无法载入OpenCC转换词典"), logcolor::red);
+            return false;
         }
         // The same language in and out needs nothing; any other pair cannot be done locally.
         if (source == target)
@@ -235,8 +264,9 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
-    const QString encoded = form_encode(text, codepage);
-    if (encoded.isEmpty() && !text.isEmpty()) {
+    bool encodable = true;
+    const QString encoded = form_encode(text, codepage, &encodable);
+    if (!encodable || (encoded.isEmpty() && !text.isEmpty())) {
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
@@ -246,9 +276,12 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         ok = trans_service_a(source, target, encoded, translated, accessdelay);
     else if (transmod == 1)
         ok = trans_service_b(trans_typeb(source, target), encoded, translated, accessdelay);
-    // A service that failed, was stopped or gave back nothing usable keeps the value.
+    // A service that failed, was stopped or gave back nothing usable leaves an empty result:
+    // the caller stores it, and the value's own checks (empty value, length range) then fail the
+    // article instead of publishing the untranslated text.
     if (!ok || (translated.isEmpty() && !text.isEmpty())) {
         addlog(LogView::Info, kFailed, logcolor::green);
+        result.clear();
         return false;
     }
     result = translated;
@@ -258,8 +291,8 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
 bool trans_post(const TRDataPost &rule, int accessdelay, QString &value)
 {
     QString result;
-    if (!trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay, rule.codepage))
-        return false;
+    const bool ok = trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay,
+                               rule.codepage);
     value = result;
-    return true;
+    return ok;
 }

@@ -12,20 +12,27 @@ struct TRDataPost;
 
 // Translates text from source to target language by transmod: 0 service A, 1 service B,
 // 3 local conversion ("zh-CN" and "zh-TW" only).  result is the translation on
-// success.  Nothing is done (result is the text, true) when a language is empty.  A translation
-// that fails or is stopped never leaves an empty value behind: result stays the text, the work
-// log gets "状态：翻译失败", and the answer is false.  codepage is the publishing rule's code page,
-// in which the text is form-encoded for the services (UTF-8 for 0).
+// success.  Nothing is done (result is the text, true) when a language is empty.  A service
+// that fails, is stopped or answers nothing usable leaves result empty, so that the value's own
+// checks fail the article; a text that cannot be encoded for the services, or a language pair
+// that cannot be converted locally, keeps result as the text.  Every failure logs
+// "状态：翻译失败" and answers false.  codepage is the publishing rule's code page, in which the
+// text is form-encoded for the services (UTF-8 for 0).
 bool trans_text(int transmod, const QString &source, const QString &target, QString &result, const QString &text,
                 int accessdelay, int codepage);
 
 // Translates value in place as the publishing rule says (its mode, languages and code page);
-// accessdelay is the collection rule's.  A failure keeps the value and answers false.
+// accessdelay is the collection rule's.  value becomes what trans_text leaves in result (empty
+// after a failed service); false on any failure.
 bool trans_post(const TRDataPost &rule, int accessdelay, QString &value);
 
-// Local conversions (no request); the result has the length of the text.
-void totraditional(const QString &text, QString &result);
-void tosimplified(const QString &text, QString &result);
+// Local conversions (no request); the result has the length of the text.  False, with the
+// text as result, when OpenCC or its dictionaries cannot be loaded.
+bool totraditional(const QString &text, QString &result);
+bool tosimplified(const QString &text, QString &result);
+// The OpenCC configurations of the two directions (names in OpenCC's data folder, or paths);
+// "s2t.json" and "t2s.json" unless set.  Lets a broken installation be reproduced.
+void trans_setscriptconfigs(const QString &s2t, const QString &t2s);
 
 // Service B's name of a language pair: "zh-CN" to "en" is "ZH_CN2EN".
 QString trans_typeb(const QString &source, const QString &target);

@@ -16,6 +16,7 @@
 #include "platform/shellrun.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QUrl>
 #include <exception>
 
 bool restartflag = false;
@@ -90,15 +91,26 @@ bool refresh_updater(const TUpdateInfo &u)
 
 QString product_site()
 {
+    // No made-up default: a server nobody here owns must never serve pages or programs to us.
     QString s = IniFile(ini_path()).readString(QStringLiteral("product"), QStringLiteral("site")).trimmed();
-    if (s.isEmpty())
-        s = QStringLiteral("http://www.wordharvest.cn/");
-    if (!s.endsWith(QLatin1Char('/')))
+    if (!s.isEmpty() && !s.endsWith(QLatin1Char('/')))
         s += QLatin1Char('/');
     return s;
 }
 
-QString product_url(const QString &page) { return product_site() + page; }
+bool update_urlok(const QString &site, const QString &url)
+{
+    const QUrl s(site), u(url);
+    return s.isValid() && u.isValid() && s.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+           && u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !s.host().isEmpty()
+           && s.host().compare(u.host(), Qt::CaseInsensitive) == 0 && s.port(443) == u.port(443);
+}
+
+QString product_url(const QString &page)
+{
+    const QString site = product_site();
+    return site.isEmpty() ? QString() : site + page;
+}
 
 bool update_parse(const QString &text, TUpdateInfo &info)
 {
@@ -139,9 +151,19 @@ bool update_check(int mode, const QString &extra, const QString &productkey)
     WorkGuard busy;
     if (productkey.isEmpty())
         return false;
+    const QString site = product_site();
+    if (site.isEmpty()) {
+        info(kNoUpdateServer, logcolor::green);
+        return false;
+    }
+    // The update decides which program runs next: only over https, from the configured host.
+    if (!update_urlok(site, site)) {
+        info(QStringLiteral("\r\n升级服务器地址不是https地址，不检查更新"), logcolor::red);
+        return false;
+    }
     TUpdateInfo u;
-    const QString text = url_getretry(product_url(QStringLiteral("update/") + productkey + QStringLiteral("update.inf")),
-                                      0, false);
+    const QString text = url_getretry(site + QStringLiteral("update/") + productkey + QStringLiteral("update.inf"), 0,
+                                      false);
     if (!update_parse(text, u)) {
         info(QStringLiteral("\r\n未连接到QX升级中心"), logcolor::green);
         return false;
@@ -154,6 +176,11 @@ bool update_check(int mode, const QString &extra, const QString &productkey)
     }
     const QString version = file_version(updater);
     if (ver_compare(u.updaterver, version) > 0 || update_size(u.updatersize) != size) {
+        if (!update_urlok(site, u.updaterurl)) {
+            info(QStringLiteral("\r\n升级程序地址不是升级服务器的https地址，拒绝下载：") + u.updaterurl, logcolor::red);
+            info(QStringLiteral("\r\n升级程序qxrs.exe更新失败，升级未完成"), logcolor::green);
+            return false;
+        }
         if (!refresh_updater(u)) {
             info(QStringLiteral("\r\n升级程序qxrs.exe更新失败，升级未完成"),
                  logcolor::green);

@@ -20,9 +20,17 @@ extern bool restartflag;
 extern QString restartextra;
 
 // The product web server's address: [product] site of the settings file ("Wordharvest.ini"),
-// with a trailing "/".  The welcome page, the help pages and the update folder lie below it.
+// with a trailing "/"; empty when the settings name none (there is no built-in server).  The
+// welcome page, the help pages and the update folder lie below it.
 QString product_site();
+// The page below the product site; empty when no site is set.
 QString product_url(const QString &page);
+// An address the update may take: https, on the host (and port) of the site, which must be
+// https itself.
+bool update_urlok(const QString &site, const QString &url);
+// What the update check says when the settings name no product site.
+inline const QString kNoUpdateServer = QStringLiteral("\r\n未设置升级服务器，不检查更新");
+inline const QString kNoUpdateServerBox = QStringLiteral("未设置升级服务器（设置文件[product] site），无法检查更新。");
 
 // The four fields of the update text, each written "#name=value#" anywhere in it.
 struct TUpdateInfo {

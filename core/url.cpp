@@ -174,12 +174,13 @@ QString url_resolve(const QString &base, const QString &link)
 {
     if (link.isEmpty())
         return base;
+    // Dot segments go once the address is whole, so one page has one address.
     if (link.startsWith(QLatin1String("//")))
-        return url_schemecolon(base) + link;
+        return url_normalize(url_schemecolon(base) + link);
     if (link.startsWith(QLatin1Char('/')))
-        return url_root(base) + link;
+        return url_normalize(url_root(base) + link);
     if (has_scheme(link))
-        return link;
+        return url_normalize(link);
     if (link.startsWith(QLatin1Char('?')) || link.startsWith(QLatin1Char('#'))) {
         // As browsers do: a query replaces the page's query, a fragment its fragment.
         QString page = url_nofragment(base);
@@ -188,46 +189,56 @@ QString url_resolve(const QString &base, const QString &link)
             if (q >= 0)
                 page.truncate(q);
         }
-        return page + link;
+        return url_normalize(page + link);
     }
-    return url_dir(base) + link;
+    return url_normalize(url_dir(base) + link);
 }
+
+namespace {
+
+// The dot segments of a path that begins with "/" removed as a browser removes them: "." goes,
+// ".." takes the segment before it along (never above the start), and a path that ends in
+// either keeps its closing "/".
+QString path_removedots(const QString &path)
+{
+    const QStringList segments = path.mid(1).split(QLatin1Char('/'));
+    QStringList out;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QString &seg = segments.at(i);
+        const bool last = i + 1 == segments.size();
+        if (seg == QLatin1String(".") || seg == QLatin1String("..")) {
+            if (seg.size() == 2 && !out.isEmpty())
+                out.removeLast();
+            if (last)
+                out << QString();
+            continue;
+        }
+        out << seg;
+    }
+    return QLatin1Char('/') + out.join(QLatin1Char('/'));
+}
+
+} // namespace
 
 QString url_normalize(const QString &url)
 {
-    const qsizetype q = url.indexOf(QLatin1Char('?'));
-    const QString query = q >= 0 ? url.mid(q) : QString();
-    QString path = q >= 0 ? url.left(q) : url;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString prefix;
-    const qsizetype sch = path.indexOf(QLatin1String("://"));
-    if (sch >= 0) {
-        prefix = path.left(sch + 3);
-        path.remove(0, sch + 3);
+    // The query and the fragment are not part of the path.
+    qsizetype end = url.size();
+    for (QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = url.indexOf(c);
+        if (at >= 0 && at < end)
+            end = at;
     }
-    const qsizetype first = path.indexOf(QLatin1Char('/'));
-    while (path.contains(QLatin1String("/."))) {
-        if (path.indexOf(QLatin1String("/./")) == first) {
-            path.remove(first + 1, 2);
-            continue;
-        }
-        if (path.indexOf(QLatin1String("/../")) == first) {
-            path.remove(first + 1, 3);
-            continue;
-        }
-        const qsizetype at = path.indexOf(QLatin1String("/."));
-        if (path.mid(at, 4) == QLatin1String("/../")) {
-            const qsizetype before = at > 0 ? path.lastIndexOf(QLatin1Char('/'), at - 1) : -1;
-            if (before < 0)
-                break;
-            path.remove(before, at + 3 - before);
-        } else if (path.mid(at, 3) == QLatin1String("/./")) {
-            path.remove(at + 1, 2);
-        } else {
-            break;
-        }
-    }
-    return prefix + path + query;
+    QString head = url.left(end);
+    const QString tail = url.mid(end);
+    head.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The path starts after the host (or the drive, or the first segment of a text without a
+    // scheme, which stands for a host).
+    const qsizetype sch = head.indexOf(QLatin1String("://"));
+    const qsizetype start = head.indexOf(QLatin1Char('/'), sch >= 0 ? sch + 3 : 0);
+    if (start < 0)
+        return head + tail;
+    return head.left(start) + path_removedots(head.mid(start)) + tail;
 }
 
 bool urls_absolute(const QString &base, const QString &exceptions, QString &links)
@@ -327,14 +338,14 @@ QString url_encode(const QString &text, int codepage)
     return out;
 }
 
-QString form_encode(const QString &text, int codepage)
+QString form_encode(const QString &text, int codepage, bool *ok)
 {
     if (codepage == 0)
         codepage = 65001;
     QString source = text;
     if (codepage == 936)
         source.replace(QChar(0xA0), QLatin1Char(' '));
-    const QByteArray bytes = codepage_encode(source, codepage);
+    const QByteArray bytes = codepage_encode(source, codepage, ok);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

@@ -20,10 +20,12 @@ QString url_root(const QString &url);
 // The address up to and including the last "/" of its path (the query does not count); an
 // address of a host alone gives the host followed by "/".
 QString url_dir(const QString &url);
-// The link made absolute against the page address.  A link of only a query ("?page=2") keeps
-// the page's path, one of only a fragment ("#top") the page's path and query.
+// The link made absolute against the page address, its dot segments removed (url_normalize).
+// A link of only a query ("?page=2") keeps the page's path, one of only a fragment ("#top") the
+// page's path and query.
 QString url_resolve(const QString &base, const QString &link);
-// "\" made "/", "." and ".." segments resolved (never above the host); the query untouched.
+// "\" made "/", "." and ".." segments of the path removed as a browser does (never above the
+// host); the query and the fragment untouched.
 QString url_normalize(const QString &url);
 // Every line of links made absolute against base, except lines containing one of the
 // exception lines; the list comes back joined by "#-0-#".  False for a blank base or list,
@@ -44,8 +46,10 @@ QString url_name(const QString &name);
 
 // Percent encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "%20".
 QString url_encode(const QString &text, int codepage);
-// Form encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "+".
-QString form_encode(const QString &text, int codepage);
+// Form encoding of the text's bytes in the code page (UTF-8 for 0); a blank is "+".  ok, when
+// given, is false when the code page cannot hold every character of the text (those are sent
+// as "?"): callers that must not send a changed text fail on it.
+QString form_encode(const QString &text, int codepage, bool *ok = nullptr);
 // Form encoding in the system's ANSI code page.
 QString url_encode_ansi(const QString &text);
 // Percent decoding ("+" is a blank) of the bytes read in the code page; characters of the

@@ -10,7 +10,10 @@
 #include "core/steps.h"
 #include "core/text.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/cj_zhengli.h"
 #include "editors/help.h"
+#include "editors/ruletest.h"
+#include "editors/win_regextool.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
 #include <QButtonGroup>
@@ -37,9 +40,10 @@
 #include <QWebEngineProfile>
 
 TFrm_pz_cj *Frm_pz_cj = nullptr;
-std::function<QWidget *(TCjEditor *, QWidget *)> TFrm_pz_cj::zhengli_page;
-std::function<void(QWidget *)> TFrm_pz_cj::zhengli_init;
-std::function<void(TCjEditor *, const QString &)> TFrm_pz_cj::runtest;
+// Every window has its real cleanup tab and step tests unless a caller plugs in others.
+std::function<QWidget *(TCjEditor *, QWidget *)> TFrm_pz_cj::zhengli_page = cj_zhengli_page;
+std::function<void(QWidget *)> TFrm_pz_cj::zhengli_init = cj_zhengli_init;
+std::function<void(TCjEditor *, const QString &)> TFrm_pz_cj::runtest = cj_runtest;
 
 namespace {
 
@@ -119,6 +123,7 @@ TFrm_pz_cj::~TFrm_pz_cj()
 {
     if (!m_closed)
         FormClose();
+    regextool_release(this);
     m_closed = true; // no exit handler runs while the controls go away
     if (Frm_pz_cj == this)
         Frm_pz_cj = nullptr;
@@ -230,10 +235,18 @@ void TFrm_pz_cj::buildLayout()
     connect(Btn_cancel, &QPushButton::clicked, this, &TFrm_pz_cj::Btn_cancelClick);
     connect(Btn_do, &QPushButton::clicked, this, &TFrm_pz_cj::Btn_doClick);
     connect(btn_addcj, &QPushButton::clicked, this, &TFrm_pz_cj::additem);
+    // Leaving a rule saves it first; a failed save keeps it selected.  The user's clicks and
+    // cursor keys are asked about before the tree moves, so a refusal changes nothing on screen.
+    T_cj->changing = [this](QTreeWidgetItem *) {
+        if (!m_ready || !m_rule.current())
+            return true;
+        Cj_End();
+        return m_saveok;
+    };
     connect(T_cj, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur, QTreeWidgetItem *prev) {
         if (!m_ready)
             return;
-        // Leaving a rule saves it first; a failed save keeps it selected.
+        // Moves made by the window's own commands save here (saved already: passes again).
         if (prev && cur != prev && m_rule.current()) {
             Cj_End();
             if (!m_saveok) {
@@ -564,6 +577,17 @@ QWidget *TFrm_pz_cj::buildZhengli()
         pl->addStretch(1);
     }
     l->addWidget(zhenglipage);
+    // The group test and the help panel stand in the row of the grid's buttons.
+    QHBoxLayout *row = nullptr;
+    if (auto *real = qobject_cast<TCjZhengliPage *>(zhenglipage))
+        row = real->toolrow;
+    if (!row) {
+        row = new QHBoxLayout;
+        row->addStretch(1);
+        l->addLayout(row);
+    }
+    row->insertWidget(row->count() - 1, testButton(QStringLiteral("TB13_1"), zhenglipage));
+    row->addWidget(newhelpbutton(QStringLiteral("Image10"), zhenglipage, [this](const QString &w) { showHelp(w); }));
     return tab;
 }
 

@@ -15,6 +15,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
+#include "editors/win_regextool.h"
 #include "editors/win_info.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
@@ -406,15 +407,17 @@ void TFrm_pz_cj::Cj_End()
     m_saveok = true;
     if (!m_rule.current())
         return;
-    pagessave();
-    if (m_saveok)
-        filetypeExit();
+    // The field checks first, the collection page being edited fifth: a rule with several
+    // faults reports the first of the fixed order and has its other fields tidied meanwhile.
+    filetypeExit();
     if (m_saveok)
         urlattrExit();
     if (m_saveok)
         filedownurlExit();
     if (m_saveok)
         filedownsignExit();
+    if (m_saveok)
+        pagessave();
     if (m_saveok) {
         usercodepage_save();
         configs_save();
@@ -515,8 +518,9 @@ bool TFrm_pz_cj::FormClose()
     if (!curplanid.isEmpty() && Frm_work)
         Frm_work->openworkquery(curplanid);
     closehelpwin();
-    // A step test still showing its log ends with the editor.
+    // A step test still showing its log ends with the editor; the regex tool outlives it.
     testinfo_close();
+    regextool_release(this);
     return true;
 }
 
@@ -793,10 +797,10 @@ void TFrm_pz_cj::btn_loginClick()
     }
     changed();
     QString cookies = lgcookies->toPlainText();
-    if (open_loginbrowser(this, url, QStringLiteral("cj"), cookies) && m_rule.current()) {
+    // Captured cookies are no typed change of what the lists collect: the unpublished
+    // articles of the plans stay.
+    if (open_loginbrowser(this, url, QStringLiteral("cj"), cookies) && m_rule.current())
         setValue(QStringLiteral("lgcookies"), to_crlf(cookies));
-        m_listreset = true;
-    }
 }
 
 void TFrm_pz_cj::codepageTest()

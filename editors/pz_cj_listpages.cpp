@@ -238,7 +238,7 @@ void TFrm_pz_cj::listpages_save()
     QString refused;
     if (name.isEmpty())
         refused = QStringLiteral("页面名称不能为空");
-    else if (name.size() > 20)
+    else if (name.toUcs4().size() > 20) // characters, whatever the message says
         refused = QStringLiteral("页面名称不能超过20字节");
     else
         for (int i = 0; i < Llistpages->count(); ++i)

@@ -81,7 +81,7 @@ QWidget *TFrm_pz_cj::buildPages()
     nh->addWidget(new QLabel(QStringLiteral("页面名称:"), tab));
     pagesname = new QLineEdit(tab);
     pagesname->setObjectName(QStringLiteral("pagesname"));
-    pagesname->setMaxLength(20);
+    // No length limit in the box: a name too long is refused with its message when saved.
     nh->addWidget(pagesname, 1);
     l->addLayout(nh, 0, 1, 1, 3);
     l->addWidget(new QLabel(QStringLiteral("本页采集数据项"), tab), 1, 1);
@@ -218,7 +218,7 @@ void TFrm_pz_cj::pagessave()
     QString refused;
     if (name.isEmpty())
         refused = QStringLiteral("页面名称不能为空");
-    else if (name.size() > 20)
+    else if (name.toUcs4().size() > 20) // characters, whatever the message says
         refused = QStringLiteral("页面名称不能超过20字节");
     else
         for (int i = 0; i < Lpages->count(); ++i)

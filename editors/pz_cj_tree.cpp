@@ -1,4 +1,5 @@
 // The collection rule editor's tree of groups and rules, its help panels and its opener.
+#include "core/article.h"
 #include "core/cleanuptags.h"
 #include "core/dm.h"
 #include "core/msg.h"
@@ -63,9 +64,31 @@ void TFrm_pz_cj::T_cjChange(QTreeWidgetItem *node)
     PageControl1->setEnabled(m_rule.current());
 }
 
+// What a new rule starts with: the four fixed data items with default options, a first
+// collection page that collects the three items the article page gives, so that a new
+// user finds the item and page tabs ready to fill.
+static void cjrule_newdefaults(const QString &id)
+{
+    static const QString kFlags = QStringLiteral("0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,");
+    const QString page = QStringLiteral("新页面1");
+    QStringList flags;
+    for (const QString &item : itemnames.mid(0, 4))
+        flags << QStringLiteral("<@%1@>%2<@/%1@>").arg(item, kFlags);
+    const QStringList onpage = itemnames.mid(0, 3);
+    sql::exec(sql::db(TDM::base_connection()),
+              QStringLiteral("update rule_c set userparaname=:names,userparaflag=:flags,pagesname=:page,"
+                             "pagesitem=:items where id=:id"),
+              {{QStringLiteral(":names"), itemnames.mid(0, 4).join(QStringLiteral("\r\n"))},
+               {QStringLiteral(":flags"), flags.join(QStringLiteral("\r\n"))},
+               {QStringLiteral(":page"), page},
+               {QStringLiteral(":items"),
+                QStringLiteral("<@%1@>%2<@/%1@>").arg(page, onpage.join(QStringLiteral("\r\n")))},
+               {QStringLiteral(":id"), id.toLongLong()}});
+}
+
 void TFrm_pz_cj::additem()
 {
-    if (!rule_additem(T_cj, kKind).isEmpty())
+    if (!rule_additem(T_cj, kKind, cjrule_newdefaults).isEmpty())
         changed();
 }
 
@@ -260,6 +283,18 @@ void TFrm_pz_cj::showHelp(const QString &which)
                               "下载在数据项采集之后进行。\n属性名例如：href、src、data\n扩展名例如：rar、zip、torrent\n"
                               "动态下载网址可填完整网址或网址的一部分，一行一个，常见于论坛附件。\n"
                               "thunder、flashget、qqdl 等专用下载链接，在其前缀列入动态下载网址、其属性列入属性名时会被解码。\n\n") +
+               tags;
+    } else if (which == QLatin1String("Image10")) {
+        title = QStringLiteral("帮助：数据整理");
+        body = QStringLiteral("整理组用来对数据项的内容再加工，例如去掉广告、链接和多余的代码。\n"
+                              "一个整理组可供多个数据项使用，在数据项页中为每个数据项选择前置或后置整理组。\n"
+                              "组内的规则从上到下依次执行，每条规则都作用于上一条规则的结果。"
+                              "例如第一条规则“<div<%var%></div>”已去掉整个层，第二条规则“<div<%var%>>”就再也匹配不到内容。\n"
+                              "保存整理组时，重复的规则只保留一条。\n"
+                              "整理组可以导出和导入，便于在规则之间共享。\n"
+                              "编辑整理组后请按“保存”；单击规则所在单元格右侧的“...”按钮编辑规则。\n"
+                              "整理组越多，采集越慢。\n"
+                              "各网站的垃圾代码各不相同，请用测试按钮或测试工具检验整理规则。\n\n") +
                tags;
     } else if (which == QLatin1String("Image3")) {
         title = QStringLiteral("帮助：访问设置-UserAgent标识");

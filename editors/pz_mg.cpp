@@ -544,6 +544,8 @@ void TFrm_pz_mg::T_keyChange(QTreeWidgetItem *node)
         m_rule.locate(d.id.toLongLong());
     if (m_rule.current())
         mg_init();
+    // Without a current rule the pages would take edits that go nowhere.
+    PageControl1->setEnabled(m_rule.current());
 }
 
 void TFrm_pz_mg::mg_init()
@@ -696,8 +698,20 @@ void TFrm_pz_mg::deletenode()
     if (isrule && m_rule.id() == id)
         m_rule.cancel();
     rule_delete(T_key, kKind);
-    if (isrule && m_rule.id() == id)
-        m_rule.locate(id);
+    // The save on the way out of the deleted rule finds its row gone and leaves no current row.
+    if (isrule && (m_rule.id() == id || !m_rule.current())) {
+        // The shown rule is gone (unless the delete was refused): the pages follow the rule
+        // now selected, or are disabled when a group or nothing is selected.
+        QTreeWidgetItem *now = T_key->currentItem();
+        if (now && !node_isgroup(now)) {
+            T_keyChange(now);
+        } else {
+            m_rule.locate(id);
+            PageControl1->setEnabled(m_rule.current());
+            if (!m_rule.current())
+                DBname->clear();
+        }
+    }
     changed();
 }
 

@@ -103,6 +103,9 @@ public:
 
     void done(int r) override;
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void buildLayout();
     QWidget *buildBasic();

@@ -8,6 +8,7 @@
 #include "editors/pz_plan.h"
 #include "editors/pz_plan_picker.h"
 #include "engine/work.h"
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQueryModel>
@@ -53,6 +54,16 @@ void TFrm_plan::Btn_cancelClick()
 {
     plan.cancel();
     reject();
+}
+
+void TFrm_plan::keyPressEvent(QKeyEvent *e)
+{
+    // Esc is 取消: the pending edit is dropped, not saved by the closing refresh.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Btn_cancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TFrm_plan::done(int r)

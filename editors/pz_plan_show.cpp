@@ -303,7 +303,9 @@ void TFrm_plan::showplan()
     rulemg->pick(plan.text(QStringLiteral("rulemg")));
     m_showing = false;
     // Showing a plan counts as a change of its controls, so the values kept outside the
-    // plain columns are written in their current form at the next save.
+    // plain columns are written in their current form at the next save, and the plan's
+    // count of runs left today starts again at its limit when it differs from it.
+    daylimitchange();
     enableapply();
 }
 
@@ -354,10 +356,9 @@ void TFrm_plan::saveplan()
     m_checkflag = true;
     if (!plan.hasRow() || !Btn_apply->isEnabled())
         return;
+    // One statement writes the plan with its timing window, logs and configs: all or nothing.
     plan.set(QStringLiteral("autotime"), autotime_text());
-    plan.post();
     plan.set(QStringLiteral("logs"), logs_text());
-    plan.post();
     plan.set(QStringLiteral("configs"), configs_text());
     plan.post();
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,8 @@ void TFrm_pz_post::savecycle()
     if (!bind->hasrow())
         return;
     checkflag = true;
+    // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
+    bind->begin();
     const QList<QPair<QLineEdit *, QString>> names = {{ptitle, QStringLiteral("ptitle")},
                                                       {pcontent, QStringLiteral("pcontent")},
                                                       {puser, QStringLiteral("puser")},
@@ -197,14 +200,19 @@ void TFrm_pz_post::savecycle()
         bind->set(QStringLiteral("usercodepage"), usercodepage->text());
         writetranslang();
     }
-    if (!checkflag)
-        return;
-    if (Btn_apply->isEnabled())
-        writeconfigs();
-    if (Grid->Btn_save->isEnabled())
-        savegrid();
-    TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
-    bind->post();
+    if (checkflag) {
+        if (Btn_apply->isEnabled())
+            writeconfigs();
+        if (Grid->Btn_save->isEnabled())
+            savegrid();
+        TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
+        bind->post();
+    }
+    QString error;
+    if (!bind->end(&error)) {
+        checkflag = false;
+        msgbox(error, QString(), MsgKind::Error);
+    }
 }
 
 void TFrm_pz_post::applyclick()
@@ -278,18 +286,31 @@ void TFrm_pz_post::cmd_delete()
         return;
     if (!msgbox(QStringLiteral("是否要删除？"), QStringLiteral("询问"), MsgKind::Question))
         return;
+    // rule_delete frees the node: what is needed of it is read first.
     const QString id = node_data(node).id;
+    const bool group = node_isgroup(node);
     // The rule being deleted is not saved on its way out.
     treeready = false;
     rule_delete(T_post, kKind);
     treeready = true;
-    if (!node_isgroup(node) && !ruletree_find(id, T_post) && bind->id() == id) {
+    if (!group && bind->id() == id && !ruletree_find(id, T_post)) {
+        // The shown rule is gone: show the rule now selected, or nothing.
         bind->unload();
-        if (QTreeWidgetItem *now = T_post->currentItem(); now && !node_isgroup(now) && bind->load(node_data(now).id))
+        QTreeWidgetItem *now = T_post->currentItem();
+        if (!(now && !node_isgroup(now) && bind->load(node_data(now).id)))
+            clearrule();
+        else
             showrule();
     }
     rule_open(Qpost, kKind);
     enableapply();
+}
+
+void TFrm_pz_post::clearrule()
+{
+    // No rule is shown: the pages take no edits that would go nowhere.
+    Lname->clear();
+    Pages->setEnabled(false);
 }
 
 void TFrm_pz_post::cmd_import()
@@ -386,6 +407,16 @@ bool TFrm_pz_post::movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target)
 }
 
 // --- Closing ------------------------------------------------------------------------
+
+void TFrm_pz_post::keyPressEvent(QKeyEvent *e)
+{
+    // Esc is 取消: the pending edit is dropped, not saved by the closing steps.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cancelclick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void TFrm_pz_post::done(int r)
 {

@@ -131,6 +131,8 @@ public:
     bool movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target);
     // Shows the current row of the binding.
     void showrule();
+    // Shows that no rule is current (after the shown one was deleted).
+    void clearrule();
     // Sets the menu's states for the node (nullptr: empty space).
     void menustates(QTreeWidgetItem *node);
 
@@ -164,6 +166,7 @@ public:
 
 protected:
     void done(int r) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -129,6 +129,31 @@ QVariant PostBinding::value(const Field &f) const
     return {};
 }
 
+QVariant PostBinding::state(const Field &f) const
+{
+    switch (f.kind) {
+    case Kind::Text:
+    case Kind::Number:
+        return static_cast<QLineEdit *>(f.widget)->text();
+    case Kind::Memo:
+        return static_cast<QPlainTextEdit *>(f.widget)->toPlainText();
+    case Kind::Bool:
+        return static_cast<QCheckBox *>(f.widget)->isChecked();
+    case Kind::Choice:
+        return static_cast<QComboBox *>(f.widget)->currentIndex();
+    case Kind::Radio:
+        return f.group->checkedId();
+    }
+    return {};
+}
+
+void PostBinding::snapshot()
+{
+    m_shown.clear();
+    for (const Field &f : m_fields)
+        m_shown.insert(f.column, state(f));
+}
+
 static bool same(const QVariant &a, const QVariant &b)
 {
     return a.toString() == b.toString();
@@ -161,6 +186,7 @@ bool PostBinding::load(const QString &id)
     for (const Field &f : m_fields)
         show(f, m_row.value(f.column));
     m_loading = false;
+    snapshot();
     return true;
 }
 
@@ -169,6 +195,7 @@ void PostBinding::unload()
     m_id.clear();
     m_row.clear();
     m_pending.clear();
+    m_shown.clear();
 }
 
 void PostBinding::set(const QString &column, const QVariant &v)
@@ -193,29 +220,60 @@ bool PostBinding::post(QString *error)
 {
     if (!hasrow())
         return false;
-    QVariantMap writes = m_pending;
+    if (m_batch > 0) {
+        m_batchposted = true;
+        return true;
+    }
+    QVariantMap writes;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (!same(it.value(), m_row.value(it.key())) || m_row.value(it.key()).isNull())
+            writes.insert(it.key(), it.value());
     for (const Field &f : m_fields) {
+        // Only what the user (or the code through set) changed since the row was shown.
+        if (state(f) == m_shown.value(f.column))
+            continue;
         const QVariant v = value(f);
-        if (v.isValid() && !same(v, m_row.value(f.column)))
+        if (v.isValid() && (!same(v, m_row.value(f.column)) || m_row.value(f.column).isNull()))
             writes.insert(f.column, v);
     }
-    bool ok = true;
+    QStringList sets;
+    sql::Params params;
     for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
         // Only names read from the table's own row reach the statement.
-        if (!m_row.contains(it.key()))
+        if (!m_row.contains(it.key()) || it.key() == QLatin1String("id"))
             continue;
+        const QString p = QStringLiteral(":v%1").arg(sets.size());
+        sets << it.key() + QLatin1Char('=') + p;
+        params.insert(p, it.value());
+    }
+    if (!sets.isEmpty()) {
+        params.insert(QStringLiteral(":id"), m_id.toLongLong());
         QString e;
-        if (sql::exec(DM->FConnbase(), QStringLiteral("update rule_post set %1=:v where id=:id").arg(it.key()),
-                      {{QStringLiteral(":v"), it.value()}, {QStringLiteral(":id"), m_id.toLongLong()}}, &e)) {
-            m_row.insert(it.key(), it.value());
-        } else {
-            ok = false;
+        if (!sql::exec(DM->FConnbase(),
+                       QStringLiteral("update rule_post set %1 where id=:id").arg(sets.join(QLatin1Char(','))), params,
+                       &e)) {
+            // Nothing was written: the edits stay pending, shown as typed.
             if (error)
                 *error = e;
+            return false;
         }
+        for (auto it = writes.cbegin(); it != writes.cend(); ++it)
+            if (m_row.contains(it.key()))
+                m_row.insert(it.key(), it.value());
     }
     m_pending.clear();
-    return ok;
+    snapshot();
+    return true;
+}
+
+bool PostBinding::end(QString *error)
+{
+    if (m_batch > 0)
+        --m_batch;
+    if (m_batch > 0 || !m_batchposted)
+        return true;
+    m_batchposted = false;
+    return post(error);
 }
 
 void PostBinding::cancel()
@@ -227,6 +285,7 @@ void PostBinding::cancel()
     for (const Field &f : m_fields)
         show(f, m_row.value(f.column));
     m_loading = false;
+    snapshot();
 }
 
 bool PostBinding::refresh()

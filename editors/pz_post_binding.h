@@ -14,10 +14,12 @@ class QPlainTextEdit;
 class QWidget;
 
 // The publishing rule editor's binding of its controls to one row of rule_post.  The row
-// is read whole; the controls show it; post() writes every column whose control or
-// pending value differs from what is stored, one bound statement per column (column
-// names come only from the registrations below).  Booleans are stored as 1 and 0,
-// multi-line texts with CR LF line ends.
+// is read whole; the controls show it; post() writes the pending values and every column
+// whose control was changed since the row was shown, in one bound UPDATE, so a save is
+// written whole or not at all (column names come only from the row that was read).
+// Showing a row writes nothing: a NULL column shown as the control's default stays NULL
+// until the user changes that control.  Booleans are stored as 1 and 0, multi-line texts
+// with CR LF line ends.
 class PostBinding : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +53,12 @@ public:
     void cancel();
     // Reads the stored row again, keeping the controls' pending edits.
     bool refresh();
+    // Posts made between begin() and end() are written together by end(), as one
+    // statement; end() is true when there was nothing to write or it was written.
+    void begin() { ++m_batch; m_batchposted = false; }
+    bool end(QString *error = nullptr);
+    // Takes what the controls show now as the row's shown state: later changes are edits.
+    void snapshot();
 
 private:
     enum class Kind { Text, Memo, Bool, Number, Choice, Radio };
@@ -64,12 +72,17 @@ private:
     QList<Field> m_fields;
     QVariantMap m_row;     // lower-cased column -> stored value
     QVariantMap m_pending; // columns without a control
+    QVariantMap m_shown;   // lower-cased column -> the control's state as the row was shown
     QString m_id;
     bool m_loading = false;
+    int m_batch = 0;
+    bool m_batchposted = false;
 
     const Field *field(const QString &column) const;
     void show(const Field &f, const QVariant &value);
     QVariant value(const Field &f) const;
+    // What the control shows, to tell a user's change from the row as it was shown.
+    QVariant state(const Field &f) const;
     bool readrow(const QString &id, QVariantMap &row) const;
 };
 

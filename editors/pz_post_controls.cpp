@@ -279,6 +279,10 @@ void TFrm_pz_post::showrule()
     // custom code page into this one.
     usercodepage->setText(bind->stored(QStringLiteral("usercodepage")).toString());
     Pan_usercp->setVisible(codepage->currentData().toString() == QLatin1String("1"));
+    // What showing put into the controls is the rule as it is, not an edit: a NULL column
+    // shown as its default stays NULL until the user changes it.
+    bind->snapshot();
+    Pages->setEnabled(true);
 }
 
 void TFrm_pz_post::showconfigs()

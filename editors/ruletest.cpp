@@ -507,7 +507,7 @@ void cj_runtest(TCjEditor *editor, const QString &button)
     if (!editor)
         return;
     if (button == QLatin1String("btn_testtool")) {
-        regextool_show();
+        regextool_show(editor->window());
         return;
     }
     if (!editor->current())

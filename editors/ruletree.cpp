@@ -7,6 +7,8 @@
 #include "core/text.h"
 #include "core/ui/grouptree_ui.h"
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
 
@@ -18,6 +20,36 @@ TRuleTree::TRuleTree(QWidget *parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::InternalMove);
     setAutoScroll(true);
     setAutoScrollMargin(22);
+}
+
+// The user's moves are asked about before the view moves anything, so a refused move leaves
+// the selection, the highlight and the shown row on the old node.
+bool TRuleTree::mayleave(const QModelIndex &to)
+{
+    if (!changing || !to.isValid() || to.siblingAtColumn(0) == currentIndex().siblingAtColumn(0) || !currentItem())
+        return true;
+    return changing(itemFromIndex(to));
+}
+
+void TRuleTree::mousePressEvent(QMouseEvent *e)
+{
+    if (!mayleave(indexAt(e->position().toPoint()))) {
+        e->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(e);
+}
+
+void TRuleTree::keyPressEvent(QKeyEvent *e)
+{
+    static const QHash<int, CursorAction> moves = {
+        {Qt::Key_Up, MoveUp},     {Qt::Key_Down, MoveDown},         {Qt::Key_Home, MoveHome},
+        {Qt::Key_End, MoveEnd},   {Qt::Key_PageUp, MovePageUp},     {Qt::Key_PageDown, MovePageDown}};
+    if (state() != EditingState && moves.contains(e->key()) && !mayleave(moveCursor(moves.value(e->key()), e->modifiers()))) {
+        e->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
 }
 
 bool TRuleTree::dragging(const QDropEvent *e) const

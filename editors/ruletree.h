@@ -19,14 +19,20 @@ public:
     // True: the view's own rules decide whether the node under the pointer takes the drop
     // (the dragged node itself refuses it). False: every node takes it.
     bool viewdecides = false;
+    // Asked before a click or a cursor key moves the selection from the current node to
+    // another one; false keeps the current node (the press is used up).
+    std::function<bool(QTreeWidgetItem *to)> changing;
 
 protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
 
 private:
     bool dragging(const QDropEvent *e) const;
+    bool mayleave(const QModelIndex &to);
 };
 
 // The tree as the collection and middle rule editors show it: no header, a context menu of the

@@ -176,11 +176,29 @@ void TFrm_test::btn_testClick()
     }
 }
 
-TFrm_test *regextool_show()
+TFrm_test *regextool_show(QWidget *owner)
 {
+    if (owner)
+        owner = owner->window();
     if (!Frm_test)
-        Frm_test = new TFrm_test(nullptr);
+        Frm_test = new TFrm_test(owner);
+    else if (owner && Frm_test->parentWidget() != owner && !Frm_test->parentWidget())
+        // A tool opened earlier joins the modal window now in front, or it could not be used.
+        Frm_test->setParent(owner, Frm_test->windowFlags());
     Frm_test->show();
     Frm_test->raise();
+    Frm_test->activateWindow();
     return Frm_test;
+}
+
+void regextool_release(QWidget *owner)
+{
+    if (!Frm_test || !owner || Frm_test->parentWidget() != owner->window())
+        return;
+    const bool shown = Frm_test->isVisible();
+    const QPoint at = Frm_test->pos();
+    Frm_test->setParent(nullptr, Frm_test->windowFlags());
+    Frm_test->move(at);
+    if (shown)
+        Frm_test->show();
 }

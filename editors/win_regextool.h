@@ -39,5 +39,8 @@ private:
 
 extern TFrm_test *Frm_test;
 
-// Makes the tool when none is open (owner: the application) and shows it without blocking.
-TFrm_test *regextool_show();
+// Makes the tool when none is open and shows it without blocking.  Opened from a modal
+// window, that window is its owner: a modal window blocks every window it does not own.
+TFrm_test *regextool_show(QWidget *owner = nullptr);
+// The owner is closing: its tool stays open on its own.
+void regextool_release(QWidget *owner);

@@ -65,6 +65,10 @@ void TFrm_work::N9Click()
         msgbox(kWorkingRefusal);
         return;
     }
+    if (product_site().isEmpty()) {
+        msgbox(kNoUpdateServerBox);
+        return;
+    }
     const bool saved = automode;
     automode = false;
     update_check(2, QString(), kProductKey);
@@ -73,7 +77,7 @@ void TFrm_work::N9Click()
 
 void TFrm_work::updatesoft(bool force)
 {
-    if (!force && !rdatabase.autoupdate)
+    if ((!force && !rdatabase.autoupdate) || product_site().isEmpty())
         return;
     const bool saved = automode;
     automode = false;
@@ -83,8 +87,9 @@ void TFrm_work::updatesoft(bool force)
 
 static void open_page(const QString &page)
 {
-    if (!msg_unattended())
-        QDesktopServices::openUrl(QUrl(product_url(page)));
+    const QString url = product_url(page);
+    if (!msg_unattended() && !url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url));
 }
 
 namespace {

@@ -63,7 +63,12 @@ void TWelcome::start()
     if (m_started)
         return;
     m_started = true;
-    navigate(QUrl(product_url(QStringLiteral("update/mwelcome.html?")) + rand_string(3)));
+    const QString site = product_site();
+    // Without a product site the local page is the welcome page, and nothing is asked of the net.
+    if (site.isEmpty())
+        navigate(QUrl::fromLocalFile(app_dir() + QStringLiteral("welcome.html")));
+    else
+        navigate(QUrl(site + QStringLiteral("update/mwelcome.html?") + rand_string(3)));
 }
 
 void TWelcome::navigate(const QUrl &url)
@@ -105,11 +110,13 @@ void TWelcome::gotBody(const QString &html)
     }
     m_firstdone = true;
     bool fellback = false;
-    if (!html.contains(QStringLiteral("Welcome to Wordharvest"), Qt::CaseInsensitive)) {
+    const QUrl local = QUrl::fromLocalFile(app_dir() + QStringLiteral("welcome.html"));
+    if (m_url != local && !html.contains(QStringLiteral("Welcome to Wordharvest"), Qt::CaseInsensitive)) {
         fellback = true;
-        navigate(QUrl::fromLocalFile(app_dir() + QStringLiteral("welcome.html")));
+        navigate(local);
     }
-    if (rdatabase.autoupdate && firstdocument_hook)
+    // No product site, no update check.
+    if (rdatabase.autoupdate && firstdocument_hook && !product_site().isEmpty())
         firstdocument_hook();
     emit documentComplete(m_url, fellback);
 }

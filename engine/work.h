@@ -147,7 +147,7 @@ public:
     void hidemainwindow();
 
     // Work engine (engine/work/): one list run for curplanid, one article (empty id: the first
-    // unprocessed row of the work query), and the uploads of one article.
+    // unprocessed row of the current plan), and the uploads of one article.
     void workcjlist();
     bool workfile(const QString &fileid);
     bool upload(TRDataFile &file, TRDataPlan &plan);

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
+#include <initializer_list>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -118,31 +119,60 @@ QString ie_version() { return QStringLiteral("11"); }
 
 bool ie_emulation(int) { return true; }
 
+// A proxy variable as a list entry: "host:port", or "scheme://host:port" when it names a scheme
+// other than http; empty when it names no host and port or a scheme no proxy speaks.
+static QString env_proxy_entry(const QByteArray &value)
+{
+    QString v = QString::fromLocal8Bit(value).trimmed();
+    QString scheme = QStringLiteral("http");
+    const int se = int(v.indexOf(QLatin1String("://")));
+    if (se >= 0)
+        scheme = v.left(se).toLower();
+    else
+        v = QStringLiteral("http://") + v;
+    static const QStringList known = {QStringLiteral("http"),    QStringLiteral("https"),  QStringLiteral("socks4"),
+                                      QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
+    if (!known.contains(scheme))
+        return QString();
+    const QUrl u(v);
+    if (u.host().isEmpty() || u.port() <= 0)
+        return QString();
+    const QString hostport = u.host() + QLatin1Char(':') + QString::number(u.port());
+    return scheme == QLatin1String("http") ? hostport : scheme + QStringLiteral("://") + hostport;
+}
+
+static QByteArray env_first(std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        const QByteArray v = qgetenv(n);
+        if (!v.trimmed().isEmpty())
+            return v;
+    }
+    return QByteArray();
+}
+
 QString ie_proxy()
 {
     // The system's proxy settings are the usual variables; build the browser's list form.
     QStringList parts;
     for (const char *scheme : {"http", "https", "ftp"}) {
-        QByteArray v = qgetenv((QByteArray(scheme) + "_proxy").constData());
-        if (v.isEmpty())
-            v = qgetenv((QByteArray(scheme).toUpper() + "_PROXY").constData());
-        if (v.isEmpty())
-            continue;
-        const QUrl u = QUrl::fromUserInput(QString::fromLocal8Bit(v));
-        if (!u.host().isEmpty() && u.port() > 0)
-            parts << QString::fromLatin1(scheme) + QLatin1Char('=') + u.host() + QLatin1Char(':')
-                         + QString::number(u.port());
+        const QByteArray v = env_first({(QByteArray(scheme) + "_proxy").constData(),
+                                        (QByteArray(scheme).toUpper() + "_PROXY").constData()});
+        const QString entry = v.isEmpty() ? QString() : env_proxy_entry(v);
+        if (!entry.isEmpty())
+            parts << QString::fromLatin1(scheme) + QLatin1Char('=') + entry;
     }
     if (parts.isEmpty()) {
-        QByteArray v = qgetenv("all_proxy");
-        if (v.isEmpty())
-            v = qgetenv("ALL_PROXY");
-        const QUrl u = QUrl::fromUserInput(QString::fromLocal8Bit(v));
-        if (!v.isEmpty() && !u.host().isEmpty() && u.port() > 0)
-            parts << u.host() + QLatin1Char(':') + QString::number(u.port());
+        const QByteArray v = env_first({"all_proxy", "ALL_PROXY"});
+        const QString entry = v.isEmpty() ? QString() : env_proxy_entry(v);
+        if (!entry.isEmpty())
+            parts << entry;
     }
     return parts.join(QLatin1Char(';'));
 }
+
+// no_proxy as curl reads it: the lower-case variable first.
+QString ie_proxybypass() { return QString::fromLocal8Bit(env_first({"no_proxy", "NO_PROXY"})).trimmed(); }
 
 bool browser_storecookie(const QString &domain, const QString &path, const QString &name, const QString &value,
                          bool httponly, bool secure, qint64 expires)
@@ -248,6 +278,24 @@ QString ie_proxy()
     return QString::fromLocal8Bit(reinterpret_cast<const char *>(info->lpszProxy));
 }
 
+QString ie_proxybypass()
+{
+    char buf[4096] = {};
+    DWORD size = sizeof buf;
+    if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, buf, &size))
+        return QString();
+    const auto *info = reinterpret_cast<INTERNET_PROXY_INFO *>(buf);
+    if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY || !info->lpszProxyBypass)
+        return QString();
+    // WinINet's list parts hosts by ";" or blanks; "<local>" (names without a dot) has no
+    // counterpart in curl's list and is left out.
+    QStringList hosts;
+    for (const QString &h : proxy_entries(QString::fromLocal8Bit(reinterpret_cast<const char *>(info->lpszProxyBypass))))
+        if (h.compare(QLatin1String("<local>"), Qt::CaseInsensitive) != 0)
+            hosts << (h.startsWith(QLatin1String("*.")) ? h.mid(1) : h);
+    return hosts.join(QLatin1Char(','));
+}
+
 bool browser_storecookie(const QString &, const QString &, const QString &, const QString &, bool, bool, qint64)
 {
     return false; // the login browser on Windows writes WinINet's own store
@@ -255,10 +303,12 @@ bool browser_storecookie(const QString &, const QString &, const QString &, cons
 
 #endif
 
-bool ie_proxyhost(const QString &scheme, QString &host, int &port)
+bool ie_proxyhost(const QString &scheme, QString &host, int &port, QString *proxyscheme)
 {
     host.clear();
     port = 0;
+    if (proxyscheme)
+        *proxyscheme = QStringLiteral("http");
     const QStringList entries = proxy_entries(ie_proxy());
     if (entries.isEmpty())
         return false;
@@ -278,8 +328,11 @@ bool ie_proxyhost(const QString &scheme, QString &host, int &port)
                 break;
             }
     const int scheme_end = int(pick.indexOf(QLatin1String("://")));
-    if (scheme_end >= 0)
+    if (scheme_end >= 0) {
+        if (proxyscheme)
+            *proxyscheme = pick.left(scheme_end).toLower();
         pick = pick.mid(scheme_end + 3);
+    }
     while (pick.endsWith(QLatin1Char('/')))
         pick.chop(1);
     const int colon = int(pick.indexOf(QLatin1Char(':')));

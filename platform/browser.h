@@ -18,8 +18,13 @@ QString ie_version();
 bool ie_emulation(int value);
 // The browser's proxy list ("host:port" or "http=host:port;https=host:port"), empty when none.
 QString ie_proxy();
-// The proxy the browser uses for scheme; true when a port above 0 was found.
-bool ie_proxyhost(const QString &scheme, QString &host, int &port);
+// The proxy the browser uses for scheme; true when a port above 0 was found.  proxyscheme, when
+// asked, gets the proxy's own scheme as libcurl names it: "http" unless the entry names another
+// ("https", "socks4", "socks4a", "socks5", "socks5h").
+bool ie_proxyhost(const QString &scheme, QString &host, int &port, QString *proxyscheme = nullptr);
+// The hosts the browser reaches without its proxy, as curl's no-proxy list (comma-separated,
+// "*" for all); empty when every host goes through the proxy.
+QString ie_proxybypass();
 
 // The folder of the program's own browser profile (Linux); the login browser keeps its cookie
 // file there.  Defaults to the folder "browser" beside the program.

@@ -44,6 +44,8 @@ void TNetClient::reset()
     // Replies nobody asked for (headers of a question, a listing) go nowhere, not to stdout.
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TNetClient::discard);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TNetClient::discard);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, m_protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, m_protocols);
     setNoProxy();
 }
 
@@ -137,6 +139,13 @@ CURLcode TNetClient::perform()
     m_dlnow = m_ulnow = 0;
     m_errbuf[0] = 0;
     m_lastmove.start();
+    // The scheme list again: a client may have reset the handle's options after reset().
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, m_protocols);
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, m_protocols);
+    if (Timeout > 0) {
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(qMax(1, Timeout / 1000)));
+    }
     CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
         m_busy = false;
@@ -191,6 +200,8 @@ CURLcode TNetClient::perform()
         curl_multi_remove_handle(m_multi, m_easy);
     if (result == CURLE_ABORTED_BY_CALLBACK && m_timedout)
         result = CURLE_OPERATION_TIMEDOUT;
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        m_timedout = true; // also libcurl's own cut of a transfer below the speed floor
     m_busy = false;
     m_lastcode = result;
     m_lasterror = result == CURLE_OK ? QString()

@@ -34,6 +34,11 @@ public:
     // The last transfer was ended by Abort/Close, stopflag or timeoutflag.
     bool Aborted() const { return m_aborted; }
 
+    // A transfer whose rate stays below this many bytes a second for the whole Timeout is cut
+    // (TimedOut() then answers true): a server that drips a byte now and then never holds the
+    // one thread that runs every plan.
+    static constexpr long kLowSpeedFloor = 100;
+
 protected:
     // The easy handle, made on demand; reset() clears its options for a new request and
     // sets those every request has (progress, signals, buffers).
@@ -43,6 +48,10 @@ protected:
     CURLcode perform();
     // Proxy settings that never fall back to the environment's proxy variables.
     void setNoProxy();
+    // The schemes this client may speak, for the request and for every redirect, as libcurl's
+    // comma-separated list ("http,https" unless the client says otherwise).  Whatever address
+    // a page or a server names, no other scheme (file, dict, gopher, ...) is ever opened.
+    void setProtocols(const char *list) { m_protocols = list; }
 
     // Hooks for the clients' events.  bytesMoved: something was sent or received.
     virtual void onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow);
@@ -66,6 +75,7 @@ private:
     bool m_timedout = false;
     bool m_aborted = false;
     bool *m_alive = nullptr; // cleared by the destructor while perform() runs
+    const char *m_protocols = "http,https";
     qint64 m_dlnow = 0, m_ulnow = 0;
     QElapsedTimer m_lastmove;
     CURLcode m_lastcode = CURLE_OK;

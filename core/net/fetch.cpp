@@ -16,9 +16,11 @@
 
 namespace {
 
-// Inflates data with the given zlib window bits; false unless the stream ends properly.
-bool inflate_with(const QByteArray &in, int windowBits, QByteArray &out)
+// Inflates data with the given zlib window bits; false unless the stream ends properly, and
+// false with toolarge set when the result would pass limit bytes.
+bool inflate_with(const QByteArray &in, int windowBits, QByteArray &out, qint64 limit, bool &toolarge)
 {
+    toolarge = false;
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
         return false;
@@ -34,9 +36,13 @@ bool inflate_with(const QByteArray &in, int windowBits, QByteArray &out)
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
         result.append(buf, int(sizeof buf - z.avail_out));
+        if (limit > 0 && result.size() > limit) {
+            toolarge = true;
+            break;
+        }
     } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    if (toolarge || rc != Z_STREAM_END)
         return false;
     out = result;
     return true;
@@ -70,14 +76,36 @@ bool url_islocal(const QString &url)
     return false;
 }
 
-QByteArray body_inflate(const QByteArray &body)
+qint64 net_replylimit = qint64(64) << 20;
+qint64 net_filelimit = qint64(1) << 30;
+
+void net_logtoolarge(bool download, qint64 limit)
 {
+    const QString mb = QString::number(limit >> 20);
+    addlog(LogView::Info,
+           download ? QStringLiteral("错误：文件超过%1 MB的上限，下载中止").arg(mb)
+                    : QStringLiteral("错误：网页内容超过%1 MB的上限，接收中止").arg(mb),
+           logcolor::red);
+}
+
+QByteArray body_inflate(const QByteArray &body, bool *toolarge)
+{
+    if (toolarge)
+        *toolarge = false;
     if (body.isEmpty())
         return {};
     QByteArray out;
+    bool big = false;
     // zlib-wrapped first, as the reply announces; servers that send bare deflate data are common.
-    if (inflate_with(body, 15, out) || inflate_with(body, -15, out))
+    if (inflate_with(body, 15, out, net_replylimit, big))
         return out;
+    if (!big && inflate_with(body, -15, out, net_replylimit, big))
+        return out;
+    if (big) {
+        if (toolarge)
+            *toolarge = true;
+        return {};
+    }
     return body;
 }
 
@@ -105,8 +133,12 @@ bool local_get(const QString &path, QString &content, int codepage)
             QByteArray bytes = f.readAll();
             if (bytes.size() >= 2 && uchar(bytes[0]) == 0x1F && uchar(bytes[1]) == 0x8B) {
                 QByteArray plain;
-                if (!inflate_with(bytes, 15 + 16, plain))
+                bool big = false;
+                if (!inflate_with(bytes, 15 + 16, plain, net_replylimit, big)) {
+                    if (big)
+                        net_logtoolarge(false, net_replylimit);
                     return false;
+                }
                 if (!plain.isEmpty())
                     bytes = plain;
             }

@@ -22,9 +22,19 @@ bool url_getpost(QString &url, QString &content, QString &cookies, bool containh
 QString url_query(const QString &url);
 // A local file read as a page, or a folder (or wildcard mask) listed in numbered blocks.
 bool local_get(const QString &path, QString &content, int codepage);
+// The largest reply body that a page fetch or form post takes, decoded (64 MB), and the largest
+// file that a download stores (1 GB): far above any real page or attachment, and low enough that
+// a reply that inflates or streams without end never exhausts memory or disk.  A longer reply ends
+// the transfer with a red line in the work log and counts as a failed fetch.  Tests lower them.
+extern qint64 net_replylimit;
+extern qint64 net_filelimit;
+// The red work-log line for a reply or download cut at limit bytes.
+void net_logtoolarge(bool download, qint64 limit);
+
 // A body sent with Content-Encoding deflate: zlib-wrapped or raw deflate inflated; anything
-// else comes back as it is.
-QByteArray body_inflate(const QByteArray &body);
+// else comes back as it is.  Inflation stops at net_replylimit bytes: a body that would inflate
+// beyond it gives nothing, with toolarge set.
+QByteArray body_inflate(const QByteArray &body, bool *toolarge = nullptr);
 // An address that names a local path (a drive path; elsewhere also an absolute path).
 bool url_islocal(const QString &url);
 

@@ -44,10 +44,11 @@ void common_settings(TJclhttp &h, const QString &url, bool usessl, bool Compress
     h.Connection = QStringLiteral("Keep-Alive");
 }
 
-QByteArray inflate_if_deflate(const TJclhttp &h, const QByteArray &body)
+QByteArray inflate_if_deflate(const TJclhttp &h, const QByteArray &body, bool &toolarge)
 {
+    toolarge = false;
     if (h.ResponseHeader(QStringLiteral("Content-Encoding")).trimmed().toLower() == QLatin1String("deflate"))
-        return body_inflate(body);
+        return body_inflate(body, &toolarge);
     return body;
 }
 
@@ -80,6 +81,7 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
         h.AcceptCookies = syncookies;
         CookiesFromText(manager, cookies, u, true);
         h.SetProxy(useproxy);
+        h.MaxBody = net_replylimit;
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         const bool sent = post ? h.Post(u, postdata.toUtf8(), &buf) : h.Get(u, &buf);
@@ -88,8 +90,15 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
     }
     if (status)
         *status = h.StatusCode;
-    if (!body.isEmpty())
-        body = inflate_if_deflate(h, body);
+    bool toolarge = h.BodyTooLarge();
+    if (!body.isEmpty() && !toolarge)
+        body = inflate_if_deflate(h, body, toolarge);
+    if (toolarge) {
+        // Never a part of an endless or inflating reply: the fetch failed.
+        body.clear();
+        ok = false;
+        net_logtoolarge(false, net_replylimit);
+    }
     // Whatever arrived counts, also from a transfer that was cut short.
     if (!body.isEmpty())
         ok = true;
@@ -120,6 +129,7 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     if (run_stopped(stopflag))
         return 1;
     int result = 0;
+    bool dropped = false;
     QByteArray head;
     const QString tmp = folder + filename + QStringLiteral("._tmp");
     QFile f(tmp);
@@ -141,6 +151,7 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
         h.Filename = filename;
         h.Filepath = folder;
         h.Samemod = quint8(samemod);
+        h.MaxBody = net_filelimit;
         if (!f.open(QIODevice::ReadWrite))
             return 1;
         if (f.size() > 0) {
@@ -175,6 +186,12 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
                 url = h.Location;
             }
         }
+        if (h.BodyTooLarge()) {
+            // A part that can only grow again on the next attempt is no part to resume.
+            result = 1;
+            dropped = true;
+            net_logtoolarge(true, net_filelimit);
+        }
         if (result == 0 && f.size() > 4) {
             f.seek(0);
             head = f.read(4);
@@ -183,7 +200,7 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     }
     // A temporary file without a byte (an error status, a redirect to FTP, a failed connection)
     // holds nothing to resume: it is not left in the folder.
-    if (result == 3 || (result != 0 && QFileInfo(tmp).size() == 0))
+    if (result == 3 || dropped || (result != 0 && QFileInfo(tmp).size() == 0))
         QFile::remove(tmp);
     if (result == 0) {
         if (h.Filename.isEmpty())

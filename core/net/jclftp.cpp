@@ -279,7 +279,11 @@ bool TFileClient::Upload(QIODevice *src, const QString &name, bool append)
 
 // ---- FTP -----------------------------------------------------------------------------------------
 
-TJclftp::TJclftp() { Port = 21; }
+TJclftp::TJclftp()
+{
+    Port = 21;
+    setProtocols("ftp,ftps");
+}
 
 QByteArray TJclftp::baseUrl() const
 {
@@ -375,7 +379,11 @@ void TJclftp::onCommandSent(const QByteArray &)
 
 // ---- SFTP ----------------------------------------------------------------------------------------
 
-TJclsftp::TJclsftp() { Port = 22; }
+TJclsftp::TJclsftp()
+{
+    Port = 22;
+    setProtocols("sftp");
+}
 
 QByteArray TJclsftp::baseUrl() const
 {

@@ -101,17 +101,23 @@ void TJclhttp::SetProxy(bool useproxy)
     ProxyServer.clear();
     ProxyUser.clear();
     ProxyPassword.clear();
+    ProxyScheme.clear();
+    ProxyBypass.clear();
     ProxyPort = 0;
     if (!useproxy)
         return;
     switch (rdatabase.isproxy) {
     case 0: {
-        QString host;
+        // The browser's (system's) proxy for http, in its own scheme, with the hosts it
+        // leaves out.
+        QString host, scheme;
         int port = 0;
-        if (ie_proxyhost(QStringLiteral("http"), host, port) && port > 0) {
-            Proxy = ProxyKind::Http;
+        if (ie_proxyhost(QStringLiteral("http"), host, port, &scheme) && port > 0) {
+            Proxy = scheme.startsWith(QLatin1String("socks")) ? ProxyKind::Socks5 : ProxyKind::Http;
+            ProxyScheme = scheme;
             ProxyServer = host;
             ProxyPort = port;
+            ProxyBypass = ie_proxybypass();
         }
         break;
     }
@@ -272,6 +278,11 @@ size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)
         return 0;
     if (c->m_discard || !c->m_dest)
         return len;
+    c->m_bodybytes += qint64(len);
+    if (c->MaxBody > 0 && c->m_bodybytes > c->MaxBody) {
+        c->m_toolarge = true;
+        return 0; // ends the transfer
+    }
     if (!c->m_bodystarted) {
         c->m_bodystarted = true;
         // A ranged request answered with the whole body: the part on disk goes.
@@ -290,6 +301,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
 {
     m_dest = dest;
     m_cancelled = false;
+    m_toolarge = false;
+    m_redirectrefused = false;
     StatusCode = 0;
     Location.clear();
     Url = url;
@@ -303,6 +316,7 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         m_discard = false;
         m_bodystarted = false;
         m_sentannounced = false;
+        m_bodybytes = 0;
         const QByteArray u = url.toUtf8();
         curl_easy_setopt(e, CURLOPT_URL, u.constData());
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -352,12 +366,15 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TJclhttp::writecb);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-        QByteArray proxy, puser, ppwd;
+        QByteArray proxy, bypass, puser, ppwd;
         if (Proxy != ProxyKind::None && !ProxyServer.isEmpty()) {
-            proxy = (Proxy == ProxyKind::Socks5 ? "socks5h://" : "http://") + ProxyServer.toUtf8() + ':'
-                    + QByteArray::number(ProxyPort > 0 ? ProxyPort : 1080);
+            const QByteArray scheme = !ProxyScheme.isEmpty() ? ProxyScheme.toLatin1()
+                                      : Proxy == ProxyKind::Socks5 ? QByteArray("socks5h")
+                                                                   : QByteArray("http");
+            proxy = scheme + "://" + ProxyServer.toUtf8() + ':' + QByteArray::number(ProxyPort > 0 ? ProxyPort : 1080);
+            bypass = ProxyBypass.toUtf8();
             curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
-            curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+            curl_easy_setopt(e, CURLOPT_NOPROXY, bypass.constData());
             if (!ProxyUser.isEmpty()) {
                 puser = ProxyUser.toUtf8();
                 ppwd = ProxyPassword.toUtf8();
@@ -370,6 +387,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         net_status(QStringLiteral("正在连接"));
         const CURLcode rc = perform();
         curl_slist_free_all(hl);
+        if (m_toolarge)
+            return false;
         if (m_cancelled && rc == CURLE_WRITE_ERROR) {
             net_progress(0);
             net_status(QString());
@@ -388,9 +407,15 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             char *next = nullptr;
             curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &next);
             const QString target = next ? QString::fromUtf8(next) : Location;
+            // Only the web's own schemes are followed: a server never makes the client read a
+            // local file or speak another protocol (downloads hand ftp:// on above).
             if (!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-                && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-                return true;
+                && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+                m_redirectrefused = true;
+                net_progress(0);
+                net_status(QString());
+                return false;
+            }
             if (++hops > MaxRedirects)
                 return false;
             if (method == "POST" && (StatusCode == 301 || StatusCode == 302 || StatusCode == 303)) {

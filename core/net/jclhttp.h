@@ -57,8 +57,21 @@ public:
     ProxyKind Proxy = ProxyKind::None;
     QString ProxyServer, ProxyUser, ProxyPassword;
     int ProxyPort = 0;
+    // The proxy's own scheme as libcurl names it (http, https, socks4, socks4a, socks5, socks5h);
+    // empty: http for an HTTP proxy, socks5h for a SOCKS5 one.
+    QString ProxyScheme;
+    // Hosts reached without the proxy, as curl's no-proxy list ("*" all, "a.com,10.0.0.1").
+    QString ProxyBypass;
     // Clears both proxies; with useproxy chooses by the base settings (browser's, HTTP, SOCKS5).
     void SetProxy(bool useproxy);
+
+    // The longest reply body taken, as delivered (after libcurl's gzip decoding); 0 no limit.
+    // A longer body ends the transfer and the request fails with BodyTooLarge().
+    qint64 MaxBody = 0;
+    bool BodyTooLarge() const { return m_toolarge; }
+    // The last request was redirected to an address of a scheme other than http and https
+    // (and, for downloads, ftp and ftps); it was not followed and the request failed.
+    bool RedirectRefused() const { return m_redirectrefused; }
 
     // Results of the last request.
     int StatusCode = 0;
@@ -93,4 +106,7 @@ private:
     bool m_discard = false;
     bool m_sentannounced = false;
     bool m_bodystarted = false;
+    bool m_toolarge = false;
+    bool m_redirectrefused = false;
+    qint64 m_bodybytes = 0;
 };

@@ -109,7 +109,7 @@ void ruletree_initcheck(QTreeWidget *tree, const QString &kind, bool &ready)
     ready = true;
 }
 
-QString rule_additem(QTreeWidget *tree, const QString &kind)
+QString rule_additem(QTreeWidget *tree, const QString &kind, const std::function<void(const QString &id)> &fill)
 {
     QTreeWidgetItem *sel = tree->currentItem();
     if (!sel) {
@@ -122,6 +122,8 @@ QString rule_additem(QTreeWidget *tree, const QString &kind)
     const QString id = item_add(kind, node_data(group).Gid, &name);
     if (id.isEmpty())
         return {};
+    if (fill)
+        fill(id);
     QTreeWidgetItem *n = make_item(group, node_data(group).Gid, id, name);
     tree->setCurrentItem(n);
     tree->editItem(n, 0);

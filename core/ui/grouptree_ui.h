@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "core/grouptree.h"
 #include <QString>
 
@@ -20,7 +21,9 @@ void ruletree_init(QTreeWidget *tree, const QString &kind, bool &ready);
 void ruletree_initcheck(QTreeWidget *tree, const QString &kind, bool &ready);
 
 // Editor commands over the tree; each answers the new id (empty when nothing was made).
-QString rule_additem(QTreeWidget *tree, const QString &kind);
+// fill, when given, completes the new row (its id) before the node is made and selected.
+QString rule_additem(QTreeWidget *tree, const QString &kind,
+                     const std::function<void(const QString &id)> &fill = {});
 void rule_addgroup(QTreeWidget *tree, const QString &kind);
 QString rule_copyitem(QTreeWidget *tree, const QString &kind);
 void rule_delete(QTreeWidget *tree, const QString &kind);

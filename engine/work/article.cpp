@@ -162,22 +162,21 @@ void markrow(int id, int code, bool postflag = false, bool chkflag = false)
         info(QStringLiteral("错误：") + err, logcolor::red);
 }
 
-// The id of the first unprocessed row of the work query; empty when there is none.
-QString first_unprocessed(TFrm_work *w)
+// The id of the first unprocessed row of the current plan; empty when there is none, or when
+// no plan is current.  The grid may show another plan (a click on an unticked plan shows its
+// rows), so the rows are asked of the table itself: a step never takes an article of a plan
+// that nobody ticked.
+QString first_unprocessed()
 {
-    QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
-    if (!m)
+    const QString plan = curplanid.trimmed();
+    if (plan.isEmpty() || !DM)
         return QString();
-    if (m->columnCount() == 0 || m->lastError().isValid())
-        w->refreshworkquery();
-    while (m->canFetchMore())
-        m->fetchMore();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        const QSqlRecord rec = m->record(r);
-        if (!var_bool(rec.value(QStringLiteral("actionflag"))))
-            return var_text(rec.value(QStringLiteral("id"))).trimmed();
-    }
-    return QString();
+    if (!DM->FconnData().isOpen())
+        db_opendata();
+    const QVariant id = sql::scalar(DM->FconnData(),
+                                    QStringLiteral("select id from list where planid=:p and actionflag=0 order by id limit 1"),
+                                    {{QStringLiteral(":p"), plan.toLongLong()}});
+    return id.isValid() && !id.isNull() ? var_text(id).trimmed() : QString();
 }
 
 // The steps of one loaded article; true when it was published.
@@ -295,7 +294,7 @@ bool TFrm_work::workfile(const QString &fileid)
     QString id = fileid.trimmed();
     if (id.isEmpty()) {
         try {
-            id = first_unprocessed(this);
+            id = first_unprocessed();
         } catch (const std::exception &e) {
             info(QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
             run_stop();

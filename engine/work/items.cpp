@@ -78,10 +78,12 @@ void cleanup(const TRDataFile &file, const QString &group, const QString &label,
 void finish_value(const TRDataFile &file, const TRParaItem &item, QString &value)
 {
     const TRDataPost &post = file.datapost;
+    // A failed translation leaves the value empty, for the item's own checks to fail.
     if (!post.TransLang_s.isEmpty() &&
-        post.TransItems.contains(QLatin1Char(',') + item.title + QLatin1Char(','), Qt::CaseInsensitive) &&
-        translate_value(file, value))
+        post.TransItems.contains(QLatin1Char(',') + item.title + QLatin1Char(','), Qt::CaseInsensitive)) {
+        translate_value(file, value);
         logstep(item.title, QStringLiteral("翻译结果："), value);
+    }
     if (item.istopy) {
         value = topinyin(value);
         logstep(item.title, QStringLiteral("汉字转拼音："), value);
@@ -190,8 +192,9 @@ bool chkrepeat(TRDataFile &file)
     TRDataPost &post = file.datapost;
     QString title = file.title;
     if (!post.TransLang_s.isEmpty() &&
-        post.TransParas.contains(QLatin1Char(',') + post.ptitle + QLatin1Char(','), Qt::CaseInsensitive) &&
-        translate_value(file, title)) {
+        post.TransParas.contains(QLatin1Char(',') + post.ptitle + QLatin1Char(','), Qt::CaseInsensitive)) {
+        // A failed translation leaves the title empty, which the length range then refuses.
+        translate_value(file, title);
         addblankline(LogView::codeview_fx);
         addlog(LogView::codeview_fx, QStringLiteral(">>标题翻译结果："), logcolor::blue);
         addlog(LogView::codeview_fx, title, logcolor::black);
@@ -227,7 +230,15 @@ bool chkrepeat(TRDataFile &file)
         return true;
 
     QString address = replaceallci(post.URLchk, QStringLiteral("&amp;"), QStringLiteral("&"));
-    const QString encoded = form_encode(title, post.codepage);
+    // A title the code page cannot hold would be asked about as another title ("?" in its
+    // place): the check cannot be made.
+    bool encodable = true;
+    const QString encoded = form_encode(title, post.codepage, &encodable);
+    if (!encodable) {
+        info(QStringLiteral("状态：检查参数编码转换失败"));
+        file.errflag = 4;
+        return false;
+    }
     addlog(LogView::codeview_post, QStringLiteral(">>检查参数项："), logcolor::green);
     QString postdata;
     if (address.contains(QLatin1Char('?'))) {

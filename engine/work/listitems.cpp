@@ -31,7 +31,9 @@ bool rowvalue(const Tregrow &row, const QString &name, QString &value)
     return false;
 }
 
-// Links and thumbnails lose every form feed, line break, tab and vertical tab.
+// Links and thumbnails lose every form feed, line break, tab and vertical tab, and the blanks
+// around them, as a browser reads an href: a pretty-printed page writes
+// <a href="\n    c.html\t">.
 QString cleanlink(const QString &s)
 {
     QString out;
@@ -39,7 +41,7 @@ QString cleanlink(const QString &s)
     for (QChar c : s)
         if (c != u'\f' && c != u'\n' && c != u'\r' && c != u'\t' && c != u'\v')
             out += c;
-    return out;
+    return trim32(out);
 }
 
 QString section_block(const QString &name, const QString &value)
@@ -77,12 +79,17 @@ bool title_accepted(const TRDataFile &file, const QString &title, bool lengthtes
     return matchanyline(file.datakey.key_title, title) && !findline(file.datakey.mg_title, title, word);
 }
 
-// The address of a row from a URL template: every captured tag replaced by its raw value.
+// The address of a row from a URL template: every captured tag replaced by its value, the
+// link and the thumbnail cleaned first (a raw link that begins with a line break would leave
+// nothing but the list page's folder).
 QString compose(const QString &templ, const Tregrow &row)
 {
     QString url = is_blank(templ) ? kFileid : templ;
-    for (const Tsubpara &p : row)
-        url = replaceallci(url, QStringLiteral("<%") + p.name + QStringLiteral("%>"), p.value);
+    for (const Tsubpara &p : row) {
+        const bool address = p.name.compare(QLatin1String("fileid"), Qt::CaseInsensitive) == 0 ||
+                             p.name.compare(QLatin1String("litpic"), Qt::CaseInsensitive) == 0;
+        url = replaceallci(url, QStringLiteral("<%") + p.name + QStringLiteral("%>"), address ? cleanlink(p.value) : p.value);
+    }
     return url;
 }
 

@@ -64,11 +64,15 @@ QString url_against(const QString &base, const QString &link)
 {
     static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
     static const QRegularExpression drive(QStringLiteral("^[a-zA-Z]:\\/[^/]"));
+    // Dot segments go, as in a browser: "../x" and "/x" found on one page are one article.
     if (link.startsWith(QLatin1String("//")))
-        return url_schemecolon(url_root(base)) + link;
+        return url_normalize(url_schemecolon(url_root(base)) + link);
     if (link.startsWith(QLatin1Char('/')))
-        return url_root(base) + link;
-    if (!scheme.match(link).hasMatch() && !drive.match(link).hasMatch())
-        return url_dir(base) + link;
-    return link;
+        return url_normalize(url_root(base) + link);
+    // A local path stays local only on a page that is itself a local file: a page from the web
+    // never makes the program read a file of this machine.
+    const bool localok = base.isEmpty() || url_islocal(base);
+    if (!scheme.match(link).hasMatch() && (!drive.match(link).hasMatch() || !localok))
+        return url_normalize(url_dir(base) + link);
+    return url_normalize(link);
 }

@@ -22,4 +22,5 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
 
 // A link found on a page made absolute against the page's address: "//" takes the page's
 // scheme, "/" its root; anything that begins with neither a scheme nor a drive its folder.
+// The dot segments of the path are removed.
 QString url_against(const QString &base, const QString &link);

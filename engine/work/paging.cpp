@@ -52,10 +52,11 @@ bool holds_ci(const QStringList &list, const QString &s)
     return false;
 }
 
-// The rule's test of a page against a code: present and valid 1, or absent and valid 0.
+// The rule's test of a page against a code: present and valid 1, or absent and valid 0.  Like
+// every containment test of the rules, it ignores the case of A-Z.
 bool code_says(const QString &page, const QString &code, int valid)
 {
-    const bool present = !code.isEmpty() && page.contains(code);
+    const bool present = posci(code, page) > 0;
     return present ? valid == 1 : valid == 0;
 }
 

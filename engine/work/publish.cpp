@@ -52,7 +52,8 @@ QString html_toubb_value(const QString &value)
 
 QString translate_value(const TRDataFile &file, QString value)
 {
-    // A failed translation keeps the value as it was (the failure is logged by the translator).
+    // A failed translation leaves the value empty (the failure is logged by the translator), so
+    // the field's length rule fails the post instead of sending the untranslated text.
     trans_post(file.datapost, file.datacj.accessdelay, value);
     return value;
 }
@@ -245,7 +246,16 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
             return false;
         l.value = sep_strip(l.value);
         addlog(LogView::codeview_post, l.name + QLatin1Char('=') + l.value);
-        encoded.append({form_encode(l.name, p.codepage), form_encode(l.value, p.codepage)});
+        // A character the code page cannot hold would reach the site as "?": the post fails.
+        bool nameok = true, valueok = true;
+        const QString name = form_encode(l.name, p.codepage, &nameok);
+        const QString value = form_encode(l.value, p.codepage, &valueok);
+        if (!nameok || !valueok) {
+            addlog(LogView::Info, kind == PostKind::File ? QStringLiteral("状态：发布参数编码转换失败")
+                                                         : QStringLiteral("发布参数编码转换失败"));
+            return false;
+        }
+        encoded.append({name, value});
     }
     addblankline(LogView::codeview_post);
     addlog(LogView::codeview_result, QStringLiteral(">>发布返回信息："), logcolor::green);
@@ -401,14 +411,19 @@ bool postreply(TRDataFile &file)
         const qsizetype eq = param.indexOf(QLatin1Char('='));
         lines.append(eq < 0 ? TPostLine{param, QString(), true} : TPostLine{param.left(eq), param.mid(eq + 1)});
     }
-    const QString replyno = form_encode(p.prlyno, p.codepage);
+    bool namesok = true, contentok = true;
+    const QString replyno = form_encode(p.prlyno, p.codepage, &namesok);
     lines.append({replyno, QStringLiteral("0")});
     if (!account.isEmpty()) {
         // Replies are written by the other accounts.
         p.userlist = trimwide(reg_replace(p.userlist, reg_escape(account) + QStringLiteral("(\\r\\n|\\n|\\r)?"),
                                           QString(), false));
     }
-    const QString contentname = form_encode(p.pcontent, p.codepage);
+    const QString contentname = form_encode(p.pcontent, p.codepage, &contentok);
+    if (!namesok || !contentok) {
+        addlog(LogView::Info, QStringLiteral("回复参数编码转换失败"));
+        return false;
+    }
 
     int n = 0;
     for (QString page : pages) {
@@ -460,11 +475,26 @@ bool postreply(TRDataFile &file)
             if (parts.size() == 2) {
                 addlog(LogView::codeview_post, p.puser + QLatin1Char('=') + parts[0]);
                 addlog(LogView::codeview_post, p.ppsw + QLatin1Char('=') + parts[1]);
-                line_set(lines, form_encode(p.puser, p.codepage), form_encode(parts[0], p.codepage));
-                line_set(lines, form_encode(p.ppsw, p.codepage), form_encode(parts[1], p.codepage));
+                bool ok[4] = {true, true, true, true};
+                const QString user = form_encode(p.puser, p.codepage, &ok[0]);
+                const QString username = form_encode(parts[0], p.codepage, &ok[1]);
+                const QString psw = form_encode(p.ppsw, p.codepage, &ok[2]);
+                const QString password = form_encode(parts[1], p.codepage, &ok[3]);
+                if (!ok[0] || !ok[1] || !ok[2] || !ok[3]) {
+                    addlog(LogView::Info, QStringLiteral("发布参数编码转换失败"));
+                    return false;
+                }
+                line_set(lines, user, username);
+                line_set(lines, psw, password);
             }
         }
-        line_set(lines, contentname, form_encode(page, p.codepage));
+        bool pageok = true;
+        const QString encodedpage = form_encode(page, p.codepage, &pageok);
+        if (!pageok) {
+            addlog(LogView::Info, QStringLiteral("回复参数编码转换失败"));
+            return false;
+        }
+        line_set(lines, contentname, encodedpage);
         for (const QString &param : params)
             addlog(LogView::codeview_post, param);
         addblankline(LogView::codeview_post);

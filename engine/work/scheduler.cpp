@@ -47,6 +47,12 @@ void log_interrupted()
            logcolor::red);
 }
 
+// A plan over its daily quota is passed over, and the log says so.
+void log_quotadone()
+{
+    addlog(LogView::Info, QStringLiteral("\r\n状态：本方案今日执行数已经完成"), logcolor::blue);
+}
+
 void setenabled(QPushButton *b, bool on)
 {
     if (b->isEnabled() != on)
@@ -56,7 +62,7 @@ void setenabled(QPushButton *b, bool on)
 } // namespace
 
 void set_apptitle(const QString &title) { qApp->setProperty("apptitle", title); }
-QString apptitle() { return qApp->property("apptitle").toString(); }
+QString apptitle() { return qApp ? qApp->property("apptitle").toString() : QString(); }
 
 void TFrm_work::initscheduler()
 {
@@ -129,6 +135,7 @@ void TFrm_work::autolist()
                 // still run gets this list step (each ticked plan is asked at most once).
                 bool allowed = plandayaction(curplanid, false);
                 for (int left = int(collect_recplansel().count(QLatin1Char(','))); !allowed && left > 0; --left) {
+                    log_quotadone();
                     workcurplan();
                     if (curplanid.isEmpty() || stopflag)
                         break;
@@ -136,6 +143,8 @@ void TFrm_work::autolist()
                 }
                 if (allowed && !curplanid.isEmpty())
                     workcjlist();
+                else if (!allowed)
+                    log_quotadone();
             }
         }
     } catch (const std::exception &e) {
@@ -189,7 +198,7 @@ void TFrm_work::Btn_autoClick()
                     workcjlist();
                 }
             } else {
-                addlog(LogView::Info, QStringLiteral("\r\n状态：本方案今日执行数已经完成"), logcolor::blue);
+                log_quotadone();
                 workcurplan();
             }
         }

@@ -16,6 +16,7 @@ QString autoplan_remove(const QString &list, const QString &id);
 // unticks those that left it.
 void chktimeplan();
 
-// The application title (shown by the tray and the task switcher).
+// The application title: the caption of every message box that brings none of its own.  It
+// follows the plan at work (a list run) and falls back to the product's name.
 void set_apptitle(const QString &title);
 QString apptitle();

@@ -1,5 +1,6 @@
 // Charset detection, the charset table and code-page conversion.
 #include "core/charset.h"
+#include "core/logsink.h"
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -10,6 +11,17 @@ QByteArray inpage(const QString &text, const char *codec)
     return enc.encode(text);
 }
 const QByteArray utf8bom("\xEF\xBB\xBF");
+
+struct Lines : LogSink {
+    QStringList purple;
+    void append(LogView, const QString &text, TColor colour) override
+    {
+        if (colour == logcolor::purple)
+            purple << text;
+    }
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
 } // namespace
 
 class TstCharset : public QObject {
@@ -78,6 +90,16 @@ private slots:
         QTest::newRow("invalid utf-8 is read leniently")
             << QByteArray("a\xFF" "b") << ct.arg("utf-8") << 0 << QString("a") + QChar(0xFFFD) + "b";
         QTest::newRow("empty") << QByteArray() << ct.arg("utf-8") << 0 << "";
+        // Servers often send Content-Type last, and the header text may come without its
+        // closing line break.
+        QTest::newRow("header last, trimmed")
+            << zh.toUtf8() << "HTTP/1.1 200 OK\r\nServer: Apache\r\nContent-Type: text/html; charset=UTF-8" << 0 << zh;
+        QTest::newRow("header last, line feed only")
+            << zh.toUtf8() << "HTTP/1.1 200 OK\nContent-Type: text/html; charset=utf-8\n" << 0 << zh;
+        const QString ru = "Привет, Україна ґ";
+        QTest::newRow("x-mac-ukrainian") << inpage(ru, "x-MacUkraine") << ct.arg("x-mac-ukrainian") << 0 << ru;
+        const QString ko = "한국어 문서";
+        QTest::newRow("x-cp20949") << inpage(ko, "EUC-KR") << ct.arg("x-cp20949") << 0 << ko;
     }
     void detect()
     {
@@ -86,6 +108,33 @@ private slots:
         QFETCH(int, codepage);
         QFETCH(QString, expected);
         QCOMPARE(bytes_totext(bytes, headers, codepage), expected);
+    }
+
+    // A charset that the converters cannot read falls back to the ANSI code page, and the log
+    // says so; a known one says nothing.
+    void fallbackIsLogged_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<int>("lines");
+        for (const char *name : {"johab", "x-cp20261", "x-cp20269", "x-mac-japanese", "x-mac-arabic", "x-mac-thai",
+                                 "x-ia5", "x-ia5-german"})
+            QTest::newRow(name) << name << 1;
+        QTest::newRow("gbk") << "gbk" << 0;
+        QTest::newRow("nothing announced") << "x-none" << 0;
+    }
+    void fallbackIsLogged()
+    {
+        QFETCH(QString, charset);
+        QFETCH(int, lines);
+        Lines log;
+        set_logsink(&log);
+        const QString zh = "中文";
+        const QString text = bytes_totext(inpage(zh, "GBK"), "Content-Type: text/html; charset=" + charset + "\r\n", 0);
+        set_logsink(nullptr);
+        QCOMPARE(text, zh);
+        QCOMPARE(log.purple.size(), lines);
+        if (lines)
+            QVERIFY2(log.purple.first().contains(QString::number(charset_codepage(charset))), qPrintable(log.purple.first()));
     }
 
     void conversions()
@@ -103,6 +152,21 @@ private slots:
         QCOMPARE(codepage_encode("中", 0), QByteArray("\xD6\xD0"));
         QCOMPARE(codepage_encode("中", 99999), QByteArray("\xD6\xD0"));
         QCOMPARE(codepage_encode("é", 1252), QByteArray("\xE9"));
+        // Whether every character came through.
+        const QString emoji = "表情👍";
+        bool ok = true;
+        codepage_encode(emoji, 936, &ok);
+        QVERIFY(!ok);
+        codepage_encode(emoji, 54936, &ok);
+        QVERIFY(ok);
+        codepage_encode(emoji, 65001, &ok);
+        QVERIFY(ok);
+        codepage_encode("中", 28591, &ok);
+        QVERIFY(!ok);
+        codepage_encode("é", 28591, &ok);
+        QVERIFY(ok);
+        codepage_encode("é", 20127, &ok);
+        QVERIFY(!ok);
         QString text;
         QVERIFY(!codepage_decode_strict("a\xC3", 65001, text));
         QVERIFY(text.isEmpty());

@@ -6,7 +6,12 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "httpfixture.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <sys/resource.h>
 #include <QtTest>
 #include <zlib.h>
 
@@ -99,6 +104,116 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, expected);
         QCOMPARE(body_inflate(body), expected);
+    }
+
+    // Whatever address a page or a server names, a fetch speaks http and https only (and a
+    // download also hands ftp on): no local file is read, no other protocol goes out.
+    void onlyWebSchemes_data()
+    {
+        QTest::addColumn<QString>("address"); // %SECRET% the secret file, %PORT% a listening port
+        QTest::newRow("file address") << "file://%SECRET%";
+        QTest::newRow("file address of localhost") << "file://localhost%SECRET%";
+        QTest::newRow("dict address") << "dict://127.0.0.1:%PORT%/d:secret";
+        QTest::newRow("gopher address") << "gopher://127.0.0.1:%PORT%/1secret";
+        QTest::newRow("telnet address") << "telnet://127.0.0.1:%PORT%/";
+        QTest::newRow("redirect to a file") << "%WEB%/redirect?to=file://%SECRET%";
+        QTest::newRow("redirect to dict") << "%WEB%/redirect?to=dict://127.0.0.1:%PORT%/d:x";
+        QTest::newRow("redirect to gopher, 301") << "%WEB%/redirect?code=301&to=gopher://127.0.0.1:%PORT%/1x";
+    }
+    void onlyWebSchemes()
+    {
+        QFETCH(QString, address);
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost));
+        QVERIFY(QDir().mkpath(dir("secret")));
+        const QString secret = dir("secret") + "secret.txt";
+        QVERIFY(write(secret, "TOP-SECRET-LINE\n"));
+        address.replace("%SECRET%", secret).replace("%PORT%", QString::number(other.serverPort()));
+        address.replace("%WEB%", web.url());
+        if (address.contains("/redirect?to="))
+            address = address.left(address.indexOf("to=") + 3) + QUrl::toPercentEncoding(address.mid(address.indexOf("to=") + 3));
+
+        QString url = address, content, cookies;
+        QVERIFY(!url_get(url, content, cookies, false, false, false, 65001, false, true, false, "UA", QString()));
+        QVERIFY(!content.contains("TOP-SECRET"));
+        int status = 0;
+        QVERIFY(!url_post(status, content, cookies, false, false, false, false, 65001, false, true, false, "a=1",
+                          QString(), address));
+        QVERIFY(!content.contains("TOP-SECRET"));
+
+        TFileFetch rule;
+        QString name = "copied";
+        QVERIFY(!file_download(rule, address, QString(), 2, name, 0, dir("out")));
+        QVERIFY(!QFile::exists(dir("out") + name));
+        for (const QString &f : QDir(dir("out")).entryList(QDir::Files))
+            QVERIFY2(!read(dir("out") + f).contains("TOP-SECRET"), qPrintable(f));
+        QTest::qWait(50);
+        QVERIFY2(!other.hasPendingConnections(), "another protocol went out");
+    }
+
+    // Every reply is capped, decoded: a small reply that inflates to 1 GB, a body without end,
+    // fail the fetch at the cap with a red line, quickly and without holding the whole thing.
+    void repliesCapped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("compress");
+        QTest::newRow("gzip, 1 MB to 1 GB") << "/bomb/gzip" << true;
+        QTest::newRow("deflate, 1 MB to 1 GB") << "/bomb/deflate" << false;
+        QTest::newRow("endless chunked body") << "/endless" << false;
+    }
+    void repliesCapped()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, compress);
+        QElapsedTimer t;
+        t.start();
+        QString url = web.url(path), content, cookies;
+        QVERIFY(!url_get(url, content, cookies, false, false, false, 65001, compress, true, false, "UA", QString()));
+        QVERIFY(content.isEmpty());
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(log.lines.contains("错误：网页内容超过64 MB的上限，接收中止"), qPrintable(log.lines.join('|')));
+        // Peak memory stays a small multiple of the 64 MB cap (the whole would be 1 GB or more).
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        QVERIFY2(ru.ru_maxrss < 700 * 1024, qPrintable(QString::number(ru.ru_maxrss)));
+    }
+
+    // A download has its own, larger cap: the file and its part are dropped, the call fails.
+    void downloadCapped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("compress");
+        QTest::newRow("gzip bomb") << "/bomb/gzip" << true;
+        QTest::newRow("endless chunked body") << "/endless" << false;
+    }
+    void downloadCapped()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, compress);
+        const qint64 saved = net_filelimit;
+        net_filelimit = qint64(8) << 20;
+        TFileFetch rule;
+        rule.Compresspage = compress;
+        QString name = "capped";
+        const bool ok = file_download(rule, web.url(path), QString(), 2, name, 0, dir("out"));
+        net_filelimit = saved;
+        QVERIFY(!ok);
+        QVERIFY(!QFile::exists(dir("out") + "capped"));
+        QVERIFY(!QFile::exists(dir("out") + "capped._tmp"));
+        QVERIFY2(log.lines.contains("错误：文件超过8 MB的上限，下载中止"), qPrintable(log.lines.join('|')));
+    }
+
+    // A server that drips its page (here 100 bytes every two seconds, 50 bytes a second) is cut
+    // after the network time-out, though every piece restarts the idle count.
+    void drippingServerCut()
+    {
+        nettimeout = 3;
+        QElapsedTimer t;
+        t.start();
+        QString url = web.url("/slow?n=100&ms=2000"), content, cookies;
+        url_get(url, content, cookies, false, false, false, 65001, false, true, false, "UA", QString());
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(content.size() < 10000);
     }
 
     // A local path is read as a page; a folder or a mask is listed entry by entry.

@@ -256,6 +256,8 @@ private slots:
     // without a proxy setting the environment's proxy variables do not leak in.
     void systemProxy()
     {
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
         const QByteArray p = "http://127.0.0.1:" + QByteArray::number(proxy.port());
         qputenv("http_proxy", p);
         qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(peers::free_port()));
@@ -270,6 +272,64 @@ private slots:
         QString url = tls.url("/page/utf8"), content, cookies;
         QVERIFY(HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
         QCOMPARE(proxy.requests().size(), 2);
+    }
+
+    // isproxy 0 here: the system's proxy variables as curl itself reads them, in the proxy's own
+    // scheme, with the hosts that no_proxy leaves out going direct.
+    void environmentProxy_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");   // %HTTP% the recording proxy, %SOCKS% microsocks, %DEAD% nobody
+        QTest::addColumn<QByteArray>("noproxy"); // NAME=value, or empty
+        QTest::addColumn<QString>("via");        // http, socks, direct, or none (the fetch fails)
+        QTest::newRow("ALL_PROXY socks5") << QByteArray("ALL_PROXY") << QByteArray("socks5://127.0.0.1:%SOCKS%")
+                                          << QByteArray() << "socks";
+        QTest::newRow("all_proxy socks5h") << QByteArray("all_proxy") << QByteArray("socks5h://127.0.0.1:%SOCKS%")
+                                           << QByteArray() << "socks";
+        QTest::newRow("http_proxy socks5") << QByteArray("http_proxy") << QByteArray("socks5://127.0.0.1:%SOCKS%")
+                                           << QByteArray() << "socks";
+        QTest::newRow("socks5 with nobody there fails") << QByteArray("ALL_PROXY")
+                                                        << QByteArray("socks5://127.0.0.1:%DEAD%") << QByteArray()
+                                                        << "none";
+        QTest::newRow("http_proxy http") << QByteArray("http_proxy") << QByteArray("http://127.0.0.1:%HTTP%")
+                                         << QByteArray() << "http";
+        QTest::newRow("http_proxy without scheme") << QByteArray("http_proxy") << QByteArray("127.0.0.1:%HTTP%")
+                                                   << QByteArray() << "http";
+        QTest::newRow("no_proxy names the host") << QByteArray("http_proxy") << QByteArray("http://127.0.0.1:%DEAD%")
+                                                 << QByteArray("no_proxy=example.com,127.0.0.1") << "direct";
+        QTest::newRow("NO_PROXY names the host") << QByteArray("ALL_PROXY") << QByteArray("socks5://127.0.0.1:%DEAD%")
+                                                 << QByteArray("NO_PROXY=127.0.0.1") << "direct";
+        QTest::newRow("no_proxy star") << QByteArray("http_proxy") << QByteArray("http://127.0.0.1:%DEAD%")
+                                       << QByteArray("no_proxy=*") << "direct";
+        QTest::newRow("no_proxy of another host") << QByteArray("http_proxy") << QByteArray("http://127.0.0.1:%HTTP%")
+                                                  << QByteArray("no_proxy=example.com") << "http";
+    }
+    void environmentProxy()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, noproxy);
+        QFETCH(QString, via);
+        const QList<QByteArray> names = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy",
+                                         "FTP_PROXY",  "all_proxy",  "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
+        for (const QByteArray &n : names)
+            qunsetenv(n.constData());
+        value.replace("%HTTP%", QByteArray::number(proxy.port()))
+            .replace("%SOCKS%", QByteArray::number(socks.port()))
+            .replace("%DEAD%", QByteArray::number(peers::free_port()));
+        qputenv(variable.constData(), value);
+        if (!noproxy.isEmpty())
+            qputenv(noproxy.left(noproxy.indexOf('=')).constData(), noproxy.mid(noproxy.indexOf('=') + 1));
+        rdatabase.isproxy = 0;
+        bool ok = false;
+        const QString page = get("/page/utf8", &ok);
+        for (const QByteArray &n : names)
+            qunsetenv(n.constData());
+        qputenv("no_proxy", "*");
+        QCOMPARE(ok, via != "none");
+        QCOMPARE(page.contains("朱镕基"), via != "none");
+        QCOMPARE(int(proxy.requests().size()), via == "http" ? 1 : 0);
+        QCOMPARE(int(web.requestsTo("/page/utf8").size()), via == "none" ? 0 : 1);
     }
 
     // The time-out cuts a transfer that stalls, not one that is slow but moving.

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/translate.h"
 #include "httpfixture.h"
+#include "support/testsupport.h"
 #include "httpproxy.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -155,12 +156,62 @@ private slots:
                                           "&ie=UTF-8&oe=UTF-8"));
     }
 
-    // The services go through the configured proxy only when the base settings say so.
+    // A text the code page cannot hold is not sent with "?" in it: the text stays and the
+    // failure is logged.
+    void unencodableTextKeepsValue()
+    {
+        QString result;
+        QVERIFY(!trans_text(0, "zh-CN", "en", result, "你好👍", 0, 936));
+        QCOMPARE(result, QString("你好👍"));
+        QCOMPARE(log.count(kFailed, logcolor::green), 1);
+        QVERIFY(web.requests().isEmpty());
+    }
+
+    // A conversion that cannot run (OpenCC's configuration or dictionaries missing or broken) is
+    // no success: the text stays, the step answers false and says so in red.
+    void scriptConversionCannotRun_data()
+    {
+        QTest::addColumn<QString>("config"); // what the s2t and t2s configuration names point at
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("configuration missing, to traditional") << "missing" << "zh-CN" << "zh-TW" << "汉字";
+        QTest::newRow("configuration missing, to simplified") << "missing" << "zh-TW" << "zh-CN" << "漢字";
+        QTest::newRow("dictionary missing") << "nodict" << "zh-CN" << "zh-TW" << "汉字";
+        QTest::newRow("configuration no JSON") << "garbage" << "zh-TW" << "zh-CN" << "漢字";
+    }
+    void scriptConversionCannotRun()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        QString path = tmp.filePath(config + ".json");
+        if (config == "nodict")
+            QVERIFY(testsupport::write_file(path, R"({"name":"x","segmentation":{"type":"mmseg","dict":{"type":"ocd2",)"
+                                                  R"("file":"/nonexistent/STPhrases.ocd2"}},"conversion_chain":[]})"));
+        else if (config == "garbage")
+            QVERIFY(testsupport::write_file(path, "not a configuration"));
+        trans_setscriptconfigs(path, path);
+        QString result = "stale";
+        const bool ok = trans_text(3, source, target, result, text, 0, 0);
+        trans_setscriptconfigs("s2t.json", "t2s.json");
+        QVERIFY(!ok);
+        QCOMPARE(result, text);
+        QCOMPARE(log.count("错误：简繁转换失败，无法载入OpenCC转换词典", logcolor::red), 1);
+        QCOMPARE(web.requests().size(), 0);
+        // The working installation converts again.
+        QVERIFY(trans_text(3, "zh-CN", "zh-TW", result, "汉字", 0, 0));
+        QCOMPARE(result, QString("漢字"));
+    }
+
+    // The services take the proxy choice every other caller takes: "仅用于采集" ticked keeps
+    // the proxy to collecting, so translation goes direct; unticked it goes through the proxy.
     void proxyChoice_data()
     {
         QTest::addColumn<bool>("proxyget");
-        QTest::newRow("through the proxy") << true;
-        QTest::newRow("direct") << false;
+        QTest::newRow("proxy for collecting only: direct") << true;
+        QTest::newRow("proxy for everything: through the proxy") << false;
     }
     void proxyChoice()
     {
@@ -174,7 +225,7 @@ private slots:
         QString result;
         QVERIFY(trans_text(1, "zh-CN", "en", result, "你好", 0, 0));
         QCOMPARE(result, QString("Hi"));
-        QCOMPARE(int(proxy.requests().size()), proxyget ? 1 : 0);
+        QCOMPARE(int(proxy.requests().size()), proxyget ? 0 : 1);
         QCOMPARE(web.requestsTo("/b").size(), 1);
     }
 
@@ -235,8 +286,8 @@ private slots:
     }
 
     // Every attempt failing, an answer without a translation, or Stop during the access delay:
-    // the value is kept and the failure logged.
-    void failureKeepsValue_data()
+    // the result is empty and the failure logged.
+    void failureEmptiesValue_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("requests");
@@ -246,7 +297,7 @@ private slots:
         QTest::newRow("nothing to cut") << 2 << 1 << 0;
         QTest::newRow("stopped in the delay") << 3 << 0 << 0;
     }
-    void failureKeepsValue()
+    void failureEmptiesValue()
     {
         QFETCH(int, kind);
         QFETCH(int, requests);
@@ -268,7 +319,8 @@ private slots:
         QString result = "unchanged";
         QVERIFY(!trans_text(1, "zh-CN", "en", result, "你好", delay, 0));
         QVERIFY(t.elapsed() < 2000);
-        QCOMPARE(result, QString("你好"));
+        // Nothing translated is nothing to publish.
+        QCOMPARE(result, QString());
         QCOMPARE(int(hits), requests);
         QCOMPARE(log.count(kRetry, logcolor::green), retries);
         QCOMPARE(log.count(kFailed, logcolor::green), 1);

@@ -14,6 +14,7 @@
 #include "platform/fileversion.h"
 #include "support/testsupport.h"
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -51,6 +52,7 @@ QStringList recorded(const QString &path)
 class TstUpdate : public QObject {
     Q_OBJECT
     peers::HttpFixture web;
+    QTemporaryDir certdir;
     Lines log;
     QString qxrsVersion;
     qint64 qxrsSize = 0;
@@ -58,7 +60,11 @@ class TstUpdate : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(web.start());
+        // The update server speaks https only.
+        QString cert, key;
+        QVERIFY(certdir.isValid());
+        QVERIFY(peers::make_certificate(certdir.path(), &cert, &key));
+        QVERIFY(web.start(cert, key));
         set_logsink(&log);
         trycount = 0;
         const QString built = testsupport::program_dir() + "/" + kRestartProgram;
@@ -217,6 +223,62 @@ private slots:
             QTest::qWait(300);
             QVERIFY(!QFile::exists(record));
         }
+        qunsetenv("QXRS_RECORD");
+    }
+
+    // No product site: no request, no update; a site or a restart program address that is
+    // not https on the site's own host is refused before anything is downloaded or started.
+    void refused_data()
+    {
+        QTest::addColumn<QString>("site");    // %WEB% the https fixture's address
+        QTest::addColumn<QString>("updater"); // the restart program's address in the update text
+        QTest::addColumn<bool>("asked");      // the update text was fetched
+        QTest::addColumn<QString>("logline");
+        QTest::addColumn<int>("colour");
+        const QString refused = "\r\n升级程序地址不是升级服务器的https地址，拒绝下载：";
+        QTest::newRow("no site") << "" << "%WEB%/dl/qxrs.bin" << false << kNoUpdateServer << int(logcolor::green);
+        QTest::newRow("site over plain http") << "http://127.0.0.1:1/site" << "%WEB%/dl/qxrs.bin" << false
+                                              << "\r\n升级服务器地址不是https地址，不检查更新" << int(logcolor::red);
+        QTest::newRow("restart program over plain http")
+            << "%WEB%/site" << "http://127.0.0.1:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red);
+        QTest::newRow("restart program from another host")
+            << "%WEB%/site" << "https://localhost:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red);
+        QTest::newRow("restart program from another port")
+            << "%WEB%/site" << "https://127.0.0.1:1/dl/qxrs.bin" << true << refused << int(logcolor::red);
+    }
+    void refused()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, updater);
+        QFETCH(bool, asked);
+        QFETCH(QString, logline);
+        QFETCH(int, colour);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        set_app_dir(dir.path());
+        site.replace("%WEB%", web.url());
+        updater.replace("%WEB%", web.url()).replace("%PORT%", QString::number(web.port()));
+        if (!site.isEmpty())
+            IniFile(dir.filePath("Wordharvest.ini")).writeString("product", "site", site);
+        QCOMPARE(product_site(), site.isEmpty() ? QString() : site + "/");
+        peers::CannedPage page;
+        page.body = ("#product_ver=99999##updater_ver=99.0.0.1##updater_size=10##updater_url=" + updater + "#").toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        web.clearRequests();
+        const QString record = dir.filePath("record.txt");
+        qputenv("QXRS_RECORD", record.toUtf8());
+        const QByteArray before = testsupport::read_file(dir.filePath(kRestartProgram));
+
+        QVERIFY(!update_check(2, QString(), kProductKey));
+        QCOMPARE(web.requestsTo("/site/update/ze3voruupdate.inf").size(), asked ? 1 : 0);
+        QCOMPARE(web.requestsTo("/dl/qxrs.bin").size(), 0);
+        bool found = false;
+        for (const Line &l : log.lines)
+            found = found || (l.text.startsWith(logline) && l.colour == TColor(colour));
+        QVERIFY(found);
+        QCOMPARE(testsupport::read_file(dir.filePath(kRestartProgram)), before);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(record));
         qunsetenv("QXRS_RECORD");
     }
 

@@ -64,6 +64,14 @@ private slots:
         QTest::newRow("only a query") << page << "?page=2" << "https://a.com/news/p.html?page=2";
         QTest::newRow("only a fragment") << page << "#end" << "https://a.com/news/p.html?id=3#end";
         QTest::newRow("host page") << "http://a.com" << "x.html" << "http://a.com/x.html";
+        // Dot segments go as in a browser, so one page has one address.
+        QTest::newRow("parent of the folder") << "http://a.com/utf8/list.html" << "../utf8/art/5210.html"
+                                              << "http://a.com/utf8/art/5210.html";
+        QTest::newRow("root-relative with dots") << page << "/a/./b/../c.html" << "https://a.com/a/c.html";
+        QTest::newRow("above the host") << page << "../../../x.html" << "https://a.com/x.html";
+        QTest::newRow("own scheme with dots") << page << "http://b.com/x/../y" << "http://b.com/y";
+        QTest::newRow("ends in a parent") << page << "sub/.." << "https://a.com/news/";
+        QTest::newRow("query keeps its dots") << page << "../q?u=/a/../b#/../c" << "https://a.com/q?u=/a/../b#/../c";
     }
     void resolve()
     {
@@ -84,7 +92,10 @@ private slots:
         QTest::newRow("two parents") << "http://h.com/a/b/../../c" << "http://h.com/c";
         QTest::newRow("query untouched") << "http://h.com/a/../b?x=/../y" << "http://h.com/b?x=/../y";
         QTest::newRow("backslashes") << "http://h.com\\a\\..\\b" << "http://h.com/b";
-        QTest::newRow("dot file stops") << "http://h.com/.well/../x" << "http://h.com/.well/../x";
+        QTest::newRow("dot file is a segment") << "http://h.com/.well/../x" << "http://h.com/x";
+        QTest::newRow("trailing current") << "http://h.com/a/." << "http://h.com/a/";
+        QTest::newRow("fragment untouched") << "http://h.com/a/../b#/../c" << "http://h.com/b#/../c";
+        QTest::newRow("drive path") << "C:/a/b/../c.txt" << "C:/a/c.txt";
     }
     void normalize()
     {

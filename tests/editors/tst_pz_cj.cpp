@@ -10,7 +10,10 @@
 #include "core/ui/grouptree_ui.h"
 #include "core/ui/inputdlg.h"
 #include "editors/editors.h"
+#include "editors/cj_zhengli.h"
 #include "editors/help.h"
+#include "editors/ruletest.h"
+#include "editors/web_view.h"
 #include "editors/pz_cj.h"
 #include "editors/win_editor.h"
 #include "engine/work.h"
@@ -83,9 +86,10 @@ private slots:
         QVERIFY(db_opendata());
         rdatabase = TRDATABASE();
         curplanid.clear();
-        TFrm_pz_cj::runtest = nullptr;
-        TFrm_pz_cj::zhengli_page = nullptr;
-        TFrm_pz_cj::zhengli_init = nullptr;
+        // The real window: its own cleanup tab and step tests.
+        TFrm_pz_cj::runtest = cj_runtest;
+        TFrm_pz_cj::zhengli_page = cj_zhengli_page;
+        TFrm_pz_cj::zhengli_init = cj_zhengli_init;
         run(db(), {"insert into glist(g_id,g_name,g_type) values (1,'新闻','cj'),(2,'博客','cj'),(3,'中间组','key')",
                    "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,urlattr,filetype,down,filedownsign,charset,"
                    "usercodepage,getall,getnum,sort,subpageflag,spfrompage,pagesname,pagesitem,lgcookies,URLlogin,"
@@ -233,6 +237,7 @@ private slots:
         QTest::newRow("nothing changed") << "none" << 2;
         QTest::newRow("extensions typed") << "filetype" << 0;
         QTest::newRow("cookies typed") << "cookies" << 0;
+        QTest::newRow("cookies captured with the login browser") << "login" << 2;
         QTest::newRow("downloads switched") << "down" << 0;
         QTest::newRow("delay is no list change") << "delay" << 2;
         QTest::newRow("showing a rule with other downloads") << "browse" << 2;
@@ -246,6 +251,17 @@ private slots:
             type(w->DBfiletype, "zip");
         else if (change == "cookies")
             type(w->lgcookies, "a=b");
+        else if (change == "login") {
+            type(w->DBURLlogin, "http://127.0.0.1:1/login");
+            QTimer::singleShot(0, [] {
+                auto *b = qobject_cast<TFrm_webview *>(QApplication::activeModalWidget());
+                QVERIFY(b);
+                b->Cookieview->setPlainText("sid=42");
+                b->btn_ok->click();
+            });
+            w->btn_login->click();
+            QCOMPARE(w->lgcookies->toPlainText(), QString("sid=42"));
+        }
         else if (change == "down") {
             w->DBdown->setChecked(true);
             type(w->filedownsign, "href");
@@ -1021,15 +1037,10 @@ private slots:
     void jumpButtonsSelectTheCleanupGroup()
     {
         withItems("作者", "0,0,0,去链接,0,,0,0,0,0,\"\",0,0,0,0,");
-        QListWidget *groups = nullptr;
-        TFrm_pz_cj::zhengli_page = [&](TCjEditor *, QWidget *parent) {
-            auto *page = new QWidget(parent);
-            groups = new QListWidget(page);
-            groups->setObjectName("Lzlnames");
-            groups->addItems({"去广告", "去链接"});
-            return page;
-        };
         auto w = make(11);
+        auto *groups = w->findChild<QListWidget *>("Lzlnames");
+        QVERIFY(groups);
+        QCOMPARE(groups->count(), 2);
         w->userparalist->setCurrentRow(itemrow(*w, "作者"));
         QCOMPARE(w->itemglz->currentText(), QString("去链接"));
         w->btn_tozl->click();

@@ -327,6 +327,32 @@ private slots:
         QCOMPARE(captions(*w), QStringList({"新闻", "  乙"}));
     }
 
+    void deleteLeavesNoPageOnAGoneRule_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("shown"); // the rule shown afterwards; empty: pages disabled
+        QTest::newRow("last rule of its group") << "丙" << "";
+        QTest::newRow("a rule with a sibling") << "乙" << "甲";
+    }
+    void deleteLeavesNoPageOnAGoneRule()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, shown);
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->T_key->setCurrentItem(node(*w, deleted));
+        w->deletenode();
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_key where name='" + deleted + "'").toInt(), 0);
+        QCOMPARE(w->PageControl1->isEnabled(), !shown.isEmpty());
+        QCOMPARE(w->DBname->text(), shown);
+        if (shown.isEmpty())
+            return;
+        w->mgtitle->setPlainText("typed");
+        w->Btn_do->click();
+        QCOMPARE(sql::scalar(db(), "select mg_title from rule_key where name='" + shown + "'").toString(),
+                 QString("typed"));
+    }
+
     void dropMovesARuleIntoTheTargetGroup()
     {
         rdatabase.recmg = 10;

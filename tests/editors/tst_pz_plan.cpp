@@ -227,6 +227,36 @@ private slots:
         QCOMPARE(planvalue("5", "plandelay").toInt(), 30);
     }
 
+    void escIsCancel()
+    {
+        auto w = editor(5);
+        w->forcepost->click();
+        w->plandelay->setValue(77);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(planvalue("5", "forcepost").toInt(), 0);
+        QCOMPARE(planvalue("5", "plandelay").toInt(), 30);
+    }
+
+    void saveIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("refused"); // the column the database refuses to update
+        QTest::newRow("logs") << "logs";
+        QTest::newRow("configs") << "configs";
+    }
+    void saveIsAllOrNothing()
+    {
+        QFETCH(QString, refused);
+        run({"create trigger refuse before update of " + refused +
+             " on plan begin select raise(abort,'refused'); end"},
+            DM->FConnbase());
+        auto w = editor(5);
+        w->plandelay->setValue(12);
+        w->starttime->setTime(QTime(8, 5));
+        w->Btn_apply->click();
+        QCOMPARE(planvalue("5", "plandelay").toInt(), 30);
+        QCOMPARE(planvalue("5", "autotime").toString(), QString());
+    }
+
     void movingToAnotherPlanSavesTheFirst()
     {
         auto w = editor(5);
@@ -437,9 +467,15 @@ private slots:
     void dailyLimitRestartsTodaysCount()
     {
         IniFile(ini()).writeInteger("planday", "plan7", 2);
+        IniFile(ini()).writeInteger("planday", "plan5", 0);
+        IniFile(ini()).writeString("planday", "plantime5", "2020-01-01 00:00:00");
         auto w = editor(7);
-        // Showing the plan leaves today's count alone.
-        QCOMPARE(IniFile(ini()).readInteger("planday", "plan7"), 2);
+        // Showing a plan starts today's count again at its limit (3) when it differs.
+        QCOMPARE(IniFile(ini()).readInteger("planday", "plan7"), 3);
+        // A plan whose count already is its limit keeps the time of that count.
+        w->T_plan->setCurrentItem(node(w.get(), "方案5"));
+        QCOMPARE(IniFile(ini()).readString("planday", "plantime5"), QString("2020-01-01 00:00:00"));
+        w->T_plan->setCurrentItem(node(w.get(), "方案7"));
         w->dayaction->setValue(5);
         IniFile f(ini());
         QCOMPARE(f.readInteger("planday", "plan7"), 5);

@@ -4,6 +4,7 @@
 #include "core/appdir.h"
 #include "core/dm.h"
 #include "core/json.h"
+#include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
@@ -231,6 +232,107 @@ private slots:
         QVERIFY(w->isHidden());
         QCOMPARE(column(10, "URLpost"), QString(""));
         QCOMPARE(column(10, "isubb"), QString("0"));
+    }
+
+    // --- Deleting, Esc, NULL columns and the save as one statement -----------------------
+
+    void deleteLeavesNoPageOnAGoneRule_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("shown"); // the rule shown afterwards; empty: pages disabled
+        QTest::newRow("last rule of its group") << "r2" << "";
+        QTest::newRow("a rule with a sibling") << "r1" << "r3";
+    }
+    void deleteLeavesNoPageOnAGoneRule()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, shown);
+        run({"insert into rule_post(id,name,g_id,URLpost) values (12,'r3',1,'kept')"});
+        auto w = open(10);
+        w->T_post->setCurrentItem(node(w.get(), deleted));
+        set_unattended_answer(true);
+        w->A_delete->trigger();
+        set_unattended_answer(false);
+        QCOMPARE(value("select count(*) from rule_post where name='" + deleted + "'").toInt(), 0);
+        QCOMPARE(w->Pages->isEnabled(), !shown.isEmpty());
+        QCOMPARE(w->Lname->text(), shown);
+        if (shown.isEmpty())
+            return;
+        // Edits now go to the rule that is shown.
+        w->URLreply->setText("typed");
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QCOMPARE(value("select URLreply from rule_post where name='" + shown + "'").toString(), QString("typed"));
+    }
+
+    void escIsCancel()
+    {
+        auto w = open(10);
+        w->URLpost->setText("typed");
+        w->isubb->setChecked(true);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(w->isHidden());
+        QCOMPARE(column(10, "URLpost"), QString(""));
+        QCOMPARE(column(10, "isubb"), QString("0"));
+    }
+
+    void showingARuleWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("取消") << "cancel";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("close") << "close";
+        // Leaving the rule saves it: the settings objects are written, the plain columns stay.
+        QTest::newRow("another rule selected") << "select";
+    }
+    void showingARuleWritesNothing()
+    {
+        QFETCH(QString, how);
+        // A rule of an older database: most columns NULL.
+        run({"insert into rule_post(id,name,g_id) values (13,'old',1)",
+             "update rule_post set transmod=null,Len_t_s=null,Len_t_l=null,Len_c_s=null,len_c_l=null,isubb=null,"
+             "iscut=null,codepage=null,ftppasv=null,FTPport=null,ftpisproxy=null,isreply=null,accountmod=null "
+             "where id=13"});
+        const QString row = "select quote(transmod)||quote(Len_t_s)||quote(Len_t_l)||quote(Len_c_s)||quote(len_c_l)||"
+                            "quote(isubb)||quote(iscut)||quote(codepage)||quote(ftppasv)||quote(FTPport)||"
+                            "quote(ftpisproxy)||quote(isreply)||quote(accountmod)";
+        const QString objects = "||quote(configs)||quote(TransLang)";
+        const QString from = " from rule_post where id=13";
+        const QString before = value(row + objects + from).toString();
+        auto w = open(13);
+        QCOMPARE(w->Lname->text(), QString("old"));
+        if (how == "cancel")
+            w->Btn_cancel->click();
+        else if (how == "esc")
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else if (how == "close")
+            w->close();
+        else
+            w->T_post->setCurrentItem(node(w.get(), "r1"));
+        if (how == "select")
+            QVERIFY(before.startsWith(value(row + from).toString()));
+        else
+            QCOMPARE(value(row + objects + from).toString(), before);
+    }
+
+    void saveIsAllOrNothing()
+    {
+        // The database refuses one of the columns: none of the edits is written.
+        run({"create trigger refuse before update of URLreply on rule_post begin select raise(abort,'refused'); end"});
+        auto w = open(10);
+        w->URLpost->setText("http://site/post.php");
+        w->URLreply->setText("http://site/reply.php");
+        w->Btn_apply->setEnabled(true);
+        const QString out = testsupport::stderr_of([&] { w->Btn_apply->click(); });
+        QVERIFY(out.contains("refused"));
+        QCOMPARE(column(10, "URLpost"), QString(""));
+        QCOMPARE(column(10, "URLreply"), QString(""));
+        // The edits are still there to be saved once the database takes them.
+        QCOMPARE(w->URLpost->text(), QString("http://site/post.php"));
+        run({"drop trigger refuse"});
+        w->Btn_ok->click();
+        QCOMPARE(column(10, "URLpost"), QString("http://site/post.php"));
+        QCOMPARE(column(10, "URLreply"), QString("http://site/reply.php"));
     }
 
     void refusedParameterNameKeepsRuleAndWindow()

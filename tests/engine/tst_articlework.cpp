@@ -195,6 +195,23 @@ private slots:
         QVERIFY2(checks.first().body.contains("a=1"), checks.first().body.constData());
     }
 
+    // A title the rule's code page cannot hold is not asked about with "?" in its place: the
+    // check fails with status 4 and nothing is sent.
+    void duplicateCheckOfAnUnencodableTitle()
+    {
+        base("update rule_post set URLchk=:u,codepage=936 where id=1", {{":u", site.url("/chk?t=<%title%>")}});
+        site.setPage("/art/emoji.html", html("<h1>点赞👍</h1><div id=\"c\">正文</div>"));
+        site.setPage("/chk", text("0"));
+        start();
+        const int id = addrow("/art/emoji.html");
+        QVERIFY(!w->workfile(QString::number(id)));
+        QVERIFY2(info().contains("状态：检查参数编码转换失败"), qPrintable(info()));
+        QCOMPARE(rowvalue(id, "errflag"), 4);
+        QCOMPARE(rowvalue(id, "postflag"), 0);
+        QVERIFY(site.requestsTo("/chk").isEmpty());
+        QVERIFY(site.requestsTo("/post").isEmpty());
+    }
+
     // The check never empties the stored cookies of the publishing rule; only a simulated web
     // publishing rule sends them and stores what the site sets.
     void storedCookiesOfThePublishingRule_data()
@@ -271,6 +288,46 @@ private slots:
         QCOMPARE(rowvalue(id, "actionflag"), 1);
         QCOMPARE(rowvalue(id, "postflag"), 0);
         QCOMPARE(failcount, errflag == 2 ? 1 : 0);
+    }
+
+    // A translation service that fails leaves the translated value empty: the value's own checks
+    // fail the article with their status instead of publishing the untranslated text.
+    void failedTranslationFailsTheArticle_data()
+    {
+        QTest::addColumn<QString>("items");   // data items to translate
+        QTest::addColumn<QString>("params");  // publishing fields to translate
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("errflag");
+        QTest::newRow("title item") << "标题" << "" << "错误：标题无内容" << 3;
+        QTest::newRow("title of the check") << "" << "title" << "错误：翻译后的标题字数大于或小于发布设置" << 3;
+        QTest::newRow("content item") << "正文" << "" << "错误：content无内容" << 9;
+        QTest::newRow("content field") << "" << "content" << "错误：content无内容" << 9;
+    }
+    void failedTranslationFailsTheArticle()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, params);
+        QFETCH(QString, message);
+        QFETCH(int, errflag);
+        peers::CannedPage broken;
+        broken.status = 500;
+        broken.body = "busy";
+        site.setPage("/translate", broken);
+        QVERIFY(IniFile(tmp->filePath("Wordharvest.ini")).writeString("translate", "serviceA", site.url("/translate")));
+        base("update rule_post set pcontent='content',Len_t_s=1,Len_c_s=1,Len_c_l=1000,transmod=0,TransLang=:l,"
+             "TransParas=:p where id=1",
+             {{":l", "{\"slang\":\"zh-CN\",\"dlang\":\"en\",\"items\":\"" + items + "\"}"}, {":p", params}});
+        site.setPage("/tr/1.html", html("<h1>中文标题</h1><div id=\"c\">中文正文</div>"));
+        start();
+        const int id = addrow("/tr/1.html");
+        QVERIFY(!w->workfile(QString::number(id)));
+        QVERIFY(info().contains("状态：翻译失败"));
+        QVERIFY2(info().contains(message), qPrintable(info()));
+        QVERIFY(!site.requestsTo("/translate").isEmpty());
+        QVERIFY(site.requestsTo("/post").isEmpty());
+        QCOMPARE(rowvalue(id, "errflag"), errflag);
+        QCOMPARE(rowvalue(id, "postflag"), 0);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
     }
 
     // The empty id takes the first unprocessed row of the plan the work query shows; with none
@@ -356,6 +413,19 @@ private slots:
                                                     << QStringList{"e_01=p1", "e_02=p2", "e_03=p3末页", "e_04=p4"}
                                                     << QStringList{"e_02", "e_03"} << QStringList{"e_04"}
                                                     << "p1#-0-#p2#-0-#p3末页";
+        // The codes are found whatever the case of A-Z.
+        QVariantMap lastcase = up;
+        lastcase["subpageendcode"] = "END";
+        lastcase["spendcodevalid"] = 1;
+        QTest::newRow("end code in another case") << lastcase << "f_01.html"
+                                                  << QStringList{"f_01=p1", "f_02=p2end", "f_03=p3"}
+                                                  << QStringList{"f_02"} << QStringList{"f_03"} << "p1#-0-#p2end";
+        QVariantMap validcase = up;
+        validcase["subpagecode"] = "Article";
+        validcase["spcodevalid"] = 1;
+        QTest::newRow("valid-page code in another case")
+            << validcase << "g_01.html" << QStringList{"g_01=p1", "g_02=p2ARTICLE", "g_03=p3"}
+            << QStringList{"g_02", "g_03"} << QStringList{"g_04"} << "p1#-0-#p2ARTICLE";
         const QVariantMap collected{{"subpageflag", 1}, {"subpagemax", 3}, {"RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">"}};
         const QString links = "<a class=\"pg\" href=\"m_1.html\"><a class=\"pg\" href=\"m_2.html\">"
                               "<a class=\"pg\" href=\"M_2.HTML\"><a class=\"pg\" href=\"m_3.html\"><a class=\"pg\" href=\"m_4.html\">";

@@ -96,6 +96,31 @@ private slots:
         QVERIFY2(plan.contains("USING INDEX list_hash"), qPrintable(plan));
     }
 
+    // Links are read as a browser reads them: the breaks and blanks of a pretty-printed href go,
+    // and so do dot segments, so one article found by two spellings is stored once.
+    void linksAsABrowserReadsThem_data()
+    {
+        QTest::addColumn<QString>("urlfile");
+        QTest::newRow("the link as found") << "";
+        QTest::newRow("a composed address") << "<%fileid%>";
+    }
+    void linksAsABrowserReadsThem()
+    {
+        QFETCH(QString, urlfile);
+        web.setPage("/p/list.html", page("<ul>\n<li><a href=\"\n    a.html\t\">甲</a></li>\n"
+                                         "<li><a href=\"\r\n  ../p/b.html \">乙</a></li>\n"
+                                         "<li><a href=\"b.html\">乙二</a></li>\n"
+                                         "<li><a href=\"./sub/../c.html\">丙</a></li>\n</ul>"));
+        QVERIFY(fx.addrule(1, url("/p/list.html"), kListTitle));
+        QVERIFY(fx.exec("update rule_c set Urlfile=:u where id=1", {{":u", urlfile}}));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("link"), QStringList({url("/p/c.html"), url("/p/b.html"), url("/p/a.html")}));
+        QCOMPARE(WorkFixture::column("title"), QStringList({"丙", "乙二", "甲"}));
+    }
+
     // Each run takes the first line, fetches it and moves it to the end with its counters advanced.
     void listUrlsRotate()
     {

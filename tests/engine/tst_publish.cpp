@@ -232,6 +232,58 @@ private slots:
         QCOMPARE(field(body, "content"), content);
     }
 
+    // A character the rule's code page cannot hold fails the post (or the replies) instead of
+    // reaching the site as "?".
+    void unencodableCharacters_data()
+    {
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("userlist");
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("replies");
+        const QString emoji = "留下了👍和😀的表情。";
+        QTest::newRow("gbk post") << 936 << emoji << "" << false << false << "状态：发布参数编码转换失败" << 0 << 0;
+        QTest::newRow("latin-1 post") << 28591 << "abc" << "" << false << false << "状态：发布参数编码转换失败" << 0 << 0;
+        QTest::newRow("gb18030 holds it") << 54936 << emoji << "" << false << true << "状态：文章发布完成" << 1 << 0;
+        QTest::newRow("utf-8 holds it") << 65001 << emoji << "" << false << true << "状态：文章发布完成" << 1 << 0;
+        QTest::newRow("gbk reply page") << 936 << "页一#-0-#" + emoji << "" << true << false << "回复参数编码转换失败" << 1
+                                        << 0;
+        QTest::newRow("gbk reply account") << 936 << "页一#-0-#页二" << "ann=1\r\n😀=2" << true << false
+                                           << "发布参数编码转换失败" << 1 << 0;
+    }
+    void unencodableCharacters()
+    {
+        QFETCH(int, codepage);
+        QFETCH(QString, content);
+        QFETCH(QString, userlist);
+        QFETCH(bool, reply);
+        QFETCH(bool, ok);
+        QFETCH(QString, line);
+        QFETCH(int, posts);
+        QFETCH(int, replies);
+        answer("/post", reply ? "[reply]a=1[/reply]" : "1");
+        answer("/reply", "1");
+        TRDataFile f = article(content);
+        TRDataPost &p = f.datapost;
+        p.codepage = codepage;
+        p.isreply = reply;
+        p.replyfield = "content";
+        if (!userlist.isEmpty()) {
+            p.puser = "user";
+            p.ppsw = "pwd";
+            p.userlist = userlist;
+            draw.value = 0; // the post draws ann
+        }
+        makepostparas(f);
+        QCOMPARE(reply ? postreply(f) : postfile(f), ok);
+        QVERIFY2(log.has(line, logcolor::black), qPrintable(line));
+        QCOMPARE(sent("/post").size(), posts);
+        QCOMPARE(sent("/reply").size(), replies);
+    }
+
     // The template's own time and random tags are filled; collected text that looks like a tag
     // is sent as it stands, and leftover template tags are removed.
     void templateTagsNotFromText()

@@ -162,8 +162,12 @@ private slots:
         QFETCH(bool, working);
         QFETCH(QString, mode);
         QFETCH(QString, extra);
+        // The update server speaks https only.
         peers::HttpFixture web;
-        QVERIFY(web.start());
+        QTemporaryDir certs;
+        QString cert, key;
+        QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
+        QVERIFY(web.start(cert, key));
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(),
                                                  {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
@@ -215,8 +219,12 @@ private slots:
     // page it finds a newer product and hands its own command line to the restart program.
     void programHandsOverOnUpdate()
     {
+        // The update server speaks https only.
         peers::HttpFixture web;
-        QVERIFY(web.start());
+        QTemporaryDir certs;
+        QString cert, key;
+        QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
+        QVERIFY(web.start(cert, key));
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html",
                                                               "wordharvest", kRestartProgram}));

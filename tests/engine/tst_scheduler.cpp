@@ -2,6 +2,7 @@
 // watchdog that breaks a stalled transfer while steps run from the timer.
 #include "core/inifile.h"
 #include "core/random.h"
+#include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "engine/work/scheduler.h"
 #include "peers/httpfixture.h"
@@ -151,6 +152,49 @@ private slots:
         QCOMPARE(WorkFixture::column("title", 7), QStringList({"p7 第2篇", "p7 第1篇"}));
     }
 
+    // Every ticked plan over its quota: the timer says so instead of collecting anything.  The
+    // application title follows the plan of a list run and goes back to the product's name when
+    // no plan is left ticked.
+    void quotaSpentAndTheTitle()
+    {
+        threePlans();
+        QVERIFY(fx.exec("update plan set dayaction=1 where id in (3,5)"));
+        auto w = fx.window();
+        for (const char *id : {"3", "5"}) {
+            tick(w.get(), id, true);
+            QVERIFY(w->plandayaction(id, false));
+        }
+        web.clearRequests();
+        curplanid = "3";
+        automode = true;
+        nextplanflag = true;
+        w->Timer_timeout->setInterval(10);
+        auto quotalines = [&] {
+            int n = 0;
+            for (const LogLine &l : fx.sink.lines)
+                n += l.view == LogView::Info && l.text.trimmed() == "状态：本方案今日执行数已经完成" &&
+                     l.colour == logcolor::blue;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(quotalines() >= 2, 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY(web.requests().isEmpty());
+
+        tick(w.get(), "7", true);
+        curplanid = "5";
+        w->Btn_dolClick();
+        QCOMPARE(curplanid, QString("7"));
+        QCOMPARE(apptitle(), QString("方案7  -  ") + kAppTitle);
+        QCOMPARE(w->windowTitle(), QString("方案7  -  ") + kCaption);
+        for (const char *id : {"3", "5", "7"})
+            tick(w.get(), id, false);
+        w->workcurplan();
+        QCOMPARE(apptitle(), kAppTitle);
+        QCOMPARE(w->windowTitle(), kCaption);
+    }
+
     // A list page that sends nothing is cut off by the watchdog while the timer keeps ticking,
     // and automatic mode goes on with the next step.
     void watchdogBreaksStalledPage()
@@ -239,6 +283,65 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->chkplanselect("2"), 2000);
         QVERIFY(timedtick < 10);
         automode = false;
+    }
+
+    // An automatic article step takes the current plan's rows only, never a row of a plan that
+    // nobody ticked: neither one the grid shows after a click nor the first row of all plans.
+    void articleStepKeepsToTheCurrentPlan_data()
+    {
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("a timed plan opens its window") << true;
+        QTest::newRow("an unticked plan is clicked") << false;
+    }
+    void articleStepKeepsToTheCurrentPlan()
+    {
+        QFETCH(bool, timed);
+        // Plan 2 (timed, or ticked and current) and plan 9, neither ticked nor timed.
+        web.setPage("/k/list.html", listpage("k", 1));
+        QVERIFY(fx.addrule(1, web.url("/k/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.addplan(9, 1));
+        if (timed)
+            QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2",
+                            {{":t", "<@autotime@>08:30;17:00;,2,3,4,5,6,<@/autotime@>"}}));
+        peers::CannedPage article;
+        article.body = "<h1>x</h1>";
+        web.setPage("/k/mine.html", article);
+        web.setPage("/k/other.html", article);
+        auto w = fx.window();
+        auto addrow = [&](int plan, const char *path) {
+            QVERIFY(sql::exec(DM->FconnData(),
+                              "insert into list(planid,cid,title,link,actionflag,postflag,errflag,chkflag) "
+                              "values(:p,1,'待处理',:l,0,0,0,0)",
+                              {{":p", plan}, {":l", web.url(path)}}));
+        };
+        addrow(9, "/k/other.html");
+        if (!timed) {
+            addrow(2, "/k/mine.html");
+            tick(w.get(), "2", true);
+            curplanid = "2";
+            for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+                if (n->parent() && node_data(n).id == "9")
+                    w->CT_work->setCurrentItem(n);
+            // The grid shows plan 9; plan 9 does not become current.
+            QCOMPARE(DM->FQwork->rowCount(), 1);
+            QVERIFY(curplanid != "9");
+        }
+        w->openworkquery(timed ? QString() : QString("9"));
+        web.clearRequests();
+        automode = !timed;
+        nextplanflag = false;
+        articledelay = 0;
+        w->Timer_timeout->setInterval(10);
+        // The timed plan collects its list; the ticked plan processes its own article.
+        const QByteArray expected = timed ? "/k/list.html" : "/k/mine.html";
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requestsTo(expected).isEmpty(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        automode = false;
+        w->Timer_timeout->stop();
+        QVERIFY(web.requestsTo("/k/other.html").isEmpty());
+        QCOMPARE(WorkFixture::column("actionflag", 9), QStringList{"0"});
+        QVERIFY(curplanid != "9");
     }
 
     void timingWindow_data()

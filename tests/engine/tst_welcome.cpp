@@ -83,6 +83,39 @@ private slots:
             QVERIFY(view.url().toString().startsWith(server.url("/site/update/mwelcome.html?")));
         }
     }
+
+    // Without a product site in the settings the local page is the welcome page: nothing is
+    // asked of any server and no update check runs.
+    void noProductSite_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("browser") << int(TWelcome::Engine::Browser);
+        QTest::newRow("plain view") << int(TWelcome::Engine::Plain);
+    }
+    void noProductSite()
+    {
+        QFETCH(int, engine);
+        IniFile(tmp.filePath("Wordharvest.ini")).writeString("product", "site", QString());
+        server.clearRequests();
+        TWelcome::engine = TWelcome::Engine(engine);
+        rdatabase.autoupdate = true;
+        int hooked = 0;
+        TWelcome::firstdocument_hook = [&hooked] { ++hooked; };
+        TWelcome view;
+        view.resize(400, 300);
+        view.show();
+        QSignalSpy done(&view, &TWelcome::documentComplete);
+        view.start();
+        QVERIFY(done.wait(30000));
+        IniFile(tmp.filePath("Wordharvest.ini")).writeString("product", "site", server.url("/site"));
+        QCOMPARE(view.url(), QUrl::fromLocalFile(app_dir() + "welcome.html"));
+        QCOMPARE(done.first().at(0).toUrl(), QUrl::fromLocalFile(app_dir() + "welcome.html"));
+        QVERIFY(view.bodytext().contains("Wordharvest"));
+        QCOMPARE(hooked, 0);
+        QTest::qWait(200);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(server.requests().size(), 0);
+    }
 };
 
 QTEST_MAIN(TstWelcome)

@@ -25,6 +25,9 @@
 //   /stall                        announces 100000 bytes, sends 10 and then nothing until stopped
 //   /cut                          announces 1000 bytes, sends 300 and drops the connection
 //   /slow?n=N&ms=M                N pieces of 100 bytes with M ms between them
+//   /bomb/gzip, /bomb/deflate     about 1 MB of gzip (Content-Encoding gzip, whatever the request
+//                                 accepts) / zlib deflate (Content-Encoding deflate) that inflates to 1 GB of zeros
+//   /endless                      a chunked body that never ends (64 KB chunks until the client goes)
 // Pages set with setPage take precedence over all of these.
 namespace peers {
 
@@ -71,6 +74,34 @@ QByteArray deflate_bytes(const QByteArray &in, int windowBits)
 }
 
 std::string s(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
+
+// 1 GB of zeros compressed with the given window bits, made once.
+const QByteArray &bomb(int windowBits)
+{
+    static std::mutex m;
+    static QMap<int, QByteArray> made;
+    std::lock_guard<std::mutex> lock(m);
+    QByteArray &out = made[windowBits];
+    if (!out.isEmpty())
+        return out;
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray buf(1 << 16, Qt::Uninitialized);
+    for (int i = 0; i <= 1024; ++i) {
+        const bool last = i == 1024;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = last ? 0 : uInt(zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buf.data());
+            z.avail_out = uInt(buf.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buf.constData(), buf.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
 
 // Headers that the server library would act on by itself are renamed before routing,
 // so that the handlers below decide about ranges and compression.
@@ -226,6 +257,20 @@ void HttpFixture::Impl::install()
                                      const std::string piece(100, 's');
                                      return sink.write(piece.data(), piece.size());
                                  });
+    });
+    all(R"(/bomb/(gzip|deflate))", [](const httplib::Request &req, httplib::Response &res) {
+        const bool gzip = req.matches[1] == "gzip";
+        res.set_header("Content-Encoding", gzip ? "gzip" : "deflate");
+        res.set_content(s(bomb(gzip ? 15 + 16 : 15)), "text/html; charset=utf-8");
+    });
+    all(R"(/endless)", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/html; charset=utf-8", [this](size_t, httplib::DataSink &sink) {
+            const std::string chunk(65536, 'e');
+            while (!stopping)
+                if (!sink.write(chunk.data(), chunk.size()))
+                    return false;
+            return false;
+        });
     });
     // Pages of the test's own, else a plain 404.
     all(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
