@@ -1,6 +1,8 @@
 #include "core/text.h"
 #include "core/random.h"
 #include "core/regex.h"
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -242,4 +244,10 @@ QString addsuffix(const QString &text, const QString &suffix)
 QString cutsuffix(const QString &text, const QString &suffix)
 {
     return (!suffix.isEmpty() && text.endsWith(suffix)) ? text.left(text.size() - suffix.size()) : text;
+}
+
+int chinese_compare(const QString &a, const QString &b)
+{
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    return collator.compare(a, b);
 }

@@ -435,9 +435,10 @@ QString html_toubb(const QString &html)
 
     s = replace_all(s, QStringLiteral(R"(<[\/\!]*?[^<>]*?>)"), QString());
     // "&amp;" last, so that a written "&amp;lt;" stays the text "&lt;".
-    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    // Entity names in any case, as the pipeline reads tags in any case.
+    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
     return s;
 }

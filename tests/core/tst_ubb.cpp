@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("entities")
             << "&nbsp;<p>A&nbsp;&amp;&lt;B&gt;&#160;</p>" << crlf + "A &<B> " + crlf;
         QTest::newRow("written entity stays written") << "<i>&amp;lt;</i>" << "[i]&lt;[/i]";
+        QTest::newRow("entities in capitals") << "<b>A&NBSP;&AMP;&Lt;B&GT;</b>" << "[b]A &<B>[/b]";
+        QTest::newRow("written entity in capitals stays written") << "<i>&AMP;LT;</i>" << "[i]&LT;[/i]";
         QTest::newRow("line breaks") << "a<br>b<BR />c" << "a" + crlf + "b" + crlf + "c";
         QTest::newRow("unknown tags dropped") << "<section><x-y a=1>t</x-y></section>" << "t";
     }
