@@ -46,8 +46,7 @@ void apply_row(QString find, QString repl, QString &v, const TRDataFile *file)
         v = tag_noteq(v, find, tag_random(repl));
     }
     // Tags nothing evaluated are not meant for the reader.
-    v = reg_replace(v, QStringLiteral("<%[\\s\\S]*?%>"), QString(), false);
-    v = reg_replace(v, QStringLiteral("<\\[[\\s\\S]*?\\]>"), QString(), false);
+    tag_leftovers_remove(v);
 }
 
 void apply_group(const QString &groups, const QString &value, const QString &groupname, QString &result,
