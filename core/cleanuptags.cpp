@@ -217,16 +217,32 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
     prepared.replace(QLatin1String("#$#"), QLatin1String("$"));
 
     const int length = int(masked.size());
-    auto digit = [&masked](int index0) { return masked.at(index0).isDigit(); };
-    QStringList positions;
-    for (qint64 i = 0; i < n; ++i) {
-        int pos = rand_index(length + 1) + 1;
-        if (pos > 1 && pos < length + 1) {
-            while (pos < length + 1 && ((digit(pos - 2) && digit(pos - 1)) || in_tag(masked, pos)))
-                ++pos;
+    // Where a drawn position lands: a position between two digits or inside a tag moves right
+    // to the next one that is neither (in_tag's rule: a "<" stands left of it before any ">").
+    // One pass from the right answers that for every position, so a stray "<" with no ">"
+    // after it costs no rescan of the text per drawn position.
+    QList<int> lands(length + 2);
+    lands[length + 1] = length + 1;
+    {
+        QList<bool> inside(length + 2, false);
+        bool open = false; // a "<" is the last of "<" and ">" seen so far
+        for (int pos = 2; pos <= length; ++pos) {
+            const QChar c = masked.at(pos - 2);
+            if (c == QLatin1Char('<'))
+                open = true;
+            else if (c == QLatin1Char('>'))
+                open = false;
+            inside[pos] = open;
         }
-        positions << QString::number(pos);
+        for (int pos = length; pos >= 2; --pos) {
+            const bool moves = (masked.at(pos - 2).isDigit() && masked.at(pos - 1).isDigit()) || inside[pos];
+            lands[pos] = moves ? lands[pos + 1] : pos;
+        }
+        lands[1] = 1;
     }
+    QStringList positions;
+    for (qint64 i = 0; i < n; ++i)
+        positions << QString::number(lands[rand_index(length + 1) + 1]);
     intlist_sort(positions);
 
     QString out;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -163,8 +164,16 @@ QString space_norm(const QString &text)
 
 qint64 ceil_int(double x)
 {
+    // Beyond the 64-bit range the result saturates; not a number counts 0.
+    if (std::isnan(x))
+        return 0;
     const double whole = std::trunc(x);
-    return qint64(whole) + (x - whole > 0 ? 1 : 0);
+    if (whole >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (whole < -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    const qint64 n = qint64(whole);
+    return n + (x - whole > 0 && n < std::numeric_limits<qint64>::max() ? 1 : 0);
 }
 
 void intlist_sort(QStringList &list)
