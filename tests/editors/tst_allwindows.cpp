@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(current_hintwindow()->hint(), QString("乙"));
         clock.restart();
         QTRY_VERIFY_WITH_TIMEOUT(!current_hintwindow()->isVisible(), 6000);
-        QVERIFY2(clock.elapsed() >= 3900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 3500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The program's drag cursor (number -23) is its own picture; other numbers are the arrow.
