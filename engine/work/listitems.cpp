@@ -158,7 +158,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (accepted >= limit || stopflag)
             break;
-        QCoreApplication::processEvents();
+        pump_events();
         const Tregrow &row = rows.at(idx);
         QString v;
         rowvalue(row, QStringLiteral("fileid"), v);
@@ -197,7 +197,7 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (int(records.size()) >= limit || stopflag)
             break;
-        QCoreApplication::processEvents();
+        pump_events();
         const Tregrow &row = rows.at(idx);
         QString v;
         rowvalue(row, QStringLiteral("fileid"), v);
@@ -238,7 +238,7 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
     const bool last = level + 1 >= int(levels.size());
     bool result = false;
     for (const TListRecord &rec : records) {
-        QCoreApplication::processEvents();
+        pump_events();
         if (stopflag)
             break;
         if (is_blank(fx)) {
@@ -286,7 +286,7 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
         for (int idx : walk_order(n, sort)) {
             if (int(next.size()) >= limit || stopflag)
                 break;
-            QCoreApplication::processEvents();
+            pump_events();
             const Tregrow &row = rows.at(idx);
             QString v;
             rowvalue(row, QStringLiteral("fileid"), v);

@@ -3,6 +3,7 @@
 #include "core/cleanuptags.h"
 #include "core/regex.h"
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -38,6 +39,26 @@ private slots:
         QCOMPARE(reg_literal(""), QString());
         // The literal pattern matches the text itself and white space of any kind for its breaks.
         QVERIFY(reg_test(reg_literal("x(1)\r\ny"), "..x(1) \t y.."));
+    }
+
+    // A text made literal matches itself, also when it holds line separators that the
+    // engine's white space does not cover (NEL, U+2028, U+2029): they stay literal
+    // characters, and only the ASCII breaks become runs of white space.
+    void literalMatchesItself_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("next line") << QString("a") + QChar(0x85) + "b" << QString("a") + QChar(0x85) + "b";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << QString("a") + QChar(0x2028) + "b";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b" << QString("a") + QChar(0x2029) + "b";
+        QTest::newRow("vertical tab and form feed") << "a\v\fb" << "a\\s+b";
+    }
+    void literalMatchesItself()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QCOMPARE(reg_literal(text), pattern);
+        QVERIFY(reg_test(reg_literal(text), text));
     }
 
     void matchItems()
@@ -239,6 +260,33 @@ private slots:
             qre, text, true, [&](const QRegularExpressionMatch &m, const RegSubject &s) { return reg_expand(prepared, m, s); });
         QVERIFY(platform.has_value());
         QCOMPARE(reg_replace(text, pattern, repl, true, ignorecase), *platform);
+    }
+
+    // Matching a long page lets pending events run (at most every 50 ms), and only on the
+    // window's thread.
+    void pumpsWhileMatching()
+    {
+        QString page;
+        for (int i = 0; i < 400000; ++i)
+            page += QStringLiteral("<li>%1</li>").arg(i % 10);
+        int fired = 0;
+        QTimer::singleShot(0, this, [&] { ++fired; });
+        QElapsedTimer t;
+        t.start();
+        Tregarray table;
+        reg_matchall("<li>([\\s\\S]*?)</li>", page, table, true);
+        QCOMPARE(table.size(), 400000);
+        if (t.elapsed() > 60)
+            QCOMPARE(fired, 1);
+
+        int other = 0;
+        std::thread worker([&] {
+            Tregarray rows;
+            reg_matchall("<li>([\\s\\S]*?)</li>", page, rows, true);
+            other = int(rows.size());
+        });
+        worker.join();
+        QCOMPARE(other, 400000);
     }
 
     void cacheKeepsCaseApart()
