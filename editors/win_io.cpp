@@ -7,6 +7,7 @@
 #include "core/ruletext.h"
 #include "core/sqldb.h"
 #include "core/text.h"
+#include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/win_editor.h"
 #include "engine/work.h"
@@ -443,7 +444,7 @@ Tfrm_IO::Tfrm_IO(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frm_IO"));
     setWindowTitle(QStringLiteral("导入导出"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     frm_IO = this;
 
