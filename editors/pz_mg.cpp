@@ -580,7 +580,7 @@ void TFrm_pz_mg::configs_save()
     if (!m_rule.current())
         return;
     JsonValue tmpl;
-    json_object(QStringLiteral("{\"imgwzrandom\":\"\"}"), tmpl);
+    json_object(kKeyConfigsTemplate, tmpl);
     JsonValue o;
     const QString text = var_text(m_rule.value(QStringLiteral("configs")));
     if (text.isEmpty() || !json_object(text, o))
