@@ -23,34 +23,56 @@ namespace {
 // A CJK character drawn from the 3,000 most common code points of the block.
 QChar cjk(QRandomGenerator &r) { return QChar(char16_t(0x4e00 + r.bounded(3000))); }
 
-// 20,000 lines of two-character words with one to three alternatives, on a 50 KB article.
-void BM_synonyms_20000_lines_50KB(benchmark::State &state)
+// A table of two-character words with one to three alternatives, and an article of
+// paragraphs of CJK text, both drawn from the same 3,000 characters.
+QString synonym_table(QRandomGenerator &r, int lines)
 {
-    QRandomGenerator r(42);
     QString table;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < lines; ++i) {
         table += QString(cjk(r)) + cjk(r);
         const int alts = 1 + int(r.bounded(3));
         for (int a = 0; a < alts; ++a)
             table += QStringLiteral("=") + cjk(r) + cjk(r);
         table += QStringLiteral("\r\n");
     }
+    return table;
+}
+
+QString synonym_text(QRandomGenerator &r, qsizetype chars)
+{
     QString text;
-    while (text.size() * 2 < 50 * 1024) {
+    text.reserve(chars + 80);
+    while (text.size() < chars) {
         text += QStringLiteral("<p>");
         for (int i = 0; i < 60; ++i)
             text += cjk(r);
         text += QStringLiteral("</p>\r\n");
     }
-    const QList<SynLine> lines = syn_parse(table, QStringLiteral("="));
+    return text;
+}
+
+void synonyms(benchmark::State &state, int lines, qsizetype chars)
+{
+    QRandomGenerator r(42);
+    const QString table = synonym_table(r, lines);
+    const QString text = synonym_text(r, chars);
+    const QList<SynLine> parsed = syn_parse(table, QStringLiteral("="));
     for (auto _ : state) {
         QRandomGenerator rng(7);
-        benchmark::DoNotOptimize(syn_apply(text, lines, random_from(rng)));
+        benchmark::DoNotOptimize(syn_apply(text, parsed, random_from(rng)));
     }
-    state.counters["lines"] = double(lines.size());
+    state.counters["lines"] = double(parsed.size());
+    state.counters["chars"] = double(text.size());
     state.SetBytesProcessed(state.iterations() * qint64(text.size()) * 2);
 }
+
+// 20,000 lines on a 50 KB article (25,000 characters).
+void BM_synonyms_20000_lines_50KB(benchmark::State &state) { synonyms(state, 20000, 50 * 1024 / 2); }
 BENCHMARK(BM_synonyms_20000_lines_50KB)->Unit(benchmark::kMillisecond);
+
+// 10,000 lines on 1,000,000 characters (ten pieces of 100,000).
+void BM_synonyms_10000_lines_1M(benchmark::State &state) { synonyms(state, 10000, 1000000); }
+BENCHMARK(BM_synonyms_10000_lines_1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct ListDb {
     std::unique_ptr<QTemporaryDir> dir;

@@ -4,6 +4,9 @@
 #include "core/random.h"
 #include <QLocale>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool keyword_any(const QString &text, const QString &keywords)
 {
@@ -91,11 +94,9 @@ QString tag_random(const QString &text)
 {
     if (posci(QStringLiteral("<%r="), text) == 0)
         return text;
-    const QRegularExpression re = reg_compile(QStringLiteral("<%r=([\\s\\S]*?)%>"), true);
     const std::optional<QString> r =
-        reg_replace_with(re, text, true, [](const QRegularExpressionMatch &m, const RegSubject &s) {
-            return random_value(trim32(s.group(m, 1)));
-        });
+        reg_replace_each(reg_pattern(QStringLiteral("<%r=([\\s\\S]*?)%>"), true), text, true,
+                         [](const RegMatch &m, QString &out) { out.append(random_value(trim32(m.group(1)))); });
     return r ? *r : text;
 }
 
@@ -187,11 +188,11 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
 {
     // Every link and every tag masked by a placeholder "<k>".
     QStringList masked_texts;
-    const QRegularExpression re = reg_compile(QStringLiteral("<a[\\s\\S]*?<\\/a>|<[\\s\\S]*?>"), true);
-    std::optional<QString> m =
-        reg_replace_with(re, value, true, [&](const QRegularExpressionMatch &mt, const RegSubject &s) {
-            masked_texts << s.group(mt, 0);
-            return QStringLiteral("<") + QString::number(masked_texts.size()) + QStringLiteral(">");
+    std::optional<QString> m = reg_replace_each(
+        reg_pattern(QStringLiteral("<a[\\s\\S]*?<\\/a>|<[\\s\\S]*?>"), true), value, true,
+        [&](const RegMatch &mt, QString &out) {
+            masked_texts << mt.group(0);
+            out += QLatin1Char('<') + QString::number(masked_texts.size()) + QLatin1Char('>');
         });
     if (!m) {
         masked_texts.clear();
@@ -209,16 +210,32 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
     prepared.replace(QLatin1String("#$#"), QLatin1String("$"));
 
     const int length = int(masked.size());
-    auto digit = [&masked](int index0) { return masked.at(index0).isDigit(); };
-    QStringList positions;
-    for (qint64 i = 0; i < n; ++i) {
-        int pos = rand_index(length + 1) + 1;
-        if (pos > 1 && pos < length + 1) {
-            while (pos < length + 1 && ((digit(pos - 2) && digit(pos - 1)) || in_tag(masked, pos)))
-                ++pos;
+    // Where a drawn position lands: a position between two digits or inside a tag moves right
+    // to the next one that is neither (in_tag's rule: a "<" stands left of it before any ">").
+    // One pass from the right answers that for every position, so a stray "<" with no ">"
+    // after it costs no rescan of the text per drawn position.
+    QList<int> lands(length + 2);
+    lands[length + 1] = length + 1;
+    {
+        QList<bool> inside(length + 2, false);
+        bool open = false; // a "<" is the last of "<" and ">" seen so far
+        for (int pos = 2; pos <= length; ++pos) {
+            const QChar c = masked.at(pos - 2);
+            if (c == QLatin1Char('<'))
+                open = true;
+            else if (c == QLatin1Char('>'))
+                open = false;
+            inside[pos] = open;
         }
-        positions << QString::number(pos);
+        for (int pos = length; pos >= 2; --pos) {
+            const bool moves = (masked.at(pos - 2).isDigit() && masked.at(pos - 1).isDigit()) || inside[pos];
+            lands[pos] = moves ? lands[pos + 1] : pos;
+        }
+        lands[1] = 1;
     }
+    QStringList positions;
+    for (qint64 i = 0; i < n; ++i)
+        positions << QString::number(lands[rand_index(length + 1) + 1]);
     intlist_sort(positions);
 
     QString out;
@@ -264,9 +281,10 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
     if (!p.hasMatch()) {
         // Every match replaced; each replacement draws its own random values.
         const QString prepared = prepare_replacement(replacement);
-        const std::optional<QString> r = reg_replace_with(
-            reg_compile(find, true), value, true, [&](const QRegularExpressionMatch &m, const RegSubject &s) {
-                return reg_expand(tag_random(prepared), m, s);
+        const bool random = posci(QStringLiteral("<%r="), prepared) > 0;
+        const std::optional<QString> r =
+            reg_replace_each(reg_pattern(find, true), value, true, [&](const RegMatch &m, QString &out) {
+                reg_expand_append(out, random ? tag_random(prepared) : prepared, m);
             });
         return r ? *r : value;
     }
@@ -279,34 +297,81 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
         return insert_random(value, n, replacement);
 
     // n of the matches replaced, chosen at random.
-    const QRegularExpression re = reg_compile(pattern, true);
+    const RegPattern re = reg_pattern(pattern, true);
     const RegSubject subject(value);
-    QList<QRegularExpressionMatch> matches;
-    if (!reg_foreach(re, subject, true, [&](const QRegularExpressionMatch &m) {
-            matches << m;
+    qint64 total = 0;
+    if (!reg_each(re, subject, true, [&](const RegMatch &) {
+            ++total;
             return true;
         }))
         return value;
-    const qint64 total = matches.size();
     const QString prepared = prepare_replacement(replacement);
     QString out;
     qsizetype copied = 0;
     qint64 replaced = 0, skipped = 0;
-    for (const QRegularExpressionMatch &m : matches) {
+    reg_each(re, subject, true, [&](const RegMatch &m) {
         if (replaced >= n)
-            break;
+            return false;
         bool take = n >= total || skipped >= total - n;
         if (!take)
             take = random_draw(quint64(total / n) + 1) == 1;
         if (!take) {
             ++skipped;
-            continue;
+            return true;
         }
-        out.append(QStringView(value).mid(copied, m.capturedStart(0) - copied));
-        out.append(reg_expand(tag_random(prepared), m, subject));
-        copied = m.capturedEnd(0);
+        out.append(QStringView(value).mid(copied, m.start(0) - copied));
+        reg_expand_append(out, tag_random(prepared), m);
+        copied = m.end(0);
         ++replaced;
-    }
+        return true;
+    });
     out.append(QStringView(value).mid(copied));
     return out;
+}
+
+namespace {
+
+// Whether "<%" and "<[" occur in the text: one pass over it, eight characters at a time where
+// the processor has SSE2.  Every cleanup row asks this of the whole article.
+void tag_marks(const QString &text, bool &percent, bool &bracket)
+{
+    percent = bracket = false;
+    const auto *d = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<'), pc = _mm_set1_epi16(u'%'), br = _mm_set1_epi16(u'[');
+    while (i + 9 <= n) {
+        const qsizetype end = std::min(n - 8, i + 1024);
+        __m128i p = _mm_setzero_si128(), b = _mm_setzero_si128();
+        for (; i < end; i += 8) {
+            const __m128i open = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)), lt);
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 1));
+            p = _mm_or_si128(p, _mm_and_si128(open, _mm_cmpeq_epi16(next, pc)));
+            b = _mm_or_si128(b, _mm_and_si128(open, _mm_cmpeq_epi16(next, br)));
+        }
+        percent = percent || _mm_movemask_epi8(p);
+        bracket = bracket || _mm_movemask_epi8(b);
+        if (percent && bracket)
+            return;
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (d[i] != u'<')
+            continue;
+        percent = percent || d[i + 1] == u'%';
+        bracket = bracket || d[i + 1] == u'[';
+    }
+}
+
+} // namespace
+
+void tag_leftovers_remove(QString &value)
+{
+    bool percent = false, bracket = false;
+    tag_marks(value, percent, bracket);
+    if (percent)
+        value = reg_replace(value, QStringLiteral("<%[\\s\\S]*?%>"), QString(), false);
+    if (bracket)
+        value = reg_replace(value, QStringLiteral("<\\[[\\s\\S]*?\\]>"), QString(), false);
 }

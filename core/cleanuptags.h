@@ -29,3 +29,5 @@ QString tag_noteq(const QString &value, const QString &find, const QString &repl
 // N random matches; with "<%p=N%>" alone the replacement inserted at N random places outside
 // tags and numbers.  A find that does not compile leaves the value as it was.
 QString tag_apply(const QString &value, const QString &find, const QString &replacement);
+// Every tag left standing ("<%...%>") and every data tag ("<[...]>") removed from the value.
+void tag_leftovers_remove(QString &value);

@@ -8,6 +8,7 @@
 #include "core/sqldb.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include <climits>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdlib>
@@ -93,19 +94,19 @@ QString bare_url_cleared(const QString &url)
     return url.compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0 ? QString() : url;
 }
 
-// Lines joined into alternatives of a pattern.
+// Lines (CR LF, LF or CR) joined into alternatives of a pattern.
 QString crlf_to_bar(const QString &text)
 {
-    return replaceall(text, QStringLiteral("\r\n"), QStringLiteral("|"));
+    return text_lines(text).join(QLatin1Char('|'));
 }
 
-// Lines made into an id list ",a,b,"; an empty text gives ",,".
+// Lines (CR LF, LF or CR) made into an id list ",a,b,"; an empty text gives ",,".
 QString id_list(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String(","));
-    t.replace(QLatin1Char('\n'), QLatin1Char(','));
-    t.replace(QLatin1Char('\r'), QLatin1Char(','));
+    QString t = text_lines(text).join(QLatin1Char(','));
+    // A last line break still ends the list with an empty entry, as before.
+    if (!text.isEmpty() && (text.back() == QLatin1Char('\n') || text.back() == QLatin1Char('\r')))
+        t += QLatin1Char(',');
     return QLatin1Char(',') + t + QLatin1Char(',');
 }
 
@@ -326,6 +327,18 @@ void postrule_load(TRDataPost &r, const QString &id)
     r.Len_t_l = std::abs(row.integer("Len_t_l", 200));
     r.Len_c_s = std::abs(row.integer("Len_c_s", 0));
     r.Len_c_l = std::abs(row.integer("len_c_l", 5000));
+    // The four limits are one range: when one of them holds no number, none of them is
+    // trusted and the whole range is the default one.
+    for (const char *c : {"Len_t_s", "Len_t_l", "Len_c_s", "len_c_l"}) {
+        const QVariant v = row.value(c);
+        if (!v.isNull() && var_int(v, INT_MIN) == INT_MIN) {
+            r.Len_t_s = 0;
+            r.Len_t_l = 200;
+            r.Len_c_s = 0;
+            r.Len_c_l = 5000;
+            break;
+        }
+    }
     r.iscut = row.boolean("iscut");
     r.ptitle = row.trimmed("ptitle");
     r.pcontent = row.trimmed("pcontent");

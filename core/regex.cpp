@@ -6,36 +6,81 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 namespace {
 
 constexpr QRegularExpression::MatchOptions match_options = QRegularExpression::DontCheckSubjectStringMatchOption;
 
-// Long matching on the GUI thread lets the window handle its messages now and then.
-void pump()
+bool on_gui_thread()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Long matching on the GUI thread lets the window handle its messages now and then: at most
+// every 50 ms.  The clock is read once per match, so it is the coarse one (a few ms of
+// resolution, but no cost worth the name).
+qint64 now_ms()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+
+void pump_gui()
+{
+    static qint64 next = 0;
+    const qint64 now = now_ms();
+    if (now < next)
         return;
-    static QElapsedTimer since;
-    if (since.isValid() && since.elapsed() < 50)
-        return;
-    since.start();
+    next = now + 50;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Whether any code unit is a surrogate (0xD800 to 0xDFFF).  Four code units at a time: a
-// 16-bit lane of (x & 0xF800) ^ 0xD800 is zero exactly for a surrogate, and the usual
-// zero-lane test finds one; blocks end the scan early when one is found.
+void pump()
+{
+    if (on_gui_thread())
+        pump_gui();
+}
+
+// Whether any code unit is a surrogate (0xD800 to 0xDFFF): (x & 0xF800) == 0xD800.  Eight
+// code units at a time where the processor has SSE2, four (in a 64-bit word) elsewhere;
+// blocks end the scan early when one is found.
 bool has_surrogate(const char16_t *d, qsizetype n)
 {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), sur = _mm_set1_epi16(short(0xD800));
+    while (i + 8 <= n) {
+        const qsizetype end = std::min(n - 7, i + 512);
+        __m128i found = _mm_setzero_si128();
+        for (; i < end; i += 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(w, mask), sur));
+        }
+        if (_mm_movemask_epi8(found))
+            return true;
+    }
+#else
     constexpr quint64 mask = 0xF800F800F800F800ull, sur = 0xD800D800D800D800ull;
     constexpr quint64 ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
-    constexpr qsizetype block = 256;
-    qsizetype i = 0;
     while (i + 4 <= n) {
-        const qsizetype end = std::min(n - 3, i + block);
+        const qsizetype end = std::min(n - 3, i + 256);
         quint64 found = 0;
         for (; i < end; i += 4) {
             quint64 w;
@@ -46,6 +91,7 @@ bool has_surrogate(const char16_t *d, qsizetype n)
         if (found)
             return true;
     }
+#endif
     for (; i < n; ++i)
         if (char16_t(d[i] - 0xD800u) < 0x800u)
             return true;
@@ -100,6 +146,241 @@ QString RegSubject::group(const QRegularExpressionMatch &m, const QString &name)
 {
     const qsizetype start = m.capturedStart(name);
     return start < 0 ? QString() : original_.mid(start, m.capturedLength(name));
+}
+
+// --- The matching loops' own use of the engine ---------------------------------------
+//
+// The platform's regular-expression classes create a match context, match data and a match
+// object for every match; a list page of 50,000 links paid more for those than for matching.
+// These loops call the same engine (PCRE2, 16-bit, UTF) with the same options, JIT and stack
+// limit, but keep one JIT stack and reuse match data per thread.
+
+struct RegPattern::Code {
+    pcre2_code_16 *code = nullptr;
+    int groups = 0;
+    bool crlf = false;   // newline convention with CR LF: an empty match never stops between them
+    bool jit = false;    // compiled by the JIT
+    ~Code() { pcre2_code_free_16(code); }
+};
+
+int RegPattern::captureCount() const { return d ? d->groups : -1; }
+
+int RegPattern::groupIndex(QStringView name) const
+{
+    if (!d || name.isEmpty())
+        return -1;
+    const int n = pcre2_substring_number_from_name_16(d->code, reinterpret_cast<PCRE2_SPTR16>(name.toString().utf16()));
+    return n > 0 ? n : -1;
+}
+
+namespace {
+
+// Per thread: a JIT stack of 32 KB growing to 512 KB (as the platform's classes allow) and a
+// pool of match data.  A loop takes match data from the pool for as long as it runs, so a
+// callback that matches again (a random value inside a replacement, an event handler run by
+// the message pump) gets data of its own.
+class Engine {
+public:
+    Engine()
+    {
+        stack_ = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
+        context_ = pcre2_match_context_create_16(nullptr);
+        if (stack_ && context_)
+            pcre2_jit_stack_assign_16(context_, nullptr, stack_);
+    }
+    ~Engine()
+    {
+        for (pcre2_match_data_16 *m : pool_)
+            pcre2_match_data_free_16(m);
+        pcre2_match_context_free_16(context_);
+        pcre2_jit_stack_free_16(stack_);
+    }
+    pcre2_match_data_16 *take(int pairs)
+    {
+        for (size_t i = pool_.size(); i-- > 0;) {
+            if (int(pcre2_get_ovector_count_16(pool_[i])) >= pairs) {
+                pcre2_match_data_16 *m = pool_[i];
+                pool_.erase(pool_.begin() + qsizetype(i));
+                return m;
+            }
+        }
+        return pcre2_match_data_create_16(uint32_t(std::max(pairs, 16)), nullptr);
+    }
+    void give(pcre2_match_data_16 *m)
+    {
+        if (pool_.size() < 16)
+            pool_.push_back(m);
+        else
+            pcre2_match_data_free_16(m);
+    }
+    pcre2_match_context_16 *context() const { return context_; }
+
+private:
+    pcre2_jit_stack_16 *stack_ = nullptr;
+    pcre2_match_context_16 *context_ = nullptr;
+    std::vector<pcre2_match_data_16 *> pool_;
+};
+
+Engine &engine()
+{
+    thread_local Engine e;
+    return e;
+}
+
+class MatchData {
+public:
+    explicit MatchData(int pairs) : m(engine().take(pairs)) {}
+    ~MatchData() { engine().give(m); }
+    MatchData(const MatchData &) = delete;
+    MatchData &operator=(const MatchData &) = delete;
+    pcre2_match_data_16 *m;
+};
+
+std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, bool ignorecase)
+{
+    int error = 0;
+    PCRE2_SIZE erroroffset = 0;
+    pcre2_code_16 *code =
+        pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                         PCRE2_UTF | (ignorecase ? PCRE2_CASELESS : 0u), &error, &erroroffset, nullptr);
+    if (!code)
+        return nullptr;
+    const bool jit = pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE) == 0;
+    auto c = std::make_shared<RegPattern::Code>();
+    c->code = code;
+    c->jit = jit;
+    uint32_t groups = 0;
+    pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    c->groups = int(groups);
+    uint32_t newline = 0;
+    if (pcre2_pattern_info_16(code, PCRE2_INFO_NEWLINE, &newline) != 0)
+        pcre2_config_16(PCRE2_CONFIG_NEWLINE, &newline);
+    c->crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+    return c;
+}
+
+} // namespace
+
+RegPattern reg_pattern(const QString &pattern, bool ignorecase)
+{
+    thread_local QHash<QString, RegPattern> cache;
+    const QString key = (ignorecase ? QLatin1Char('i') : QLatin1Char('c')) + pattern;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    RegPattern p;
+    p.d = compile_code(pattern, ignorecase);
+    if (cache.size() >= 1000)
+        cache.clear();
+    cache.insert(key, p);
+    return p;
+}
+
+qsizetype RegMatch::start(int n) const
+{
+    if (n < 0 || n >= count_ || ov_[2 * n] == PCRE2_UNSET)
+        return -1;
+    return qsizetype(ov_[2 * n]);
+}
+
+qsizetype RegMatch::end(int n) const
+{
+    if (n < 0 || n >= count_ || ov_[2 * n] == PCRE2_UNSET)
+        return -1;
+    return qsizetype(ov_[2 * n + 1]);
+}
+
+QString RegMatch::group(int n) const
+{
+    const qsizetype s = start(n);
+    return s < 0 ? QString() : subject_.text().mid(s, ov_[2 * n + 1] - ov_[2 * n]);
+}
+
+QStringView RegMatch::view(int n) const
+{
+    const qsizetype s = start(n);
+    return s < 0 ? QStringView() : QStringView(subject_.text()).mid(s, qsizetype(ov_[2 * n + 1] - ov_[2 * n]));
+}
+
+bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const std::function<bool(const RegMatch &)> &fn)
+{
+    if (!re.isValid())
+        return false;
+    const RegPattern::Code &c = *re.d;
+    const QString &s = subject.matchable();
+    const auto data = reinterpret_cast<PCRE2_SPTR16>(s.utf16());
+    const PCRE2_SIZE len = PCRE2_SIZE(s.size());
+    MatchData md(c.groups + 1);
+    pcre2_match_context_16 *context = engine().context();
+    // The JIT's own entry skips the general checks of each call; the anchored retry after an
+    // empty match is not among the options it takes, so that one goes the general way.
+    auto run = [&](PCRE2_SIZE at, uint32_t options) {
+        if (c.jit && !(options & PCRE2_ANCHORED))
+            return pcre2_jit_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, context);
+        return pcre2_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, context);
+    };
+    PCRE2_SIZE at = 0;
+    bool wasempty = false;
+    const bool gui = all && on_gui_thread();
+    for (;;) {
+        int rc;
+        if (!wasempty) {
+            rc = run(at, 0);
+        } else {
+            // After an empty match: a non-empty match at the same place, else one character on
+            // (a surrogate pair, or CR LF under such a newline convention, counts as one).
+            rc = run(at, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                ++at;
+                if (c.crlf && at < len && data[at - 1] == u'\r' && data[at] == u'\n')
+                    ++at;
+                else if (at < len && QChar::isLowSurrogate(data[at]))
+                    ++at;
+                if (at > len)
+                    return true;
+                rc = run(at, 0);
+            }
+        }
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return true;
+        // Anything else below zero is the engine giving up (match limit, JIT stack): the search
+        // as a whole failed, not "no more matches".
+        if (rc <= 0)
+            return false;
+        const PCRE2_SIZE *ov = pcre2_get_ovector_pointer_16(md.m);
+        const PCRE2_SIZE from = ov[0], to = ov[1];
+        if (!fn(RegMatch(re, subject, ov, rc)) || !all)
+            return true;
+        wasempty = from == to;
+        at = to;
+        if (gui)
+            pump_gui();
+    }
+}
+
+std::optional<QString> reg_replace_each(const RegPattern &re, const QString &text, bool all,
+                                        const std::function<void(const RegMatch &, QString &)> &fn)
+{
+    const RegSubject subject(text);
+    QString out;
+    qsizetype copied = 0;
+    bool any = false;
+    const bool ok = reg_each(re, subject, all, [&](const RegMatch &m) {
+        if (!any)
+            out.reserve(text.size() + 16);
+        any = true;
+        const qsizetype from = m.start(0);
+        out.append(QStringView(text).mid(copied, from - copied));
+        fn(m, out);
+        copied = m.end(0);
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
+    if (!any)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
 }
 
 QRegularExpression reg_compile(const QString &pattern, bool ignorecase)
@@ -174,13 +455,13 @@ std::optional<QString> reg_replace_with(const QRegularExpression &re, const QStr
     return out;
 }
 
-QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m, const RegSubject &subject)
+namespace {
+
+// "\c", "$n", "${n}", "${name}", "$0" and "$&" of a prepared replacement, for either kind of
+// match: groups(n) gives the text of group n, named(name) the number of a named group or -1.
+template <typename Group, typename Named>
+void expand_into(QString &out, const QString &replacement, int groups, const Group &group, const Named &named)
 {
-    if (!replacement.contains(QLatin1Char('\\')) && !replacement.contains(QLatin1Char('$')))
-        return replacement;
-    const int groups = m.regularExpression().captureCount();
-    QString out;
-    out.reserve(replacement.size() + 16);
     const qsizetype n = replacement.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = replacement.at(i);
@@ -197,7 +478,7 @@ QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m,
         }
         const QChar d = replacement.at(i + 1);
         if (d == QLatin1Char('&')) {
-            out.append(subject.group(m, 0));
+            out.append(group(0));
             ++i;
         } else if (d.isDigit() && d.unicode() < 128) {
             int g = d.unicode() - u'0';
@@ -213,7 +494,7 @@ QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m,
                 out.append(c);
                 continue;
             }
-            out.append(subject.group(m, g));
+            out.append(group(g));
             i += used - 1;
         } else if (d == QLatin1Char('{')) {
             const qsizetype close = replacement.indexOf(QLatin1Char('}'), i + 2);
@@ -224,11 +505,11 @@ QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m,
             const QString ref = replacement.mid(i + 2, close - i - 2);
             bool isnum = false;
             const int g = ref.toInt(&isnum);
-            if (isnum && g >= 0 && g <= groups)
-                out.append(subject.group(m, g));
-            else if (!isnum && m.regularExpression().namedCaptureGroups().contains(ref) && !ref.isEmpty())
-                out.append(subject.group(m, ref));
-            else {
+            if (isnum && g >= 0 && g <= groups) {
+                out.append(group(g));
+            } else if (const int k = isnum ? -1 : named(ref); k >= 0) {
+                out.append(group(k));
+            } else {
                 out.append(c);
                 continue;
             }
@@ -236,7 +517,35 @@ QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m,
         } else
             out.append(c);
     }
+}
+
+bool plain_replacement(const QString &r) { return !r.contains(QLatin1Char('\\')) && !r.contains(QLatin1Char('$')); }
+
+} // namespace
+
+QString reg_expand(const QString &replacement, const QRegularExpressionMatch &m, const RegSubject &subject)
+{
+    if (plain_replacement(replacement))
+        return replacement;
+    const QRegularExpression re = m.regularExpression();
+    const QStringList names = re.namedCaptureGroups();
+    QString out;
+    out.reserve(replacement.size() + 16);
+    expand_into(
+        out, replacement, re.captureCount(), [&](int g) { return subject.group(m, g); },
+        [&](const QString &ref) { return ref.isEmpty() ? -1 : int(names.indexOf(ref)); });
     return out;
+}
+
+void reg_expand_append(QString &out, const QString &replacement, const RegMatch &m)
+{
+    if (plain_replacement(replacement)) {
+        out.append(replacement);
+        return;
+    }
+    expand_into(
+        out, replacement, m.pattern().captureCount(), [&](int g) { return m.view(g); },
+        [&](const QString &ref) { return m.pattern().groupIndex(ref); });
 }
 
 QString reg_anchor(const QString &pattern)
@@ -255,14 +564,14 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
     if (pattern.isEmpty() || is_blank(text))
         return;
     table.clear();
-    const QRegularExpression re = reg_compile(pattern, true);
+    const RegPattern re = reg_pattern(pattern, true);
     const RegSubject subject(text);
     const int groups = re.captureCount();
-    const bool ok = reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
+    const bool ok = reg_each(re, subject, all, [&](const RegMatch &m) {
         QStringList row;
         row.reserve(groups + 1);
         for (int g = 0; g <= groups; ++g)
-            row << subject.group(m, g);
+            row << m.group(g);
         table << row;
         return true;
     });
@@ -293,31 +602,35 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
         pattern = replaceallci(pattern, tag(names[i]), group(names[i]));
     pattern = reg_anchor(pattern);
 
-    // The names whose tags the template holds, in the fixed order.
-    QStringList present;
-    for (int i = 0; i < names.size(); ++i)
-        if (posci(tag(names[i]), templ) > 0 || (i == 4 && posci(QStringLiteral("<%itemdata%>"), templ) > 0))
-            present << names[i];
-
-    const QRegularExpression re = reg_compile(pattern, true);
+    const RegPattern re = reg_pattern(pattern, true);
     const int groups = re.captureCount();
     if (groups < 1)
         return;
-    const QStringList known = re.namedCaptureGroups();
+    // The names whose tags the template holds, in the fixed order, with their group numbers
+    // (a name the pattern lacks is skipped).
+    struct Wanted {
+        const QString *name;
+        int index;
+    };
+    QList<Wanted> wanted;
+    for (int i = 0; i < names.size(); ++i)
+        if (posci(tag(names[i]), templ) > 0 || (i == 4 && posci(QStringLiteral("<%itemdata%>"), templ) > 0))
+            if (const int index = re.groupIndex(names[i]); index > 0)
+                wanted.append({&names[i], index});
     const RegSubject subject(text);
-    const bool ok = reg_foreach(re, subject, all, [&](const QRegularExpressionMatch &m) {
+    const bool ok = reg_each(re, subject, all, [&](const RegMatch &m) {
         Tregrow row(groups);
         int slot = 0;
-        for (const QString &name : present) {
+        for (const Wanted &w : wanted) {
             if (slot >= groups)
                 break;
-            if (!known.contains(name) || m.capturedStart(name) < 0)
+            if (m.start(w.index) < 0)
                 continue;
-            row[slot].name = name;
-            row[slot].value = subject.group(m, name);
+            row[slot].name = *w.name;
+            row[slot].value = m.group(w.index);
             ++slot;
         }
-        table << row;
+        table.append(std::move(row));
         return true;
     });
     if (!ok)
@@ -329,14 +642,21 @@ QString reg_joinall(const QString &pattern, const QString &text, const QString &
     QString result;
     if (pattern.isEmpty() || is_blank(text))
         return result;
-    const QRegularExpression re = reg_compile(anchor ? reg_anchor(pattern) : pattern, true);
+    const RegPattern re = reg_pattern(anchor ? reg_anchor(pattern) : pattern, true);
     if (!re.isValid() || re.captureCount() < 1)
         return result;
     const RegSubject subject(text);
-    if (!reg_foreach(re, subject, true, [&](const QRegularExpressionMatch &m) {
+    bool first = true;
+    if (!reg_each(re, subject, true, [&](const RegMatch &m) {
+            if (first) {
+                // The usual list area is one match: its text is taken as it is.
+                result = m.group(1);
+                first = false;
+                return true;
+            }
             if (!result.isEmpty())
                 result.append(separator);
-            result.append(subject.group(m, 1));
+            result.append(m.view(1));
             return true;
         }))
         result.clear();
@@ -348,12 +668,11 @@ QString reg_first(const QString &pattern, const QString &text, bool anchor)
     QString result;
     if (pattern.isEmpty() || text.isEmpty())
         return result;
-    const QRegularExpression re = reg_compile(anchor ? reg_anchor(pattern) : pattern, true);
+    const RegPattern re = reg_pattern(anchor ? reg_anchor(pattern) : pattern, true);
     if (!re.isValid() || re.captureCount() < 1)
         return result;
-    const RegSubject subject(text);
-    reg_foreach(re, subject, false, [&](const QRegularExpressionMatch &m) {
-        result = subject.group(m, 1);
+    reg_each(re, RegSubject(text), false, [&](const RegMatch &m) {
+        result = m.group(1);
         return false;
     });
     return result;
@@ -383,9 +702,8 @@ bool reg_test(const QString &pattern, const QString &text, bool ignorecase)
 {
     if (is_blank(pattern) || is_blank(text))
         return false;
-    const QRegularExpression re = reg_compile(pattern, ignorecase);
     bool found = false;
-    reg_foreach(re, RegSubject(text), false, [&](const QRegularExpressionMatch &) {
+    reg_each(reg_pattern(pattern, ignorecase), RegSubject(text), false, [&](const RegMatch &) {
         found = true;
         return false;
     });
@@ -401,10 +719,8 @@ QString reg_replace(const QString &text, const QString &pattern, const QString &
     prepared.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     if (!allowdollar)
         prepared.replace(QLatin1Char('$'), QLatin1String("\\$"));
-    const QRegularExpression re = reg_compile(pattern, ignorecase);
     const std::optional<QString> r =
-        reg_replace_with(re, text, all, [&](const QRegularExpressionMatch &m, const RegSubject &s) {
-            return reg_expand(prepared, m, s);
-        });
+        reg_replace_each(reg_pattern(pattern, ignorecase), text, all,
+                         [&](const RegMatch &m, QString &out) { reg_expand_append(out, prepared, m); });
     return r ? *r : text;
 }

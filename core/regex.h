@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Regular-expression helpers.  Every pattern of the program passes through here: page
@@ -74,6 +75,55 @@ private:
     QString original_;
     QString matchable_;
 };
+
+// A compiled pattern of the matching loops below: the engine's code with its JIT, shared
+// and read-only, from a per-thread cache like reg_compile's.  Same options and limits as
+// reg_compile (UTF, ignore case on request, the engine's default match limit, a JIT stack
+// of up to 512 KB).
+class RegPattern {
+public:
+    bool isValid() const { return d != nullptr; }
+    int captureCount() const;
+    // The number of a named group, -1 when the pattern has no group of that name.
+    int groupIndex(QStringView name) const;
+    struct Code;
+    std::shared_ptr<const Code> d;
+};
+RegPattern reg_pattern(const QString &pattern, bool ignorecase = true);
+
+// One match while a loop runs: offsets into the subject, texts cut from its original.  Valid
+// only inside the callback that receives it.
+class RegMatch {
+public:
+    RegMatch(const RegPattern &p, const RegSubject &s, const size_t *ovector, int count)
+        : pattern_(p), subject_(s), ov_(ovector), count_(count) {}
+    // Start and end of group n; -1 when it did not take part (or the pattern lacks it).
+    qsizetype start(int n) const;
+    qsizetype end(int n) const;
+    qsizetype length(int n) const { return start(n) < 0 ? 0 : end(n) - start(n); }
+    QString group(int n) const;
+    QStringView view(int n) const;
+    const RegPattern &pattern() const { return pattern_; }
+    const RegSubject &subject() const { return subject_; }
+
+private:
+    const RegPattern &pattern_;
+    const RegSubject &subject_;
+    const size_t *ov_;
+    int count_;
+};
+
+// Calls fn for every match (only the first unless all) until it returns false; match data
+// is reused from match to match and nothing is copied unless fn asks for it.  False when the
+// pattern is invalid or an attempt fails inside the engine (its limits), as reg_foreach.
+bool reg_each(const RegPattern &re, const RegSubject &subject, bool all,
+              const std::function<bool(const RegMatch &)> &fn);
+// The text with matches replaced by what fn appends to out for each (only the first unless
+// all); nullopt when the pattern is invalid or the engine fails.
+std::optional<QString> reg_replace_each(const RegPattern &re, const QString &text, bool all,
+                                        const std::function<void(const RegMatch &, QString &out)> &fn);
+// reg_expand for a match of reg_each, appended to out.
+void reg_expand_append(QString &out, const QString &replacement, const RegMatch &m);
 
 // Calls fn for every match (only the first unless all) until it returns false.  False when
 // the pattern is invalid or a match attempt fails inside the engine (its match or depth

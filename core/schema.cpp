@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/text.h"
 #include "core/version.h"
 #include <QFile>
 #include <QSqlQuery>
@@ -37,7 +38,8 @@ bool db_checkver()
         QSqlQuery q(d);
         if (sql::exec(q, QStringLiteral("select * from base")) && q.next()) {
             row = true;
-            softver = var_text(q.record().value(QStringLiteral("softver")));
+            // Blanks around the version (a hand-edited row) do not make it another version.
+            softver = trim32(var_text(q.record().value(QStringLiteral("softver"))));
             productver = var_int(q.record().value(QStringLiteral("productver")));
         }
     }
@@ -67,13 +69,13 @@ bool db_upgrade(const QSqlDatabase &cdb, QString &error)
     QSqlDatabase d = cdb;
     bool ok = false;
     if (!d.isOpen() && !d.open()) {
-        error = QStringLiteral("cannot open the database");
+        error = QStringLiteral("无法打开数据库");
         return false;
     }
     sql::register_functions(d);
     QSqlQuery tx(d);
     if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        error = QStringLiteral("cannot begin a transaction");
+        error = QStringLiteral("无法开始数据库事务");
         return false;
     }
     do {
@@ -83,26 +85,30 @@ bool db_upgrade(const QSqlDatabase &cdb, QString &error)
             rename += drop_old(name) + QLatin1Char('\n');
             rename += QStringLiteral("ALTER TABLE \"main\".\"%1\" RENAME TO \"_%1_old\";\n").arg(name);
         }
-        if (!sql::run_script(d, rename, &error))
+        if (!sql::run_script(d, rename, &error)) {
+            error = QStringLiteral("无法改名原数据表：") + error;
             break;
+        }
         QFile f(app_dir() + QStringLiteral("qxmain.sql"));
         if (!f.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("qxmain.sql cannot be read");
+            error = QStringLiteral("无法读取升级脚本qxmain.sql");
             break;
         }
         const QString schema = QString::fromUtf8(f.readAll());
         if (sql::split_script(schema).isEmpty()) {
-            error = QStringLiteral("qxmain.sql is empty");
+            error = QStringLiteral("升级脚本qxmain.sql为空");
             break;
         }
-        if (!sql::run_script(d, schema, &error))
+        if (!sql::run_script(d, schema, &error)) {
+            error = QStringLiteral("执行升级脚本qxmain.sql失败：") + error;
             break;
+        }
         QString copy;
         bool built = true;
         for (const char *t : kTables) {
             QString stmt;
             if (!table_copysql(d, QLatin1String(t), stmt)) {
-                error = QStringLiteral("cannot read the old table %1").arg(QLatin1String(t));
+                error = QStringLiteral("无法读取原数据表%1").arg(QLatin1String(t));
                 built = false;
                 break;
             }
@@ -111,8 +117,10 @@ bool db_upgrade(const QSqlDatabase &cdb, QString &error)
         if (!built)
             break;
         copy += QStringLiteral("UPDATE \"base\" SET softver='%1';").arg(kSoftVer);
-        if (!sql::run_script(d, copy, &error))
+        if (!sql::run_script(d, copy, &error)) {
+            error = QStringLiteral("复制原数据失败：") + error;
             break;
+        }
         // Copying with explicit ids would set each key counter to the largest id left, so a
         // deleted newest plan's id (and its daily counters in the settings file) could be
         // handed out again: carry the old counters over.
@@ -122,11 +130,13 @@ bool db_upgrade(const QSqlDatabase &cdb, QString &error)
         QString drops;
         for (const char *t : kTables)
             drops += drop_old(QLatin1String(t)) + QLatin1Char('\n');
-        if (!sql::run_script(d, drops, &error))
+        if (!sql::run_script(d, drops, &error)) {
+            error = QStringLiteral("无法删除原数据表：") + error;
             break;
+        }
         ok = tx.exec(QStringLiteral("COMMIT"));
         if (!ok)
-            error = QStringLiteral("commit failed");
+            error = QStringLiteral("提交数据库事务失败");
     } while (false);
     if (!ok) {
         QSqlQuery rb(d);

@@ -104,9 +104,12 @@ void base_load()
     }
     QSqlQuery q(d);
     QString list = QStringLiteral(",");
-    if (sql::exec(q, QStringLiteral("select id from plan where istime=:istime"), {{QStringLiteral(":istime"), true}})) {
+    // The flag is read as the plan loader reads it: an imported or hand-edited plan may
+    // hold -1, 'True' or 2 for a timed plan.
+    if (sql::exec(q, QStringLiteral("select id,istime from plan"))) {
         while (q.next()) {
-            list += q.value(0).toString() + QLatin1Char(',');
+            if (var_bool(q.value(1)))
+                list += q.value(0).toString() + QLatin1Char(',');
             QCoreApplication::processEvents();
         }
     }

@@ -53,7 +53,12 @@ qint64 next_value(const Counter &c, qint64 v, bool wraps)
         return wraps ? c.start : v;
     if (c.step <= 0)
         return v;
-    return c.upwards ? std::min(v + c.step, c.end) : std::max(v - c.step, c.end);
+    // A step that would pass the end (or leave the 64-bit range on its way) stops at the
+    // end.  v lies between start and end, so the distance to the end fits unsigned.
+    const quint64 left = c.upwards ? quint64(c.end) - quint64(v) : quint64(v) - quint64(c.end);
+    if (quint64(c.step) >= left)
+        return c.end;
+    return c.upwards ? v + c.step : v - c.step;
 }
 
 struct Tag {

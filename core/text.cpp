@@ -1,8 +1,11 @@
 #include "core/text.h"
 #include "core/random.h"
 #include "core/regex.h"
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -175,8 +178,16 @@ bool whole_number(const QString &s, qint64 &v, bool digits_only)
 
 qint64 ceil_int(double x)
 {
+    // Beyond the 64-bit range the result saturates; not a number counts 0.
+    if (std::isnan(x))
+        return 0;
     const double whole = std::trunc(x);
-    return qint64(whole) + (x - whole > 0 ? 1 : 0);
+    if (whole >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (whole < -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    const qint64 n = qint64(whole);
+    return n + (x - whole > 0 && n < std::numeric_limits<qint64>::max() ? 1 : 0);
 }
 
 void intlist_sort(QStringList &list)
@@ -256,4 +267,10 @@ QString addsuffix(const QString &text, const QString &suffix)
 QString cutsuffix(const QString &text, const QString &suffix)
 {
     return (!suffix.isEmpty() && text.endsWith(suffix)) ? text.left(text.size() - suffix.size()) : text;
+}
+
+int chinese_compare(const QString &a, const QString &b)
+{
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    return collator.compare(a, b);
 }

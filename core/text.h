@@ -59,6 +59,9 @@ bool in_tag(const QString &text, int position);
 // Sort comparison: negative when a comes first.  The entry in which "file" (with its double
 // quotes) stands further to the right comes first; an entry without it counts position 0.
 int sort_byfile(const QString &a, const QString &b);
+// Names in the Chinese order (common characters by pinyin, ICU's collation for zh_CN):
+// negative when a comes first.
+int chinese_compare(const QString &a, const QString &b);
 
 // --- Random values -----------------------------------------------------------------
 

@@ -198,26 +198,21 @@ bool ends_name(QChar c)
     return c == QLatin1Char('>') || c == QLatin1Char('=') || c.unicode() <= 32;
 }
 
-// Whether "<" + name at this position opens an element of exactly that name.
-bool opens_at(const QString &text, qsizetype at, const QString &name)
+// Whether "<" + name at this position opens an element of exactly that name; the text of the
+// walk ends at hi, so a name that runs up to hi opens one.
+bool opens_at(const QString &text, qsizetype at, const QString &name, qsizetype hi)
 {
     const qsizetype after = at + 1 + name.size();
-    return after >= text.size() || ends_name(text[after]);
+    return after >= hi || ends_name(text[after]);
 }
 
-// The next "<" + name at or after from (ASCII case ignored), -1 when none.
-qsizetype find_open(const QString &text, qsizetype from, const QString &name)
-{
-    return text.indexOf(QLatin1Char('<') + name, from, Qt::CaseInsensitive);
-}
-
-// The ">" that ends the opening tag at `at`; a ">" inside a quoted attribute value does not
-// count.  -1 when the tag never ends.
-qsizetype tag_end(const QString &text, qsizetype at)
+// The ">" that ends the opening tag at `at`, before hi; a ">" inside a quoted attribute value
+// does not count.  -1 when the tag never ends.
+qsizetype tag_end(const QString &text, qsizetype at, qsizetype hi)
 {
     QChar quote;
     bool value_next = false;
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
+    for (qsizetype i = at + 1; i < hi; ++i) {
         const QChar c = text[i];
         if (!quote.isNull()) {
             if (c == quote)
@@ -238,122 +233,222 @@ qsizetype tag_end(const QString &text, qsizetype at)
     return -1;
 }
 
-QString walk(const QString &text, const Walk &w);
-
-QString convert(const QString &attrs, const QString &inner, const Walk &w)
+bool blank_range(const QString &text, qsizetype lo, qsizetype hi)
 {
-    const QString trimmed = trim32(inner);
-    switch (w.kind) {
-    case Kind::Simple:
-        if (trimmed.isEmpty())
-            return {};
-        return QLatin1Char('[') + w.ubb + QLatin1Char(']') + walk(inner, w) + QStringLiteral("[/") + w.ubb
-               + QLatin1Char(']');
-    case Kind::Link: {
-        if (trimmed.isEmpty())
-            return {};
-        const QString href = attr_value(QStringLiteral("href"), attrs);
-        // A link that leads nowhere (script or no address at all) keeps its text alone.
-        if (href.isEmpty() || href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
-            return walk(trimmed, w);
-        if (href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-            return QStringLiteral("[email=") + href.mid(7) + QLatin1Char(']') + walk(trimmed, w)
-                   + QStringLiteral("[/email]");
-        return QStringLiteral("[url=") + href + QLatin1Char(']') + walk(trimmed, w) + QStringLiteral("[/url]");
-    }
-    case Kind::Font: {
-        Tags tags;
-        for (const char *option : {"face", "size", "color"}) {
-            const QString value = option_value(QString::fromLatin1(option), attrs);
-            if (!value.isEmpty())
-                tags.add(QLatin1String(option) == QLatin1String("face") ? QStringLiteral("font")
-                                                                        : QString::fromLatin1(option),
-                         value);
-        }
-        style_tags(attrs, tags);
-        return tags.open + walk(inner, w) + tags.close;
-    }
-    case Kind::Block: {
-        if (trimmed.isEmpty())
-            return crlf;
-        Tags tags;
-        style_tags(attrs, tags);
-        if (w.name != QLatin1String("span")) {
-            const QString align = attr_value(QStringLiteral("align"), attrs).toLower();
-            if (align == QLatin1String("left") || align == QLatin1String("center") || align == QLatin1String("right")) {
-                tags.open.prepend(QStringLiteral("[align=") + align + QLatin1Char(']'));
-                tags.close += QStringLiteral("[/align]");
-            } else {
-                tags.close += crlf;
-            }
-        }
-        return tags.open + walk(inner, w) + tags.close;
-    }
-    }
-    return inner;
+    for (qsizetype i = lo; i < hi; ++i)
+        if (text[i].unicode() > 32)
+            return false;
+    return true;
 }
 
+// Where each opening of a walk finds its closing tag.  The closing tag of an opening is the
+// first one after its tag for which the openings and closings in between balance; every
+// such pairing is answered from one table built in one pass over the page.
+class Pairing {
+public:
+    Pairing(const QString &text, const QString &name, const QString &closing)
+    {
+        const QString lead = QLatin1Char('<') + name;
+        for (qsizetype at = text.indexOf(lead, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(lead, at + 1, Qt::CaseInsensitive)) {
+            candidates.append(at);
+            if (opens_at(text, at, name, text.size()))
+                events.append({at, +1});
+        }
+        const qsizetype opens = events.size();
+        for (qsizetype at = text.indexOf(closing, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(closing, at + closing.size(), Qt::CaseInsensitive)) {
+            closes.append(at);
+            events.append({at, -1});
+        }
+        any = opens > 0 && !closes.isEmpty();
+        if (!any)
+            return;
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
+        // balance[k]: openings minus closings up to and including event k.  The closing that
+        // balances an opening standing before event j is the first event k >= j whose
+        // balance falls below the balance before j; a right-to-left pass with the nearest
+        // event of each balance answers that for every j.
+        const qsizetype n = events.size();
+        QList<qsizetype> balance(n);
+        qsizetype b = 0;
+        for (qsizetype k = 0; k < n; ++k)
+            balance[k] = b += events[k].step;
+        QList<qsizetype> nearest(2 * n + 3, -1); // by balance + n + 1
+        answer.resize(n + 1);
+        answer[n] = -1;
+        for (qsizetype j = n - 1; j >= 0; --j) {
+            nearest[balance[j] + n + 1] = j;
+            const qsizetype before = j > 0 ? balance[j - 1] : 0;
+            answer[j] = nearest[before - 1 + n + 1];
+        }
+    }
+
+    bool any = false;
+    QList<qsizetype> candidates; // every "<" + name, ASCII case ignored
+
+    // The first candidate at or after from, -1 when none.
+    qsizetype next_candidate(qsizetype from) const
+    {
+        const auto it = std::lower_bound(candidates.cbegin(), candidates.cend(), from);
+        return it == candidates.cend() ? -1 : *it;
+    }
+    // Whether some closing tag starts after `after` and ends by hi.
+    bool closed_after(qsizetype after, qsizetype hi, qsizetype closing) const
+    {
+        const auto it = std::upper_bound(closes.cbegin(), closes.cend(), after);
+        return it != closes.cend() && *it + closing <= hi;
+    }
+    // The closing tag that pairs with an opening whose tag ends at `end`, when it ends by hi.
+    qsizetype close_for(qsizetype end, qsizetype hi, qsizetype closing) const
+    {
+        const auto it = std::upper_bound(events.cbegin(), events.cend(), end,
+                                         [](qsizetype v, const Event &e) { return v < e.at; });
+        const qsizetype k = answer[it - events.cbegin()];
+        if (k < 0 || events[k].at + closing > hi)
+            return -1;
+        return events[k].at;
+    }
+
+private:
+    struct Event {
+        qsizetype at;
+        int step; // +1 opening, -1 closing
+    };
+    QList<Event> events;
+    QList<qsizetype> closes;
+    QList<qsizetype> answer;
+};
+
 // Every element of the walk's name, with the ones nested inside it, converted by its kind.
+// Each element's inner text is walked again for the same name; the walk keeps those nested
+// walks on a stack of its own and builds one result, so the depth of the nesting costs
+// neither call stack nor copies of the inner texts.
 QString walk(const QString &text, const Walk &w)
 {
     const QString closing = QStringLiteral("</") + w.name + QLatin1Char('>');
-    // Every opening of exactly this name and every closing tag, in order.  The text does not
-    // change during the walk (the result is built apart), so one scan serves every element,
-    // and pages full of unclosed paragraphs cost no rescan of the page per paragraph.
-    QList<qsizetype> opens, closes;
-    for (qsizetype at = find_open(text, 0, w.name); at >= 0; at = find_open(text, at + 1, w.name))
-        if (opens_at(text, at, w.name))
-            opens.append(at);
-    for (qsizetype at = text.indexOf(closing, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(closing, at + closing.size(), Qt::CaseInsensitive))
-        closes.append(at);
-    if (opens.isEmpty() || closes.isEmpty())
+    const qsizetype closelen = closing.size();
+    const Pairing pairing(text, w.name, closing);
+    if (!pairing.any)
         return text;
 
+    struct Frame {
+        qsizetype hi;     // the walked text ends here
+        qsizetype pos;    // where the search goes on
+        qsizetype copied; // text before this is in out
+        QString after;    // what follows the walked text in out
+    };
+    QList<Frame> stack{{text.size(), 0, 0, QString()}};
     QString out;
-    qsizetype copied = 0; // text before this is in out
-    qsizetype pos = 0;    // where the search goes on
-    for (;;) {
-        const qsizetype at = find_open(text, pos, w.name);
-        if (at < 0)
-            break;
-        const qsizetype end = tag_end(text, at);
-        if (end < 0)
-            break;
-        if (!opens_at(text, at, w.name)) {
-            pos = end + 1; // "<br" when looking for "<b"
-            continue;
-        }
-        // The matching closing tag: every nested opening before a candidate moves on to the
-        // next closing tag.
-        auto o = std::upper_bound(opens.cbegin(), opens.cend(), end);
-        auto c = std::upper_bound(closes.cbegin(), closes.cend(), end);
-        if (c == closes.cend())
-            break; // nothing after this is ever closed
-        qsizetype close = -1;
-        for (int depth = 1; c != closes.cend();) {
-            if (o != opens.cend() && *o < *c) {
-                ++depth;
-                ++o;
-            } else if (--depth == 0) {
-                close = *c;
+    out.reserve(text.size());
+    while (!stack.isEmpty()) {
+        Frame &f = stack.last();
+        qsizetype at = -1, end = -1, close = -1;
+        for (;;) {
+            at = pairing.next_candidate(f.pos);
+            if (at < 0 || at + 1 + w.name.size() > f.hi) {
+                at = -1;
                 break;
-            } else {
-                ++c;
             }
+            end = tag_end(text, at, f.hi);
+            if (end < 0) {
+                at = -1;
+                break;
+            }
+            if (!opens_at(text, at, w.name, f.hi)) {
+                f.pos = end + 1; // "<br" when looking for "<b"
+                continue;
+            }
+            if (!pairing.closed_after(end, f.hi, closelen)) {
+                at = -1; // nothing after this is ever closed
+                break;
+            }
+            close = pairing.close_for(end, f.hi, closelen);
+            if (close >= 0)
+                break;
+            f.pos = end + 1;
         }
-        if (close < 0) {
-            pos = end + 1;
+        if (at < 0) {
+            out += QStringView(text).mid(f.copied, f.hi - f.copied);
+            out += f.after;
+            stack.removeLast();
             continue;
         }
+
+        out += QStringView(text).mid(f.copied, at - f.copied);
+        f.copied = f.pos = close + closelen;
         const qsizetype attrstart = at + 1 + w.name.size();
-        out += QStringView(text).mid(copied, at - copied);
-        out += convert(text.mid(attrstart, end - attrstart), text.mid(end + 1, close - end - 1), w);
-        copied = pos = close + closing.size();
+        const QString attrs = text.mid(attrstart, end - attrstart);
+        qsizetype lo = end + 1, hi = close;
+        const bool blank = blank_range(text, lo, hi);
+        QString before, after;
+        switch (w.kind) {
+        case Kind::Simple:
+            if (blank)
+                continue;
+            before = QLatin1Char('[') + w.ubb + QLatin1Char(']');
+            after = QStringLiteral("[/") + w.ubb + QLatin1Char(']');
+            break;
+        case Kind::Link: {
+            if (blank)
+                continue;
+            // The link text is walked trimmed.
+            while (text[lo].unicode() <= 32)
+                ++lo;
+            while (text[hi - 1].unicode() <= 32)
+                --hi;
+            const QString href = attr_value(QStringLiteral("href"), attrs);
+            // A link that leads nowhere (script or no address at all) keeps its text alone.
+            if (href.isEmpty() || href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+                break;
+            if (href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+                before = QStringLiteral("[email=") + href.mid(7) + QLatin1Char(']');
+                after = QStringLiteral("[/email]");
+            } else {
+                before = QStringLiteral("[url=") + href + QLatin1Char(']');
+                after = QStringLiteral("[/url]");
+            }
+            break;
+        }
+        case Kind::Font: {
+            Tags tags;
+            for (const char *option : {"face", "size", "color"}) {
+                const QString value = option_value(QString::fromLatin1(option), attrs);
+                if (!value.isEmpty())
+                    tags.add(QLatin1String(option) == QLatin1String("face") ? QStringLiteral("font")
+                                                                            : QString::fromLatin1(option),
+                             value);
+            }
+            style_tags(attrs, tags);
+            before = tags.open;
+            after = tags.close;
+            break;
+        }
+        case Kind::Block: {
+            if (blank) {
+                out += crlf;
+                continue;
+            }
+            Tags tags;
+            style_tags(attrs, tags);
+            if (w.name != QLatin1String("span")) {
+                const QString align = attr_value(QStringLiteral("align"), attrs).toLower();
+                if (align == QLatin1String("left") || align == QLatin1String("center")
+                    || align == QLatin1String("right")) {
+                    tags.open.prepend(QStringLiteral("[align=") + align + QLatin1Char(']'));
+                    tags.close += QStringLiteral("[/align]");
+                } else {
+                    tags.close += crlf;
+                }
+            }
+            before = tags.open;
+            after = tags.close;
+            break;
+        }
+        }
+        out += before;
+        stack.append({hi, lo, lo, after}); // f is not used after this
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
     return out;
 }
 
@@ -435,9 +530,10 @@ QString html_toubb(const QString &html)
 
     s = replace_all(s, QStringLiteral(R"(<[\/\!]*?[^<>]*?>)"), QString());
     // "&amp;" last, so that a written "&amp;lt;" stays the text "&lt;".
-    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    // Entity names in any case, as the pipeline reads tags in any case.
+    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
     return s;
 }

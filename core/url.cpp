@@ -270,25 +270,39 @@ bool links_fix(const QString &base, QString &html, const QString &urlattr, const
         return false;
     const QString pattern = QStringLiteral("(?:") + urlattr
                             + QStringLiteral(")\\s*=\\s*[\"']?([^>\"']+)(?:\"|'| |/>|>)?");
-    Tregarray matches;
-    reg_matchall(pattern, html, matches, true);
-    if (matches.isEmpty())
-        return false;
+    // One pass: each value is replaced where it was captured, and the page is built once.
+    // (Replacing the value inside the matched text would hit an attribute name that holds
+    // it, and replacing the matched text all over the page costs a copy per link.)
     const QStringList except = text_lines(exceptions);
-    for (const QStringList &m : matches) {
-        if (m.size() < 2)
-            continue;
-        const QString value = trim32(m[1]);
+    const RegSubject subject(html);
+    QString out;
+    qsizetype copied = 0;
+    bool any = false, changed = false;
+    const bool ok = reg_foreach(reg_compile(pattern), subject, true, [&](const QRegularExpressionMatch &m) {
+        any = true;
+        const QString group = subject.group(m, 1);
+        const QString value = trim32(group);
         if (value.isEmpty() || has_scheme(value) || reg_test(QStringLiteral("^[a-zA-Z]:\\/[^/]"), value)
             || contains_exception(value, except))
-            continue;
+            return true;
         const QString fixed = absolute_line(base, root, url_clean(value));
-        QString attr = m[0];
-        const qsizetype at = attr.indexOf(value);
-        if (at < 0 || fixed == value)
-            continue;
-        attr.replace(at, value.size(), fixed);
-        html = replaceall(html, m[0], attr);
+        if (fixed == value)
+            return true;
+        qsizetype lead = 0;
+        while (group.at(lead).unicode() <= 32)
+            ++lead;
+        const qsizetype at = m.capturedStart(1) + lead;
+        out += QStringView(html).mid(copied, at - copied);
+        out += fixed;
+        copied = at + value.size();
+        changed = true;
+        return true;
+    });
+    if (!ok || !any)
+        return false;
+    if (changed) {
+        out += QStringView(html).mid(copied);
+        html = out;
     }
     return true;
 }

@@ -50,12 +50,12 @@ void TRulePicker::fill()
     const QIcon ruleicon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const ItemRow &r : grouptree_items(m_kind)) {
         if (!root || node_data(root).Gid != r.gid) {
-            root = new QTreeWidgetItem(m_tree, {r.gname});
+            root = new TCaptionNode(m_tree, {r.gname});
             set_node_data(root, {r.gid, QStringLiteral("0")});
             root->setIcon(0, groupicon);
             root->setFlags(Qt::ItemIsEnabled);
         }
-        auto *n = new QTreeWidgetItem(root, {r.name});
+        auto *n = new TCaptionNode(root, {r.name});
         set_node_data(n, {r.gid, r.id});
         n->setIcon(0, ruleicon);
         QCoreApplication::processEvents();

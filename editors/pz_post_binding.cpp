@@ -1,5 +1,6 @@
 #include "editors/pz_post_binding.h"
 #include "core/dm.h"
+#include "core/settings.h"
 #include "core/sqldb.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,12 +25,6 @@ QString text_fromcrlf(const QString &text)
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
-}
-
-static bool stored_bool(const QVariant &v)
-{
-    const QString s = v.toString().trimmed();
-    return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
 }
 
 PostBinding::PostBinding(QObject *parent) : QObject(parent) {}
@@ -74,7 +69,7 @@ void PostBinding::show(const Field &f, const QVariant &v)
         static_cast<QPlainTextEdit *>(f.widget)->setPlainText(text_fromcrlf(v.toString()));
         break;
     case Kind::Bool:
-        static_cast<QCheckBox *>(f.widget)->setChecked(stored_bool(v));
+        static_cast<QCheckBox *>(f.widget)->setChecked(var_bool(v));
         break;
     case Kind::Number:
         static_cast<QLineEdit *>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toLongLong()));

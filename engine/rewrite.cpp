@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <bitset>
-#include <unordered_set>
-#include <memory>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 QList<SynLine> syn_parse(const QString &table, const QString &separator)
 {
@@ -34,63 +34,185 @@ QList<SynLine> syn_parse(const QString &table, const QString &separator)
 
 namespace {
 
-// The characters present in a text (case-folded), so that a line whose word cannot occur
-// costs no scan.  It only grows: replacements add their characters, removals are ignored.
-class CharSet {
-public:
-    explicit CharSet(const QString &s) { add(s); }
-    void add(const QString &s)
-    {
-        for (QChar c : s)
-            bits->set(c.toCaseFolded().unicode());
-    }
-    bool mayContain(const QString &word) const
-    {
-        for (QChar c : word)
-            if (!bits->test(c.toCaseFolded().unicode()))
-                return false;
-        return true;
-    }
-
-private:
-    std::unique_ptr<std::bitset<65536>> bits = std::make_unique<std::bitset<65536>>();
-};
-
 // Simple one-to-one case folding, as the case-insensitive search compares characters.
-QString casefold(const QString &s)
+void casefold_into(std::u16string &out, QStringView s)
 {
-    QString out(s.size(), Qt::Uninitialized);
-    QChar *o = out.data();
+    const qsizetype at = qsizetype(out.size());
+    out.resize(out.size() + size_t(s.size()));
     for (qsizetype i = 0; i < s.size(); ++i)
-        o[i] = QChar(QChar::toCaseFolded(s[i].unicode()));
-    return out;
+        out[size_t(at + i)] = QChar::toCaseFolded(s[i].unicode());
 }
 
-// The pairs of neighbouring characters of a folded text: a word of two or more characters can
-// only occur when every pair of it does.  Rebuilt whenever the text changes.
-class PairSet {
+bool has_surrogate(QStringView s)
+{
+    for (QChar c : s)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+// How often each pair of neighbouring characters occurs in the folded piece: a word of two
+// or more characters can only occur when every pair of it does.  Open addressing over the
+// 32-bit pair; counts are kept up to date as lines replace.
+class PairCounts {
 public:
-    void build(const QString &folded)
+    void build(const std::u16string &f)
     {
-        m_pairs.clear();
-        m_pairs.reserve(size_t(folded.size()));
-        for (qsizetype i = 0; i + 1 < folded.size(); ++i)
-            m_pairs.insert(key(folded[i], folded[i + 1]));
+        size_t cap = 1024;
+        while (cap < f.size() * 2)
+            cap *= 2;
+        m_keys.assign(cap, 0);
+        m_counts.assign(cap, 0);
+        m_mask = cap - 1;
+        for (size_t i = 0; i + 1 < f.size(); ++i)
+            add(key(f[i], f[i + 1]), 1);
     }
-    bool mayContain(const QString &foldedword) const
+    bool has(char16_t a, char16_t b) const
     {
-        for (qsizetype i = 0; i + 1 < foldedword.size(); ++i)
-            if (!m_pairs.count(key(foldedword[i], foldedword[i + 1])))
+        const quint64 k = key(a, b);
+        for (size_t i = slot(k);; i = (i + 1) & m_mask) {
+            if (m_keys[i] == k)
+                return m_counts[i] > 0;
+            if (m_keys[i] == 0)
                 return false;
-        return true;
+        }
     }
+    void add(quint64 k, int d)
+    {
+        if (m_used * 2 >= m_keys.size())
+            grow();
+        for (size_t i = slot(k);; i = (i + 1) & m_mask) {
+            if (m_keys[i] == k) {
+                m_counts[i] += d;
+                return;
+            }
+            if (m_keys[i] == 0) {
+                m_keys[i] = k;
+                m_counts[i] = d;
+                ++m_used;
+                return;
+            }
+        }
+    }
+    // Keys carry a bit above the pair so that the pair of two U+0000 is not the empty slot.
+    static quint64 key(char16_t a, char16_t b) { return (quint64(1) << 32) | (quint64(a) << 16) | b; }
 
 private:
-    static quint32 key(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
-    std::unordered_set<quint32> m_pairs;
+    size_t slot(quint64 k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> 20) & m_mask; }
+    void grow()
+    {
+        std::vector<quint64> keys;
+        std::vector<int> counts;
+        keys.swap(m_keys);
+        counts.swap(m_counts);
+        m_keys.assign(keys.size() * 2, 0);
+        m_counts.assign(keys.size() * 2, 0);
+        m_mask = m_keys.size() - 1;
+        m_used = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i])
+                add(keys[i], counts[i]);
+    }
+    std::vector<quint64> m_keys;
+    std::vector<int> m_counts;
+    size_t m_mask = 0;
+    size_t m_used = 0;
 };
 
 bool stopped(const std::atomic_bool *stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// One piece of text under rewrite: the text, its folded twin (same length, so positions agree)
+// and the counts of folded characters and pairs, all kept in step.  A line costs a lookup in
+// the counts unless its word occurs; only then is the piece rewritten, in one pass.
+class Piece {
+public:
+    explicit Piece(QStringView text) : m_chars(65536, 0)
+    {
+        m_text.assign(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+        casefold_into(m_folded, text);
+        rebuild_counts();
+    }
+    // Whether the folded word occurs (exactly for one or two characters, a filter beyond).
+    bool may_contain(const std::u16string &w) const
+    {
+        if (w.size() == 1)
+            return m_chars[w[0]] > 0;
+        for (size_t i = 0; i + 1 < w.size(); ++i)
+            if (!m_pairs.has(w[i], w[i + 1]))
+                return false;
+        return true;
+    }
+    qsizetype find(const std::u16string &w, qsizetype from) const
+    {
+        return QStringView(m_folded.data(), qsizetype(m_folded.size()))
+            .indexOf(QStringView(w.data(), qsizetype(w.size())), from, Qt::CaseSensitive);
+    }
+    // Every occurrence of the folded word w from first on replaced by repl (folded frepl),
+    // left to right and not overlapping, as the case-insensitive replace of the text does.
+    void replace(const std::u16string &w, qsizetype first, const QString &repl, const std::u16string &frepl)
+    {
+        const qsizetype n = qsizetype(m_text.size()), wl = qsizetype(w.size()), rl = repl.size();
+        const auto *r = reinterpret_cast<const char16_t *>(repl.utf16());
+        m_newtext.clear();
+        m_newfolded.clear();
+        m_starts.clear();
+        qsizetype copied = 0, lastold = -1;
+        for (qsizetype at = first; at >= 0; at = find(w, at + wl)) {
+            // Pairs of the old text that touch the occurrence go.
+            for (qsizetype i = std::max(at - 1, lastold + 1); i <= std::min(at + wl - 1, n - 2); ++i)
+                m_pairs.add(PairCounts::key(m_folded[size_t(i)], m_folded[size_t(i + 1)]), -1);
+            lastold = std::max(lastold, std::min(at + wl - 1, n - 2));
+            for (qsizetype i = 0; i < wl; ++i)
+                --m_chars[w[size_t(i)]];
+            for (char16_t c : frepl)
+                ++m_chars[c];
+            m_newtext.append(m_text, size_t(copied), size_t(at - copied));
+            m_newfolded.append(m_folded, size_t(copied), size_t(at - copied));
+            m_starts.push_back(qsizetype(m_newtext.size()));
+            m_newtext.append(r, size_t(rl));
+            m_newfolded.append(frepl);
+            copied = at + wl;
+        }
+        m_newtext.append(m_text, size_t(copied), std::u16string::npos);
+        m_newfolded.append(m_folded, size_t(copied), std::u16string::npos);
+        m_text.swap(m_newtext);
+        m_folded.swap(m_newfolded);
+        // Pairs of the new text that touch a replacement (or, for a deletion, the join) come.
+        const qsizetype nn = qsizetype(m_folded.size());
+        qsizetype lastnew = -1;
+        for (const qsizetype s : m_starts) {
+            const qsizetype to = std::min(s + rl - 1, nn - 2);
+            for (qsizetype i = std::max(s - 1, lastnew + 1); i <= to; ++i)
+                m_pairs.add(PairCounts::key(m_folded[size_t(i)], m_folded[size_t(i + 1)]), 1);
+            lastnew = std::max(lastnew, to);
+        }
+    }
+    // The platform's own case-insensitive replace, for words with surrogates (whose folding
+    // there pairs them up); everything is counted afresh.
+    void replace_slow(const QString &word, const QString &repl)
+    {
+        QString t = text();
+        t.replace(word, repl, Qt::CaseInsensitive);
+        m_text.assign(reinterpret_cast<const char16_t *>(t.utf16()), size_t(t.size()));
+        m_folded.clear();
+        casefold_into(m_folded, t);
+        rebuild_counts();
+    }
+    QString text() const { return QString(reinterpret_cast<const QChar *>(m_text.data()), qsizetype(m_text.size())); }
+
+private:
+    void rebuild_counts()
+    {
+        std::fill(m_chars.begin(), m_chars.end(), 0);
+        for (char16_t c : m_folded)
+            ++m_chars[c];
+        m_pairs.build(m_folded);
+    }
+    std::u16string m_text, m_folded, m_newtext, m_newfolded;
+    std::vector<qsizetype> m_starts;
+    std::vector<int> m_chars;
+    PairCounts m_pairs;
+};
 
 } // namespace
 
@@ -107,36 +229,45 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
     QString out;
     out.reserve(text.size());
     const qsizetype pieces = text.size() / kPiece + 1;
-    // Words are looked up in a case-folded copy of the piece with the fast exact search; only
-    // a line that occurs replaces (ignoring case) and refreshes the copy.
-    QList<QString> words;
-    words.reserve(lines.size());
-    for (const SynLine &l : lines)
-        words << casefold(l.word);
+    struct Word {
+        std::u16string folded;
+        bool surrogates;
+    };
+    std::vector<Word> words;
+    words.reserve(size_t(lines.size()));
+    for (const SynLine &l : lines) {
+        Word w;
+        casefold_into(w.folded, l.word);
+        w.surrogates = has_surrogate(l.word);
+        words.push_back(std::move(w));
+    }
+    std::u16string frepl;
     for (qsizetype i = 0; i < pieces; ++i) {
-        QString piece = text.mid(i * kPiece, kPiece);
-        QString folded = casefold(piece);
-        CharSet present(piece);
-        PairSet pairs;
-        pairs.build(folded);
+        Piece piece(QStringView(text).mid(i * kPiece, std::min(kPiece, text.size() - i * kPiece)));
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const SynLine &l = lines.at(k);
+            const Word &w = words[size_t(k)];
             if (stopped(stop))
                 break;
-            if (!present.mayContain(l.word) || !pairs.mayContain(words.at(k)) ||
-                !folded.contains(words.at(k), Qt::CaseSensitive))
+            if (!piece.may_contain(w.folded))
+                continue;
+            const qsizetype first = piece.find(w.folded, 0);
+            if (first < 0)
                 continue;
             QString repl;
             if (l.choices.size() == 1)
                 repl = l.choices.first();
             else if (l.choices.size() > 1)
                 repl = l.choices.at(int(random(quint32(l.choices.size()))));
-            piece.replace(l.word, repl, Qt::CaseInsensitive);
-            folded = casefold(piece);
-            pairs.build(folded);
-            present.add(repl);
+            if (w.surrogates) {
+                piece.replace_slow(l.word, repl);
+                continue;
+            }
+            frepl.clear();
+            casefold_into(frepl, repl);
+            piece.replace(w.folded, first, repl, frepl);
         }
-        out += piece;
+        out += piece.text();
     }
     return out;
 }

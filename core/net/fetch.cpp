@@ -173,13 +173,15 @@ bool local_get(const QString &path, QString &content, int codepage)
 
 bool url_get(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
              int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
-             const QString &referer)
+             const QString &referer, int *status)
 {
     content.clear();
+    if (status)
+        *status = 0;
     if (url_islocal(url))
         return local_get(url, content, codepage);
     return HttpGetText(url, content, cookies, containheader, syncookies, usessl, codepage, Compresspage, cachecontrol,
-                       isurlencode, useragent, referer);
+                       isurlencode, useragent, referer, status);
 }
 
 bool url_post(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
@@ -194,19 +196,24 @@ bool url_post(int &status, QString &content, QString &cookies, bool containheade
 
 bool url_getpost(QString &url, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
                  bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
-                 const QString &extradata, const QString &useragent, const QString &referer)
+                 const QString &extradata, const QString &useragent, const QString &referer, int *status)
 {
     content.clear();
+    if (status)
+        *status = 0;
     if (url_islocal(url))
         return local_get(url, content, codepage);
     const QString data = query_encode(url_query(url), codepage) + QLatin1Char('&') + extradata;
-    int status = 0;
-    if (url_post(status, content, cookies, containheader, noproxy, syncookies, usessl, codepage, Compresspage,
+    int poststatus = 0;
+    if (url_post(poststatus, content, cookies, containheader, noproxy, syncookies, usessl, codepage, Compresspage,
                  cachecontrol, isurlencode, data, referer, url)
-        && status >= 200 && status <= 399)
+        && poststatus >= 200 && poststatus <= 399) {
+        if (status)
+            *status = poststatus;
         return true;
+    }
     return url_get(url, content, cookies, containheader, syncookies, usessl, codepage, Compresspage, cachecontrol,
-                   isurlencode, useragent, referer);
+                   isurlencode, useragent, referer, status);
 }
 
 bool file_download(const TFileFetch &rule, const QString &fileurl, const QString &referer, int samemod,

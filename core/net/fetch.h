@@ -6,9 +6,11 @@
 // that is posted first and fetched when that fails, a file download, a local file or folder.
 // None of them throws; failures are false.
 
+// status, when given, receives the HTTP status code of the answer (0 for a local file or no
+// answer); an error page still comes back as content.
 bool url_get(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
              int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
-             const QString &referer);
+             const QString &referer, int *status = nullptr);
 // Line breaks of postdata part the fields ("\r\n" becomes "&").
 bool url_post(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
               bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
@@ -17,7 +19,7 @@ bool url_post(int &status, QString &content, QString &cookies, bool containheade
 // 200-399 falls back to a GET.
 bool url_getpost(QString &url, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,
                  bool usessl, int codepage, bool Compresspage, bool cachecontrol, bool isurlencode,
-                 const QString &extradata, const QString &useragent, const QString &referer);
+                 const QString &extradata, const QString &useragent, const QString &referer, int *status = nullptr);
 // The part after the first "?"; empty when there is none.
 QString url_query(const QString &url);
 // A local file read as a page, or a folder (or wildcard mask) listed in numbered blocks.

@@ -229,9 +229,11 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
 
 bool HttpGetText(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
                  int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
-                 const QString &referer)
+                 const QString &referer, int *status)
 {
-    return text_request(false, url, content, cookies, nullptr, containheader, true, syncookies, usessl, codepage,
+    if (status)
+        *status = 0;
+    return text_request(false, url, content, cookies, status, containheader, true, syncookies, usessl, codepage,
                         Compresspage, cachecontrol, isurlencode, QString(), useragent, referer);
 }
 

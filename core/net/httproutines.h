@@ -7,10 +7,11 @@ class TCookieManager;
 // registers and frees its own client; none of them throws.
 
 // GET a page as text.  url returns the final address after redirects; cookies (the rule's cookie
-// text) the cookies after the visit when syncookies is set.
+// text) the cookies after the visit when syncookies is set; status, when given, the HTTP status
+// code (an error page is still content).
 bool HttpGetText(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
                  int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,
-                 const QString &referer);
+                 const QString &referer, int *status = nullptr);
 
 // POST form data, text reply; status returns the HTTP status code.
 bool HttpPostText(int &status, QString &content, QString &cookies, bool containheader, bool noproxy, bool syncookies,

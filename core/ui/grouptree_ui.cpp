@@ -1,6 +1,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "core/msg.h"
 #include "core/runstate.h"
+#include "core/text.h"
 #include <QApplication>
 #include <QStyle>
 #include <QTreeWidget>
@@ -23,12 +24,18 @@ void set_node_data(QTreeWidgetItem *node, const TNData &data)
 
 bool node_isgroup(const QTreeWidgetItem *node) { return node && !node->parent(); }
 
+bool TCaptionNode::operator<(const QTreeWidgetItem &other) const
+{
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    return chinese_compare(text(column), other.text(column)) < 0;
+}
+
 static QIcon group_icon() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
 static QIcon item_icon() { return QApplication::style()->standardIcon(QStyle::SP_FileIcon); }
 
 static QTreeWidgetItem *make_group(QTreeWidget *tree, const QString &gid, const QString &name)
 {
-    auto *n = new QTreeWidgetItem(tree, {name});
+    auto *n = new TCaptionNode(tree, {name});
     set_node_data(n, {gid, QStringLiteral("0")});
     n->setIcon(0, group_icon());
     n->setFlags(n->flags() | Qt::ItemIsEditable);
@@ -37,7 +44,7 @@ static QTreeWidgetItem *make_group(QTreeWidget *tree, const QString &gid, const 
 
 static QTreeWidgetItem *make_item(QTreeWidgetItem *group, const QString &gid, const QString &id, const QString &name)
 {
-    auto *n = new QTreeWidgetItem(group, {name});
+    auto *n = new TCaptionNode(group, {name});
     set_node_data(n, {gid, id});
     n->setIcon(0, item_icon());
     n->setFlags(n->flags() | Qt::ItemIsEditable);

@@ -3,8 +3,16 @@
 #include "core/grouptree.h"
 #include <QString>
 
+#include <QTreeWidgetItem>
+
 class QTreeWidget;
-class QTreeWidgetItem;
+
+// A node of a plan or rule tree: sorting puts captions in the Chinese order.
+class TCaptionNode : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override;
+};
 
 // Group trees of plans and rules: root nodes are groups, their children items.  Every
 // node carries its TNData (group id, item id; "0" on a group node).

@@ -26,12 +26,9 @@ void apply_row(QString find, QString repl, QString &v, const TRDataFile *file)
 
     if (v.isEmpty()) {
         tag_nullvar(find, tag_random(repl), v);
+    } else if (find == kNull) {
         return;
-    }
-    if (find == kNull)
-        return;
-
-    if (posci(QStringLiteral("<%eq!="), find) == 0) {
+    } else if (posci(QStringLiteral("<%eq!="), find) == 0) {
         QString pattern = tag_time(find, now);
         if (file)
             tag_datafields(*file, pattern, QStringLiteral("zl"));
@@ -45,9 +42,8 @@ void apply_row(QString find, QString repl, QString &v, const TRDataFile *file)
     } else {
         v = tag_noteq(v, find, tag_random(repl));
     }
-    // Tags nothing evaluated are not meant for the reader.
-    v = reg_replace(v, QStringLiteral("<%[\\s\\S]*?%>"), QString(), false);
-    v = reg_replace(v, QStringLiteral("<\\[[\\s\\S]*?\\]>"), QString(), false);
+    // Tags nothing evaluated are not meant for the reader, in a default value as anywhere.
+    tag_leftovers_remove(v);
 }
 
 void apply_group(const QString &groups, const QString &value, const QString &groupname, QString &result,

@@ -13,6 +13,7 @@
 #include "engine/watermark.h"
 #include "engine/work/items.h"
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -97,7 +98,7 @@ bool download_outcome(TRDataFile &file, TRDataPlan &plan, TDownLists &lists, con
         if (!lists.saved.contains(pub))
             lists.saved << pub;
         lists.pairs << qMakePair(address.toLower(), pub);
-        if (joinseen && !lists.seen.contains(address))
+        if (joinseen && !lists.seen.contains(address, Qt::CaseInsensitive))
             lists.seen << address;
         const int code = addwatermark(file, file.savepath + name);
         if (code > 0)
@@ -110,9 +111,9 @@ bool download_outcome(TRDataFile &file, TRDataPlan &plan, TDownLists &lists, con
     if (!plan.forcepost)
         return false;
     lists.failed << address;
-    const qsizetype k = lists.seen.indexOf(address);
-    if (k >= 0)
-        lists.seen[k].clear();
+    for (QString &seen : lists.seen)
+        if (seen.compare(address, Qt::CaseInsensitive) == 0)
+            seen.clear();
     addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续处理本文"), logcolor::green);
     return true;
 }
@@ -127,8 +128,8 @@ QStringList new_addresses(const QString &pattern, const QString &value, TDownLis
         if (row.size() < 2)
             continue;
         const QString address = trim32(row[1]);
-        if (address.isEmpty() || !takeable(address, localpage) || lists.seen.contains(address)
-            || lists.failed.contains(address))
+        if (address.isEmpty() || !takeable(address, localpage) || lists.seen.contains(address, Qt::CaseInsensitive)
+            || lists.failed.contains(address, Qt::CaseInsensitive))
             continue;
         lists.seen << address;
         found << address;
@@ -141,6 +142,30 @@ QString attribute_pattern(const QString &attrs, const QString &addr)
 {
     return QStringLiteral("(?:") + attrs + QStringLiteral(")\\s*=\\s*[\"']?(") + addr
            + QStringLiteral(")(?:\"|'| |/>|>)");
+}
+
+// The entries of a URL item that are one of the failed addresses, emptied; an entry is what
+// stands between "#-0-#" separators and line breaks, so a failed "…/a.png" never cuts into a
+// saved "…/a.png.png".
+QString drop_entries(const QString &value, const QStringList &failed)
+{
+    static const QRegularExpression separators(QStringLiteral("#-0-#|\\r\\n|\\n|\\r"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    auto keep = [&](const QString &entry) {
+        const QString address = trim32(entry);
+        for (const QString &bad : failed)
+            if (!bad.isEmpty() && address.compare(bad, Qt::CaseInsensitive) == 0)
+                return QString();
+        return entry;
+    };
+    QString out;
+    qsizetype pos = 0;
+    for (auto it = separators.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += keep(value.mid(pos, m.capturedStart() - pos)) + m.captured();
+        pos = m.capturedEnd();
+    }
+    return out + keep(value.mid(pos));
 }
 
 QStringList nonblank_lines(const QString &text)
@@ -220,8 +245,8 @@ bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDo
             return true;
         QCoreApplication::processEvents();
         const QString address = trim32(line);
-        if (address.isEmpty() || lists.seen.contains(address) || lists.failed.contains(address)
-            || !takeable(address, localpage))
+        if (address.isEmpty() || lists.seen.contains(address, Qt::CaseInsensitive)
+            || lists.failed.contains(address, Qt::CaseInsensitive) || !takeable(address, localpage))
             continue;
         QString name = file_name(file, plan, stamp, lists);
         int nametype;
@@ -307,10 +332,8 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
         } else {
             if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage))
                 return false;
-            if (plan.delerrfile) {
-                for (const QString &bad : lists.failed)
-                    item.value = replaceallci(item.value, bad, QString());
-            }
+            if (plan.delerrfile)
+                item.value = drop_entries(item.value, lists.failed);
         }
         // Longest source first, so an address that is the start of another never cuts into it.
         auto pairs = lists.pairs;

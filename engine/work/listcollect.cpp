@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "engine/work.h"
 #include "engine/work/engineglobals.h"
+#include "engine/work/pagefetch.h"
 #include "engine/work/restartlimit.h"
 #include "engine/work/scheduler.h"
 #include <QElapsedTimer>
@@ -36,60 +37,36 @@ QString area_pattern(const QString &rule)
     return replaceallci(tag_var(reg_literal(rule)), QStringLiteral("<%content%>"), QStringLiteral("([\\s\\S]*?)"));
 }
 
-// One list page with retries and the hijack test; sub marks a lower-level page.
-void fetch_listpage(TRDataFile &file, const QString &url, const QString &pagereferer, bool sub, QString &html)
+// One list page with retries and the hijack test; sub marks a lower-level page.  False when
+// the fetch was cut off by a stop (html is then empty).
+bool fetch_listpage(TRDataFile &file, const QString &url, const QString &pagereferer, bool sub, QString &html)
 {
     html.clear();
     if (url.isEmpty())
-        return;
+        return true;
     TRDataCj &cj = file.datacj;
     const QString referer = cj.listnorefer ? QString() : (sub ? pagereferer : url);
     info((sub ? QStringLiteral("执行：采集下层列表网页 ") : QStringLiteral("执行：采集列表网页 ")) + url);
-    const int attempts = qMax(1, trycount);
-    QString page;
-    for (int pass = 1; pass <= 6; ++pass) {
-        bool ok = false;
+    QString finalurl, page;
+    const FetchOutcome r = rule_fetchpage(cj, url, referer, finalurl, page, {}, [&] {
+        addlog(LogView::codeview, sub ? QStringLiteral("访问下层列表网址:") : QStringLiteral("访问列表网址:"),
+               logcolor::blue);
+        addlog(LogView::codeview, url);
+    }, true);
+    if (r == FetchOutcome::stopped)
+        return false;
+    if (r == FetchOutcome::failed) {
+        if (workflag) {
+            info(sub ? QStringLiteral("错误：访问下层列表网址失败！") : QStringLiteral("错误：访问列表网址失败！"),
+                 logcolor::red);
+            info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
+                     : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
+                 logcolor::green);
+        } else {
+            stopflag = true;
+            info(QStringLiteral("状态：操作停止！"));
+        }
         page.clear();
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            if (run_stopped(stopflag))
-                return;
-            delay(cj.accessdelay * 1000);
-            addlog(LogView::codeview, sub ? QStringLiteral("访问下层列表网址:") : QStringLiteral("访问列表网址:"),
-                   logcolor::blue);
-            addlog(LogView::codeview, url);
-            QString u = url;
-            page.clear();
-            if (cj.usegetpost)
-                ok = url_getpost(u, page, cj.lgcookies, false, rdatabase.proxyget, cj.syncookies, cj.usessl,
-                                 cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
-                                 rdatabase.userAgent, referer);
-            else
-                ok = url_get(u, page, cj.lgcookies, false, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
-                             cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer);
-            if (run_stopped(stopflag))
-                return;
-            if (ok)
-                break;
-            if (attempt + 1 < attempts)
-                info(QStringLiteral("状态：访问网页失败，尝试重新访问"), logcolor::green);
-        }
-        if (!ok) {
-            if (workflag) {
-                info(sub ? QStringLiteral("错误：访问下层列表网址失败！") : QStringLiteral("错误：访问列表网址失败！"),
-                     logcolor::red);
-                info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
-                         : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
-                     logcolor::green);
-            } else {
-                stopflag = true;
-                info(QStringLiteral("状态：操作停止！"));
-            }
-            page.clear();
-            break;
-        }
-        // A page carrying the hijack signature is fetched again, six passes at most.
-        if (rdatabase.Trojancode.isEmpty() || posci(rdatabase.Trojancode, page) == 0)
-            break;
     }
     html = page;
     if (!html.isEmpty()) {
@@ -101,6 +78,7 @@ void fetch_listpage(TRDataFile &file, const QString &url, const QString &pageref
         info(sub ? QStringLiteral("错误：未采集到下层列表网页源文件！") : QStringLiteral("错误：未采集到列表网页源文件！"),
              logcolor::red);
     }
+    return true;
 }
 
 } // namespace
@@ -127,8 +105,9 @@ void getlisturl(TRDataFile &file)
         for (const QString &l : lines)
             text += l + QStringLiteral("\r\n");
         file.datacj.Urllist = text;
-        sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update rule_c set Urllist=:Urllist where id=:id"),
-                  {{QStringLiteral(":Urllist"), text}, {QStringLiteral(":id"), file.datacj.id}});
+        // A line that gives no address has nothing to fetch: its turn is over at once.
+        if (file.listlink.isEmpty())
+            storelisturls(file);
     }
     if (file.listlink.isEmpty()) {
         addlog(LogView::codeview_fx, QStringLiteral("错误：未取得有效的列表网址，请检查采集规则-列表设置！"),
@@ -140,7 +119,13 @@ void getlisturl(TRDataFile &file)
     addlog(LogView::codeview_fx, log_separator(), logcolor::green);
 }
 
-void getlisthtml(TRDataFile &file, QString &html) { fetch_listpage(file, file.listlink, QString(), false, html); }
+void storelisturls(const TRDataFile &file)
+{
+    sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update rule_c set Urllist=:Urllist where id=:id"),
+              {{QStringLiteral(":Urllist"), file.datacj.Urllist}, {QStringLiteral(":id"), file.datacj.id}});
+}
+
+bool getlisthtml(TRDataFile &file, QString &html) { return fetch_listpage(file, file.listlink, QString(), false, html); }
 
 void getsublisthtml(TRDataFile &file, const QString &referer, const QString &url, QString &html)
 {
@@ -210,6 +195,11 @@ void TFrm_work::workcjlist()
         articledelay = low + rand_index(qAbs(plan.plandelaymax - plan.plandelaymin));
 
         bool extracted = false;
+        // The rotated list URLs (with their advanced counters) are stored once the list page's
+        // fetch has ended, fetched or failed after its retries: a fetch cut off by a stop or by
+        // the program's end leaves the page to be taken again, so a "noloop" counter never skips
+        // a page whose articles were not collected.
+        bool fetchended = false;
         [&] {
             if (plan_check(plan) > 0) {
                 info(plan.errmsg, logcolor::red);
@@ -235,7 +225,7 @@ void TFrm_work::workcjlist()
             if (file.listlink.isEmpty() || run_stopped(stopflag))
                 return;
             QString html;
-            getlisthtml(file, html);
+            fetchended = getlisthtml(file, html);
             if (html.isEmpty()) {
                 ++failcount;
                 info(QStringLiteral("状态：未获得列表内容，操作停止！"));
@@ -258,6 +248,8 @@ void TFrm_work::workcjlist()
                 savelist(file, plan, items);
             }
         }();
+        if (fetchended)
+            storelisturls(file);
         if (DM)
             DM->FQwork->clear();
         if (extracted)

@@ -27,11 +27,14 @@ struct TListRecord {
     QString para3;
 };
 
-// The next list URL of the rule into file.listlink; the rule's lines rotate and the
-// advanced line is stored back into the rule.
+// The next list URL of the rule into file.listlink; the rule's lines rotate in
+// file.datacj.Urllist with the advanced line at the end.  They are stored (storelisturls) by
+// the list run once the page's fetch has ended; a line that gives no address is stored at once.
 void getlisturl(TRDataFile &file);
-// The list page of file.listlink (empty on failure).
-void getlisthtml(TRDataFile &file, QString &html);
+// Stores the rule's list URLs (file.datacj.Urllist) into the rule.
+void storelisturls(const TRDataFile &file);
+// The list page of file.listlink (empty on failure).  False when a stop cut the fetch off.
+bool getlisthtml(TRDataFile &file, QString &html);
 // A lower-level list page found on the page at referer.
 void getsublisthtml(TRDataFile &file, const QString &referer, const QString &url, QString &html);
 // The list area of a list page.

@@ -8,9 +8,10 @@
 #include <QRegularExpression>
 
 FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
-                            QString &page, const std::function<void()> &beforeattempt)
+                            QString &page, const std::function<void()> &beforeattempt, bool listpage)
 {
     page.clear();
+    const bool headers = cj.containheader && !listpage;
     const int attempts = qMax(1, trycount);
     for (int i = 1; i <= attempts; ++i) {
         if (run_stopped(stopflag))
@@ -21,17 +22,23 @@ FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString 
         if (beforeattempt)
             beforeattempt();
         QString url = address;
+        int status = 0;
         const bool ok =
             cj.usegetpost
-                ? url_getpost(url, page, cj.lgcookies, cj.containheader, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                ? url_getpost(url, page, cj.lgcookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
                               cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
-                              rdatabase.userAgent, referer)
-                : url_get(url, page, cj.lgcookies, cj.containheader, cj.syncookies, cj.usessl, cj.codepage,
-                          cj.Compresspage, cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer);
+                              rdatabase.userAgent, referer, &status)
+                : url_get(url, page, cj.lgcookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+                          cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer, &status);
         if (run_stopped(stopflag))
             return FetchOutcome::stopped;
-        if (ok) {
+        // An error page (status 400 and above) is no page: it is tried again like a transfer
+        // that failed, so a site's "503 busy" is never cut up and published as the article.
+        if (ok && status < 400) {
             finalurl = url;
+            // NUL characters mean nothing in a page; they go once, here, before any value is
+            // taken from it, so what is stored and what is posted agree.
+            page = stripnul(page);
             return FetchOutcome::page;
         }
         page.clear();
@@ -47,13 +54,14 @@ bool page_hijacked(const QString &page)
 }
 
 FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
-                            QString &page, const std::function<void()> &beforepass)
+                            QString &page, const std::function<void()> &beforepass,
+                            const std::function<void()> &beforeattempt, bool listpage)
 {
     FetchOutcome r = FetchOutcome::failed;
     for (int pass = 1; pass <= 6; ++pass) {
         if (beforepass)
             beforepass();
-        r = rule_fetchpass(cj, address, referer, finalurl, page);
+        r = rule_fetchpass(cj, address, referer, finalurl, page, beforeattempt, listpage);
         if (r != FetchOutcome::page || !page_hijacked(page))
             break;
     }

@@ -217,6 +217,44 @@ private slots:
         }
     }
 
+    // A "<" with no ">" after it makes the rest of the text one open tag: every position
+    // drawn there moves to the end.  Where each position lands is worked out once, not
+    // searched again for every drawn position.
+    void strayLessThan_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<quint64>("draw");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("before the stray sign") << "ab<cd" << quint64(2) << "abX<cd";
+        QTest::newRow("inside the open tag") << "ab<cd" << quint64(3) << "ab<cdX";
+        QTest::newRow("after a closed tag") << "a<b>c<d" << quint64(4) << "a<b>Xc<d";
+        QTest::newRow("digits inside the open tag") << "1<23" << quint64(2) << "1<23X";
+    }
+    void strayLessThan()
+    {
+        QFETCH(QString, value);
+        QFETCH(quint64, draw);
+        QFETCH(QString, result);
+        SeqRandom seq({draw});
+        random_set(&seq);
+        QCOMPARE(tag_apply(value, "<%p=1%>", "X"), result);
+    }
+
+    void strayLessThanAtLength()
+    {
+        // As many insertions as there are characters after one stray "<": each lands at the
+        // start or at the end.  This once took a time cubic in the length.
+        const QString value = "<" + QString(4000, 'a');
+        QElapsedTimer timer;
+        timer.start();
+        const QString r = tag_apply(value, "<%p=5000%>", "X");
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(countsub("X", r), int(value.size()));
+        const qsizetype at = r.indexOf('<');
+        QCOMPARE(r.mid(at, value.size()), value);
+        QCOMPARE(QString(r).remove('X'), value);
+    }
+
     void insertionPositions()
     {
         // Drawn positions 1 .. L+1 are taken as drawn at both ends; one before the last

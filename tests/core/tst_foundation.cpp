@@ -2,6 +2,7 @@
 #include "core/appdir.h"
 #include "core/dm.h"
 #include "core/inifile.h"
+#include "core/records.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -103,6 +104,29 @@ private slots:
         QCOMPARE(trycount, 2);
         QCOMPARE(nettimeout, 60);
         QCOMPARE(rdatabase.allautoplan, QString(",4,9,"));
+    }
+
+    void timedPlansReadTheFlagAsThePlanLoaderDoes_data()
+    {
+        QTest::addColumn<QString>("stored"); // an SQL literal
+        QTest::newRow("1") << "1";
+        QTest::newRow("-1") << "-1";
+        QTest::newRow("2") << "2";
+        QTest::newRow("'True'") << "'True'";
+        QTest::newRow("'true '") << "'true '";
+        QTest::newRow("0") << "0";
+        QTest::newRow("'False'") << "'False'";
+        QTest::newRow("NULL") << "NULL";
+        QTest::newRow("''") << "''";
+    }
+    void timedPlansReadTheFlagAsThePlanLoaderDoes()
+    {
+        QFETCH(QString, stored);
+        sqlBase({"insert into plan (id, name, istime) values (6, 'a', " + stored + ")"});
+        base_load();
+        TRDataPlan p;
+        plan_load(p, "6");
+        QCOMPARE(rdatabase.allautoplan, p.istime ? QString(",6,") : QString(","));
     }
 
     void rowGoneKeepsLastLoadedSettings()

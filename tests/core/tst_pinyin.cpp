@@ -24,7 +24,12 @@ private slots:
         QTest::newRow("not in GBK") << QString::fromUtf8("한") + "中" << QString::fromUtf8("한") + "zhong";
         QTest::newRow("beyond the BMP") << QString::fromUtf8("😀中") << QString::fromUtf8("😀zhong");
         QTest::newRow("traditional forms") << "國語" << "guoyu";
-        QTest::newRow("one reading each") << "重行长" << "zhongxingzhang";
+        QTest::newRow("one reading each") << "重行长" << "zhongxingchang";
+        // The usual reading of a character with several, as names of files and addresses want it.
+        QTest::newRow("usual reading: 长") << "长城长江" << "changchengchangjiang";
+        QTest::newRow("usual reading: 都") << "首都" << "shoudu";
+        QTest::newRow("usual reading: 地") << "地方" << "difang";
+        QTest::newRow("usual reading: 率 泊 拓") << "效率停泊开拓" << "xiaolvtingbokaituo";
     }
     void convert()
     {

@@ -164,6 +164,10 @@ private slots:
         QTest::newRow("negative getnum") << "getnum=-5" << false << QVariantMap{{"getnum", 0}};
         QTest::newRow("attribute alternatives") << "urlattr=' src' || char(13,10) || 'href ', filedownsign='data.src' || char(13,10) || 'a(1)'"
             << false << QVariantMap{{"urlattr", "src|href"}, {"filedownsign", "data\\.src|a\\(1\\)"}};
+        QTest::newRow("alternatives by LF") << "urlattr='src' || char(10) || 'href' || char(10) || 'data', filedownsign='a' || char(10) || 'b'"
+            << false << QVariantMap{{"urlattr", "src|href|data"}, {"filedownsign", "a|b"}};
+        QTest::newRow("alternatives by CR") << "urlattr='src' || char(13) || 'href', filedownsign='a' || char(13) || 'b'"
+            << false << QVariantMap{{"urlattr", "src|href"}, {"filedownsign", "a|b"}};
         QTest::newRow("rules kept untrimmed") << "RLlist=' <div> '" << false << QVariantMap{{"RLlist", " <div> "}};
         QTest::newRow("rules trimmed") << "RLlist=' <div> '" << true << QVariantMap{{"RLlist", "<div>"}};
         QTest::newRow("NULL length limit") << "lentl=NULL, getnum=NULL" << false << QVariantMap{{"lentl", 99999}, {"getnum", 0}};
@@ -288,6 +292,12 @@ private slots:
         QTest::newRow("NULL limits") << "Len_t_s=NULL, Len_t_l=NULL, Len_c_s=NULL, len_c_l=NULL"
             << QVariantMap{{"Len_t_s", 0}, {"Len_t_l", 200}, {"Len_c_s", 0}, {"Len_c_l", 5000}};
         QTest::newRow("unreadable limit") << "Len_t_l='abc'" << QVariantMap{{"Len_t_l", 200}};
+        QTest::newRow("one unreadable limit resets the range")
+            << "Len_t_s=7, Len_t_l=80, Len_c_s=3, len_c_l='9x'"
+            << QVariantMap{{"Len_t_s", 0}, {"Len_t_l", 200}, {"Len_c_s", 0}, {"Len_c_l", 5000}};
+        QTest::newRow("readable limits stay")
+            << "Len_t_s=7, Len_t_l='80', Len_c_s=3, len_c_l=' 900 '"
+            << QVariantMap{{"Len_t_s", 7}, {"Len_t_l", 80}, {"Len_c_s", 3}, {"Len_c_l", 900}};
         QTest::newRow("ten-digit limits") << "len_c_l=9999999999, Len_c_s=-9999999999"
             << QVariantMap{{"Len_c_l", 2147483647}, {"Len_c_s", 2147483647}};
         QTest::newRow("NULL ports") << "FTPport=NULL, ftpproxyport=NULL, ftpisproxy=2"

@@ -174,6 +174,73 @@ private slots:
         QCOMPARE(reg_first("x(.)y", pair, false), QString::fromUcs4(U"\U0001F600"));
     }
 
+    // The matching loops call the engine directly; every match, group and replacement must be
+    // what the platform's classes give for the same pattern and options: empty matches (the
+    // next attempt one character on, a surrogate pair counting as one), case folding beyond
+    // ASCII, groups that did not take part, named groups and every "$" form of replacements.
+    void loopsAgreeWithPlatform_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ignorecase");
+        const QString astral = QString::fromUcs4(U"a\U0001F600b\U00010400");
+        QTest::newRow("empty matches") << "x*" << "axxb" << true;
+        QTest::newRow("empty matches over a surrogate pair") << "" << astral << true;
+        QTest::newRow("lazy run alone") << "[\\s\\S]*?" << "ab\r\ncd" << true;
+        QTest::newRow("empty at CR LF") << "(?=\\n)|$" << "a\r\nb\r\n" << true;
+        QTest::newRow("optional groups") << "(a)|(b)(c)?" << "abcab" << true;
+        QTest::newRow("named groups") << "<li>(?<title>[\\s\\S]*?)</li>" << "<LI>A</li><li>b</LI>" << true;
+        QTest::newRow("case beyond ASCII") << "σ(k)ſ" << "ΣKSσkS ςKs" << true;
+        QTest::newRow("case kept") << "Ab" << "ab AB Ab" << false;
+        QTest::newRow("dot and pairs") << "(.)" << astral << true;
+        QTest::newRow("back-reference") << "(a+)b\\1" << "aabaa ab a" << true;
+        QTest::newRow("anchors") << "^a|b$" << "ab\nab" << true;
+        QTest::newRow("no match") << "z" << "abc" << true;
+    }
+    void loopsAgreeWithPlatform()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, ignorecase);
+        const QRegularExpression qre(pattern, ignorecase ? QRegularExpression::CaseInsensitiveOption
+                                                         : QRegularExpression::NoPatternOption);
+        QVERIFY(qre.isValid());
+        QStringList expected;
+        for (auto it = qre.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString row;
+            for (int g = 0; g <= qre.captureCount(); ++g)
+                row += QString("[%1,%2]").arg(m.capturedStart(g)).arg(m.capturedEnd(g));
+            expected << row;
+        }
+        const RegPattern re = reg_pattern(pattern, ignorecase);
+        QCOMPARE(re.captureCount(), qre.captureCount());
+        for (const QString &name : qre.namedCaptureGroups())
+            if (!name.isEmpty())
+                QCOMPARE(re.groupIndex(name), int(qre.namedCaptureGroups().indexOf(name)));
+        QStringList got;
+        const RegSubject subject(text);
+        QVERIFY(reg_each(re, subject, true, [&](const RegMatch &m) {
+            QString row;
+            for (int g = 0; g <= re.captureCount(); ++g)
+                row += QString("[%1,%2]").arg(m.start(g)).arg(m.end(g));
+            got << row;
+            return true;
+        }));
+        QCOMPARE(got, expected);
+
+        if (pattern.isEmpty())
+            return;   // a blank pattern leaves the text as it is (see replace)
+        // Replacement with every "$" form, as the platform's matches expand it.
+        const QString repl = "<\\|$1|$0|${1}|${title}|$&|$9|$12|$>";
+        QString prepared = repl;
+        prepared.replace("\\", "\\\\");
+        const std::optional<QString> platform = reg_replace_with(
+            qre, text, true, [&](const QRegularExpressionMatch &m, const RegSubject &s) { return reg_expand(prepared, m, s); });
+        QVERIFY(platform.has_value());
+        QCOMPARE(reg_replace(text, pattern, repl, true, ignorecase), *platform);
+    }
+
     void cacheKeepsCaseApart()
     {
         QVERIFY(reg_compile("ab", true).isValid());

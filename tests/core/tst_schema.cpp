@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("empty is upgraded") << "" << true;
         QTest::newRow("current") << "3.0.13" << false;
         QTest::newRow("newer") << "3.1.0" << false;
+        QTest::newRow("current between blanks") << " 3.0.13 " << false;
+        QTest::newRow("newer after a blank") << " 3.1.0" << false;
+        QTest::newRow("older between blanks") << " 3.0.9 " << true;
     }
     void upgradeDecision()
     {
@@ -160,6 +163,36 @@ private slots:
         sql::close(TDM::base_connection());
         QCOMPARE(dump(), before);
         QVERIFY(QFile::rename(tmp.filePath("qxmain.bak"), tmp.filePath("qxmain.sql")));
+    }
+
+    void upgradeErrorsAreChinese_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message"); // how the error text begins
+        QTest::newRow("no script") << "noscript" << "无法读取升级脚本qxmain.sql";
+        QTest::newRow("empty script") << "emptyscript" << "升级脚本qxmain.sql为空";
+        QTest::newRow("faulty script") << "badscript" << "执行升级脚本qxmain.sql失败：";
+        QTest::newRow("column the script lacks") << "column" << "复制原数据失败：";
+    }
+    void upgradeErrorsAreChinese()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        makeOld("3.0.9", fault == "column" ? QStringList{"alter table rule_key add column gone_column text"} : QStringList{});
+        const QString script = tmp.filePath("qxmain.sql");
+        const QByteArray kept = testsupport::read_file(script);
+        if (fault == "noscript")
+            QVERIFY(QFile::remove(script));
+        else if (fault == "emptyscript")
+            QVERIFY(testsupport::write_file(script, "  \n"));
+        else if (fault == "badscript")
+            QVERIFY(testsupport::write_file(script, "create tabel x (y);"));
+        db_openbase();
+        QString err;
+        const bool ok = db_upgrade(DM->FConnbase(), err);
+        QVERIFY(testsupport::write_file(script, kept));
+        QVERIFY(!ok);
+        QVERIFY2(err.startsWith(message), qPrintable(err));
     }
 
     void copyStatement()

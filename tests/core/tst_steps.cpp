@@ -42,6 +42,17 @@ private slots:
         QTest::newRow("bad subloop alone") << "p<%l=x%>" << QStringList{"", ""} << "p<%l=x%>";
         QTest::newRow("plain line") << "http://s/<[time=yyyy]>/list" << QStringList{"http://s/2026/list"}
                                     << "http://s/<[time=yyyy]>/list";
+        // Bounds near the ends of the 64-bit range: a step that would leave the range stops at
+        // the end value instead of wrapping round to a value outside the counter's range.
+        QTest::newRow("huge upward step")
+            << "<%s=noloop,1,9223372036854775807,9223372036854775000,5%>"
+            << QStringList{"5", "9223372036854775005", "9223372036854775807", "9223372036854775807"}
+            << "<%s=noloop,1,9223372036854775807,9223372036854775000,9223372036854775807%>";
+        QTest::newRow("huge downward step")
+            << "<%s=loop,9223372036854775807,-9223372036854775808,9223372036854775807,9223372036854775807%>"
+            << QStringList{"9223372036854775807", QString(19, '0'), "-9223372036854775807",
+                           "-9223372036854775808", "9223372036854775807"}
+            << "<%s=loop,9223372036854775807,-9223372036854775808,9223372036854775807," + QString(19, '0') + "%>";
         QTest::newRow("upper case tag is text") << "p<%S=loop,1,3,1,1%>" << QStringList{"p<%S=loop,1,3,1,1%>"}
                                                 << "p<%S=loop,1,3,1,1%>";
     }
@@ -119,6 +130,12 @@ private slots:
         QTest::newRow("second counter ticks") << "<%s=loop,1,3,1,1%>-<%s=loop,1,2,1,1%>" << 10 << "1-1\r\n2-2\r\n3-1\r\n";
         QTest::newRow("zero step ends") << "p<%s=loop,1,3,0,1%>" << 10 << "p1\r\n";
         QTest::newRow("zero count") << "p<%s=loop,1,3,1,1%>" << 0 << "";
+        QTest::newRow("huge step stops at the end")
+            << "p<%s=noloop,1,9223372036854775807,9223372036854775000,5%>" << 10
+            << "p5\r\np9223372036854775005\r\np9223372036854775807\r\n";
+        QTest::newRow("huge subloop step stops at the end")
+            << "p<%l=noloop,1,9223372036854775807,9223372036854775807,1%>" << 10
+            << "p1\r\np9223372036854775807\r\n";
         QTest::newRow("negative step ends") << "p<%s=loop,1,3,-1,1%><%l=loop,1,2,-1,1%>" << 10 << "p11\r\n";
     }
     void preview()

@@ -148,6 +148,28 @@ private slots:
             QCOMPARE(v, value);
     }
 
+    void ceilSaturates_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<qint64>("n");
+        const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+        QTest::newRow("far above") << 1e300 << max;
+        QTest::newRow("just above") << 9223372036854775808.0 << max;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << max;
+        QTest::newRow("far below") << -1e300 << min;
+        QTest::newRow("lowest whole") << -9223372036854775808.0 << min;
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << min;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+        QTest::newRow("largest below the limit") << 9223372036854774784.0 << qint64(9223372036854774784);
+        QTest::newRow("fraction") << 7.25 << qint64(8);
+    }
+    void ceilSaturates()
+    {
+        QFETCH(double, x);
+        QFETCH(qint64, n);
+        QCOMPARE(ceil_int(x), n);
+    }
+
     void numbersAndLists()
     {
         QCOMPARE(ceil_int(2.0), 2);

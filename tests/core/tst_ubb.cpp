@@ -94,10 +94,59 @@ private slots:
         QTest::newRow("entities")
             << "&nbsp;<p>A&nbsp;&amp;&lt;B&gt;&#160;</p>" << crlf + "A &<B> " + crlf;
         QTest::newRow("written entity stays written") << "<i>&amp;lt;</i>" << "[i]&lt;[/i]";
+        QTest::newRow("entities in capitals") << "<b>A&NBSP;&AMP;&Lt;B&GT;</b>" << "[b]A &<B>[/b]";
+        QTest::newRow("written entity in capitals stays written") << "<i>&AMP;LT;</i>" << "[i]&LT;[/i]";
         QTest::newRow("line breaks") << "a<br>b<BR />c" << "a" + crlf + "b" + crlf + "c";
         QTest::newRow("unknown tags dropped") << "<section><x-y a=1>t</x-y></section>" << "t";
     }
     void convert()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, ubb);
+        QCOMPARE(html_toubb(html), ubb);
+    }
+
+    // Nesting as deep as a hostile page likes: the walk keeps its own stack, so 20,000 levels
+    // neither overflow the call stack nor copy each level's text again.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("ubbopen");
+        QTest::addColumn<QString>("ubbclose");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("bold") << "<b>x" << "</b>" << "[b]x" << "[/b]" << 20000;
+        QTest::newRow("links") << "<a href=\"p.html\">x" << "</a>" << "[url=p.html]x" << "[/url]" << 20000;
+        QTest::newRow("fonts") << "<font color=red>x" << "</font>" << "[color=red]x" << "[/color]" << 20000;
+        QTest::newRow("spans") << "<span>x" << "</span>" << "x" << "" << 20000;
+        QTest::newRow("aligned divs") << "<div align=left>x" << "</div>" << "[align=left]x" << "[/align]" << 20000;
+    }
+    void deepNesting()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        QFETCH(QString, ubbopen);
+        QFETCH(QString, ubbclose);
+        QFETCH(int, depth);
+        QCOMPARE(html_toubb(open.repeated(depth) + close.repeated(depth)),
+                 ubbopen.repeated(depth) + ubbclose.repeated(depth));
+    }
+
+    // Elements nested inside one another keep their own pairing when the walk continues
+    // after an inner element that never closed.
+    void nestingEdges_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("ubb");
+        QTest::newRow("inner never closed") << "<b>a<b>b</b>c" << "a[b]b[/b]c";
+        QTest::newRow("siblings inside") << "<b>1<b>2</b>3<b>4</b>5</b>" << "[b]1[b]2[/b]3[b]4[/b]5[/b]";
+        QTest::newRow("open at the end of an inner text") << "<b>x<b</b>y" << "[b]x<b[/b]y";
+        QTest::newRow("quoted opening inside a tag") << "<i title=\"<i>\">a</i>b</i>" << "[i]a[/i]b";
+        QTest::newRow("link text trimmed around nesting") << "<a href=u> <a href=v> w </a> </a>"
+                                                          << "[url=u][url=v]w[/url][/url]";
+        QTest::newRow("unterminated opening tag") << "<b>a<b x=\"</b>" << "a<b x=\"";
+    }
+    void nestingEdges()
     {
         QFETCH(QString, html);
         QFETCH(QString, ubb);

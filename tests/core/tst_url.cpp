@@ -137,6 +137,46 @@ private slots:
         QCOMPARE(page, QString("<a href=\"keep/a.html\">k</a><a href=\"http://h.com/d/b.html\">b</a><img src=\"c.png\">"));
     }
 
+    // Each value is replaced where it was found, so an attribute name that holds the value
+    // stays whole, and equal attributes elsewhere are each fixed once.
+    void fixLinksInPlace_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("fixed");
+        QTest::newRow("value inside the name") << "<a href=\"ref\">r</a>" << "<a href=\"http://h.com/d/ref\">r</a>";
+        QTest::newRow("image value inside the name") << "<img src=\"s\">" << "<img src=\"http://h.com/d/s\">";
+        QTest::newRow("unquoted value inside the name") << "<a href=f>f</a>" << "<a href=http://h.com/d/f>f</a>";
+        QTest::newRow("same link twice") << "<a href=\"x.html\">1</a><a href=\"x.html\">2</a>"
+                                         << "<a href=\"http://h.com/d/x.html\">1</a><a href=\"http://h.com/d/x.html\">2</a>";
+        QTest::newRow("blanks inside the quotes") << "<a href=\" y.html \">y</a>"
+                                                  << "<a href=\" http://h.com/d/y.html \">y</a>";
+        QTest::newRow("entity in the value") << "<a href=\"a?b=1&amp;c=2\">a</a>"
+                                             << "<a href=\"http://h.com/d/a?b=1&c=2\">a</a>";
+    }
+    void fixLinksInPlace()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, fixed);
+        QVERIFY(links_fix("http://h.com/d/p.html", html, "src|href", ""));
+        QCOMPARE(html, fixed);
+    }
+
+    void fixManyLinks()
+    {
+        // Every link fixed in one pass over the page: once every fixed link copied the page.
+        QString html;
+        QString expected;
+        for (int i = 0; i < 40000; ++i) {
+            html += QString("<li><a href=\"a/%1.html\">item %1</a></li>\n").arg(i);
+            expected += QString("<li><a href=\"http://h.com/d/a/%1.html\">item %1</a></li>\n").arg(i);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(links_fix("http://h.com/d/p.html", html, "href", ""));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(html, expected);
+    }
+
     void names()
     {
         QCOMPARE(url_nofragment("http://a.com/x#y#z"), QString("http://a.com/x"));

@@ -99,7 +99,7 @@ private slots:
         auto w = make();
         QVERIFY(w->initok());
         QCOMPARE(w->windowTitle(), QString("中间配置"));
-        QCOMPARE(captions(*w), QStringList({"博客", "  丙", "新闻", "  乙", "  甲"}));
+        QCOMPARE(captions(*w), QStringList({"博客", "  丙", "新闻", "  甲", "  乙"}));
         QCOMPARE(w->T_key->currentItem()->text(0), QString("甲"));
         QCOMPARE(w->DBname->text(), QString("甲"));
         QCOMPARE(w->keytitle->toPlainText(), QString("a\nb"));

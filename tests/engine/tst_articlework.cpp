@@ -8,6 +8,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/url.h"
 #include "engine/work.h"
 #include "engine/work/article.h"
 #include "engine/work/engineglobals.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQueryModel>
 #include <QtTest>
+#include <atomic>
 #include <thread>
 
 using peers::CannedPage;
@@ -288,6 +290,69 @@ private slots:
         QCOMPARE(rowvalue(id, "actionflag"), 1);
         QCOMPARE(rowvalue(id, "postflag"), 0);
         QCOMPARE(failcount, errflag == 2 ? 1 : 0);
+    }
+
+    // An article page answered with an error status is a failed fetch: tried again, and after
+    // the last attempt the row gets status 2; an error page is never published.  A page that
+    // answers on a later attempt is published.
+    void errorPagesAreFailedFetches_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("failures"); // error answers before a good one (9: always)
+        QTest::addColumn<bool>("usegetpost");
+        QTest::addColumn<int>("errflag");
+        QTest::newRow("503") << 503 << 9 << false << 2;
+        QTest::newRow("500") << 500 << 9 << false << 2;
+        QTest::newRow("404") << 404 << 9 << false << 2;
+        QTest::newRow("500, post then get") << 500 << 9 << true << 2;
+        QTest::newRow("503 once, then the article") << 503 << 1 << false << 0;
+    }
+    void errorPagesAreFailedFetches()
+    {
+        QFETCH(int, status);
+        QFETCH(int, failures);
+        QFETCH(bool, usegetpost);
+        QFETCH(int, errflag);
+        const QByteArray path = "/err/" + QByteArray::number(qHash(QString(QTest::currentDataTag()))) + ".html";
+        std::atomic_int served{0};
+        site.setHandler(path, [&](const peers::RecordedRequest &) {
+            CannedPage p = html(served < failures ? "<h1>服务器忙</h1><div id=\"c\">请稍后再试</div>"
+                                                  : "<h1>真标题</h1><div id=\"c\">真正文</div>");
+            if (served++ < failures)
+                p.status = status;
+            return p;
+        });
+        cj("usegetpost", usegetpost ? 1 : 0);
+        start();
+        trycount = 2;
+        const int id = addrow(QString::fromUtf8(path));
+        QCOMPARE(w->workfile(QString::number(id)), errflag == 0);
+        QCOMPARE(rowvalue(id, "errflag"), errflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        const auto posts = site.requestsTo("/post");
+        if (errflag == 0) {
+            QCOMPARE(posts.size(), 1);
+            QVERIFY(posts.first().body.contains(form_encode("真标题", 0).toUtf8()));
+        } else {
+            QVERIFY(posts.isEmpty());
+            QVERIFY(info().contains("状态：访问网页失败，尝试重新访问"));
+            QVERIFY(info().contains("错误：访问采集页网址失败！"));
+            QCOMPARE(failcount, 1);
+        }
+        site.setHandler(path, {});
+    }
+
+    // NUL characters of a page go before anything is taken from it: the posted title has none.
+    void nulCharactersLeaveThePage()
+    {
+        site.setPage("/nul.html", html(QString("<h1>标") + QChar(0) + QString("题</h1><div id=\"c\">正") + QChar(0) +
+                                       QString("文</div>")));
+        start();
+        const int id = addrow("/nul.html");
+        QVERIFY(w->workfile(QString::number(id)));
+        const QByteArray body = site.requestsTo("/post").value(0).body;
+        QVERIFY2(body.contains("title=" + form_encode("标题", 0).toUtf8()), body.constData());
+        QVERIFY(!body.contains("%00"));
     }
 
     // A translation service that fails leaves the translated value empty: the value's own checks

@@ -44,6 +44,9 @@ private slots:
         QTest::newRow("not-equal keeps listed value") << Rows{{"<%eq!=1,2%>", "other"}} << "2" << "2";
         QTest::newRow("not-equal replaces others") << Rows{{"<%eq!=1,2%>", "other"}} << "3" << "other";
         QTest::newRow("data tag removed without article") << Rows{{"a", "<[标题]>b"}} << "a" << "b";
+        QTest::newRow("data tag removed from a default") << Rows{{"", "<[标题]>def"}} << "" << "def";
+        QTest::newRow("leftover tag removed from a default") << Rows{{"<%null%>", "<%var!=q%>def"}} << "" << "def";
+        QTest::newRow("captured default") << Rows{{"<%itemdata1%>", "x<%itemdata1%>"}} << "" << "x";
     }
     void rows()
     {
@@ -98,6 +101,9 @@ private slots:
         applyzl(groups({{"T", "<[标题]>"}, {"U", "<[文章网址]>"}, {"D", "<[time=yyyy-mm-dd]>"}}), "T U D", "g", out, file);
         clock_set(nullptr);
         QCOMPARE(out, QString("列表标题 http://h/a.html 2024-03-05"));
+        // A default names an item the article does not have: the tag does not reach the text.
+        applyzl(groups({{"", "<[没有这项]>默认"}}), "", "g", out, file);
+        QCOMPARE(out, QString("默认"));
     }
 };
 

@@ -164,6 +164,39 @@ private slots:
         QVERIFY(!site.requestsTo("/img/a.png")[0].hasHeader("Referer"));
     }
 
+    // One address written in two spellings is one download, and both references get its file;
+    // with delerrfile a failed address goes from a URL item as a whole entry, never as a piece
+    // of a longer saved address.
+    void urlItemSpellingsAndFailedEntries_data()
+    {
+        QTest::addColumn<QString>("entries");  // "@" the site, "^" the site with its scheme in capitals
+        QTest::addColumn<QString>("expected"); // "$n" the public address of saved file n
+        QTest::addColumn<int>("fetches");      // requests to /img/a.png
+        QTest::newRow("two spellings")
+            << "@/img/a.png#-0-#^/img/a.png" << "$1#-0-#$1" << 1;
+        QTest::newRow("failed address is the start of a saved one")
+            << "@/gone/b.png#-0-#@/gone/b.png.png" << "#-0-#$1" << 0;
+        QTest::newRow("failed address on its own line") << "@/img/a.png\r\n@/gone/b.png\r\n" << "$1\r\n\r\n" << 1;
+    }
+    void urlItemSpellingsAndFailedEntries()
+    {
+        QFETCH(QString, entries);
+        QFETCH(QString, expected);
+        QFETCH(int, fetches);
+        serve("/gone/b.png.png", png(5, 5, Qt::blue));
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/s/" + QTest::currentDataTag());
+        f.datapost.filesubpath.clear();
+        plan.forcepost = true;
+        plan.delerrfile = true;
+        const QString host = site.url("/x").chopped(2);
+        entries.replace("@", host).replace("^", "HTTP" + host.mid(4));
+        f.userparas = {item("图片", entries, false, true)};
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(site.requestsTo("/img/a.png").size(), fetches);
+        QCOMPARE(f.userparas[0].value, expected.replace("$1", "http://pub.example/files/" + stampname(1, ".png")));
+    }
+
     // Folders: the program's "upload" folder by default, one separator between the parts.
     void folders_data()
     {

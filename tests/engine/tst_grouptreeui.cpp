@@ -52,7 +52,7 @@ private slots:
         QVERIFY(db_openbase());
         rdatabase = TRDATABASE();
         messages.clear();
-        run({"insert into glist(g_id,g_name,g_type) values (1,'甲','cj'),(2,'乙','cj'),(3,'空','cj')",
+        run({"insert into glist(g_id,g_name,g_type) values (1,'甲','cj'),(2,'乙','cj'),(3,'组空','cj')",
              "insert into rule_c(id,name,g_id) values (10,'b',1),(11,'a',1),(12,'c',2)"});
     }
     void cleanup() { sql::close(TDM::base_connection()); }
@@ -73,8 +73,40 @@ private slots:
         bool ready = false;
         ruletree_init(&t, "cj", ready);
         QVERIFY(ready);
-        QCOMPARE(captions(t), QStringList({"乙", "  c", "甲", "  a", "  b", "空"}));
+        // Groups in the Chinese order: 甲 (jia), 乙 (yi), 组空 (zukong) by pinyin, not by code point.
+        QCOMPARE(captions(t), QStringList({"甲", "  a", "  b", "乙", "  c", "组空"}));
         QCOMPARE(t.currentItem()->text(0), selected);
+    }
+
+    void treesSortInTheChineseOrder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("甲乙丙") << QStringList{"乙", "甲", "丙"} << QStringList{"丙", "甲", "乙"};
+        QTest::newRow("family names") << QStringList{"张三", "李四", "王五", "赵六"}
+                                      << QStringList{"李四", "王五", "张三", "赵六"};
+        QTest::newRow("cities") << QStringList{"上海", "北京", "广州"} << QStringList{"北京", "广州", "上海"};
+    }
+    void treesSortInTheChineseOrder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sorted);
+        run({"delete from rule_c", "delete from glist"});
+        for (int i = 0; i < names.size(); ++i)
+            run({QString("insert into glist(g_id,g_name,g_type) values (%1,'%2','plan')").arg(i + 1).arg(names[i]),
+                 QString("insert into plan(id,name,g_id) values (%1,'%2',1)").arg(i + 1).arg(names[i])});
+        // The editors' trees and the main window's check tree alike.
+        QTreeWidget editor, check;
+        bool ready = false;
+        ruletree_init(&editor, "plan", ready);
+        ruletree_initcheck(&check, "plan", ready);
+        QStringList groups, plans;
+        for (int i = 0; i < editor.topLevelItemCount(); ++i)
+            groups << editor.topLevelItem(i)->text(0);
+        for (int i = 0; i < check.topLevelItem(0)->childCount(); ++i)
+            plans << check.topLevelItem(0)->child(i)->text(0);
+        QCOMPARE(groups, sorted);
+        QCOMPARE(plans, sorted);
     }
 
     void checkTreeOfAKindWithoutItems()
@@ -105,7 +137,7 @@ private slots:
         const QString first = rule_additem(&t, "cj");
         QCOMPARE(t.currentItem()->text(0), QString("新建项"));
         QCOMPARE(t.currentItem()->parent()->text(0), QString("乙"));
-        t.setCurrentItem(ruletree_find("0", &t));   // the first group node in tree order: 乙
+        t.setCurrentItem(ruletree_find("12", &t)->parent()); // the group node 乙
         const QString second = rule_additem(&t, "cj");
         QCOMPARE(t.currentItem()->text(0), QString("新建项(1)"));
         QCOMPARE(sql::scalar(db(), "select name from rule_c where id=:i", {{":i", second.toInt()}}).toString(),
@@ -136,7 +168,7 @@ private slots:
 
         // An empty group goes; the last node of the tree then selects the one before it.
         QTreeWidgetItem *empty = t.topLevelItem(t.topLevelItemCount() - 1);
-        QCOMPARE(empty->text(0), QString("空"));
+        QCOMPARE(empty->text(0), QString("组空"));
         t.setCurrentItem(empty);
         QTreeWidgetItem *before = tree_nodes(&t).value(tree_nodes(&t).indexOf(empty) - 1);
         collect([&t] { rule_delete(&t, "cj"); });

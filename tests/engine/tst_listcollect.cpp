@@ -5,6 +5,8 @@
 #include "engine/work/listcollect.h"
 #include "peers/httpfixture.h"
 #include "workfixture.h"
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString kListTitle = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
@@ -39,7 +41,11 @@ private slots:
         dm = new TDM(this);
         QVERIFY(web.start());
     }
-    void init() { QVERIFY(fx.setup()); }
+    void init()
+    {
+        QVERIFY(fx.setup());
+        trycount = 1;
+    }
     void cleanup() { fx.teardown(); }
 
     // Four linked articles go in bottom-up, so the work query (by id) takes them in page order
@@ -121,6 +127,83 @@ private slots:
         QCOMPARE(WorkFixture::column("title"), QStringList({"丙", "乙二", "甲"}));
     }
 
+    // A list page answered with an error status is a failed fetch: tried again, collected when
+    // a later attempt brings the page, a failure once every attempt got an error page.
+    void errorPagesAreRetried_data()
+    {
+        QTest::addColumn<int>("failures"); // error answers before the page (9: always)
+        QTest::addColumn<int>("rows");
+        QTest::newRow("500 once, then the page") << 1 << 2;
+        QTest::newRow("404 every time") << 9 << 0;
+    }
+    void errorPagesAreRetried()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, rows);
+        std::atomic_int served{0};
+        web.setHandler("/e/list.html", [&](const peers::RecordedRequest &) {
+            peers::CannedPage p = page(listpage({{"1.html", "一"}, {"2.html", "二"}}));
+            if (served++ < failures) {
+                p.status = failures == 1 ? 500 : 404;
+                p.body = "<li><a href=\"error.html\">错误页</a></li>";
+            }
+            return p;
+        });
+        QVERIFY(fx.addrule(1, url("/e/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        trycount = 2;
+        run_start();
+        w->workcjlist();
+        run_stop();
+        QCOMPARE(WorkFixture::column("id").size(), rows);
+        QVERIFY(fx.sink.has("状态：访问网页失败，尝试重新访问", logcolor::green));
+        QCOMPARE(fx.sink.has("错误：访问列表网址失败！", logcolor::red), rows == 0);
+        QCOMPARE(failcount, rows == 0 ? 1 : 0);
+        QVERIFY(!WorkFixture::column("link").contains(url("/e/error.html")));
+        web.setHandler("/e/list.html", {});
+    }
+
+    // The advanced counter of a list URL is stored once the fetch of its page has ended (the page
+    // came, or every attempt failed); a fetch cut off by a stop leaves the page for the next run.
+    void listUrlStoredOnceTheFetchHasEnded_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("fetched") << "page" << true;
+        QTest::newRow("failed after its retries") << "error" << true;
+        QTest::newRow("cut off by a stop") << "stop" << false;
+    }
+    void listUrlStoredOnceTheFetchHasEnded()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, advanced);
+        web.setHandler("/n/p1.html", [outcome](const peers::RecordedRequest &) {
+            peers::CannedPage p = page(listpage({{"x.html", "x"}}));
+            if (outcome == "error")
+                p.status = 500;
+            if (outcome == "stop")
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return p;
+        });
+        const QString line = url("/n/p<%s=noloop,1,9,1,1%>.html");
+        QVERIFY(fx.addrule(1, line, kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        trycount = 2;
+        run_start();
+        if (outcome == "stop")
+            QTimer::singleShot(100, [] { stopflag = true; });
+        w->workcjlist();
+        run_stop();
+        const QString stored =
+            sql::scalar(DM->FConnbase(), "select Urllist from rule_c where id=:id", {{":id", 1}}).toString();
+        QCOMPARE(stored, (advanced ? url("/n/p<%s=noloop,1,9,1,2%>.html") : line) + (advanced ? "\r\n" : ""));
+        web.setHandler("/n/p1.html", {});
+    }
+
     // Each run takes the first line, fetches it and moves it to the end with its counters advanced.
     void listUrlsRotate()
     {
@@ -138,6 +221,7 @@ private slots:
         QStringList fetched;
         for (const auto &r : web.requests())
             fetched << QString::fromUtf8(r.path());
+        fetched.removeDuplicates(); // a2 is missing: each attempt asks for it
         QCOMPARE(fetched, QStringList({"/r/a1.html", "/r/b1.html", "/r/a2.html"}));
         const QString stored =
             sql::scalar(DM->FConnbase(), "select Urllist from rule_c where id=:id", {{":id", 1}}).toString();
@@ -283,7 +367,10 @@ private slots:
         QVERIFY(fx.addplan(3, 1));
         auto w = fx.window();
         curplanid = "3";
+        // As a command runs it: a failed fetch during a job is reported, not a stop.
+        run_start();
         w->workcjlist();
+        run_stop();
         QVERIFY2(fx.sink.info().contains(message), qPrintable(fx.sink.info().join('\n')));
         QCOMPARE(WorkFixture::column("title"), titles);
         if (!titles.isEmpty())

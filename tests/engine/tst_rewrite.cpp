@@ -2,6 +2,7 @@
 #include "core/logsink.h"
 #include "core/runstate.h"
 #include "engine/rewrite.h"
+#include <QCryptographicHash>
 #include <QTimer>
 #include <QtTest>
 
@@ -60,6 +61,95 @@ private slots:
         QFETCH(QString, sep);
         QFETCH(QString, expected);
         QCOMPARE(rewrite(text, table, sep), expected);
+    }
+
+    // Generated tables and texts with fixed random draws, pinned to the outputs the
+    // line-by-line rewrite gives: chains (a line acting on what an earlier one wrote),
+    // alternatives, deletions, any case (with the folding of special letters), characters
+    // outside the BMP and words across the 100,000-character pieces.
+    void synonymsPinned_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("expected");   // the output, or its SHA-1 when long
+
+        // Words of kmin..kmax characters; alternatives no longer than kmin, so the text never
+        // grows without bound while lines act on what earlier lines wrote.
+        auto gen = [](quint32 seed, const QString &alphabet, int textlen, int lines, int kmin, int kmax,
+                      const QString &sep) {
+            QRandomGenerator r(seed);
+            auto word = [&](int lo, int hi) {
+                QString w;
+                const int n = lo + int(r.bounded(hi - lo + 1));
+                for (int i = 0; i < n; ++i)
+                    w += alphabet.at(int(r.bounded(int(alphabet.size()))));
+                return w;
+            };
+            QString text;
+            while (text.size() < textlen)
+                text += word(1, 6) + (r.bounded(4) == 0 ? QStringLiteral(" ") : QString());
+            QString table;
+            for (int i = 0; i < lines; ++i) {
+                table += word(kmin, kmax);
+                const int alts = int(r.bounded(4));
+                if (alts == 0)
+                    table += sep;
+                for (int a = 0; a < alts; ++a)
+                    table += sep + word(1, kmin);
+                table += i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            }
+            return QPair<QString, QString>(text, table);
+        };
+        const QString cjk = QStringLiteral("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经");
+        const QString latin = QStringLiteral("abcdeABCDE");
+        const QString special = QStringLiteral("sSſßkKKσΣςİiIµμ");
+        const QString astral = QString::fromUcs4(U"a\U00010400\U00010428\U0001F600b");
+        struct Case {
+            const char *name;
+            QString alphabet;
+            int textlen, lines, kmin, kmax;
+            QString sep;
+        };
+        const QList<Case> cases = {
+            {"CJK, short table", cjk, 400, 60, 1, 2, QStringLiteral("=")},
+            {"CJK, long table", cjk, 20000, 3000, 2, 3, QStringLiteral("=")},
+            {"Latin in any case", latin, 3000, 400, 2, 3, QStringLiteral("=")},
+            {"special case folding", special, 2000, 300, 1, 2, QStringLiteral("=")},
+            {"outside the BMP", astral, 2000, 200, 1, 3, QStringLiteral("=")},
+            {"two-character separator", latin, 2000, 200, 2, 3, QStringLiteral("||")},
+            {"pieces of 100,000 characters", latin, 250000, 300, 3, 4, QStringLiteral("=")},
+        };
+        const QList<QByteArray> expected = {
+            "4f61e4de0524dcd953f1278cc94692ffa9f963d6", "9dfc178b74a0d656416771c62dfc5741abc8fa22",
+            "a34b2bab1af95ee5db407711831c4e8b85320874", "8271119cf90ba563f70bb73da9c2195ff884d1e7",
+            "a73a01a35bab0ba2a778fb7cf732ed263f0fee62", "659d9b6eef27cb614cd52cb600790d9f29255e74",
+            "5dd293f900360eda000315eed914b2a92ba0e719",
+        };
+        for (int i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            const auto [text, table] = gen(100 + quint32(i), c.alphabet, c.textlen, c.lines, c.kmin, c.kmax, c.sep);
+            QTest::newRow(c.name) << text << table << c.sep << quint32(7 + i) << QString::fromLatin1(expected[i]);
+        }
+        QTest::newRow("replacement holds its own word") << "aXa" << "a=aa\nAA=b" << "=" << 1u << "bXb";
+        QTest::newRow("replacement makes a later word") << "abc" << "b=xy\nAxY=q\nyc=z" << "=" << 1u << "qc";
+        QTest::newRow("deletion joins a later word") << "aXbXc" << "X=\nab=1\nbc=2" << "=" << 1u << "1c";
+    }
+    void synonymsPinned()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, table);
+        QFETCH(QString, sep);
+        QFETCH(quint32, seed);
+        QFETCH(QString, expected);
+        const QString out = rewrite(text, table, sep, seed);
+        QVERIFY(out != text);
+        if (expected.size() == 40)
+            QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(out.toUtf8(), QCryptographicHash::Sha1).toHex()),
+                     expected);
+        else
+            QCOMPARE(out, expected);
     }
 
     void alternativesDrawnPerLine()

@@ -2,11 +2,18 @@
 """Writes core/pinyin_table.inc: the pinyin syllables and the GBK-indexed syllable numbers.
 
 Source: the Unihan readings of Debian's unicode-data package
-(/usr/share/unicode/Unihan_Readings.txt.bz2).  Each character gets one reading: its first
-kMandarin reading, tones stripped and u-umlaut written "v".  When that syllable is not one of
-the table's syllables, the character's other readings (kMandarin, kXHC1983, kTGHZ2013,
-kHanyuPinyin, kHanyuPinlu, in that order) are tried; a character without a usable reading
-keeps 0 and is later copied unchanged.
+(/usr/share/unicode/Unihan_Readings.txt.bz2).  Each character gets one reading, tones stripped
+and u-umlaut written "v":
+
+- The 3755 common characters (GB 2312 level 1, codes B0A1 to D7F9) are filed in pinyin order,
+  by syllable and tone, each under its usual reading.  Of the readings Unihan gives a
+  character, the one that keeps that order with its neighbours is taken (长 between 常 and
+  偿 reads "chang", 都 between 痘 and 督 reads "du", 地 among 低 ... 弟 reads "di").  Where
+  several readings fit, the one most frequent in the kHanyuPinlu counts wins.
+- Every other character takes its first kMandarin reading; when that syllable is not one of
+  the table's syllables, its other readings (kMandarin, kXHC1983, kTGHZ2013, kHanyuPinyin,
+  kHanyuPinlu, in that order) are tried.
+A character without a usable reading keeps 0 and is later copied unchanged.
 
 Run once after changing the syllable list; the output is committed, so the build does not
 need the source package:
@@ -44,6 +51,74 @@ LATER = "ei m n dia cen nou jv qv xv lv nv".split()
 KEYS = ["kMandarin", "kXHC1983", "kTGHZ2013", "kHanyuPinyin", "kHanyuPinlu"]
 
 
+TONES = {"\u0304": 1, "\u0301": 2, "\u030c": 3, "\u0300": 4}
+
+
+def tone(reading):
+    """The tone number of a reading with tone marks: 1 to 4, 5 for the neutral tone."""
+    for c in unicodedata.normalize("NFD", reading):
+        if c in TONES:
+            return TONES[c]
+    return 5
+
+
+def order_key(syl, t):
+    """Sort key of the level-1 filing: u-umlaut after u and before ua, uan, ue ...; then tone."""
+    return (syl.replace("v", "u\x01"), t)
+
+
+def pinlu_counts(value):
+    out = {}
+    for v in value.split():
+        m = re.fullmatch(r"(.+)\((\d+)\)", v)
+        if m:
+            out[(syllable(m.group(1)), tone(m.group(1)))] = int(m.group(2))
+    return out
+
+
+def level1_readings(found, number):
+    """The reading of each level-1 character by its place in the pinyin filing (see above)."""
+    chars = []
+    for lead in range(0xB0, 0xD8):
+        for trail in range(0xA1, 0xFF):
+            try:
+                c = bytes([lead, trail]).decode("gb2312")
+            except UnicodeDecodeError:
+                continue
+            keys = found.get(ord(c), {})
+            counts = pinlu_counts(keys.get("kHanyuPinlu", ""))
+            cands = {}
+            for key in KEYS:
+                for r in readings(key, keys.get(key, "")):
+                    syl = syllable(r)
+                    if syl in number:
+                        cands.setdefault((syl, tone(r)), counts.get((syl, tone(r)), 0))
+            chars.append((lead, trail, cands))
+    # Fewest breaks of the order along the filing; ties go to the more frequent reading.
+    INF = float("inf")
+    prev = {None: (0, 0)}
+    back = []
+    for lead, trail, cands in chars:
+        cur, ptr = {}, {}
+        for cand, count in (cands.items() if cands else [(None, 0)]):
+            best, arg = (INF, 0), None
+            for p, (breaks, freq) in prev.items():
+                brk = breaks + (1 if p is not None and cand is not None and order_key(*p) > order_key(*cand) else 0)
+                score = (brk, freq - count)
+                if score < best:
+                    best, arg = score, p
+            cur[cand], ptr[cand] = best, arg
+        back.append(ptr)
+        prev = cur
+    cand = min(prev, key=lambda k: prev[k])
+    out = {}
+    for (lead, trail, _), ptr in zip(reversed(chars), reversed(back)):
+        if cand is not None:
+            out[(lead, trail)] = cand[0]
+        cand = ptr[cand]
+    return out
+
+
 def syllable(reading):
     """A reading without tone marks, u-umlaut as v, lower case."""
     d = unicodedata.normalize("NFD", reading.lower()).replace("u\u0308", "v")
@@ -79,12 +154,16 @@ def main():
                 found.setdefault(int(cp[2:], 16), {})[key] = value
 
     index = [0] * (126 * 191)
+    level1 = level1_readings(found, number)
     for cp, keys in found.items():
         try:
             code = chr(cp).encode("gbk")
         except UnicodeEncodeError:
             continue
         if len(code) != 2 or code[0] < 0x81 or code[1] < 0x40 or code[0] in (0xA2, 0xA3, 0xA6):
+            continue
+        if (code[0], code[1]) in level1:
+            index[(code[0] - 0x81) * 191 + (code[1] - 0x40)] = number[level1[(code[0], code[1])]]
             continue
         for key in KEYS:
             hits = [number[s] for s in map(syllable, readings(key, keys.get(key, ""))) if s in number]

@@ -1,0 +1,112 @@
+// The list cut of a real list page file, for a side-by-side figure with what a user would
+// script instead (Python's re, parsel).  The page comes from the side-by-side script:
+//
+//     /usr/bin/python3 peer_linkcut.py 10000 /tmp/list10k.html
+//     ./bench/bench_linkcut /tmp/list10k.html
+//
+// Two figures: "cut" is the list area and every link/title pair (the part the script does
+// too), "entries" adds what a list run makes of the pairs (addresses made absolute, titles
+// trimmed, keyword tests).  Each prints its best time as the last lines of the output.
+#include "core/article.h"
+#include "core/logsink.h"
+#include "core/regex.h"
+#include "engine/work/listcollect.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const QString area_rule = QStringLiteral("<ul class=\"newslist\"><%content%></ul>");
+const QString item_rule = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a>");
+
+QString g_page;
+double g_best_cut = std::numeric_limits<double>::max();
+double g_best_entries = std::numeric_limits<double>::max();
+qsizetype g_pairs = 0, g_entries = 0;
+
+// Log lines are dropped: only the cutting is measured.
+class Quiet : public LogSink {
+public:
+    void append(LogView, const QString &, TColor) override {}
+    void blankline(LogView) override {}
+    void clearviews() override {}
+};
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+void BM_cut(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        const QString area = listarea_cut(area_rule, g_page);
+        Tregpara rows;
+        reg_matchitems(item_rule, area, rows, true);
+        const double ms = ms_since(t);
+        state.SetIterationTime(ms / 1000);
+        g_best_cut = std::min(g_best_cut, ms);
+        g_pairs = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["pairs"] = double(g_pairs);
+}
+BENCHMARK(BM_cut)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_entries(benchmark::State &state)
+{
+    TRDataFile file;
+    file.listlink = QStringLiteral("http://news.example/list/index.html");
+    file.datacj.RLlist = area_rule;
+    file.datacj.RLlisttitle = item_rule;
+    file.datacj.getall = true;
+    file.datacj.lentl = 99999;
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        QString area;
+        getlistrange(file, g_page, area);
+        TListItems items;
+        getlistitems(file, area, items);
+        const double ms = ms_since(t);
+        state.SetIterationTime(ms / 1000);
+        g_best_entries = std::min(g_best_entries, ms);
+        g_entries = items.size();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["entries"] = double(g_entries);
+}
+BENCHMARK(BM_entries)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PAGE.html [benchmark options]\n"
+                             "PAGE.html: written by peer_linkcut.py LINKS PAGE.html\n",
+                     argv[0]);
+        return 2;
+    }
+    QFile f(QString::fromLocal8Bit(argv[1]));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    g_page = QString::fromUtf8(f.readAll());
+    Quiet quiet;
+    set_logsink(&quiet);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    set_logsink(nullptr);
+    std::printf("page %.2f MB\n", double(g_page.toUtf8().size()) / 1e6);
+    if (g_best_cut < std::numeric_limits<double>::max())
+        std::printf("ours, cut: %.2f ms (%lld pairs)\n", g_best_cut, (long long)g_pairs);
+    if (g_best_entries < std::numeric_limits<double>::max())
+        std::printf("ours, entries: %.2f ms (%lld entries)\n", g_best_entries, (long long)g_entries);
+    return 0;
+}
