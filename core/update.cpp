@@ -149,6 +149,12 @@ bool update_check(int mode, const QString &extra, const QString &productkey)
     WorkGuard busy;
     if (productkey.isEmpty())
         return false;
+    // Every transfer of the check proves the server's identity.
+    struct VerifyGuard {
+        bool saved = net_verifytls;
+        VerifyGuard() { net_verifytls = true; }
+        ~VerifyGuard() { net_verifytls = saved; }
+    } verify;
     const QString site = product_site();
     if (site.isEmpty()) {
         info(kNoUpdateServer, logcolor::green);

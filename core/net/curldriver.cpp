@@ -144,7 +144,9 @@ CURLcode TNetClient::perform()
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, m_protocols);
     if (Timeout > 0) {
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(qMax(1, Timeout / 1000)));
+        // libcurl measures the rate once a second: a window of a few seconds at least, so that a
+        // transfer that merely starts slowly is not taken for a dripping one.
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(qMax(3, Timeout / 1000)));
     }
     CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {

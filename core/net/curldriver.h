@@ -34,7 +34,8 @@ public:
     // The last transfer was ended by Abort/Close, stopflag or timeoutflag.
     bool Aborted() const { return m_aborted; }
 
-    // A transfer whose rate stays below this many bytes a second for the whole Timeout is cut
+    // A transfer whose rate stays below this many bytes a second for the whole Timeout (three
+    // seconds at least) is cut
     // (TimedOut() then answers true): a server that drips a byte now and then never holds the
     // one thread that runs every plan.
     static constexpr long kLowSpeedFloor = 100;

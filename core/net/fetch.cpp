@@ -78,6 +78,7 @@ bool url_islocal(const QString &url)
 
 qint64 net_replylimit = qint64(64) << 20;
 qint64 net_filelimit = qint64(1) << 30;
+bool net_verifytls = false;
 
 void net_logtoolarge(bool download, qint64 limit)
 {

@@ -30,6 +30,9 @@ bool local_get(const QString &path, QString &content, int codepage);
 // the transfer with a red line in the work log and counts as a failed fetch.  Tests lower them.
 extern qint64 net_replylimit;
 extern qint64 net_filelimit;
+// While set, the HTTP routines check certificates and follow redirects to https only (the
+// update check sets it for its transfers: what it fetches decides which program runs next).
+extern bool net_verifytls;
 // The red work-log line for a reply or download cut at limit bytes.
 void net_logtoolarge(bool download, qint64 limit);
 

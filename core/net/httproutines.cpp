@@ -37,6 +37,7 @@ bool is_https(const QString &url) { return url.startsWith(QLatin1String("https:/
 void common_settings(TJclhttp &h, const QString &url, bool usessl, bool Compresspage, bool cachecontrol)
 {
     h.UseTLS = is_https(url) || usessl;
+    h.VerifyTLS = net_verifytls;
     h.Timeout = nettimeout * 1000;
     h.AllowCaching = cachecontrol;
     h.AllowCompression = Compresspage;

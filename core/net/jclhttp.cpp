@@ -318,13 +318,21 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         m_sentannounced = false;
         m_bodybytes = 0;
         const QByteArray u = url.toUtf8();
+        const QByteArray cabundle = qgetenv("CURL_CA_BUNDLE");
         curl_easy_setopt(e, CURLOPT_URL, u.constData());
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
         if (UseTLS || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-            // Sites with broken certificates must still be collected.
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+            if (VerifyTLS) {
+                curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+                curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+                if (!cabundle.isEmpty())
+                    curl_easy_setopt(e, CURLOPT_CAINFO, cabundle.constData());
+            } else {
+                // Sites with broken certificates must still be collected.
+                curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+                curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+            }
             curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT));
         }
         if (AllowCompression)
@@ -409,7 +417,7 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             const QString target = next ? QString::fromUtf8(next) : Location;
             // Only the web's own schemes are followed: a server never makes the client read a
             // local file or speak another protocol (downloads hand ftp:// on above).
-            if (!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+            if ((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)
                 && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
                 m_redirectrefused = true;
                 net_progress(0);

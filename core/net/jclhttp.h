@@ -44,6 +44,10 @@ public:
     bool AllowRedirects = true;
     int MaxRedirects = 100;
     bool UseTLS = false;
+    // Checks the server's certificate and name (against the system's certificate store, or the
+    // file that CURL_CA_BUNDLE names, as curl does) and follows redirects to https only.  Off for
+    // the sites that are collected, many of which have broken certificates.
+    bool VerifyTLS = false;
     bool AllowCaching = true;     // off: the request carries no-cache
     bool AllowCompression = false; // on: asks for gzip and inflates it
     QString UserAgent, Referer, AcceptLanguage;

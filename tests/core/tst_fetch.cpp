@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <sys/resource.h>
@@ -77,6 +78,17 @@ private slots:
         QVERIFY(write(dir("local") + "page.txt", page));
         QVERIFY(write(dir("local") + "packed.txt", deflated(page, 15 + 16)));
         QVERIFY(write(dir("local") + "b.dat", "12345"));
+        // The fixture compresses its gigabytes once, which takes seconds: done here, so that the
+        // fetches below meet a server that answers at once.
+        for (const char *path : {"/bomb/gzip", "/bomb/deflate"}) {
+            QTcpSocket warm;
+            warm.connectToHost(QHostAddress::LocalHost, quint16(web.port()));
+            QVERIFY(warm.waitForConnected(5000));
+            warm.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            QVERIFY(warm.waitForReadyRead(120000));
+            warm.abort();
+        }
+        web.clearRequests();
     }
     void cleanupTestCase() { set_logsink(nullptr); }
     void init()
@@ -176,6 +188,27 @@ private slots:
         struct rusage ru {};
         getrusage(RUSAGE_SELF, &ru);
         QVERIFY2(ru.ru_maxrss < 700 * 1024, qPrintable(QString::number(ru.ru_maxrss)));
+    }
+
+    // A large page below the cap arrives whole, and the routine holds a few copies of it at most.
+    void largePageWhole()
+    {
+        const QByteArray body = QByteArray(50 << 20, 'a');
+        peers::CannedPage big;
+        big.contentType = "text/html; charset=utf-8";
+        big.body = body;
+        web.setPage("/big.html", big);
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        QString url = web.url("/big.html"), content, cookies;
+        QVERIFY(url_get(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(content.size(), body.size());
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        // The fixture's own copies of the page count here too.
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 8 * 50 * 1024,
+                 qPrintable(QString("%1 KB -> %2 KB").arg(before.ru_maxrss).arg(after.ru_maxrss)));
+        web.setPage("/big.html", peers::CannedPage());
     }
 
     // A download has its own, larger cap: the file and its part are dropped, the call fails.

@@ -65,6 +65,8 @@ private slots:
         QVERIFY(certdir.isValid());
         QVERIFY(peers::make_certificate(certdir.path(), &cert, &key));
         QVERIFY(web.start(cert, key));
+        // The update check proves the server's identity; the fixture's own certificate is trusted.
+        qputenv("CURL_CA_BUNDLE", cert.toLocal8Bit());
         set_logsink(&log);
         trycount = 0;
         const QString built = testsupport::program_dir() + "/" + kRestartProgram;
@@ -235,16 +237,19 @@ private slots:
         QTest::addColumn<bool>("asked");      // the update text was fetched
         QTest::addColumn<QString>("logline");
         QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("trusted");    // the server's certificate is trusted
         const QString refused = "\r\n升级程序地址不是升级服务器的https地址，拒绝下载：";
-        QTest::newRow("no site") << "" << "%WEB%/dl/qxrs.bin" << false << kNoUpdateServer << int(logcolor::green);
+        QTest::newRow("no site") << "" << "%WEB%/dl/qxrs.bin" << false << kNoUpdateServer << int(logcolor::green) << true;
         QTest::newRow("site over plain http") << "http://127.0.0.1:1/site" << "%WEB%/dl/qxrs.bin" << false
-                                              << "\r\n升级服务器地址不是https地址，不检查更新" << int(logcolor::red);
+                                              << "\r\n升级服务器地址不是https地址，不检查更新" << int(logcolor::red) << true;
         QTest::newRow("restart program over plain http")
-            << "%WEB%/site" << "http://127.0.0.1:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red);
+            << "%WEB%/site" << "http://127.0.0.1:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
         QTest::newRow("restart program from another host")
-            << "%WEB%/site" << "https://localhost:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red);
+            << "%WEB%/site" << "https://localhost:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
         QTest::newRow("restart program from another port")
-            << "%WEB%/site" << "https://127.0.0.1:1/dl/qxrs.bin" << true << refused << int(logcolor::red);
+            << "%WEB%/site" << "https://127.0.0.1:1/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
+        QTest::newRow("server certificate not trusted")
+            << "%WEB%/site" << "%WEB%/dl/qxrs.bin" << false << "\r\n未连接到QX升级中心" << int(logcolor::green) << false;
     }
     void refused()
     {
@@ -253,6 +258,7 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(QString, logline);
         QFETCH(int, colour);
+        QFETCH(bool, trusted);
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
         set_app_dir(dir.path());
@@ -269,7 +275,11 @@ private slots:
         qputenv("QXRS_RECORD", record.toUtf8());
         const QByteArray before = testsupport::read_file(dir.filePath(kRestartProgram));
 
+        const QByteArray bundle = qgetenv("CURL_CA_BUNDLE");
+        if (!trusted)
+            qputenv("CURL_CA_BUNDLE", dir.filePath("none.pem").toLocal8Bit());
         QVERIFY(!update_check(2, QString(), kProductKey));
+        qputenv("CURL_CA_BUNDLE", bundle);
         QCOMPARE(web.requestsTo("/site/update/ze3voruupdate.inf").size(), asked ? 1 : 0);
         QCOMPARE(web.requestsTo("/dl/qxrs.bin").size(), 0);
         bool found = false;

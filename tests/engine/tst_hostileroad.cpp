@@ -201,7 +201,7 @@ private slots:
         warm.connectToHost(QHostAddress::LocalHost, quint16(source.port()));
         QVERIFY(warm.waitForConnected(5000));
         warm.write("GET /bomb/gzip HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QVERIFY(warm.waitForReadyRead(60000));
+        QVERIFY(warm.waitForReadyRead(120000));
         warm.abort();
         source.clearRequests();
     }

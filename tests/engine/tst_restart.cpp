@@ -168,6 +168,7 @@ private slots:
         QString cert, key;
         QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
         QVERIFY(web.start(cert, key));
+        qputenv("CURL_CA_BUNDLE", cert.toLocal8Bit()); // the program trusts this server
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(),
                                                  {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
@@ -215,6 +216,43 @@ private slots:
         rdatabase.autoupdate = false;
     }
 
+    // Without a product site no check runs at all; the menu command says that no update server
+    // is set.
+    void noUpdateServer_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("forced") << "forced";
+        QTest::newRow("unforced, setting on") << "unforced";
+    }
+    void noUpdateServer()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(),
+                                                 {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
+        set_app_dir(dir.path());
+        TDM dm;
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        const QString record = dir.filePath("record.txt");
+        qputenv("QXRS_RECORD", record.toUtf8());
+        std::unique_ptr<TFrm_work> w(new TFrm_work(nullptr, {"wordharvest"}));
+        QCOMPARE(product_site(), QString());
+        rdatabase.autoupdate = true;
+        const QString err = testsupport::stderr_of([&] {
+            if (command == "menu")
+                w->findChild<QAction *>("N9")->trigger();
+            else
+                w->updatesoft(command == "forced");
+        });
+        rdatabase.autoupdate = false;
+        QCOMPARE(err.contains(kNoUpdateServerBox), command == "menu");
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(record));
+        qunsetenv("QXRS_RECORD");
+    }
+
     // The real program, started in automatic mode with the update check on: after its welcome
     // page it finds a newer product and hands its own command line to the restart program.
     void programHandsOverOnUpdate()
@@ -225,6 +263,7 @@ private slots:
         QString cert, key;
         QVERIFY(certs.isValid() && peers::make_certificate(certs.path(), &cert, &key));
         QVERIFY(web.start(cert, key));
+        qputenv("CURL_CA_BUNDLE", cert.toLocal8Bit()); // the program trusts this server
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html",
                                                               "wordharvest", kRestartProgram}));
