@@ -2,6 +2,44 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <filesystem>
+
+namespace {
+
+// A file mask knows "*" (any run of characters) and "?" (one character) only; every other
+// character, brackets included, stands for itself.  Case is ignored, as the file systems of the
+// masks' origin do.
+QRegularExpression mask_pattern(const QString &mask)
+{
+    QString re;
+    for (const QChar c : mask) {
+        if (c == QLatin1Char('*'))
+            re += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            re += QLatin1Char('.');
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The files of a folder whose names the mask matches.
+QFileInfoList mask_files(const QString &mask)
+{
+    const QFileInfo fi(mask);
+    const QRegularExpression re = mask_pattern(fi.fileName());
+    QFileInfoList out;
+    const QFileInfoList all = fi.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &f : all)
+        if (re.match(f.fileName()).hasMatch())
+            out << f;
+    return out;
+}
+
+} // namespace
 
 QString filename_encode(const QString &text)
 {
@@ -44,31 +82,69 @@ bool dir_ensure(const QString &path)
     return QFileInfo(path).isDir();
 }
 
-bool file_copy(const QString &source, const QString &target)
+bool file_same(const QString &a, const QString &b)
 {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+    // Hard links (and other names of one file) share device and inode.
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                                  std::filesystem::path(b.toStdU16String()), ec);
+    return !ec && same;
+}
+
+bool file_copy(const QString &source, const QString &target, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     QFile in(source);
-    if (!in.exists() || in.size() <= 0 || !in.open(QIODevice::ReadOnly))
-        return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!in.exists())
+        return fail(QStringLiteral("源文件不存在"));
+    if (in.size() <= 0)
+        return fail(QStringLiteral("源文件为空"));
+    // Opening the target for writing would empty the very file that is to be read.
+    if (file_same(source, target))
+        return fail(QStringLiteral("源文件与目标文件是同一个文件"));
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取源文件"));
+    // The bytes go into a temporary file beside the target, which replaces the target only when
+    // it is complete: a failure never leaves a half-written target behind.
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("无法写入目标文件"));
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 16);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;
-        if (out.write(block) != block.size())
-            return false;
+        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return fail(QStringLiteral("读取源文件出错"));
+        }
+        if (out.write(block) != block.size()) {
+            out.cancelWriting();
+            return fail(QStringLiteral("写入目标文件出错"));
+        }
     }
-    return out.flush() && in.error() == QFileDevice::NoError;
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return fail(QStringLiteral("读取源文件出错"));
+    }
+    if (!out.commit())
+        return fail(QStringLiteral("写入目标文件出错"));
+    return true;
 }
 
 void files_delete(const QString &mask)
 {
     // By full path: the process's current folder stays where it is.
-    const QFileInfo fi(mask);
-    const QDir dir = fi.dir();
-    const QFileInfoList found = dir.entryInfoList({fi.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &f : found)
+    for (const QFileInfo &f : mask_files(mask))
         QFile::remove(f.absoluteFilePath());
 }
 
@@ -76,8 +152,7 @@ qint64 file_size(const QString &name)
 {
     // The name may hold wildcards: the first entry it finds counts.
     if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-        const QFileInfo fi(name);
-        const QFileInfoList found = QDir(fi.path()).entryInfoList({fi.fileName()}, QDir::Files | QDir::Hidden);
+        const QFileInfoList found = mask_files(name);
         return found.isEmpty() ? -1 : found.first().size();
     }
     const QFileInfo fi(name);

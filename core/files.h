@@ -13,10 +13,15 @@ QString filename_noext(const QString &name);
 
 // The folder exists, created with all missing parents when needed; false for an empty path.
 bool dir_ensure(const QString &path);
-// The source copied over the target (created anew).  False when the source is missing or
-// empty (the target is then left alone) and on any error.
-bool file_copy(const QString &source, const QString &target);
-// Every file matching the mask ("folder/*.jpg") deleted; errors are ignored.
+// Both names exist and reach one file (the same canonical path, or the same device and inode).
+bool file_same(const QString &a, const QString &b);
+// The source copied over the target.  The copy is written beside the target and renamed into
+// place when complete, so the target is either the whole copy or untouched.  False (with the
+// reason in error) when the source is missing or empty, when source and target are one file, and
+// on any error; the target is then left as it was.
+bool file_copy(const QString &source, const QString &target, QString *error = nullptr);
+// Every file matching the mask ("folder/*.jpg") deleted; the mask knows "*" and "?" only, and
+// ignores case.  Errors are ignored.
 void files_delete(const QString &mask);
 // The size of the file in bytes, -1 when it does not exist.
 qint64 file_size(const QString &name);

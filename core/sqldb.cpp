@@ -25,6 +25,47 @@ void register_functions(const QSqlDatabase &db)
         sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, now_func, nullptr, nullptr);
 }
 
+static sqlite3 *handle_of(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+bool in_transaction(const QSqlDatabase &db)
+{
+    sqlite3 *h = handle_of(db);
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
+bool is_connection_error(const QSqlError &error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return false;
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QSqlDatabase db(const QString &connection)
 {
     if (QSqlDatabase::contains(connection))
@@ -44,6 +85,17 @@ bool open(const QString &connection, const QString &file, QString *error)
         if (error)
             *error = d.lastError().text();
         return false;
+    }
+    // SQLite reads a file only when asked: a real question shows whether it is a database at all.
+    {
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master")) || !q.next()) {
+            if (error)
+                *error = q.lastError().text();
+            q = QSqlQuery();
+            d.close();
+            return false;
+        }
     }
     register_functions(d);
     return true;

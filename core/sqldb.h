@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,8 @@ namespace sql {
 
 using Params = QVariantMap;   // ":name" (or "name") -> value
 
-// Opens (or reopens) the named connection on a SQLite file and registers now().
+// Opens (or reopens) the named connection on a SQLite file, reads its schema (a file that is no
+// database fails here) and registers now().
 bool open(const QString &connection, const QString &file, QString *error = nullptr);
 void close(const QString &connection);
 QSqlDatabase db(const QString &connection);
@@ -31,6 +33,12 @@ bool run_script(const QSqlDatabase &db, const QString &script, QString *error = 
 
 // Column names of a table or query result, in their order.
 QStringList columns(const QSqlDatabase &db, const QString &table);
+
+// A transaction of this connection is open (begun and neither committed nor rolled back).
+bool in_transaction(const QSqlDatabase &db);
+// The error is one of the database file or its connection (locked by another program, busy,
+// unreadable, damaged, full, read-only), not one of the statement or its values.
+bool is_connection_error(const QSqlError &error);
 
 // SQLite knows no now(): rows inserted "with now()" get the local date and time as text.
 void register_functions(const QSqlDatabase &db);

@@ -1,6 +1,7 @@
 #include "editors/help.h"
 #include "core/ui/fonts.h"
 #include "engine/work.h"
+#include "core/ui/wingeom.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -25,6 +26,8 @@ TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
     f.setPointSize(9);
     setFont(f);
     resize(260, 400);
+    // Snaps to the screen edges within 50 pixels when moved.
+    install_edgesnap(this, 50);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +52,9 @@ TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TFrm_help *TFrm_help::MyCreate(QWidget *owner)
 {
-    auto *h = new TFrm_help;
+    // Owned by the editor's window: a modal editor blocks every window it does not own, and
+    // the help goes when its editor goes.
+    auto *h = new TFrm_help(owner ? owner->window() : nullptr);
     if (!owner)
         return h;
     QWidget *top = owner->window();

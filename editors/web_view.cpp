@@ -12,6 +12,7 @@
 #include <QNetworkCookie>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -142,8 +143,18 @@ TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
     btn_ie10 = new QPushButton(QStringLiteral("IE10模式"), this);
     btn_ie11 = new QPushButton(QStringLiteral("IE11模式"), this);
     btn_ie11->setToolTip(QStringLiteral("切换到IE11，切换后需重启软件"));
-    for (QPushButton *b : {btn_ie9, btn_ie10, btn_ie11})
+    btn_ie9->setObjectName(QStringLiteral("btn_ie9"));
+    btn_ie10->setObjectName(QStringLiteral("btn_ie10"));
+    btn_ie11->setObjectName(QStringLiteral("btn_ie11"));
+    // Where the browser has no compatibility mode there is nothing to switch: the buttons say
+    // so instead of reporting a change that never happened.
+    const bool modes = ie_emulation_available();
+    for (QPushButton *b : {btn_ie9, btn_ie10, btn_ie11}) {
+        b->setEnabled(modes);
+        if (!modes)
+            b->setToolTip(QStringLiteral("本系统的浏览器没有IE兼容模式，无需切换"));
         bottom->addWidget(b);
+    }
     auto *note = new QLabel(QStringLiteral("请在登录网站时选择自动登录或最长的登录有效期"), this);
     bottom->addWidget(note);
     bottom->addStretch(1);
@@ -171,6 +182,13 @@ TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
     connect(web, &QWebEngineView::loadFinished, this, &TFrm_webview::documentComplete);
     btn_ok->setDefault(false);
     btn_ok->setAutoDefault(false);
+
+    // Centred on the window that opened it (the main window when opened on its own).
+    const QWidget *centre = owner ? owner->window() : static_cast<QWidget *>(Frm_work);
+    const QRect area = centre ? centre->frameGeometry()
+                              : (screen() ? screen()->availableGeometry() : QRect());
+    if (area.isValid())
+        move(area.center() - rect().center());
 }
 
 TFrm_webview::~TFrm_webview()

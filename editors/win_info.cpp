@@ -3,6 +3,7 @@
 #include "core/runstate.h"
 #include "core/ui/fonts.h"
 #include "engine/work.h"
+#include "core/ui/wingeom.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -65,6 +66,8 @@ TFrm_info::TFrm_info(QWidget *owner) : QDialog(owner)
 
     // At the left edge of the screen, its bottom on the bottom of the screen.
     resize(560, 420);
+    // Snaps to the screen edges within 50 pixels when moved.
+    install_edgesnap(this, 50);
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect a = s->availableGeometry();
         move(a.left(), a.bottom() - frameGeometry().height() + 1);

@@ -3,6 +3,7 @@
 #include "core/regex.h"
 #include "core/ui/fonts.h"
 #include "engine/work.h"
+#include "core/ui/wingeom.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -100,6 +101,8 @@ TFrm_test::TFrm_test(QWidget *owner) : QDialog(owner)
     connect(Btn_ok, &QPushButton::clicked, this, &QDialog::close);
 
     resize(800, 560);
+    // Snaps to the screen edges within 50 pixels when moved.
+    install_edgesnap(this, 50);
     const QWidget *centre = Frm_work;
     const QRect area = centre ? centre->frameGeometry()
                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()

@@ -2,6 +2,7 @@
 #include "core/dm.h"
 #include "core/settings.h"
 #include "core/update.h"
+#include "core/ui/appclose.h"
 #include "core/ui/qxcontrols.h"
 #include "editors/editors.h"
 #include "engine/msgbox_widgets.h"
@@ -49,10 +50,7 @@ int main(int argc, char *argv[])
     QObject::connect(work, &QObject::destroyed, &app, &QApplication::quit);
     // A termination signal or the end of the session closes the window as its close
     // button does, so selections, placement and the current plan are kept.
-    on_termination([work] {
-        if (work)
-            work->close();
-    });
+    on_termination([work] { close_for_termination(work); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [work](QSessionManager &) {
         if (work)
             work->FormCloseQuery();

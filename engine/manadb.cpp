@@ -281,6 +281,16 @@ void Tfrm_manadb::after_change()
 
 // ---- Backup and restore -------------------------------------------------------------------
 
+// The chosen file is the configuration database in use (under its own or another name): copying
+// it onto itself would only destroy it.
+bool Tfrm_manadb::refuse_live(const QString &file)
+{
+    if (!file_same(file, qx_sdb()))
+        return false;
+    msgbox(QStringLiteral("所选文件就是正在使用的配置数据库qx.sdb，请选择其他文件！"), kHint);
+    return true;
+}
+
 void Tfrm_manadb::btn_backupClick()
 {
     const QString file = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("qxbakup.sdb"),
@@ -291,6 +301,8 @@ void Tfrm_manadb::btn_backupClick()
 
 bool Tfrm_manadb::backup(const QString &file)
 {
+    if (refuse_live(file))
+        return false;
     close_base();
     const bool ok = file_copy(qx_sdb(), file);
     if (!ok) {
@@ -313,6 +325,8 @@ void Tfrm_manadb::btn_restoreClick()
 
 bool Tfrm_manadb::restore(const QString &file)
 {
+    if (refuse_live(file))
+        return false;
     close_base();
     struct Reopen {
         ~Reopen()
@@ -368,6 +382,8 @@ void Tfrm_manadb::btn_importqx3Click()
 
 bool Tfrm_manadb::importqx3(const QString &file)
 {
+    if (refuse_live(file))
+        return false;
     status_panel(true);
     struct Done {
         Tfrm_manadb *w;

@@ -50,6 +50,7 @@ private:
     void btn_importqx2Click();
     void status_panel(bool shown);
     void after_change();
+    bool refuse_live(const QString &file);
     bool base_copy(TableReader &old);
     bool table_copy(TableReader &old, int which);
 

@@ -117,7 +117,9 @@ void ie_cookie(const QString &url, QString &cookies) { cookies = cookies_for(url
 // The embedded browser is current Chromium: report the newest version the callers know.
 QString ie_version() { return QStringLiteral("11"); }
 
-bool ie_emulation(int) { return true; }
+// The embedded browser has no compatibility mode to set: nothing is written, nothing succeeds.
+bool ie_emulation_available() { return false; }
+bool ie_emulation(int) { return false; }
 
 // A proxy variable as a list entry: "host:port", or "scheme://host:port" when it names a scheme
 // other than http; empty when it names no host and port or a scheme no proxy speaks.
@@ -248,6 +250,8 @@ QString ie_version()
     RegCloseKey(key);
     return r == ERROR_SUCCESS ? QString::fromWCharArray(buf) : QString();
 }
+
+bool ie_emulation_available() { return true; }
 
 bool ie_emulation(int value)
 {

@@ -14,7 +14,10 @@ bool ie_cookie_ex(const QString &url, QString &cookies);
 void ie_cookie(const QString &url, QString &cookies);
 // The browser's version text; "7" when it cannot be read.
 QString ie_version();
-// Sets the browser emulation mode for this program; false when it cannot be written.
+// Whether this platform's browser has an emulation mode that ie_emulation can set.
+bool ie_emulation_available();
+// Sets the browser emulation mode for this program; false when it cannot be written (and
+// always where the mode does not exist).
 bool ie_emulation(int value);
 // The browser's proxy list ("host:port" or "http=host:port;https=host:port"), empty when none.
 QString ie_proxy();

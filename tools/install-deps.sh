@@ -14,4 +14,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libcpp-httplib-dev libbenchmark-dev \
   mdbtools-dev sqlite3 libsqlite3-dev python3 python3-pyftpdlib python3-openssl openssh-server openssh-client microsocks openssl \
   xvfb xauth x11-apps imagemagick fonts-noto-cjk fonts-wqy-zenhei \
+  clang libclang-rt-14-dev \
   ca-certificates

@@ -20,34 +20,43 @@ struct FtpCall {
     ~FtpCall()
     {
         ftp_unregister(ftp);
-        delete ftp; // ends the connection
+        ftp->Close(); // ends the session and reports it in the status bar
+        delete ftp;
         netstate_end();
     }
 };
 
-// Fetches the remote file into local from offset (appending) or whole; 1 when the local file then
-// has the remote size (or the size is not known and the transfer succeeded).
-int fetch(TJclftp &ftp, const QString &remote, const QString &local, qint64 remotesize, bool resume)
+// Fetches the remote file into the partial file part: continued from its end when this download
+// left it shorter than the remote file, otherwise fetched whole.  1 when part then holds the
+// remote size (or, with the size unknown, the transfer succeeded).
+int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize)
 {
-    QFile f(local);
-    qint64 from = 0;
-    if (resume) {
-        if (!f.open(QIODevice::ReadWrite))
-            return 0;
-        if (f.size() < remotesize) {
-            from = f.size();
-            f.seek(from);
-        } else {
-            f.resize(0);
-        }
-    } else if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QFile f(part);
+    if (!f.open(QIODevice::ReadWrite))
         return 0;
-    }
+    qint64 from = 0;
+    if (remotesize > 0 && f.size() < remotesize)
+        from = f.size();
+    else
+        f.resize(0);
+    f.seek(from);
     const bool ok = ftp.Download(remote, &f, from);
     f.close();
     if (remotesize >= 0)
-        return QFileInfo(local).size() == remotesize ? 1 : 0;
+        return QFileInfo(part).size() == remotesize ? 1 : 0;
     return ok ? 1 : 0;
+}
+
+// The complete partial file takes the place of the target.
+bool put_in_place(const QString &part, const QString &target)
+{
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
+    if (QFile::rename(part, target))
+        return true;
+    const bool ok = file_copy(part, target);
+    QFile::remove(part);
+    return ok;
 }
 
 } // namespace
@@ -97,31 +106,35 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
     }
     filename = name;
 
-    int result = 0;
-    bool resume = false;
-    qint64 remotesize = -1;
+    // What the server says about the file decides before any local file is touched: a file it
+    // does not have fails the download.
+    bool sizeknown = false;
+    qint64 remotesize = ftp.GetFileSize(file, &sizeknown);
+    if (sizeknown && remotesize < 0) {
+        ftppassive = !ftppassive;
+        return 0;
+    }
+    if (!sizeknown)
+        remotesize = -1;
+    // A finished file of that name: skipped, or stored under the caller's name (samemod 1, 0);
+    // samemod 2 replaces it.  Only this download's own partial file is ever continued.
     if (QFileInfo::exists(dir + name) && samemod != 2) {
-        bool ok = false;
-        remotesize = ftp.GetFileSize(file, &ok);
-        if (!ok)
+        if (!sizeknown)
             return 0;
-        if (QFileInfo(dir + name).size() != remotesize) {
-            resume = true;
-        } else if (samemod == 1) {
+        if (samemod == 1)
             return 2;
-        } else {
-            name = caller + url_ext(file);
-            filename = name;
-        }
+        name = caller + url_ext(file);
+        filename = name;
     }
-    if (remotesize < 0) {
-        bool ok = false;
-        const qint64 s = ftp.GetFileSize(file, &ok);
-        if (ok)
-            remotesize = s;
-    }
-    result = fetch(ftp, file, dir + name, remotesize, resume);
-    if (result == 0)
+    const QString part = dir + name + QStringLiteral("._tmp");
+    int result = fetch(ftp, file, part, remotesize);
+    if (result == 1 && !put_in_place(part, dir + name))
+        result = 0;
+    if (result == 0) {
+        // An empty partial file holds nothing to continue.
+        if (QFileInfo(part).exists() && QFileInfo(part).size() == 0)
+            QFile::remove(part);
         ftppassive = !ftppassive; // the next attempt tries the other mode
+    }
     return result;
 }

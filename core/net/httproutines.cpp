@@ -199,7 +199,9 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
         }
         f.close();
     }
-    if (result == 3 || dropped)
+    // A temporary file without a byte (an error status, a redirect to FTP, a failed connection)
+    // holds nothing to resume: it is not left in the folder.
+    if (result == 3 || dropped || (result != 0 && QFileInfo(tmp).size() == 0))
         QFile::remove(tmp);
     if (result == 0) {
         if (h.Filename.isEmpty())

@@ -68,8 +68,9 @@ QString TFileClient::absPath(const QString &name) const
 
 void TFileClient::Close()
 {
-    const bool was = m_connected || Busy();
+    const bool was = m_connected || m_session || Busy();
     m_connected = false;
+    m_session = false;
     m_cwd = QStringLiteral("/");
     TNetClient::Close();
     if (was) {
@@ -85,6 +86,7 @@ void TFileClient::Abort() { TNetClient::Abort(); }
 void TFileClient::opened()
 {
     m_connected = true;
+    m_session = true;
     m_cwd = QStringLiteral("/");
     if (dynamic_cast<TJclftp *>(this))
         idlecount = 0;

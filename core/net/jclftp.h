@@ -57,6 +57,8 @@ protected:
     void onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow) override;
 
     bool m_connected = false;
+    // A connection was opened and its end not yet reported (it may have broken off since).
+    bool m_session = false;
     QString m_cwd = QStringLiteral("/");
     QByteArray m_user, m_pwd;
     static size_t writecb(char *data, size_t size, size_t n, void *p);

@@ -23,9 +23,18 @@ void ensure_hashindexes(const QSqlDatabase &db)
     const QString file = db.databaseName();
     if (done.contains(file))
         return;
-    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashlink ON list (hashlink, planid)"));
-    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashtitle ON list (hashtitle, planid)"));
-    done << file;
+    if (sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashlink ON list (hashlink, planid)"))
+        && sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashtitle ON list (hashtitle, planid)")))
+        done << file;
+}
+
+// A failure of the database itself (locked by another program, damaged, full) ends the list at
+// once, reported once; nothing of the list is kept.
+void connection_failed(QSqlDatabase &db)
+{
+    if (db.isOpen() && sql::in_transaction(db))
+        db.rollback();
+    info(QStringLiteral("错误：数据连接异常，无法更新列表"), logcolor::red);
 }
 } // namespace
 
@@ -41,18 +50,16 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
     if (DM && !DM->FconnData().isOpen())
         db_opendata();
     QSqlDatabase db = DM ? DM->FconnData() : sql::db(TDM::data_connection());
-    if (db.isOpen())
-        ensure_hashindexes(db);
-    bool began = db.isOpen() && db.transaction();
-    if (!began && db.isOpen()) {
-        // A transaction left open by someone else is committed first.
+    // A transaction left open by someone else is committed first.
+    if (db.isOpen() && sql::in_transaction(db))
         db.commit();
-        began = db.transaction();
-    }
-    if (!began) {
-        info(QStringLiteral("错误：数据连接异常，无法更新列表"), logcolor::red);
+    // The write lock is taken up front (waiting the connection's busy time-out once), so a
+    // database that another program holds fails here and not at every entry.
+    if (!db.isOpen() || !sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"))) {
+        connection_failed(db);
         return false;
     }
+    ensure_hashindexes(db);
 
     const qint64 planid = curplanid.trimmed().toLongLong();
     QString condition;
@@ -98,6 +105,10 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                     if (bytitle)
                         find.bindValue(QStringLiteral(":title"), hashtitle);
                     if (!find.exec()) {
+                        if (sql::is_connection_error(find.lastError())) {
+                            connection_failed(db);
+                            return false;
+                        }
                         info(QStringLiteral("警告：文章网址") + url + QStringLiteral("有误，不能查询是否已存在该文章，处理下一篇"),
                              logcolor::purple);
                         skip = true;
@@ -121,17 +132,25 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                 insert.bindValue(QStringLiteral(":chkflag"), 0);
                 insert.bindValue(QStringLiteral(":actionflag"), 0);
                 insert.bindValue(QStringLiteral(":postflag"), 0);
-                if (insert.exec())
+                if (insert.exec()) {
                     ++count;
-                else
+                } else if (sql::is_connection_error(insert.lastError())) {
+                    connection_failed(db);
+                    return false;
+                } else {
                     addlog(LogView::codeview_fx, QStringLiteral("警告：") + insert.lastError().text(), logcolor::purple);
+                }
             }
             if (stopflag) {
                 info(QStringLiteral("状态：操作停止"));
                 break;
             }
         }
-        db.commit();
+        // Only what the commit stored is counted.
+        if (!db.commit()) {
+            connection_failed(db);
+            return false;
+        }
         info(QStringLiteral("状态：采集列表结束，入库数量：") + QString::number(count), logcolor::blue);
     } catch (const std::exception &e) {
         db.rollback();

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 void put(const QString &path, const QByteArray &data)
@@ -84,6 +87,108 @@ private slots:
         QCOMPARE(file_size(tmp.filePath("k2.jpg")), qint64(-1));
         QCOMPARE(file_size(tmp.filePath("k3.png")), qint64(1));
         files_delete(tmp.filePath("nothing/*.x"));
+    }
+
+    // A copy onto the file itself (under any of its names) is refused and leaves the file whole;
+    // a copy that breaks off leaves the old target and no temporary file behind.
+    void copyNeverHarmsTheTarget_data()
+    {
+        QTest::addColumn<QString>("target"); // how the target is reached
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("same path") << "same" << false;
+        QTest::newRow("same file through a detour") << "detour" << false;
+        QTest::newRow("symbolic link to the source") << "symlink" << false;
+        QTest::newRow("hard link to the source") << "hardlink" << false;
+        QTest::newRow("disk full while writing") << "full" << false;
+        QTest::newRow("another file") << "other" << true;
+    }
+    void copyNeverHarmsTheTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, ok);
+        QTemporaryDir tmp;
+        QDir().mkpath(tmp.filePath("sub"));
+        const QByteArray data(100000, 's');
+        const QString src = tmp.filePath("qx.sdb");
+        put(src, data);
+        QString dst = tmp.filePath("other.sdb");
+        QByteArray before = "old target";
+        if (target == "same") {
+            dst = src;
+            before = data;
+        } else if (target == "detour") {
+            dst = tmp.filePath("sub/../qx.sdb");
+            before = data;
+        } else if (target == "symlink") {
+            dst = tmp.filePath("link.sdb");
+            QVERIFY(QFile::link(src, dst));
+            before = data;
+        } else if (target == "hardlink") {
+            dst = tmp.filePath("hard.sdb");
+            QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()), 0);
+            before = data;
+        } else {
+            put(dst, before);
+        }
+        QString error;
+        bool copied = false;
+        if (target == "full") {
+            // Files of this process may not grow beyond 50000 bytes: the write fails half-way.
+            rlimit old{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = 50000;
+            const auto prev = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            copied = file_copy(src, dst, &error);
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, prev);
+        } else {
+            copied = file_copy(src, dst, &error);
+        }
+        QCOMPARE(copied, ok);
+        QCOMPARE(error.isEmpty(), ok);
+        QFile f(dst);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ok ? data : before);
+        QFile s(src);
+        QVERIFY(s.open(QIODevice::ReadOnly));
+        QCOMPARE(s.readAll(), data);
+        // Nothing else is left in the folders: no temporary file of the copy.
+        QStringList names = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+        names += QDir(tmp.filePath("sub")).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected{"qx.sdb"};
+        if (target != "same" && target != "detour")
+            expected << QFileInfo(dst).fileName();
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+    }
+
+    // Masks know "*" and "?" only: brackets are part of the name.
+    void deleteByMask_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("brackets are literal") << "a[1].jpg" << QStringList{"a1.jpg", "ab.jpg", "a{1}.jpg", "b.png"};
+        QTest::newRow("braces are literal") << "a{1}.jpg" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "b.png"};
+        QTest::newRow("question mark: one character") << "a?.jpg" << QStringList{"a[1].jpg", "a{1}.jpg", "b.png"};
+        QTest::newRow("star with brackets") << "a[*" << QStringList{"a1.jpg", "ab.jpg", "a{1}.jpg", "b.png"};
+        QTest::newRow("case ignored") << "B.PNG" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "a{1}.jpg"};
+        QTest::newRow("every file") << "*" << QStringList{};
+    }
+    void deleteByMask()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QStringList, left);
+        QTemporaryDir tmp;
+        for (const char *n : {"a1.jpg", "a[1].jpg", "ab.jpg", "a{1}.jpg", "b.png"})
+            put(tmp.filePath(n), "x");
+        files_delete(tmp.filePath(mask));
+        QStringList names = QDir(tmp.path()).entryList(QDir::Files);
+        names.sort();
+        left.sort();
+        QCOMPARE(names, left);
     }
 };
 

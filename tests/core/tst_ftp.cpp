@@ -112,15 +112,101 @@ private slots:
         QTest::newRow("400 bytes continue") << 400;
         QTest::newRow("1200 bytes fetched anew") << 1200;
     }
+    // What an earlier attempt of this download left (its partial file) is continued or fetched anew.
     void getResumesOrRefetches()
     {
         QFETCH(int, localsize);
         QByteArray part = peers::file_payload(1000).left(qMin(localsize, 1000));
         part += QByteArray(localsize - part.size(), 'z');
-        QVERIFY(writeFile(dir() + "r.bin", part));
+        QVERIFY(writeFile(dir() + "r.bin._tmp", part));
         QString name = "r.bin";
         QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 0), 1);
         QCOMPARE(readFile(dir() + "r.bin"), peers::file_payload(1000));
+        QVERIFY(!QFile::exists(dir() + "r.bin._tmp"));
+    }
+    // A partial file is really continued: the bytes it holds stay and only the rest is fetched.
+    void getContinuesFromThePartialFile()
+    {
+        QByteArray part = QByteArray(400, 'p');
+        QVERIFY(writeFile(dir() + "c.bin._tmp", part));
+        QString name = "c.bin";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 2), 1);
+        QCOMPARE(readFile(dir() + "c.bin"), part + peers::file_payload(1000).mid(400));
+    }
+
+    // A file the server does not have fails the download and touches no local file, whatever
+    // the same-name mode.
+    void getMissingTouchesNothing_data()
+    {
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<int>("samemod");
+        for (int samemod = 0; samemod <= 2; ++samemod) {
+            QTest::addRow("caller's name, samemod %d", samemod) << 0 << samemod;
+            QTest::addRow("server's name, samemod %d", samemod) << 2 << samemod;
+        }
+    }
+    void getMissingTouchesNothing()
+    {
+        QFETCH(int, nametype);
+        QFETCH(int, samemod);
+        const QByteArray data = "keep me: 27 bytes of data!\n";
+        QVERIFY(writeFile(dir() + "keepme.bin", data));
+        QString name = "keepme.bin";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/keepme.bin"), dir(), nametype, samemod), 0);
+        QCOMPARE(readFile(dir() + "keepme.bin"), data);
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{"keepme.bin"});
+    }
+
+    // A finished file of the same name (another article's "file.bin") is never continued: the
+    // same-name mode decides, and its bytes stay as they are unless samemod 2 replaces them.
+    void getFinishedFileNeverJoined_data()
+    {
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<int>("samemod");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("stored"); // the name given back
+        QTest::addColumn<bool>("replaced");  // file.bin holds the remote file afterwards
+        QTest::newRow("server's name, skip") << 2 << 1 << 2 << "file.bin" << false;
+        QTest::newRow("server's name, rename") << 2 << 0 << 1 << "art7.bin" << false;
+        QTest::newRow("server's name, overwrite") << 2 << 2 << 1 << "file.bin" << true;
+        QTest::newRow("caller's name, skip") << 0 << 1 << 2 << "file.bin" << false;
+    }
+    void getFinishedFileNeverJoined()
+    {
+        QFETCH(int, nametype);
+        QFETCH(int, samemod);
+        QFETCH(int, result);
+        QFETCH(QString, stored);
+        QFETCH(bool, replaced);
+        const QByteArray other(400, 'u');
+        QVERIFY(writeFile(dir() + "file.bin", other));
+        QString name = nametype == 0 ? "file.bin" : "art7";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), nametype, samemod), result);
+        QCOMPARE(name, stored);
+        QCOMPARE(readFile(dir() + "file.bin"), replaced ? peers::file_payload(1000) : other);
+        if (result == 1)
+            QCOMPARE(readFile(dir() + stored), peers::file_payload(1000));
+        QVERIFY(QDir(local.path()).entryList({"*._tmp"}, QDir::Files).isEmpty());
+    }
+
+    // The download's connection is closed when the call ends, and the status bar says so.
+    void getEndsWithTheConnectionClosed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("result");
+        QTest::newRow("stored") << "/pub/data/file.bin" << 1;
+        QTest::newRow("remote file missing") << "/pub/data/missing.bin" << 0;
+        QTest::newRow("remote folder missing") << "/nofolder/file.bin" << 0;
+    }
+    void getEndsWithTheConnectionClosed()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, result);
+        net_status(QString());
+        QString name = "s";
+        QCOMPARE(FtpGetFile(name, addr(ftp, path), dir(), 0, 2), result);
+        QCOMPARE(net_laststatus(), QString("连接已关闭"));
+        QCOMPARE(net_lastprogress(), 0);
     }
     void getIdenticalSkipped()
     {

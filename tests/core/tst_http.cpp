@@ -514,6 +514,30 @@ private slots:
         QCOMPARE(readFile(folder() + "f5._tmp"), QByteArray()); // no error page kept for a resume
         QFile::remove(folder() + "f5._tmp");
     }
+    // An error answer leaves no file behind; what an earlier attempt left stays for a resume.
+    void downloadErrorStatusLeavesNothing_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("partial"); // bytes an earlier attempt left
+        QTest::newRow("400") << 400 << 0;
+        QTest::newRow("404") << 404 << 0;
+        QTest::newRow("500") << 500 << 0;
+        QTest::newRow("503 after a partial attempt") << 503 << 300;
+    }
+    void downloadErrorStatusLeavesNothing()
+    {
+        QFETCH(int, code);
+        QFETCH(int, partial);
+        if (partial)
+            QVERIFY(writeFile(folder() + "e1._tmp", peers::file_payload(partial)));
+        QString name = "e1";
+        QCOMPARE(download("/status?code=" + QString::number(code), name), 1);
+        QVERIFY(!QFile::exists(folder() + "e1"));
+        QCOMPARE(QFile::exists(folder() + "e1._tmp"), partial > 0);
+        if (partial)
+            QCOMPARE(readFile(folder() + "e1._tmp"), peers::file_payload(partial));
+        QFile::remove(folder() + "e1._tmp");
+    }
     void downloadCutKeepsPartForResume()
     {
         QString name = "f6";

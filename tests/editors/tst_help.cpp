@@ -1,5 +1,10 @@
 // The editors' help window: docked beside its editor, both kept on the screen; one window reused.
+#include "core/ui/wingeom.h"
 #include "editors/help.h"
+#include "editors/win_info.h"
+#include "editors/win_regextool.h"
+#include <QWindow>
+#include <memory>
 #include <QLabel>
 #include <QScreen>
 #include <QTextEdit>
@@ -60,6 +65,68 @@ private slots:
                 QVERIFY(after.left() < before.left());
             }
         }
+    }
+
+    // The one placement routine of the tool windows: edges within 50 pixels of the work
+    // area's edges are pulled onto them.
+    void snapsToScreenEdges_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("placed");
+        const QRect area(0, 0, 1000, 800);
+        QTest::newRow("far from every edge") << QRect(300, 300, 200, 100) << QPoint(300, 300);
+        QTest::newRow("49 from the left") << QRect(49, 300, 200, 100) << QPoint(0, 300);
+        QTest::newRow("50 from the left stays") << QRect(50, 300, 200, 100) << QPoint(50, 300);
+        QTest::newRow("beyond the left edge") << QRect(-30, 300, 200, 100) << QPoint(0, 300);
+        QTest::newRow("near the right edge") << QRect(770, 300, 200, 100) << QPoint(800, 300);
+        QTest::newRow("near the top") << QRect(300, 20, 200, 100) << QPoint(300, 0);
+        QTest::newRow("near the bottom") << QRect(300, 680, 200, 100) << QPoint(300, 700);
+        QTest::newRow("into a corner") << QRect(810, 690, 200, 100) << QPoint(800, 700);
+    }
+    void snapsToScreenEdges()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, placed);
+        QCOMPARE(snap_to_edges(frame, QRect(0, 0, 1000, 800)), placed);
+    }
+
+    // Dragged near the screen's left edge (a move the window system reports), the help window
+    // lands on it; a test log window and the regex tool do the same.
+    void toolWindowsSnapWhenDragged_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("help") << "help";
+        QTest::newRow("regex tool") << "regex";
+        QTest::newRow("test log") << "log";
+    }
+    void toolWindowsSnapWhenDragged()
+    {
+        QFETCH(QString, window);
+        QWidget *w = nullptr;
+        QWidget editor;
+        editor.setGeometry(100, 100, 300, 300);
+        std::unique_ptr<QWidget> own;
+        if (window == "help") {
+            showhelpwin("一", "甲", &editor);
+            w = helpwindow();
+        } else if (window == "regex") {
+            own.reset(new TFrm_test(nullptr));
+            w = own.get();
+        } else {
+            own.reset(new TFrm_info(nullptr));
+            w = own.get();
+        }
+        if (own)
+            own->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QRect work = w->screen()->availableGeometry();
+        w->windowHandle()->setFramePosition(QPoint(work.left() + 30, work.top() + 120));
+        QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(work.left(), work.top() + 120));
+        w->windowHandle()->setFramePosition(QPoint(work.left() + 60, work.top() + 120));
+        QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(work.left() + 60, work.top() + 120));
+        if (window == "help")
+            closehelpwin();
     }
 
     void secondHelpReusesWindow()

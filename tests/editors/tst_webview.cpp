@@ -107,6 +107,31 @@ private slots:
         QCOMPARE(cookies, ok ? shown : QString("old=1"));
     }
 
+    // Without a compatibility mode to switch the IE buttons are off and say why; the window
+    // opens centred on the window that opened it.
+    void ieModesAndPlacement_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::newRow("owner at the corner") << QRect(0, 0, 700, 500);
+        QTest::newRow("owner off centre") << QRect(300, 200, 500, 300);
+    }
+    void ieModesAndPlacement()
+    {
+        QFETCH(QRect, owner);
+        QWidget opener;
+        opener.setGeometry(owner);
+        webviewurl.clear();
+        TFrm_webview w(&opener);
+        for (QPushButton *b : {w.btn_ie9, w.btn_ie10, w.btn_ie11}) {
+            QVERIFY(!b->isEnabled());
+            QCOMPARE(b->toolTip(), QString("本系统的浏览器没有IE兼容模式，无需切换"));
+        }
+        QVERIFY(!ie_emulation_available());
+        QVERIFY(!ie_emulation(11001));
+        QVERIFY(qAbs(w.geometry().center().x() - opener.frameGeometry().center().x()) <= 1);
+        QVERIFY(qAbs(w.geometry().center().y() - opener.frameGeometry().center().y()) <= 1);
+    }
+
     // Navigating empties the cookie view and keeps "获取cookies" off until the page is there.
     void navigationResetsCookies()
     {

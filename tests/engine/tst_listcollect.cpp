@@ -228,6 +228,54 @@ private slots:
         QCOMPARE(stored, url("/r/b<%s=noloop,1,9,1,2%>.html") + "\r\n" + url("/r/a<%s=noloop,1,9,1,3%>.html") + "\r\n");
     }
 
+    // Another program holds the article database: the list run waits for it once, reports the
+    // failure once as a database failure, keeps nothing, and the next run stores every entry.
+    void lockedDatabaseFailsOnce_data()
+    {
+        QTest::addColumn<QStringList>("lock");
+        QTest::addColumn<int>("chkmode");
+        QTest::newRow("exclusive lock, link test") << QStringList{"BEGIN EXCLUSIVE"} << 0;
+        QTest::newRow("pending write, no test")
+            << QStringList{"BEGIN IMMEDIATE", "insert into list(planid,title,link) values (9,'x','y')"} << 3;
+    }
+    void lockedDatabaseFailsOnce()
+    {
+        QFETCH(QStringList, lock);
+        QFETCH(int, chkmode);
+        web.setPage("/k/list.html", page(listpage({{"1.html", "一"}, {"2.html", "二"}, {"3.html", "三"},
+                                                    {"4.html", "四"}, {"5.html", "五"}})));
+        QVERIFY(fx.addrule(1, url("/k/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, chkmode));
+        auto w = fx.window();
+        const QString other = "another-program";
+        QVERIFY(sql::open(other, fx.tmp->filePath("data.sdb")));
+        for (const QString &st : lock)
+            QVERIFY(sql::exec(sql::db(other), st));
+        curplanid = "3";
+        fx.sink.lines.clear();
+        QElapsedTimer t;
+        t.start();
+        w->workcjlist();
+        const qint64 took = t.elapsed();
+        QVERIFY(sql::exec(sql::db(other), "ROLLBACK"));
+        sql::close(other);
+        const QStringList lines = fx.sink.info();
+        QCOMPARE(lines.count("错误：数据连接异常，无法更新列表"), 1);
+        QVERIFY(fx.sink.has("错误：数据连接异常，无法更新列表", logcolor::red));
+        for (const QString &l : lines) {
+            QVERIFY2(!l.startsWith("警告："), qPrintable(l));
+            QVERIFY2(!l.contains("入库数量"), qPrintable(l));
+        }
+        // One wait for the lock (and one for the grid's query), not one per entry.
+        QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+        QCOMPARE(WorkFixture::column("id").size(), 0);
+
+        fx.sink.lines.clear();
+        w->workcjlist();
+        QVERIFY2(fx.sink.has("状态：采集列表结束，入库数量：5", logcolor::blue), qPrintable(fx.sink.info().join('\n')));
+        QCOMPARE(WorkFixture::column("id").size(), 5);
+    }
+
     void duplicateTests_data()
     {
         QTest::addColumn<int>("chkmode");

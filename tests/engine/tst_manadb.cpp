@@ -139,6 +139,44 @@ private slots:
         QCOMPARE(rdatabase.delaytime, 30);
     }
 
+    // The configuration in use chosen as backup target, backup file or import: refused with a
+    // message, and qx.sdb keeps every byte.
+    void liveConfigurationIsNeverCopiedOntoItself_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chosen");
+        for (const char *action : {"backup", "restore", "import"}) {
+            QTest::addRow("%s, qx.sdb itself", action) << action << "itself";
+            QTest::addRow("%s, a link to qx.sdb", action) << action << "link";
+        }
+    }
+    void liveConfigurationIsNeverCopiedOntoItself()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, chosen);
+        QString file = sdb();
+        if (chosen == "link") {
+            file = tmp->filePath("qxbakup.sdb");
+            QVERIFY(QFile::link(sdb(), file));
+        }
+        sql::close(TDM::base_connection());
+        const QByteArray before = testsupport::read_file(sdb());
+        QVERIFY(before.size() > 1000);
+        QVERIFY(db_openbase());
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] {
+            ok = action == "backup" ? w.backup(file) : action == "restore" ? w.restore(file) : w.importqx3(file);
+        });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("所选文件就是正在使用的配置数据库qx.sdb，请选择其他文件！"), qPrintable(out));
+        QVERIFY(!out.contains("完成！"));
+        QVERIFY(DM->FConnbase().isOpen());
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        sql::close(TDM::base_connection());
+        QCOMPARE(testsupport::read_file(sdb()), before);
+    }
+
     void restoreRefusesWhatIsNoCurrentBackup_data()
     {
         QTest::addColumn<QString>("kind");

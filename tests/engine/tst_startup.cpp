@@ -87,34 +87,53 @@ private slots:
         QTest::newRow("qx.sdb missing") << "qx.sdb" << -1 << "\"qx.sdb\"文件丢失或无效";
         QTest::newRow("data.sdb of 10 bytes") << "data.sdb" << 10 << "\"data.sdb\"文件丢失或无效";
         QTest::newRow("qxmain.sql missing") << "qxmain.sql" << -1 << "\"qxmain.sql\"文件丢失";
-        QTest::newRow("qx.sdb not a database") << "qx.sdb" << 4096 << "升级数据失败，请恢复数据库文件qx.sdb的备份重新运行";
+        // A file of the right size that is no database (or a damaged one) fails the connection test.
+        QTest::newRow("qx.sdb not a database") << "qx.sdb" << 4096 << "数据库连接失败，无法启动";
+        QTest::newRow("data.sdb not a database") << "data.sdb" << 4096 << "无法连接文章数据库！";
+        QTest::newRow("qx.sdb with a damaged header") << "qx.sdb" << -2 << "数据库连接失败，无法启动";
+        QTest::newRow("data.sdb with a damaged header") << "data.sdb" << -2 << "无法连接文章数据库！";
     }
     void selfTest()
     {
         QFETCH(QString, file);
-        QFETCH(int, size);
+        QFETCH(int, size); // -2: the file's page size and counters overwritten
         QFETCH(QString, message);
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
-        QFile::remove(dir.filePath(file));
-        if (size >= 0)
-            QVERIFY(testsupport::write_file(dir.filePath(file), QByteArray(size, 'x')));
-        const QString err = runToEnd(dir.path());
+        if (size == -2) {
+            QFile f(dir.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(16));
+            QCOMPARE(f.write(QByteArray(84, '\xff')), qint64(84));
+        } else {
+            QFile::remove(dir.filePath(file));
+            if (size >= 0)
+                QVERIFY(testsupport::write_file(dir.filePath(file), QByteArray(size, 'x')));
+        }
+        int code = -1;
+        const QString err = runToEnd(dir.path(), &code);
         QVERIFY2(err.contains(message), qPrintable(err));
+        QCOMPARE(code, 0);
+        if (file.endsWith(".sdb") && size != 999 && size != 10 && size != -1)
+            QVERIFY2(!err.contains("升级数据失败"), qPrintable(err));
     }
 
     // The launcher's panel tells where the start stopped.
     void launcherStatus_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("size");   // -1: remove the file, 0: leave it
+        QTest::addColumn<int>("size");   // -1: remove the file, 0: leave it, -3: not upgradable
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("status");
         QTest::newRow("fresh folder") << "" << 0 << true << "Wordharvest 正在初始化......";
         QTest::newRow("small configuration database") << "qx.sdb" << 999 << false << "缺少数据库文件，Wordharvest启动失败";
         QTest::newRow("no article database") << "data.sdb" << -1 << false << "缺少数据库文件，Wordharvest启动失败";
         QTest::newRow("no schema script") << "qxmain.sql" << -1 << false << "缺少文件，Wordharvest启动失败";
-        QTest::newRow("failed version check") << "qx.sdb" << 4096 << false << "Wordharvest 正在初始化......";
+        QTest::newRow("configuration database that is no database")
+            << "qx.sdb" << 4096 << false << "Wordharvest数据库连接失败，无法启动";
+        QTest::newRow("article database that is no database")
+            << "data.sdb" << 4096 << false << "Wordharvest数据库连接失败，无法启动";
+        QTest::newRow("failed version check") << "qx.sdb" << -3 << false << "Wordharvest 正在初始化......";
     }
     void launcherStatus()
     {
@@ -124,7 +143,11 @@ private slots:
         QFETCH(QString, status);
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
-        if (size != 0) {
+        if (size == -3) {
+            // An old table with a column that the current schema lacks cannot be upgraded.
+            QVERIFY(testsupport::sql_on_file(dir.filePath(file), olderDatabase("3.0.9") + QStringList{
+                                                                     "alter table glist add column stale text"}));
+        } else if (size != 0) {
             QFile::remove(dir.filePath(file));
             if (size > 0)
                 QVERIFY(testsupport::write_file(dir.filePath(file), QByteArray(size, 'x')));
@@ -141,10 +164,20 @@ private slots:
 
     void thousandBytesPassTheSizeTest()
     {
-        // An article database of exactly 1000 bytes passes the size test; the program starts.
+        // An article database of exactly 1000 bytes passes the size test; the program starts.  (A
+        // database of one 512-byte page with 488 bytes after it: SQLite reads the page count from
+        // its header.)
         QTemporaryDir dir;
         QVERIFY(testsupport::copy_program_folder(dir.path()));
-        QVERIFY(testsupport::write_file(dir.filePath("data.sdb"), QByteArray(1000, '\0')));
+        const QString data = dir.filePath("data.sdb");
+        QFile::remove(data);
+        QVERIFY(testsupport::sql_on_file(data, {"pragma page_size=512", "pragma user_version=1"}));
+        QFile f(data);
+        QCOMPARE(f.size(), qint64(512));
+        QVERIFY(f.open(QIODevice::Append));
+        QCOMPARE(f.write(QByteArray(488, '\0')), qint64(488));
+        f.close();
+        QCOMPARE(QFileInfo(data).size(), qint64(1000));
         QProcess p;
         p.start(program(dir.path()), {});
         QVERIFY(p.waitForStarted());
@@ -153,7 +186,7 @@ private slots:
         QCOMPARE(p.state(), QProcess::Running);
         stop(p);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(!err.contains("文件丢失或无效"), qPrintable(err));
+        QVERIFY2(!err.contains("文件丢失或无效") && !err.contains("无法连接文章数据库"), qPrintable(err));
     }
 
     // The configuration database of an older program: rows in all six tables, and a

@@ -1,0 +1,341 @@
+// Every window of the main menu in the real program: opened through its menu entry over an
+// empty and over a seeded database, its named controls present, every reachable enabled
+// button and menu entry pressed (message boxes answered by themselves, windows that open on
+// top closed again), with no crash, no hanging modal loop and the window still answering.
+// And a termination request while a modal editor is open ends the program.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/appclose.h"
+#include "editors/editors.h"
+#include "editors/pz_cj.h"
+#include "engine/windows.h"
+#include "engine/work.h"
+#include "platform/termsignal.h"
+#include "support/testsupport.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+
+namespace {
+// The seeded database: a group and a rule of each kind, a plan using them, articles.
+const QStringList kSeed = {
+    "insert into glist(g_id,g_name,g_type) values (1,'新闻','cj'),(2,'中间','key'),(3,'发布','post'),(4,'方案','plan')",
+    "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,urlattr,userparaname,userpararule,pagesname,pagesitem,"
+    "zhengliname,zhengliitem,URLlogin,configs) values (1,'采集',1,'http://127.0.0.1:1/list.html',"
+    "'<a href=\"<%fileid%>\"><%title%></a>','href','标题\r\n正文\r\n缩略图\r\n文章网址\r\n作者',"
+    "'<@正文@><div><%content%></div><@/正文@>','文章页','<@文章页@>标题\r\n正文<@/文章页@>',"
+    "'去广告','<@去广告@><%~%>广告<%=%><%~%><@/去广告@>','http://127.0.0.1:1/login',"
+    "'{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\",\\\"fx\\\":\\\"<%fileid%>\\\"}]\"}')",
+    "insert into rule_key(id,name,g_id) values (1,'中间',2)",
+    "insert into rule_post(id,name,g_id,URLpost,ptitle) values (1,'发布',3,'http://127.0.0.1:1/post','title')",
+    "insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values (1,'方案一',4,1,1,1)",
+};
+const QStringList kSeedData = {
+    "insert into list(planid,title,link,postflag,actionflag) values (1,'甲','http://127.0.0.1:1/a',0,0),"
+    "(1,'乙','http://127.0.0.1:1/b',1,1)",
+};
+
+// The controls the specification names, by window (menu handler name).
+QHash<QString, QStringList> named()
+{
+    QStringList cj = {
+        "T_cj", "btn_addcj", "Btn_ok", "Btn_cancel", "Btn_do", "btn_testtool", "charset", "usercodepage",
+        "Compresspage", "RzDBCheckBox1", "isurlencode", "RzDBCheckBox2", "RzDBCheckBox3", "listnorefer",
+        "cbcontainheader", "accessdelay", "DBlen_t", "lentl", "dbgetnum", "dbgetall", "dbsort", "urlattr", "ljxzlw",
+        "DBMUrllist", "DBRLlist", "DBMemo4", "dbedit4", "TB2", "TB2_1", "TB3", "TB3_1", "TB4", "TB4_1", "Llistpages",
+        "btn_listpageadd", "btn_listpagedel", "Mlistname", "Mlistnum", "MRange", "Mlistfx", "Mlisturl", "btn_MRange",
+        "btn_TestMrange", "btn_listfx", "btn_TestMlistfx", "btn_listurl", "btn_TestMlisturl", "btn_listpagesave",
+        "userparalist", "btn_paraadd", "btn_paradel", "btn_parasave", "itemname", "itemrule", "TB5", "TB5_1", "itemglz",
+        "itemhzl", "btn_tozl", "btn_tohzl", "itemglobal", "itemfake", "itemissp", "itemtrim", "itemnull", "itemdecode",
+        "itemlen", "itempy", "itemdown", "itemreferer", "itemisurl", "itemextname", "itemsplitcode", "Lpages",
+        "pagesname", "Lpageitems", "Litems", "pagesrule", "pagesurl", "btn_pagesadd", "btn_pagesdel", "btn_pages2L",
+        "btn_pages2R", "btn_pagessave", "TB11", "TB11_1", "TB12", "TB12_1", "subpageflag2", "spfrompage", "subpageRL2",
+        "TB6", "TB6_1", "subpagestart", "subpageend", "subpagestep", "subpageurl2", "TB7", "TB7_1", "subpagecode",
+        "subpageendcode", "subpageflag", "spfrompage2", "RzDBNumericEdit1", "DBMRLpage", "TB8", "TB8_1",
+        "DBMRLpageurl", "TB9", "TB9_1", "dbeURLpage", "TB10", "TB10_1", "DBdown", "DBfiletype", "DBfiledownurl",
+        "filedownsign", "Lzlnames", "zlname", "zlitems", "btn_zlitemadd", "btn_zlitemdel", "btn_zlitemup",
+        "btn_zlitemdown", "btn_zlsave", "btn_zladd", "btn_zldel", "btn_zlcopy", "btn_zlin", "btn_zlout", "TB13",
+        "TB13_1", "DBURLlogin", "btn_login", "lgcookies", "cbsyncookies", "useragents", "cjconfig", "Image1", "Image2",
+        "Image3", "Image4", "Image5", "Image6", "Image7", "Image8", "Image10", "Image14", "Image19", "imgbtn_listurl",
+        "Imgbtn_Mlistfx", "Imgbtn_Mrange", "Imgbtn_Mlisturl", "PM_Tcj", "AddI", "CopyI", "AddG", "Expand",
+        "Collapse", "Rename", "Del", "rulei", "ruleo"};
+    for (int i = 1; i <= 17; ++i)
+        cj << QStringLiteral("zl_%1").arg(i);
+    return {
+        {"N1", cj},
+        {"N2", {"T_key", "btn_addmg", "Btn_ok", "Btn_cancel", "Btn_do", "Synword", "ImgView", "Alphabar",
+                "CBimgwzrandom", "DBimgmark", "DBimgmarkfilename", "btn_imgpath", "Image1", "Image2", "Image3",
+                "Image4", "Image5", "Image6"}},
+        {"N3", {"T_post"}},
+        {"N4", {}},
+        {"N12", {"btn_ok", "btn_cancel"}},
+        {"N19", {"btn_backup", "btn_restore"}},
+        {"N18", {"btn_importqx2", "btn_importqx3"}},
+        {"N15", {"Epwd1", "Epwd2"}},
+    };
+}
+
+// Buttons that end the window (pressed last, by the test itself) or leave the machine.
+bool ends_window(const QAbstractButton *b)
+{
+    static const QStringList names = {"Btn_ok", "Btn_cancel", "btn_ok", "btn_cancel", "btn_close", "Btn_close"};
+    static const QStringList captions = {"确定", "取消", "关闭", "退出", "OK", "Cancel"};
+    return names.contains(b->objectName()) || captions.contains(b->text().remove('&'));
+}
+} // namespace
+
+class TstAllWindows : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    QTimer closer;
+    QPointer<QWidget> explored;
+    QList<QPointer<QWidget>> known;
+    int pressed = 0;
+
+    void run(const QSqlDatabase &d, const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(d, s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    // Whatever opens on top of the window under test is closed again at once, the topmost
+    // first, so that no modal loop waits for a user.
+    void closeOthers()
+    {
+        for (int i = 0; i < 8; ++i) {
+            QPointer<QWidget> m = QApplication::activeModalWidget();
+            if (!m || m == explored)
+                break;
+            m->close();
+            if (m && m->isVisible())
+                m->hide();
+        }
+        if (QWidget *p = QApplication::activePopupWidget())
+            p->close();
+    }
+    void closeNewTopLevels()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w == explored || qobject_cast<TFrm_work *>(w))
+                continue;
+            bool old = false;
+            for (const auto &k : known)
+                old |= k == w;
+            if (!old)
+                w->close();
+        }
+    }
+    // Presses every enabled button of the window that a user can reach, tab by tab, and
+    // triggers every entry of its own popup menus.
+    void pressAll(QWidget *w, const QString &label)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        auto pressVisible = [&] {
+            const QList<QAbstractButton *> buttons = w->findChildren<QAbstractButton *>();
+            for (const QPointer<QAbstractButton> b : buttons) {
+                if (!b || !explored || !b->isEnabled() || !b->isVisibleTo(w) || ends_window(b))
+                    continue;
+                if (qobject_cast<QTabBar *>(b->parentWidget()))
+                    continue;
+                b->click();
+                ++pressed;
+                QCoreApplication::processEvents();
+                QVERIFY2(explored, qPrintable(label + ": gone after " + (b ? b->objectName() : QString())));
+                QVERIFY2(clock.elapsed() < 120000, qPrintable(label + ": too slow"));
+            }
+        };
+        QList<QTabWidget *> tabs = w->findChildren<QTabWidget *>();
+        if (tabs.isEmpty()) {
+            pressVisible();
+        } else {
+            for (const QPointer<QTabWidget> t : tabs) {
+                for (int i = 0; t && explored && i < t->count(); ++i) {
+                    t->setCurrentIndex(i);
+                    QCoreApplication::processEvents();
+                    pressVisible();
+                }
+            }
+        }
+        for (const QPointer<QMenu> m : w->findChildren<QMenu *>()) {
+            if (!m)
+                continue;
+            for (const QPointer<QAction> a : m->actions()) {
+                if (!a || !explored || !a->isEnabled() || a->isSeparator() || a->menu())
+                    continue;
+                a->trigger();
+                ++pressed;
+                QCoreApplication::processEvents();
+                QVERIFY2(explored, qPrintable(label + ": gone after " + (a ? a->text() : QString())));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        new TDM(this);
+        engine_windows_init();
+        editors_init();
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [this] { closeOthers(); });
+    }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        automode = workflag = stopflag = editoropen = false;
+    }
+    void cleanup()
+    {
+        closer.stop();
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
+
+    void everyWindowOfTheMenu_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<QString>("entry");
+        for (bool seeded : {false, true})
+            for (const char *entry : {"N12", "N4", "N1", "N2", "N3", "N71", "N72", "N18", "N19", "N15", "QX2"})
+                QTest::addRow("%s %s", seeded ? "seeded" : "empty", entry) << seeded << QString(entry);
+    }
+    void everyWindowOfTheMenu()
+    {
+        QFETCH(bool, seeded);
+        QFETCH(QString, entry);
+        if (seeded) {
+            run(DM->FConnbase(), kSeed);
+            run(DM->FconnData(), kSeedData);
+        }
+        std::unique_ptr<TFrm_work> main(new TFrm_work(nullptr, {"wordharvest"}));
+        known.clear();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                known << w;
+        QAction *action = main->findChild<QAction *>(entry);
+        QVERIFY2(action, qPrintable(entry));
+        QVERIFY2(action->isEnabled(), qPrintable(entry));
+        const QStringList names = named().value(entry);
+        bool explored_ok = false, started = false;
+        QStringList missing;
+        pressed = 0;
+        // The window is looked for once it shows (its making may pump events before it does).
+        QTimer finder;
+        finder.setInterval(50);
+        connect(&finder, &QTimer::timeout, this, [&] {
+            if (started)
+                return;
+            explored = QApplication::activeModalWidget();
+            if (!explored) {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    bool old = false;
+                    for (const auto &k : known)
+                        old |= k == w;
+                    if (w->isVisible() && !old && w != main.get())
+                        explored = w;
+                }
+            }
+            if (!explored)
+                return;
+            started = true;
+            finder.stop();
+            known << explored;
+            for (const QString &n : names)
+                if (!explored->findChild<QObject *>(n))
+                    missing << n;
+            closer.start();
+            pressAll(explored, entry);
+            closer.stop();
+            closeNewTopLevels();
+            QVERIFY2(explored, qPrintable(entry + ": gone"));
+            // Still answering: it closes as a user closes it, by its 取消 or 关闭 (else 确定).
+            QAbstractButton *end = nullptr;
+            for (QAbstractButton *b : explored->findChildren<QAbstractButton *>())
+                if (b->isEnabled() && b->isVisibleTo(explored) && ends_window(b)
+                    && (!end || b->text().contains("取消") || b->text().contains("关闭")))
+                    end = b;
+            if (end) {
+                closer.start();
+                end->click();
+                ++pressed;
+                QCoreApplication::processEvents();
+                closer.stop();
+            }
+            if (explored && explored->isVisible())
+                explored->close();
+            if (explored && explored->isVisible())
+                explored->hide();
+            explored_ok = true;
+        });
+        finder.start();
+        action->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(started, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(explored_ok, 120000);
+        qInfo("%s: %d buttons and menu entries pressed", qPrintable(entry), pressed);
+        QVERIFY(pressed > 0);
+        QTRY_VERIFY(!explored || !explored->isVisible());
+        closeNewTopLevels();
+        QVERIFY2(missing.isEmpty(), qPrintable(entry + " lacks " + missing.join(", ")));
+        main->close();
+    }
+
+    // A termination request while the collection rule editor is open (modal, with a field
+    // that refuses the close) ends the editor's loop and closes the main window.
+    void terminationEndsAnOpenEditor()
+    {
+        run(DM->FConnbase(), kSeed);
+        QPointer<TFrm_work> main = new TFrm_work(nullptr, {"wordharvest"});
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+        on_termination([main] { close_for_termination(main); });
+        bool opened = false, returned = false, refused = false;
+        QTimer finder;
+        finder.setInterval(50);
+        connect(&finder, &QTimer::timeout, this, [&] {
+            auto *editor = qobject_cast<TFrm_pz_cj *>(QApplication::activeModalWidget());
+            if (!editor || opened)
+                return;
+            opened = true;
+            finder.stop();
+            // A fault that keeps the editor from closing by its own buttons.
+            editor->PageControl1->setCurrentIndex(3);
+            editor->pagesname->clear();
+            editor->Cj_End();
+            refused = !editor->saveok();
+            ::raise(SIGTERM);
+        });
+        finder.start();
+        main->findChild<QAction *>("N1")->trigger();
+        returned = true;
+        QVERIFY(opened);
+        QVERIFY(refused);
+        QVERIFY(returned);
+        QTRY_VERIFY(!main);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(TstAllWindows)
+#include "tst_allwindows.moc"

@@ -1,0 +1,43 @@
+// URL helpers: cleaning, resolving, normalising, link fixing and percent coding.
+#include "core/url.h"
+#include "fuzzinput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const int pages[] = {0, 936, 950, 65001, 1252, 54936, 932, 1200};
+    const FuzzInput in(data, size);
+    const QString url = in.text(0), link = in.text(1), page = in.text(2);
+    const int cp = pages[in.selector() % 8];
+
+    const QString clean = url_clean(url);
+    const qsizetype line = url.indexOf(QLatin1Char('\n'));
+    (void)line;
+    (void)url_scheme(url);
+    (void)url_schemecolon(url);
+    (void)url_root(url);
+    (void)url_dir(url);
+    (void)url_resolve(url, link);
+    const QString normal = url_normalize(url);
+    FUZZ_CHECK(normal.size() <= url.size());
+    FUZZ_CHECK(url_nofragment(url).size() <= url.size());
+    (void)url_ext(url);
+    (void)url_name(url);
+    (void)url_encode(url, cp);
+    bool ok = false;
+    (void)form_encode(url, cp, &ok);
+    (void)url_encode_ansi(url);
+    (void)url_decodecs(url, cp);
+    (void)url_decodecp(url, cp);
+    (void)query_encode(url, cp);
+    (void)url_reencode(url, cp);
+    // A text encoded in UTF-8 decodes to itself.
+    FUZZ_CHECK(url_decodecs(url_encode(url, 65001), 65001) == url || url.contains(QChar(0xFFFD)));
+
+    QString links = page;
+    (void)urls_absolute(url, link, links);
+    QString html = page;
+    static const char *const attrs[] = {"href|src", "href", "src", "(href|src"};
+    (void)links_fix(url, html, QString::fromLatin1(attrs[(in.selector() >> 3) % 4]), link);
+    (void)clean;
+    return 0;
+}
