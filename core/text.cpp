@@ -274,3 +274,24 @@ int chinese_compare(const QString &a, const QString &b)
     static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     return collator.compare(a, b);
 }
+
+qsizetype char_count(const QString &text)
+{
+    qsizetype n = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i, ++n)
+        if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
+            ++i;
+    return n;
+}
+
+QString char_left(const QString &text, qsizetype n)
+{
+    if (n <= 0)
+        return QString();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (qsizetype k = 0; k < n && i < size; ++k)
+        i += text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}

@@ -59,6 +59,11 @@ bool in_tag(const QString &text, int position);
 // Sort comparison: negative when a comes first.  The entry in which "file" (with its double
 // quotes) stands further to the right comes first; an entry without it counts position 0.
 int sort_byfile(const QString &a, const QString &b);
+// Lengths and cuts in characters, not UTF-16 code units: a character beyond the BMP (a
+// surrogate pair, say an emoji) counts once and is never split.
+qsizetype char_count(const QString &text);
+// The first n characters (all of them when n is not below the count; none when n <= 0).
+QString char_left(const QString &text, qsizetype n);
 // Names in the Chinese order (common characters by pinyin, ICU's collation for zh_CN):
 // negative when a comes first.
 int chinese_compare(const QString &a, const QString &b);

@@ -329,6 +329,8 @@ private:
     bool m_initok = false;
     bool m_closed = false;
     bool m_saveok = true;
+    // Why the last data item save was refused: told again when the window cannot close.
+    QString m_savewhy;
     bool m_listreset = false;
     bool m_coding = false;
 };

@@ -406,6 +406,7 @@ void TFrm_pz_cj::subpage_init()
 void TFrm_pz_cj::Cj_End()
 {
     m_saveok = true;
+    m_savewhy.clear();
     if (!m_rule.current())
         return;
     // The field checks first, the collection page being edited fifth: a rule with several
@@ -506,8 +507,11 @@ bool TFrm_pz_cj::FormClose()
     QTreeWidgetItem *n = T_cj->currentItem();
     if (n && !node_isgroup(n))
         rdatabase.reccj = node_data(n).id.toInt();
-    if (!m_saveok)
+    if (!m_saveok) {
+        // The window stays open until the refused check passes: say which one.
+        msgbox(m_savewhy.isEmpty() ? QStringLiteral("规则设置有误，请按提示修改后再关闭") : m_savewhy);
         return false;
+    }
     m_closed = true;
     if (m_rule.current())
         m_rule.refresh();
@@ -600,6 +604,7 @@ bool TFrm_pz_cj::urlattrExit()
     if (!m_rule.current())
         return true;
     m_saveok = true;
+    m_savewhy.clear();
     bool ok = true;
     if (trim32(urlattr->toPlainText()).isEmpty()) {
         fail(tab_of(PageControl1, urlattr), urlattr, QStringLiteral("HTMl网址标记属性名需要至少一个"));
@@ -626,6 +631,7 @@ bool TFrm_pz_cj::filedownsignExit()
     if (!m_rule.current())
         return true;
     m_saveok = true;
+    m_savewhy.clear();
     if (DBdown->isChecked() && trim32(filedownsign->toPlainText()).isEmpty()) {
         fail(tab_of(PageControl1, filedownsign), filedownsign, QStringLiteral("启用下载时，HTMl文件标记属性名需要至少一个"));
         tidyLines(filedownsign);

@@ -306,7 +306,7 @@ void TFrm_pz_cj::itemExit(QObject *o)
         auto *m = static_cast<QPlainTextEdit *>(o);
         const TPosMsg p = template_check(m->toPlainText(), 0);
         if (p.X > 0) {
-            msgbox(QStringLiteral("规则标记使用错误，请修改") + p.Msg);
+            msgbox(QStringLiteral("规则标记使用错误，请修改"));
             select_fault(m, p);
         }
         return;
@@ -572,12 +572,12 @@ void TFrm_pz_cj::userparasave()
     const QString name = itemname->text().trimmed();
     itemname->setText(name);
     if (name.isEmpty()) {
-        msgbox(QStringLiteral("采集项名称不能为空"));
+        msgbox(m_savewhy = QStringLiteral("采集项名称不能为空"));
         m_saveok = false;
         return;
     }
     if (rowof(userparalist, name, userparalist->row(row)) >= 0) {
-        msgbox(QStringLiteral("采集项名称重复，请修改"));
+        msgbox(m_savewhy = QStringLiteral("采集项名称重复，请修改"));
         m_saveok = false;
         return;
     }
@@ -593,7 +593,7 @@ void TFrm_pz_cj::userparasave()
     const QString rule = crlf(itemrule->toPlainText());
     const TPosMsg p = template_check(rule, 0);
     if (p.X > 0) {
-        msgbox(QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);
+        msgbox(m_savewhy = QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);
         select_fault(itemrule, TPosMsg{int(lf(rule.left(p.X - 1)).size()) + 1, p.Y, p.Msg});
         m_saveok = false;
         return;
@@ -616,7 +616,7 @@ void TFrm_pz_cj::userparasave()
     for (const QString &line : text_lines(items))
         if (line.trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return;
-    msgbox(QStringLiteral("“") + name + QStringLiteral("”尚未关联采集页，请前往设置"));
+    msgbox(m_savewhy = QStringLiteral("“") + name + QStringLiteral("”尚未关联采集页，请前往设置"));
     PageControl1->setCurrentIndex(3);
     const QList<QListWidgetItem *> hits = Litems->findItems(name, Qt::MatchFixedString);
     if (!hits.isEmpty())

@@ -136,6 +136,7 @@ void TFrm_pz_cj::deletenode()
     if (isrule && m_rule.id() == id) {
         m_rule.cancel();
         m_saveok = true;
+        m_savewhy.clear();
     }
     const bool ready = m_ready;
     m_ready = false;

@@ -7,6 +7,7 @@
 #include "core/url.h"
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 
 namespace {
 
@@ -50,6 +51,12 @@ int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remot
 // The complete partial file takes the place of the target.
 bool put_in_place(const QString &part, const QString &target)
 {
+    // A rename replaces an existing target in one step, so there is never a moment without it.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), ec);
+    if (!ec)
+        return true;
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return false;
     if (QFile::rename(part, target))

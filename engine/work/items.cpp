@@ -86,7 +86,7 @@ void finish_value(const TRDataFile &file, const TRParaItem &item, QString &value
         logstep(item.title, QStringLiteral("汉字转拼音："), value);
     }
     if (item.cutlen > 0) {
-        value = value.left(item.cutlen);
+        value = char_left(value, item.cutlen);
         logstep(item.title, QStringLiteral("数据项截取结果："), value);
     }
     if (item.charcase == 1)
@@ -167,7 +167,7 @@ int worktitle(TRDataFile &file)
         return 1;
     }
     const TRDataPost &post = file.datapost;
-    if (!post.iscut && (value.size() < post.Len_t_s || value.size() > post.Len_t_l)) {
+    if (!post.iscut && (char_count(value) < post.Len_t_s || char_count(value) > post.Len_t_l)) {
         if (!value.isEmpty()) {
             info(QStringLiteral("错误：标题字数大于或小于发布设置"), logcolor::red);
             info(QStringLiteral("提示：1.请检查发布规则-基本设置中的标题字数范围设置"), logcolor::green);
@@ -196,7 +196,7 @@ bool chkrepeat(TRDataFile &file)
         addlog(LogView::codeview_fx, QStringLiteral(">>标题翻译结果："), logcolor::blue);
         addlog(LogView::codeview_fx, title, logcolor::black);
         addblankline(LogView::codeview_fx);
-        if (!post.iscut && (trim32(title).size() < post.Len_t_s || title.size() > post.Len_t_l)) {
+        if (!post.iscut && (char_count(trim32(title)) < post.Len_t_s || char_count(title) > post.Len_t_l)) {
             info(QStringLiteral("错误：翻译后的标题字数大于或小于发布设置"), logcolor::red);
             info(QStringLiteral("提示：请检查发布规则-基本设置中的标题字数范围设置或查看信息栏-采集源码了解翻译信息"),
                  logcolor::green);
@@ -206,7 +206,7 @@ bool chkrepeat(TRDataFile &file)
     }
     file.title = title;
 
-    if (post.iscut && trim32(title).size() < post.Len_t_s) {
+    if (post.iscut && char_count(trim32(title)) < post.Len_t_s) {
         if (!is_blank(title)) {
             info(QStringLiteral("错误：标题字数小于发布设置"), logcolor::red);
             info(QStringLiteral("提示：1.请检查发布规则-基本设置中的标题字数范围设置或查看信息栏-采集源码了解翻译信息"),

@@ -124,14 +124,14 @@ bool length_rule(const TRDataPost &p, const QString &name, QString &value)
     } else {
         return true;
     }
-    const qsizetype len = trimwide(value).size();
+    const qsizetype len = char_count(trimwide(value));
     bool ok;
     if (p.iscut) {
         ok = len >= lo;
         if (ok)
-            value = value.left(qMax(0, hi));
+            value = char_left(value, hi);
     } else {
-        ok = len >= lo && value.size() <= hi;
+        ok = len >= lo && char_count(value) <= hi;
     }
     if (ok)
         return true;
@@ -448,7 +448,7 @@ bool postreply(TRDataFile &file)
         addlog(LogView::codeview_post, p.prlyno + QLatin1Char('=') + QString::number(n));
         page = sep_strip(page);
         addlog(LogView::codeview_post, p.pcontent + QLatin1Char('=') + page);
-        const qsizetype len = trimwide(page).size();
+        const qsizetype len = char_count(trimwide(page));
         const QString what = QStringLiteral("状态：第") + QString::number(n) + QStringLiteral("次回复的正文");
         if (p.iscut) {
             if (len < p.Len_c_s) {
@@ -456,8 +456,8 @@ bool postreply(TRDataFile &file)
                 addblankline(LogView::codeview_post);
                 continue;
             }
-            page = page.left(qMax(0, p.Len_c_l));
-        } else if (len < p.Len_c_s || page.size() > p.Len_c_l) {
+            page = char_left(page, p.Len_c_l);
+        } else if (len < p.Len_c_s || char_count(page) > p.Len_c_l) {
             addlog(LogView::Info, what + QStringLiteral("字数大于或小于发布设置"), logcolor::green);
             continue;
         }

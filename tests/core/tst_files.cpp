@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("hard link to the source") << "hardlink" << false;
         QTest::newRow("disk full while writing") << "full" << false;
         QTest::newRow("another file") << "other" << true;
+        QTest::newRow("link to another file") << "otherlink" << true;
     }
     void copyNeverHarmsTheTarget()
     {
@@ -127,6 +128,10 @@ private slots:
             dst = tmp.filePath("hard.sdb");
             QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()), 0);
             before = data;
+        } else if (target == "otherlink") {
+            put(tmp.filePath("other.sdb"), before);
+            dst = tmp.filePath("sub/link.sdb");
+            QVERIFY(QFile::link(tmp.filePath("other.sdb"), dst));
         } else {
             put(dst, before);
         }
@@ -160,6 +165,14 @@ private slots:
         QStringList expected{"qx.sdb"};
         if (target != "same" && target != "detour")
             expected << QFileInfo(dst).fileName();
+        if (target == "otherlink") {
+            // The link stays a link; the file it names got the copy.
+            expected << "other.sdb";
+            QVERIFY(QFileInfo(dst).isSymLink());
+            QFile o(tmp.filePath("other.sdb"));
+            QVERIFY(o.open(QIODevice::ReadOnly));
+            QCOMPARE(o.readAll(), data);
+        }
         names.sort();
         expected.sort();
         QCOMPARE(names, expected);

@@ -33,6 +33,33 @@ private slots:
         QCOMPARE(posci(sub, text, cs), pos);
     }
 
+    void charactersNotCodeUnits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("left");
+        const QString smile = QString::fromUtf8("😀");
+        QTest::newRow("emoji counts once, never halved") << "表情包" + smile + "测试" << 4 << 6 << "表情包" + smile;
+        QTest::newRow("cut before the emoji") << "表情包" + smile + "测试" << 3 << 6 << "表情包";
+        QTest::newRow("emojis only") << smile + smile + smile << 2 << 3 << smile + smile;
+        QTest::newRow("longer than the text") << "ab" << 5 << 2 << "ab";
+        QTest::newRow("zero") << "ab" << 0 << 2 << "";
+        QTest::newRow("negative") << "ab" << -1 << 2 << "";
+        QTest::newRow("lone high surrogate counts as one") << QString(QChar(0xD83D)) + "ab" << 1 << 3
+                                                            << QString(QChar(0xD83D));
+        QTest::newRow("empty") << "" << 3 << 0 << "";
+    }
+    void charactersNotCodeUnits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QFETCH(int, count);
+        QFETCH(QString, left);
+        QCOMPARE(char_count(text), qsizetype(count));
+        QCOMPARE(char_left(text, n), left);
+    }
+
     void replacing_data()
     {
         QTest::addColumn<QString>("text");

@@ -692,6 +692,12 @@ private slots:
         }
         if (message.contains("尚未关联"))
             QCOMPARE(w->PageControl1->currentIndex(), 3);
+        if (message.isEmpty())
+            return;
+        // 取消 keeps the window open while the refusal stands, and says why.
+        w->show();
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_cancel->click(); }).trimmed(), message);
+        QVERIFY(w->isVisible());
     }
 
     void fixedItemsAreLocked_data()
@@ -854,6 +860,37 @@ private slots:
             w->btn_listpagedel->click();
             QCOMPARE(w->mlistpages(), QString("[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]"));
         }
+    }
+
+    void listPageTagCheck_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("area: touching tags") << "MRange" << "<%content%><%var%>" << "规则标记使用错误，请修改" << "%><%";
+        QTest::newRow("analysis: two sub-loops as well") << "Mlistfx" << "<%l=a%><%title%><%content%><%l=b%>"
+                                                          << "规则标记使用错误，请修改" << "%><%";
+        QTest::newRow("analysis: clean") << "Mlistfx" << "<a href=\"<%fileid%>\"><%title%></a>" << "" << "";
+    }
+    void listPageTagCheck()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, selected);
+        auto w = make(11);
+        auto *m = w->findChild<QPlainTextEdit *>(field);
+        QVERIFY(m);
+        m->setPlainText(typed);
+        // The message of the main list fields alone, the fault selected, the text kept.
+        QCOMPARE(testsupport::stderr_of([&] {
+                     QFocusEvent leave(QEvent::FocusOut);
+                     QApplication::sendEvent(m, &leave);
+                 }).trimmed(),
+                 message);
+        QCOMPARE(m->textCursor().selectedText(), selected);
+        QCOMPARE(m->toPlainText(), typed);
     }
 
     void listPageSaveMessages_data()

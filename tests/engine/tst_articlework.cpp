@@ -567,6 +567,10 @@ private slots:
             << h1 + para << "<@正文@>" + flags(false, false, false, false, true) + "<@/正文@>"
             << "synword='好=坏',mg_content='坏'" << "<h1>T</h1><p>好文章</p>" << 0 << 2 << "T" << ""
             << "状态：正文数据项有敏感词 “坏”";
+        QTest::newRow("cut by characters keeps a whole emoji")
+            << h1 + para << "<@标题@>" + flags(false, false) + ",0,,0,4<@/标题@>" << ""
+            << QString::fromUtf8("<h1>表情包😀测试</h1><p>x</p>") << 0 << 0 << QString::fromUtf8("表情包😀") << "x"
+            << "状态：更新文章标题";
         QTest::newRow("empty value not allowed")
             << h1 + para << "<@正文@>" + flags(false, false, false, true) + "<@/正文@>" << ""
             << "<h1>T</h1>" << 0 << 1 << "T" << "" << "错误：有不允许空值的数据项 [正文] 整理结果为空";

@@ -180,6 +180,15 @@ private slots:
                                               << "错误：content的字数大于或小于发布设置";
         QTest::newRow("too short with cut") << true << "ab" << false << QByteArray() << "错误：content的字数小于发布设置";
         QTest::newRow("blank") << true << "  " << false << QByteArray() << "错误：content无内容";
+        // Characters, not UTF-16 code units: an emoji counts once and is never cut in half.
+        const QString smile = QString::fromUtf8("😀");
+        const QByteArray smileSent = "%f0%9f%98%80";
+        QTest::newRow("cut keeps the whole emoji") << true << "abcdefghi" + smile + "jk" << true
+                                                   << QByteArray("abcdefghi") + smileSent << "";
+        QTest::newRow("emojis within the maximum") << false << QString(smile).repeated(6) << true
+                                                   << smileSent.repeated(6) << "";
+        QTest::newRow("emojis under the minimum") << true << smile + smile << false << QByteArray()
+                                                  << "错误：content的字数小于发布设置";
     }
     void lengths()
     {
@@ -191,6 +200,7 @@ private slots:
         answer("/post", "1");
         TRDataFile f = article(content);
         f.datapost.iscut = iscut;
+        f.datapost.codepage = 65001;
         f.datapost.Len_c_s = 3;
         f.datapost.Len_c_l = 10;
         makepostparas(f);
