@@ -695,7 +695,9 @@ QString reg_literal(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return reg_replace(reg_escape(text), QStringLiteral("[\\f\\n\\r\\v]+"), QStringLiteral("\\s+"), false, true, true);
+    // The ASCII breaks only: the engine's \v also takes NEL, U+2028 and U+2029, which \s
+    // does not match, so the pattern would no longer match its own text.
+    return reg_replace(reg_escape(text), QStringLiteral("[\\f\\n\\r\\x0B]+"), QStringLiteral("\\s+"), false, true, true);
 }
 
 bool reg_test(const QString &pattern, const QString &text, bool ignorecase)

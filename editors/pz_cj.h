@@ -128,6 +128,13 @@ public:
     QStringList pages_candidates() const;
     // The items a paging URL composition of that page may use, one per line.
     QString signitemdata_init(const QString &page) const;
+    // The one popup menu of the tag buttons: a button's arrow shows only that button's
+    // entries, chosen by position or by name.
+    QMenu *PM_sign = nullptr;
+    static void showmenuitems(QMenu *menu, const QString &positions);
+    static void showmenuitemsbyname(QMenu *menu, const QString &names);
+    // PM_sign with the entries of this tag button.
+    void signmenu_for(QToolButton *button);
 
     TRuleTree *T_cj = nullptr;
     QPushButton *btn_addcj = nullptr;

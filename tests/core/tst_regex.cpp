@@ -40,6 +40,26 @@ private slots:
         QVERIFY(reg_test(reg_literal("x(1)\r\ny"), "..x(1) \t y.."));
     }
 
+    // A text made literal matches itself, also when it holds line separators that the
+    // engine's white space does not cover (NEL, U+2028, U+2029): they stay literal
+    // characters, and only the ASCII breaks become runs of white space.
+    void literalMatchesItself_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("next line") << QString("a") + QChar(0x85) + "b" << QString("a") + QChar(0x85) + "b";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << QString("a") + QChar(0x2028) + "b";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b" << QString("a") + QChar(0x2029) + "b";
+        QTest::newRow("vertical tab and form feed") << "a\v\fb" << "a\\s+b";
+    }
+    void literalMatchesItself()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QCOMPARE(reg_literal(text), pattern);
+        QVERIFY(reg_test(reg_literal(text), text));
+    }
+
     void matchItems()
     {
         Tregpara rows;

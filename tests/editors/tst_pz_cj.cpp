@@ -53,6 +53,16 @@ class TstPzCj : public QObject {
         return sql::scalar(db(), QStringLiteral("select %1 from rule_c where id=:id").arg(column), {{":id", id}});
     }
     int unpublished() { return sql::scalar(DM->FconnData(), "select count(*) from list where postflag=0").toInt(); }
+    // The entries of the shared tag menu that a tag button shows.
+    static QList<QAction *> signentries(TFrm_pz_cj &w, QToolButton *b)
+    {
+        w.signmenu_for(b);
+        QList<QAction *> out;
+        for (QAction *a : w.PM_sign->actions())
+            if (a->isVisible())
+                out << a;
+        return out;
+    }
     std::unique_ptr<TFrm_pz_cj> make(int rule = 10)
     {
         rdatabase.reccj = rule;
@@ -961,13 +971,47 @@ private slots:
             if (entry < 0)
                 b->click();
             else
-                b->menu()->actions().at(entry)->trigger();
+                signentries(*w, b).at(entry)->trigger();
         };
         QVERIFY(testsupport::stderr_of(press).trimmed().isEmpty());
         QCOMPARE(text().count(tag), before.count(tag) + 1);
         const QString second = testsupport::stderr_of(press).trimmed();
         QCOMPARE(second, once ? QString("此标记已存在，不能重复插入") : QString());
         QCOMPARE(text().count(tag), before.count(tag) + (once ? 1 : 2));
+    }
+
+    void tagButtonsShareOneMenu_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("TB2 by positions") << "TB2" << QStringList{"区域标记", "变量标记"};
+        QTest::newRow("TB3 by positions")
+            << "TB3" << QStringList{"页面地址", "文章标题", "缩略图", "变量标记", "附加信息1", "附加信息2", "附加信息3"};
+        QTest::newRow("TB12 by positions")
+            << "TB12" << QStringList{"页面地址", "辅助地址1", "辅助地址2", "辅助地址3", "文章网址", "文章标题", "缩略图",
+                                     "列表附加信息1", "列表附加信息2", "列表附加信息3"};
+        QTest::newRow("btn_MRange by names") << "btn_MRange" << QStringList{"区域标记", "变量标记"};
+        QTest::newRow("btn_listfx by names")
+            << "btn_listfx" << QStringList{"页面地址", "文章标题", "缩略图", "变量标记", "附加信息1", "附加信息2", "附加信息3"};
+        QTest::newRow("TB7 by names") << "TB7" << QStringList{"分页地址", "分页增量", "数据项"};
+    }
+    void tagButtonsShareOneMenu()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, entries);
+        auto w = make(11);
+        auto *b = w->findChild<QToolButton *>(button);
+        QVERIFY(b);
+        QVERIFY(w->PM_sign);
+        QCOMPARE(b->menu(), w->PM_sign);
+        // Pressing the button prepares the shared menu for its field.
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(2, 2));
+        QStringList shown;
+        for (QAction *a : w->PM_sign->actions())
+            if (a->isVisible())
+                shown << a->text();
+        QCOMPARE(shown, entries);
     }
 
     void pagingCompositionOffersTheItemsUpToItsPage_data()
@@ -995,7 +1039,7 @@ private slots:
             }
         });
         w->spfrompage2->setCurrentIndex(w->spfrompage2->findText(page));
-        w->findChild<QToolButton *>("TB10")->menu()->actions().at(1)->trigger();
+        signentries(*w, w->findChild<QToolButton *>("TB10")).at(1)->trigger();
         QCOMPARE(w->dbeURLpage->toPlainText(), "<[" + items.split('\n').last() + "]>");
     }
 
