@@ -39,5 +39,13 @@ bool db_openbase()
 
 bool db_opendata()
 {
-    return sql::open(TDM::data_connection(), app_dir() + QStringLiteral("data.sdb"));
+    if (!sql::open(TDM::data_connection(), app_dir() + QStringLiteral("data.sdb")))
+        return false;
+    // The article table grows to millions of rows, and every list run looks up and inserts
+    // hashes at random places of its indexes: the pages are read through a memory map rather
+    // than copied in by a read call each, and more of them stay cached between runs.
+    const QSqlDatabase d = sql::db(TDM::data_connection());
+    sql::exec(d, QStringLiteral("PRAGMA mmap_size=268435456"));
+    sql::exec(d, QStringLiteral("PRAGMA cache_size=-32768"));
+    return true;
 }

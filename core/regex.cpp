@@ -1,14 +1,13 @@
 #include "core/regex.h"
 #include "core/cleanuptags.h"
+#include "core/runstate.h"
 #include "core/text.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,36 +26,8 @@ bool on_gui_thread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Long matching on the GUI thread lets the window handle its messages now and then: at most
-// every 50 ms.  The clock is read once per match, so it is the coarse one (a few ms of
-// resolution, but no cost worth the name).
-qint64 now_ms()
-{
-#if defined(CLOCK_MONOTONIC_COARSE)
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-#else
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-#endif
-}
-
-void pump_gui()
-{
-    static qint64 next = 0;
-    const qint64 now = now_ms();
-    if (now < next)
-        return;
-    next = now + 50;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void pump()
-{
-    if (on_gui_thread())
-        pump_gui();
-}
+// Long matching on the GUI thread lets the window handle its messages now and then.
+void pump() { pump_events(); }
 
 // Whether any code unit is a surrogate (0xD800 to 0xDFFF): (x & 0xF800) == 0xD800.  Eight
 // code units at a time where the processor has SSE2, four (in a 64-bit word) elsewhere;
@@ -354,7 +325,7 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
         wasempty = from == to;
         at = to;
         if (gui)
-            pump_gui();
+            pump_events();
     }
 }
 

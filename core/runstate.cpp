@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <chrono>
+#include <ctime>
 
 bool stopflag = false;
 bool workflag = false;
@@ -53,4 +55,31 @@ void delay(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(1);
     }
+}
+
+namespace {
+qint64 coarse_ms()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+} // namespace
+
+void pump_events()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    static qint64 next = 0;
+    const qint64 now = coarse_ms();
+    if (now < next)
+        return;
+    next = now + 50;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -25,3 +25,8 @@ extern std::function<void(bool)> setbusycursor_hook;
 
 // Waits ms milliseconds while pumping events; returns early when stopflag is set.
 void delay(int ms);
+
+// Long loops on the GUI thread call this once per step: it lets the window handle its events,
+// but at most every 50 ms, so a quick step costs only a glance at a coarse clock.  Off the GUI
+// thread it does nothing.
+void pump_events();

@@ -156,7 +156,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (accepted >= limit || stopflag)
             break;
-        QCoreApplication::processEvents();
+        pump_events();
         const Tregrow &row = rows.at(idx);
         QString v;
         rowvalue(row, QStringLiteral("fileid"), v);
@@ -195,7 +195,7 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (int(records.size()) >= limit || stopflag)
             break;
-        QCoreApplication::processEvents();
+        pump_events();
         const Tregrow &row = rows.at(idx);
         QString v;
         rowvalue(row, QStringLiteral("fileid"), v);
@@ -236,7 +236,7 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
     const bool last = level + 1 >= int(levels.size());
     bool result = false;
     for (const TListRecord &rec : records) {
-        QCoreApplication::processEvents();
+        pump_events();
         if (stopflag)
             break;
         if (is_blank(fx)) {
@@ -284,7 +284,7 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
         for (int idx : walk_order(n, sort)) {
             if (int(next.size()) >= limit || stopflag)
                 break;
-            QCoreApplication::processEvents();
+            pump_events();
             const Tregrow &row = rows.at(idx);
             QString v;
             rowvalue(row, QStringLiteral("fileid"), v);

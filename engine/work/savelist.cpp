@@ -88,7 +88,7 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
         for (qsizetype i = items.size() - 1; i >= 0; --i) {
             if (i >= items.titles.size() || i >= items.litpics.size())
                 continue;
-            QCoreApplication::processEvents();
+            pump_events();
             const QString url = items.urls.at(i);
             const QString title = space_norm(items.titles.at(i));
             const qint32 hashlink = hashtext(url);

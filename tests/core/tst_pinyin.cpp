@@ -30,6 +30,11 @@ private slots:
         QTest::newRow("usual reading: 都") << "首都" << "shoudu";
         QTest::newRow("usual reading: 地") << "地方" << "difang";
         QTest::newRow("usual reading: 率 泊 拓") << "效率停泊开拓" << "xiaolvtingbokaituo";
+        // Where running text nearly always reads a character otherwise, that reading wins.
+        QTest::newRow("usual reading: 了 还 着") << "好了还看着" << "haolehaikanzhe";
+        QTest::newRow("usual reading: 什 曾") << "什么曾经" << "shenmecengjing";
+        QTest::newRow("usual reading: 著 钥") << "著名钥" << "zhumingyao";
+        QTest::newRow("usual reading: 茄 厦") << "茄子厦门" << "qiezixiamen";
     }
     void convert()
     {

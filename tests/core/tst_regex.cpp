@@ -3,6 +3,7 @@
 #include "core/cleanuptags.h"
 #include "core/regex.h"
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -259,6 +260,33 @@ private slots:
             qre, text, true, [&](const QRegularExpressionMatch &m, const RegSubject &s) { return reg_expand(prepared, m, s); });
         QVERIFY(platform.has_value());
         QCOMPARE(reg_replace(text, pattern, repl, true, ignorecase), *platform);
+    }
+
+    // Matching a long page lets pending events run (at most every 50 ms), and only on the
+    // window's thread.
+    void pumpsWhileMatching()
+    {
+        QString page;
+        for (int i = 0; i < 400000; ++i)
+            page += QStringLiteral("<li>%1</li>").arg(i % 10);
+        int fired = 0;
+        QTimer::singleShot(0, this, [&] { ++fired; });
+        QElapsedTimer t;
+        t.start();
+        Tregarray table;
+        reg_matchall("<li>([\\s\\S]*?)</li>", page, table, true);
+        QCOMPARE(table.size(), 400000);
+        if (t.elapsed() > 60)
+            QCOMPARE(fired, 1);
+
+        int other = 0;
+        std::thread worker([&] {
+            Tregarray rows;
+            reg_matchall("<li>([\\s\\S]*?)</li>", page, rows, true);
+            other = int(rows.size());
+        });
+        worker.join();
+        QCOMPARE(other, 400000);
     }
 
     void cacheKeepsCaseApart()

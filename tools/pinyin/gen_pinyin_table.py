@@ -10,6 +10,13 @@ and u-umlaut written "v":
   character, the one that keeps that order with its neighbours is taken (长 between 常 and
   偿 reads "chang", 都 between 痘 and 督 reads "du", 地 among 低 ... 弟 reads "di").  Where
   several readings fit, the one most frequent in the kHanyuPinlu counts wins.
+- The filing reading gives way to the reading most frequent in running text (kHanyuPinlu)
+  where the counts are large enough to trust (100 or more in all) and the filing reading
+  stands for less than a tenth of them: 了 reads "le", not "liao"; 还 "hai", not "huan";
+  什 "shen"; 曾 "ceng".  Three characters keep a named reading (USUAL) because the counts
+  mislead for words and names: 都 counts the adverb dou, yet names read "du" (首都, 成都);
+  著 is counted with the traditional form of 着; 钥 has too few counts and files under an
+  archaic reading.
 - Every other character takes its first kMandarin reading; when that syllable is not one of
   the table's syllables, its other readings (kMandarin, kXHC1983, kTGHZ2013, kHanyuPinyin,
   kHanyuPinlu, in that order) are tried.
@@ -119,6 +126,31 @@ def level1_readings(found, number):
     return out
 
 
+# Named readings of level-1 characters where neither the filing nor the counts give the
+# reading a name or a word needs (see above).
+USUAL = {"都": "du", "著": "zhu", "钥": "yao"}
+
+
+def by_running_text(level1, found, number):
+    """Lets the reading most frequent in running text replace a filing reading it rarely has
+    (only by a syllable the table has)."""
+    out = {}
+    for (lead, trail), syl in level1.items():
+        c = bytes([lead, trail]).decode("gb2312")
+        counts = {}
+        for (s, _), n in pinlu_counts(found.get(ord(c), {}).get("kHanyuPinlu", "")).items():
+            counts[s] = counts.get(s, 0) + n
+        total = sum(counts.values())
+        if c in USUAL:
+            syl = USUAL[c]
+        elif total >= 100:
+            top = max(counts, key=lambda s: (counts[s], s))
+            if counts.get(syl, 0) * 10 < total and top in number:
+                syl = top
+        out[(lead, trail)] = syl
+    return out
+
+
 def syllable(reading):
     """A reading without tone marks, u-umlaut as v, lower case."""
     d = unicodedata.normalize("NFD", reading.lower()).replace("u\u0308", "v")
@@ -154,7 +186,7 @@ def main():
                 found.setdefault(int(cp[2:], 16), {})[key] = value
 
     index = [0] * (126 * 191)
-    level1 = level1_readings(found, number)
+    level1 = by_running_text(level1_readings(found, number), found, number)
     for cp, keys in found.items():
         try:
             code = chr(cp).encode("gbk")
