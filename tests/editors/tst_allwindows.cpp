@@ -12,6 +12,7 @@
 #include "editors/editors.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
+#include "editors/pz_post.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/windows.h"
 #include "engine/work.h"
@@ -393,6 +394,28 @@ private slots:
         clock.restart();
         QTRY_VERIFY_WITH_TIMEOUT(!current_hintwindow()->isVisible(), 6000);
         QVERIFY2(clock.elapsed() >= 3500, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The publishing rule editor's 文件子目录 box is as wide as the 文件显示路径 box, not
+    // squeezed by its buttons.
+    void fileSubfolderBoxIsWide()
+    {
+        run(DM->FConnbase(), kSeed);
+        TFrm_pz_post w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        auto *sub = w.findChild<QWidget *>("filesubpath");
+        auto *path = w.findChild<QWidget *>("URLfile");
+        QVERIFY(sub && path);
+        bool shown = false;
+        for (QTabWidget *t : w.findChildren<QTabWidget *>())
+            if (t->indexOf(sub->parentWidget()) >= 0) {
+                t->setCurrentWidget(sub->parentWidget());
+                shown = true;
+            }
+        QVERIFY(shown);
+        QTRY_VERIFY(sub->isVisible() && path->width() > 200);
+        QVERIFY2(sub->width() >= path->width(), qPrintable(QString("%1 < %2").arg(sub->width()).arg(path->width())));
     }
 
     // The program's drag cursor (number -23) is its own picture; other numbers are the arrow.
