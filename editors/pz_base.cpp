@@ -5,6 +5,7 @@
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
@@ -60,7 +61,7 @@ const QString kRestartHint = QStringLiteral("设为0则不自动重启，访问�
 QFont display_font(const QString &family)
 {
     QFont f = QApplication::font();
-    f.setFamilies({family, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(family));
     f.setPointSize(9);
     return f;
 }
@@ -115,7 +116,6 @@ Tfrm_base::Tfrm_base(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("基本设置"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(display_font(datafont));
-    setMaximumSize(800, 600);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -256,7 +256,8 @@ Tfrm_base::Tfrm_base(QWidget *parent) : QDialog(parent)
     connect(isproxy, &QComboBox::currentIndexChanged, this, &Tfrm_base::proxy_init);
 
     load();
-    resize(636, 539);
+    // A single border: the window keeps its size.
+    setFixedSize(636, 539);
     if (Frm_work && Frm_work->isVisible())
         move(Frm_work->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
