@@ -115,7 +115,6 @@ Tfrm_base::Tfrm_base(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("基本设置"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(display_font(datafont));
-    setMaximumSize(800, 600);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -256,7 +255,8 @@ Tfrm_base::Tfrm_base(QWidget *parent) : QDialog(parent)
     connect(isproxy, &QComboBox::currentIndexChanged, this, &Tfrm_base::proxy_init);
 
     load();
-    resize(636, 539);
+    // A single border: the window keeps its size.
+    setFixedSize(636, 539);
     if (Frm_work && Frm_work->isVisible())
         move(Frm_work->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }

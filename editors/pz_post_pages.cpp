@@ -237,8 +237,11 @@ void TFrm_pz_post::buildpages()
     URLfile = line(pf, "URLfile");
     ff->addRow(QStringLiteral("文件显示路径:"), row({URLfile, helpbutton(QStringLiteral("Help_URLfile"), pf)}, false));
     filesubpath = line(pf, "filesubpath");
+    // The box takes the row's whole width; its buttons stand on the line below.
+    auto *vsub = new QVBoxLayout;
+    vsub->addWidget(filesubpath);
     auto *hsub = new QHBoxLayout;
-    hsub->addWidget(filesubpath, 1);
+    vsub->addLayout(hsub);
     const QList<QPair<QString, QString>> subs = {{QStringLiteral("年/月"), QStringLiteral("目录格式：yyyy/mm/")},
                                                  {QStringLiteral("年月/日"), QStringLiteral("目录格式：yyyymm/dd/")},
                                                  {QStringLiteral("年/月日"), QStringLiteral("目录格式：yyyy/mmdd/")},
@@ -251,7 +254,8 @@ void TFrm_pz_post::buildpages()
         Btn_sub[i]->setToolTip(subs[i].second);
         hsub->addWidget(Btn_sub[i]);
     }
-    ff->addRow(QStringLiteral("文件子目录:"), hsub);
+    hsub->addStretch(1);
+    ff->addRow(QStringLiteral("文件子目录:"), vsub);
     FTP = check(pf, "FTP", QStringLiteral("启用FTP上传文件"));
     usesftp = check(pf, "usesftp", QStringLiteral("使用SFTP(SSH协议)"));
     useftps = check(pf, "useftps", QStringLiteral("使用FTPS(TLS/SSL加密)"));

@@ -6,6 +6,9 @@
 #include "core/sqldb.h"
 #include "core/text.h"
 #include "core/ui/grouptree_ui.h"
+#include "core/ui/qxcontrols.h"
+#include <QDrag>
+#include <QMimeData>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,6 +53,23 @@ void TRuleTree::keyPressEvent(QKeyEvent *e)
         return;
     }
     QTreeWidget::keyPressEvent(e);
+}
+
+void TRuleTree::startDrag(Qt::DropActions supported)
+{
+    const QModelIndexList picked = selectedIndexes();
+    if (picked.isEmpty() || !model())
+        return;
+    QMimeData *data = model()->mimeData(picked);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap cursor = screen_cursor(kDragCopyCursor).pixmap();
+    for (Qt::DropAction a : {Qt::MoveAction, Qt::CopyAction})
+        drag->setDragCursor(cursor, a);
+    // The window makes the move on the drop; the view removes nothing afterwards.
+    drag->exec(supported, Qt::MoveAction);
 }
 
 bool TRuleTree::dragging(const QDropEvent *e) const

@@ -25,6 +25,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    // A drag shows the program's drag cursor.
+    void startDrag(Qt::DropActions supported) override;
     void keyPressEvent(QKeyEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;

@@ -2,7 +2,9 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -34,7 +36,14 @@ bool TWheelStep::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const auto step = up ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+    // A spin or combo box is no scrolling control: the wheel scrolls what holds it, or
+    // nothing, and never turns its value.
+    bool valuebox = false;
     for (QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p)) {
+            valuebox = true;
+            continue;
+        }
         if (auto *slider = qobject_cast<QAbstractSlider *>(p)) {
             slider->triggerAction(step);
             return true;
@@ -46,5 +55,5 @@ bool TWheelStep::eventFilter(QObject *watched, QEvent *event)
         if (p->isWindow())
             break;
     }
-    return false;
+    return valuebox;
 }

@@ -1,7 +1,12 @@
 #include "core/ui/qxcontrols.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -71,6 +76,21 @@ void TQxHintWindow::paintEvent(QPaintEvent *)
 
 namespace {
 
+// The hint of the cell or header section under pos in an item view's viewport, or empty.
+QString itemhint(QWidget *viewport, const QPoint &pos)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(viewport->parentWidget());
+    if (!view || view->viewport() != viewport || !view->model())
+        return {};
+    if (auto *header = qobject_cast<QHeaderView *>(view)) {
+        const int section = header->logicalIndexAt(pos);
+        return section < 0 ? QString()
+                           : header->model()->headerData(section, header->orientation(), Qt::ToolTipRole).toString();
+    }
+    const QModelIndex index = view->indexAt(pos);
+    return index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+}
+
 // Catches the tooltip events of every widget and shows the program's hint window.
 class HintFilter : public QObject {
 public:
@@ -78,7 +98,11 @@ public:
     {
         if (e->type() == QEvent::ToolTip) {
             auto *w = qobject_cast<QWidget *>(o);
-            const QString tip = w ? w->toolTip() : QString();
+            const auto *help = static_cast<QHelpEvent *>(e);
+            QString tip = w ? w->toolTip() : QString();
+            // Cells of tables, trees and lists, and header sections, carry their own hints.
+            if (tip.isEmpty() && w)
+                tip = itemhint(w, help->pos());
             if (tip.isEmpty()) {
                 if (g_hint)
                     g_hint->hide();
@@ -86,27 +110,70 @@ public:
             }
             if (!g_hint)
                 g_hint = new TQxHintWindow;
-            g_hint->activateHint(static_cast<QHelpEvent *>(e)->globalPos(), tip);
-            m_hide.start(4000);
+            // Moving on from a control whose hint was showing: the short pause first.
+            if (m_active && w != m_from) {
+                m_active = false;
+                m_pendingwidget = w;
+                m_pendingpos = help->globalPos();
+                m_pendingtip = tip;
+                m_short.start(kHintShortPause);
+                return true;
+            }
+            show(w, help->globalPos(), tip);
             return true;
         }
-        if (g_hint && g_hint->isVisible() &&
-            (e->type() == QEvent::Leave || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) {
+        if (e->type() == QEvent::Leave && g_hint && g_hint->isVisible() && o == m_from) {
             g_hint->hide();
+            m_active = true;
+        } else if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) {
+            m_active = false;
+            m_short.stop();
+            if (g_hint && g_hint->isVisible())
+                g_hint->hide();
         }
         return false;
     }
     HintFilter()
     {
         m_hide.setSingleShot(true);
+        m_short.setSingleShot(true);
         QObject::connect(&m_hide, &QTimer::timeout, [] {
             if (g_hint)
                 g_hint->hide();
         });
+        QObject::connect(&m_short, &QTimer::timeout, [this] {
+            if (m_pendingwidget && m_pendingwidget->isVisible())
+                show(m_pendingwidget, m_pendingpos, m_pendingtip);
+        });
     }
 
 private:
+    void show(QWidget *w, const QPoint &at, const QString &tip)
+    {
+        m_from = w;
+        g_hint->activateHint(at, tip);
+        m_hide.start(kHintHidePause);
+    }
     QTimer m_hide;
+    QTimer m_short;
+    QPointer<QWidget> m_from;
+    bool m_active = false;
+    QPointer<QWidget> m_pendingwidget;
+    QPoint m_pendingpos;
+    QString m_pendingtip;
+};
+
+// The application's style with the hint pause of the program.
+class HintTimingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return kHintPause;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 } // namespace
@@ -119,6 +186,31 @@ void install_hintwindow()
     filter = new HintFilter;
     filter->setParent(qApp);
     qApp->installEventFilter(filter);
+    QApplication::setStyle(new HintTimingStyle(QApplication::style()->name()));
+}
+
+QCursor screen_cursor(int number)
+{
+    if (number != kDragCopyCursor)
+        return QCursor(Qt::ArrowCursor);
+    // The drag-and-copy cursor: an arrow with a small box holding a plus at its lower right.
+    static const QCursor cursor = [] {
+        QPixmap pm(32, 32);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QPolygon arrow({{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}});
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        p.setBrush(Qt::white);
+        p.drawRect(14, 16, 12, 12);
+        p.drawLine(17, 22, 23, 22);
+        p.drawLine(20, 19, 20, 25);
+        p.end();
+        return QCursor(pm, 0, 0);
+    }();
+    return cursor;
 }
 
 void TCjCheckListBox::addCheckItems(const QStringList &items)

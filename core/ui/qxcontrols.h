@@ -1,5 +1,6 @@
 #pragma once
 #include <QComboBox>
+#include <QCursor>
 #include <QFont>
 #include <QListWidget>
 #include <QStringList>
@@ -23,12 +24,23 @@ private:
     QString m_hint;
 };
 
-// Makes TQxHintWindow the application's hint window: shown after 500 ms, hidden after 4000 ms.
+// The hint timings: a hint shows at once (pause 0), after 500 ms when the pointer moves on
+// from a control whose hint was showing to another one (short pause), and hides after 4000 ms.
+constexpr int kHintPause = 0;
+constexpr int kHintShortPause = 500;
+constexpr int kHintHidePause = 4000;
+
+// Makes TQxHintWindow the application's hint window with the timings above.
 void install_hintwindow();
 void set_hintfont(const QFont &font);
 QFont hintfont();
 // The hint window in use (for tests), null before the first hint.
 TQxHintWindow *current_hintwindow();
+
+// The program's own screen cursors by number (the drag cursor kDragCopyCursor); the arrow for
+// any other number.
+constexpr int kDragCopyCursor = -23;
+QCursor screen_cursor(int number);
 
 // A combo box and a check list that carry a second list, Values, parallel to their
 // items: line i is the value of item i.  The controls do not enforce it.

@@ -10,13 +10,21 @@
 #include "core/sqldb.h"
 #include "core/ui/appclose.h"
 #include "editors/editors.h"
+#include "editors/pz_base.h"
 #include "editors/pz_cj.h"
+#include "editors/pz_post.h"
+#include "core/ui/qxcontrols.h"
 #include "engine/windows.h"
 #include "engine/work.h"
 #include "platform/termsignal.h"
 #include "support/testsupport.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -299,6 +307,125 @@ private slots:
         closeNewTopLevels();
         QVERIFY2(missing.isEmpty(), qPrintable(entry + " lacks " + missing.join(", ")));
         main->close();
+    }
+
+    // The base settings window has a single border: its size is fixed.
+    void baseSettingsKeepsItsSize()
+    {
+        Tfrm_base w;
+        QCOMPARE(w.minimumSize(), QSize(636, 539));
+        QCOMPARE(w.maximumSize(), QSize(636, 539));
+    }
+
+    // With the main window running, a wheel turn over a spin or combo box that no scrollable
+    // control holds changes nothing.
+    void wheelLeavesValueBoxesAlone_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("base settings, proxy kind") << "base" << "isproxy";
+        QTest::newRow("collection rule, access delay") << "cj" << "accessdelay";
+        QTest::newRow("collection rule, title length") << "cj" << "DBlen_t";
+        QTest::newRow("collection rule, code page") << "cj" << "charset";
+    }
+    void wheelLeavesValueBoxesAlone()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        run(DM->FConnbase(), kSeed);
+        rdatabase.reccj = 1;
+        std::unique_ptr<TFrm_work> main(new TFrm_work(nullptr, {"wordharvest"}));
+        std::unique_ptr<QWidget> w;
+        if (window == "base")
+            w.reset(new Tfrm_base);
+        else
+            w.reset(new TFrm_pz_cj);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        auto *target = w->findChild<QWidget *>(box);
+        QVERIFY(target);
+        auto value = [target] {
+            if (auto *c = qobject_cast<QComboBox *>(target))
+                return c->currentIndex();
+            return qobject_cast<QSpinBox *>(target)->value();
+        };
+        if (auto *sp = qobject_cast<QSpinBox *>(target))
+            sp->setValue(5);
+        else
+            qobject_cast<QComboBox *>(target)->setCurrentIndex(1);
+        const int before = value();
+        for (int delta : {-120, 120, -240}) {
+            const QPointF at(3, 3);
+            QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &e);
+            QCOMPARE(value(), before);
+        }
+    }
+
+    // Hints show at once, wait the short pause when the pointer moves on from a showing
+    // hint to another control, and hide after four seconds.
+    void hintTimings()
+    {
+        install_hintwindow();
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 0);
+        Tfrm_base w;
+        w.show();
+        QWidget *a = w.findChild<QWidget *>("btn_ok");
+        QWidget *b = w.findChild<QWidget *>("isproxy");
+        a->setToolTip("甲");
+        b->setToolTip("乙");
+        auto hint = [](QWidget *on) {
+            QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), on->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(on, &e);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        hint(a);
+        QVERIFY(current_hintwindow() && current_hintwindow()->isVisible());
+        QCOMPARE(current_hintwindow()->hint(), QString("甲"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(a, &leave);
+        hint(b);
+        QVERIFY(!current_hintwindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(current_hintwindow()->isVisible(), 2000);
+        QVERIFY(clock.elapsed() >= 450);
+        QCOMPARE(current_hintwindow()->hint(), QString("乙"));
+        clock.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(!current_hintwindow()->isVisible(), 6000);
+        QVERIFY2(clock.elapsed() >= 3500, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The publishing rule editor's 文件子目录 box is as wide as the 文件显示路径 box, not
+    // squeezed by its buttons.
+    void fileSubfolderBoxIsWide()
+    {
+        run(DM->FConnbase(), kSeed);
+        TFrm_pz_post w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        auto *sub = w.findChild<QWidget *>("filesubpath");
+        auto *path = w.findChild<QWidget *>("URLfile");
+        QVERIFY(sub && path);
+        bool shown = false;
+        for (QTabWidget *t : w.findChildren<QTabWidget *>())
+            if (t->indexOf(sub->parentWidget()) >= 0) {
+                t->setCurrentWidget(sub->parentWidget());
+                shown = true;
+            }
+        QVERIFY(shown);
+        QTRY_VERIFY(sub->isVisible() && path->width() > 200);
+        QVERIFY2(sub->width() >= path->width(), qPrintable(QString("%1 < %2").arg(sub->width()).arg(path->width())));
+    }
+
+    // The program's drag cursor (number -23) is its own picture; other numbers are the arrow.
+    void dragCursor()
+    {
+        const QCursor drag = screen_cursor(kDragCopyCursor);
+        QCOMPARE(drag.shape(), Qt::BitmapCursor);
+        QVERIFY(!drag.pixmap().isNull());
+        QCOMPARE(drag.hotSpot(), QPoint(0, 0));
+        QCOMPARE(screen_cursor(7).shape(), Qt::ArrowCursor);
     }
 
     // A termination request while the collection rule editor is open (modal, with a field

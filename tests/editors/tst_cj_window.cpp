@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "core/ui/qxcontrols.h"
 #include "editors/cj_zhengli.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
@@ -27,6 +28,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -171,6 +173,38 @@ private slots:
         QVERIFY(helpwindow());
         QCOMPARE(helpwindow()->Headp->text(), QString("帮助：数据整理"));
         QVERIFY(helpwindow()->info->toPlainText().contains("标记符号："));
+    }
+
+    // A cell's hint (the cleanup grid gives each cell its text) shows in the program's hint
+    // window, like every other hint.
+    void cellHintsUseTheHintWindow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("find text") << 1 << "广告";
+        QTest::newRow("replacement") << 2 << "空白";
+    }
+    void cellHintsUseTheHintWindow()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, hint);
+        install_hintwindow();
+        run({"update rule_c set zhengliitem='<@去广告@><%~%>广告<%=%>空白<%~%><@/去广告@>' where id=10"});
+        auto w = make(10);
+        w->show();
+        w->PageControl1->setCurrentIndex(6);
+        auto *groups = w->findChild<QListWidget *>("Lzlnames");
+        auto *grid = w->findChild<QTableWidget *>("zlitems");
+        groups->setCurrentRow(0);
+        QCOMPARE(grid->rowCount(), 1);
+        const QPoint at = grid->visualItemRect(grid->item(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        QVERIFY(current_hintwindow());
+        QVERIFY(current_hintwindow()->isVisible());
+        QCOMPARE(current_hintwindow()->hint(), hint);
+        QVERIFY(!QToolTip::isVisible());
+        current_hintwindow()->hide();
     }
 
     // The regex tool opened over the modal editor answers the user, and outlives the editor.
