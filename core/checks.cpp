@@ -70,15 +70,14 @@ int cjpage_check(TRDataCj &rule, int level)
     }
     const QString name = levels[level - 1];
     const bool deepest = level == levels.size();
-    const QString fileid = QStringLiteral("<%fileid%>");
 
     const bool hasitems = !trim32(section_get(name, rule.pagesitem)).isEmpty();
     const QString linkrule = trim32(section_get(name, rule.pagesrule));
-    bool haslink = !linkrule.isEmpty() && posci(fileid, linkrule) > 0;
+    bool haslink = !linkrule.isEmpty() && posci(kFileid, linkrule) > 0;
     if (haslink) {
         // A URL composition of the next level must carry the link it was given.
         const QString url = trim32(section_get(name, rule.pagesurl));
-        if (!url.isEmpty() && posci(fileid, url) == 0)
+        if (!url.isEmpty() && posci(kFileid, url) == 0)
             haslink = false;
     }
 

@@ -30,13 +30,6 @@ void content_pattern(QString &text)
 
 namespace {
 
-bool whole_number(const QString &s, qint64 &v)
-{
-    bool ok = false;
-    v = s.toLongLong(&ok);
-    return ok;
-}
-
 qint64 draw_between(qint64 a, qint64 b)
 {
     if (a > b)
@@ -60,7 +53,7 @@ QString random_value(const QString &form)
     if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
         return picked;
     qint64 a = 0, b = 0;
-    if (whole_number(parts[0], a) && whole_number(parts[1], b))
+    if (whole_number(parts[0], a, false) && whole_number(parts[1], b, false))
         return QString::number(draw_between(a, b));
     if (parts[0].size() == 1 && parts[1].size() == 1)
         return QString(QChar(char16_t(draw_between(parts[0][0].unicode(), parts[1][0].unicode()))));
@@ -73,11 +66,11 @@ qint64 random_count(const QString &form)
 {
     const QString s = trim32(form);
     qint64 n = 0;
-    if (whole_number(s, n))
+    if (whole_number(s, n, false))
         return n;
     const QStringList parts = s.split(QLatin1Char('-'));
     qint64 a = 0, b = 0;
-    if (parts.size() == 2 && whole_number(parts[0], a) && whole_number(parts[1], b))
+    if (parts.size() == 2 && whole_number(parts[0], a, false) && whole_number(parts[1], b, false))
         return draw_between(a, b);
     return 1;
 }

@@ -18,6 +18,11 @@ QColor wincolor(TColor c)
 
 QString log_separator() { return QString(71, QLatin1Char('=')) + QStringLiteral("\r\n"); }
 
+void info(const QString &text, TColor colour)
+{
+    addlog(LogView::Info, text, colour);
+}
+
 void addlog(LogView view, const QString &text, TColor colour)
 {
     const QString line = text + QStringLiteral("\r\n");

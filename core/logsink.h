@@ -37,6 +37,8 @@ void set_logsink(LogSink *sink);
 LogSink *logsink();
 
 void addlog(LogView view, const QString &text, TColor colour = logcolor::black);
+// A line in the Info view.
+void info(const QString &text, TColor colour = logcolor::black);
 void addblankline(LogView view);
 // Empties the source, analysis and sent-code views at the start of a list run or an article.
 void clearview();

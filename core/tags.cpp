@@ -98,11 +98,11 @@ QString tag_dataitems(const TTagData &article, const QString &text, int pageinde
         const QString tag = datatag(item.first);
         if (posci(tag, r) == 0)
             continue;
-        const QStringList versions = splitlist(item.second, QStringLiteral("#-^-#"), false);
+        const QStringList versions = splitlist(item.second, kVersionSep, false);
         const QString current = versions.isEmpty() ? QString() : versions.last();
         QString value = current;
-        if (current.contains(QLatin1String("#-0-#"))) {
-            const QStringList pages = splitlist(current, QStringLiteral("#-0-#"), false);
+        if (current.contains(kPageSep)) {
+            const QStringList pages = splitlist(current, kPageSep, false);
             value = (pageindex >= 0 && pageindex < pages.size()) ? pages[pageindex] : QString();
         }
         r = replaceallci(r, tag, value);
@@ -112,7 +112,7 @@ QString tag_dataitems(const TTagData &article, const QString &text, int pageinde
 
 QString sep_strip(const QString &text)
 {
-    return replaceall(replaceall(text, QStringLiteral("#-0-#"), QString()), QStringLiteral("#-^-#"), QString());
+    return replaceall(replaceall(text, kPageSep, QString()), kVersionSep, QString());
 }
 
 // --- Time tags -------------------------------------------------------------------------

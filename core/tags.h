@@ -8,6 +8,15 @@
 // The tag language: section blocks, data tags "<[name]>", time tags "<[time=FORMAT]>", the
 // tag builder and the syntax check of the editors.
 
+// --- Marks shared by rules and collected values -------------------------------------
+
+// Where a page template takes the address (or part of it) found on the page before.
+inline const QString kFileid = QStringLiteral("<%fileid%>");
+// Between the values one item collected on the pages of an article.
+inline const QString kPageSep = QStringLiteral("#-0-#");
+// Between the versions of a value.
+inline const QString kVersionSep = QStringLiteral("#-^-#");
+
 // --- Sections: "<@name@>value<@/name@>" ----------------------------------------------
 
 // The value of the first block of that name (case ignored, the name matched literally).

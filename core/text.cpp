@@ -162,6 +162,20 @@ QString space_norm(const QString &text)
     return replaceallci(r, QStringLiteral("&nbsp;"), QStringLiteral(" "));
 }
 
+bool whole_number(const QString &s, qint64 &v, bool digits_only)
+{
+    if (digits_only) {
+        if (s.isEmpty())
+            return false;
+        for (QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    }
+    bool ok = false;
+    v = s.toLongLong(&ok);
+    return ok;
+}
+
 qint64 ceil_int(double x)
 {
     // Beyond the 64-bit range the result saturates; not a number counts 0.

@@ -41,6 +41,10 @@ QString space_norm(const QString &text);
 
 // --- Numbers and lists -------------------------------------------------------------
 
+// s read as a whole number into v; false when it is none or out of range.  With digits_only
+// only the digits 0-9 count (no sign, no spaces: version parts); without it a sign and
+// surrounding spaces are taken as well (the bounds of a random range).
+bool whole_number(const QString &s, qint64 &v, bool digits_only);
 // The ceiling of x: its integer part, plus 1 when the fractional part is above 0.
 qint64 ceil_int(double x);
 // A list of more than one entry read as integers (0 for anything else), sorted ascending

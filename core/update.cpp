@@ -29,8 +29,6 @@ QString ini_path()
     return rdataconfig.inipathname.isEmpty() ? app_dir() + QStringLiteral("Wordharvest.ini") : rdataconfig.inipathname;
 }
 
-void info(const QString &text, TColor colour) { addlog(LogView::Info, text, colour); }
-
 // The value of "#name=" up to the next "#"; false when the field or its end is missing.
 bool field(const QString &text, const QString &name, QString &value)
 {

@@ -1,4 +1,5 @@
 #include "core/version.h"
+#include "core/text.h"
 
 QStringList ver_split(const QString &version)
 {
@@ -17,24 +18,12 @@ QStringList ver_split(const QString &version)
     return parts;
 }
 
-static bool whole_number(const QString &s, qlonglong &v)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    v = s.toLongLong(&ok);
-    return ok;
-}
-
 int ver_compare(const QString &a, const QString &b)
 {
     const QStringList pa = ver_split(a), pb = ver_split(b);
     for (int i = 0; i < 4; ++i) {
-        qlonglong x = 0, y = 0;
-        if (!whole_number(pa[i], x) || !whole_number(pb[i], y)) {
+        qint64 x = 0, y = 0;
+        if (!whole_number(pa[i], x, true) || !whole_number(pb[i], y, true)) {
             const int c = QString::compare(a, b, Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }

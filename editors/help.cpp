@@ -1,4 +1,5 @@
 #include "editors/help.h"
+#include "core/ui/fonts.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
     resize(260, 400);

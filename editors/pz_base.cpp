@@ -5,6 +5,7 @@
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
@@ -60,7 +61,7 @@ const QString kRestartHint = QStringLiteral("设为0则不自动重启，访问�
 QFont display_font(const QString &family)
 {
     QFont f = QApplication::font();
-    f.setFamilies({family, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(family));
     f.setPointSize(9);
     return f;
 }

@@ -9,6 +9,7 @@
 #include "core/sqldb.h"
 #include "core/steps.h"
 #include "core/text.h"
+#include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/cj_zhengli.h"
 #include "editors/help.h"
@@ -155,7 +156,7 @@ QToolButton *TFrm_pz_cj::testButton(const QString &name, QWidget *parent)
 void TFrm_pz_cj::buildLayout()
 {
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     resize(900, 660);
 

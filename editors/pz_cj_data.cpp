@@ -6,6 +6,7 @@
 #include "core/dm.h"
 #include "core/json.h"
 #include "core/msg.h"
+#include "core/records.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -430,8 +431,7 @@ void TFrm_pz_cj::configs_save()
     if (!m_rule.current())
         return;
     JsonValue tmpl;
-    json_object(QStringLiteral("{\"syncookies\":\"\",\"containheader\":\"\",\"mlistpages\":\"\",\"useragents\":\"\"}"),
-                tmpl);
+    json_object(kCjConfigsTemplate, tmpl);
     JsonValue o;
     const QString text = cjconfig->toPlainText();
     if (text.isEmpty() || !json_object(text, o))

@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "core/text.h"
 #include "core/ruletext.h"
+#include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "engine/work.h"
@@ -148,7 +149,7 @@ TFrm_pz_mg::~TFrm_pz_mg()
 void TFrm_pz_mg::buildLayout()
 {
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     setMaximumSize(800, 600);
     resize(800, 600);
@@ -579,7 +580,7 @@ void TFrm_pz_mg::configs_save()
     if (!m_rule.current())
         return;
     JsonValue tmpl;
-    json_object(QStringLiteral("{\"imgwzrandom\":\"\"}"), tmpl);
+    json_object(kKeyConfigsTemplate, tmpl);
     JsonValue o;
     const QString text = var_text(m_rule.value(QStringLiteral("configs")));
     if (text.isEmpty() || !json_object(text, o))

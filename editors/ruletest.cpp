@@ -7,6 +7,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/steps.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "editors/cj_editor.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString kFileid = QStringLiteral("<%fileid%>");
 const QString kContent = QStringLiteral("<%content%>");
 
 bool has_ci(const QString &text, const QString &tag)

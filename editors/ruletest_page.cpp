@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kFileid = QStringLiteral("<%fileid%>");
 const QString kContent = QStringLiteral("<%content%>");
 const QString kNoData = QStringLiteral("无数据");
 

@@ -1,5 +1,6 @@
 #include "editors/web_view.h"
 #include "core/msg.h"
+#include "core/ui/fonts.h"
 #include "core/version.h"
 #include "engine/work.h"
 #include "platform/browser.h"
@@ -97,7 +98,7 @@ TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
     resize(900, 640);

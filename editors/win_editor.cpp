@@ -3,6 +3,7 @@
 #include "core/steps.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "core/ui/fonts.h"
 #include "core/ui/inputdlg.h"
 #include "engine/work.h"
 #include <QAction>
@@ -71,7 +72,7 @@ Tfrm_editor::Tfrm_editor(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frm_editor"));
     setWindowTitle(QStringLiteral("编辑窗"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     resize(560, 380);
 

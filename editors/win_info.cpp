@@ -1,6 +1,7 @@
 #include "editors/win_info.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
+#include "core/ui/fonts.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
 #include <QApplication>
@@ -35,7 +36,7 @@ TFrm_info::TFrm_info(QWidget *owner) : QDialog(owner)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
 
     auto *lay = new QVBoxLayout(this);

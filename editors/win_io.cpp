@@ -7,6 +7,7 @@
 #include "core/ruletext.h"
 #include "core/sqldb.h"
 #include "core/text.h"
+#include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/win_editor.h"
 #include "engine/work.h"
@@ -406,14 +407,33 @@ const char *const kHeaders[] = {
     "导入参数取值，请粘贴文本或点击“文件”菜单打开文件",
 };
 
-QString mode_kind(int mode)
+// The three rule kinds and their export mode (the import mode is the next one).
+struct RuleMode {
+    QLatin1StringView kind;
+    int exportmode;
+};
+const RuleMode kRuleModes[] = {
+    {QLatin1StringView("cj"), 3},
+    {QLatin1StringView("key"), 5},
+    {QLatin1StringView("post"), 7},
+};
+
+// The rule kind of an export or import mode; null for the other modes.
+const RuleMode *rule_mode(int mode)
 {
-    switch (mode) {
-    case 3: case 4: return QStringLiteral("cj");
-    case 5: case 6: return QStringLiteral("key");
-    case 7: case 8: return QStringLiteral("post");
-    default: return {};
-    }
+    for (const RuleMode &m : kRuleModes)
+        if (mode == m.exportmode || mode == m.exportmode + 1)
+            return &m;
+    return nullptr;
+}
+
+// The rule kind named kind (in any case); null for another name.
+const RuleMode *rule_mode(const QString &kind)
+{
+    for (const RuleMode &m : kRuleModes)
+        if (kind.compare(m.kind, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
 }
 
 } // namespace
@@ -424,7 +444,7 @@ Tfrm_IO::Tfrm_IO(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frm_IO"));
     setWindowTitle(QStringLiteral("导入导出"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     frm_IO = this;
 
@@ -512,13 +532,8 @@ void Tfrm_IO::IOshow2(QSqlQueryModel *items, QTreeWidget *tree, int mode)
 
 QString Tfrm_IO::defaultFileName() const
 {
-    QString kind;
-    if (m_mode == 3 || m_mode == 4)
-        kind = QStringLiteral("采集规则");
-    else if (m_mode == 5 || m_mode == 6)
-        kind = QStringLiteral("中间规则");
-    else if (m_mode == 7 || m_mode == 8)
-        kind = QStringLiteral("发布规则");
+    const RuleMode *rule = rule_mode(m_mode);
+    const QString kind = rule ? kind_word(rule->kind) + QStringLiteral("规则") : QString();
     const QString text = Mcontent->toPlainText();
     const QString mark = QStringLiteral("# ") + kind + QStringLiteral("名称：");
     QString name;
@@ -571,7 +586,8 @@ void Tfrm_IO::btn_IOdoClick()
 void Tfrm_IO::importRule()
 {
     const QString text = memo_text(Mcontent);
-    const QString kind = mode_kind(m_mode);
+    const RuleMode *rule = rule_mode(m_mode);
+    const QString kind = rule ? QString(rule->kind) : QString();
     if (text.isEmpty() || !text.contains(header_word(kind), Qt::CaseInsensitive))
         return;
     QTreeWidgetItem *sel = m_tree ? m_tree->currentItem() : nullptr;
@@ -641,20 +657,18 @@ void IO_export(QWidget *owner, int mode, const QString &content)
 
 void IO_exportrule(QWidget *owner, const QString &kind, const QString &id)
 {
-    const QString k = kind.toLower();
-    const int mode = k == QLatin1String("cj") ? 3 : k == QLatin1String("key") ? 5 : k == QLatin1String("post") ? 7 : 0;
-    if (mode)
-        IO_export(owner, mode, rule_totext(kind, id).trimmed());
+    if (const RuleMode *rule = rule_mode(kind))
+        IO_export(owner, rule->exportmode, rule_totext(kind, id).trimmed());
 }
 
 // The window frees itself when its modal showing ends, so the entry points take its results
 // as it finishes.
 bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, const QString &kind, QString *newid)
 {
-    const QString k = kind.toLower();
-    const int mode = k == QLatin1String("cj") ? 4 : k == QLatin1String("key") ? 6 : k == QLatin1String("post") ? 8 : 0;
-    if (!mode)
+    const RuleMode *rule = rule_mode(kind);
+    if (!rule)
         return false;
+    const int mode = rule->exportmode + 1;
     Tfrm_IO *w = io_window(owner);
     w->imported = false;
     bool ok = false;

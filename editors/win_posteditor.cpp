@@ -1,6 +1,7 @@
 #include "editors/win_posteditor.h"
 #include "core/msg.h"
 #include "core/tags.h"
+#include "core/ui/fonts.h"
 #include "core/ui/inputdlg.h"
 #include "editors/win_editor.h"
 #include "engine/work.h"
@@ -21,7 +22,7 @@ Tfrm_posteditor::Tfrm_posteditor(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("编辑窗"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
     resize(560, 360);
 

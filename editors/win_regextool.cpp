@@ -1,6 +1,7 @@
 #include "editors/win_regextool.h"
 #include "core/msg.h"
 #include "core/regex.h"
+#include "core/ui/fonts.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
 #include <QApplication>
@@ -59,7 +60,7 @@ TFrm_test::TFrm_test(QWidget *owner) : QDialog(owner)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setMinimumSize(300, 250);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
 
     auto *lay = new QVBoxLayout(this);

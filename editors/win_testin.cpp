@@ -4,6 +4,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/steps.h"
+#include "core/ui/fonts.h"
 #include "editors/cj_editor.h"
 #include "engine/work.h"
 #include <QApplication>
@@ -28,7 +29,7 @@ Tfrm_TestIn::Tfrm_TestIn(QWidget *owner) : QDialog(owner)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setMinimumSize(400, 300);
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
 
     auto *lay = new QVBoxLayout(this);

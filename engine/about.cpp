@@ -1,4 +1,5 @@
 #include "engine/about.h"
+#include "core/ui/fonts.h"
 #include "engine/work.h"
 #include <QApplication>
 #include <QGridLayout>
@@ -16,7 +17,7 @@ TAboutBox::TAboutBox(QWidget *owner)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("关于 Wordharvest"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
 

@@ -4,6 +4,7 @@
 #include "core/msg.h"
 #include "core/runstate.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/work.h"
 #include <QApplication>
@@ -66,7 +67,7 @@ public:
 TArticleListForm::TArticleListForm(bool published, QWidget *parent) : QDialog(parent), m_published(published)
 {
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
     resize(800, 560);

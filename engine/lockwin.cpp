@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/dm.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "engine/timerdlg.h"
 #include "engine/work.h"
 #include <QGridLayout>
@@ -35,7 +36,7 @@ Tfrm_lockreg::Tfrm_lockreg(QWidget *owner)
     setObjectName(QStringLiteral("frm_lockreg"));
     setWindowTitle(QStringLiteral("锁定设置"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
 

@@ -8,6 +8,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "core/version.h"
 #include "engine/work.h"
 #include "platform/accessdb.h"
@@ -169,7 +170,7 @@ Tfrm_manadb::Tfrm_manadb(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frm_manadb"));
     setWindowTitle(QStringLiteral("配置管理"));
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     setFont(f);
 
     auto *root = new QVBoxLayout(this);

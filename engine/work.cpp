@@ -9,6 +9,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/rewrite.h"
 #include "engine/welcome.h"
@@ -283,7 +284,7 @@ void TFrm_work::readSettings()
     if (datafont.trimmed().isEmpty())
         datafont = QStringLiteral("宋体");
     QFont f = font();
-    f.setFamilies({datafont, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setFamilies(display_families(datafont));
     f.setPointSize(9);
     setFont(f);
     set_hintfont(f);

@@ -33,8 +33,6 @@
 
 namespace {
 
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
-
 QString now_text() { return clock_now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 QString in_folder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }

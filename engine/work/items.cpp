@@ -25,10 +25,7 @@ const QString kTitle = QStringLiteral("标题");
 const QString kContent = QStringLiteral("正文");
 const QString kThumb = QStringLiteral("缩略图");
 const QString kLink = QStringLiteral("文章网址");
-const QString kPageSep = QStringLiteral("#-0-#");
 const QString kEmptyResult = QStringLiteral("结果为空值或无匹配，请检查数据项采集规则\r\n");
-
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
 
 void logstep(const QString &name, const QString &label, const QString &value)
 {

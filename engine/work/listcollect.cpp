@@ -31,8 +31,6 @@
 
 namespace {
 
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
-
 // The list area rule as a pattern: literal text, "<%var%>" any run, "<%content%>" the area.
 QString area_pattern(const QString &rule)
 {

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "core/regex.h"
 #include "core/runstate.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "engine/work/engineglobals.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
-
-const QString kFileid = QStringLiteral("<%fileid%>");
 
 // The value of a captured pair; false when the template has no such tag.
 bool rowvalue(const Tregrow &row, const QString &name, QString &value)

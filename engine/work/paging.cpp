@@ -13,11 +13,7 @@ namespace {
 
 const QString kAny = QStringLiteral("([\\s\\S]*?)");
 const QString kContent = QStringLiteral("<%content%>");
-const QString kFileid = QStringLiteral("<%fileid%>");
-const QString kPageSep = QStringLiteral("#-0-#");
-const QString kVersionSep = QStringLiteral("#-^-#");
 
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
 void fault(const QString &error, const QString &hint)
 {
     info(error, logcolor::red);

@@ -14,8 +14,6 @@
 #include <exception>
 
 namespace {
-void info(const QString &text, TColor colour = logcolor::black) { addlog(LogView::Info, text, colour); }
-
 // Article databases made by older versions lack the hash indexes, and without them every
 // duplicate test reads the whole table.  They are added once per database file (an index that
 // exists costs nothing; failures are left to the duplicate test itself to report).

@@ -55,15 +55,52 @@ bool remote_folder(const TRDataFile &file, QString &folder)
     return true;
 }
 
-bool send_files(TRDataFile &file, TRDataPlan &plan, bool sftp)
+// One sending of an article's files over FTP(S) or SFTP: passes over the files still to send,
+// each pass on a checked (or fresh) connection, until every file is sent or passed over, the
+// attempts run out or the run is stopped.  A file sent or passed over gives the next file all
+// attempts again.
+class FileSender {
+public:
+    FileSender(TRDataFile &file, TRDataPlan &plan, bool sftp) : file(file), plan(plan), p(file.datapost), sftp(sftp) {}
+    bool run();
+
+private:
+    bool pass();
+    bool keep_connection();
+    bool send_file(qsizetype i);
+    bool failed(qsizetype i);
+    void done_with(qsizetype i)
+    {
+        lines.removeAt(i);
+        n = tries;
+    }
+    void pass_over(qsizetype i)
+    {
+        done_with(i);
+        addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续执行"), logcolor::blue);
+    }
+
+    TRDataFile &file;
+    TRDataPlan &plan;
+    const TRDataPost &p;
+    const bool sftp;
+    TFileClient *c = nullptr;
+    TJclftp *ftp = nullptr;
+    QString folder, localdir, remotedir;
+    QStringList lines;   // the files still to send, sent from the last one
+    bool automode_pasv = false;
+    int tries = 1;
+    int n = 1;           // attempts left for the file at hand
+    bool verify = true;  // the server answers size queries
+    bool firstfile = true;
+};
+
+bool FileSender::run()
 {
-    const TRDataPost &p = file.datapost;
     if (file.upfiles.trimmed().isEmpty())
         return false;
     NetstateScope netstate;
     addlog(LogView::Info, QStringLiteral("状态：FTP上传开始"));
-    TFileClient *c;
-    TJclftp *ftp = nullptr;
     if (sftp) {
         if (!uploadsftp)
             uploadsftp = new TJclsftp;
@@ -73,199 +110,214 @@ bool send_files(TRDataFile &file, TRDataPlan &plan, bool sftp)
             uploadftp = new TJclftp;
         c = ftp = uploadftp;
     }
-    QString folder;
     if (!remote_folder(file, folder))
         return false;
     if (!sftp)
         ftppassive = p.FTPpasv != 0;
     // Over FTPS the mode is always passive, so "automatic" has nothing to switch.
-    const bool automode_pasv = !sftp && p.FTPpasv == 2 && !p.useftps;
+    automode_pasv = !sftp && p.FTPpasv == 2 && !p.useftps;
 
-    const QString localdir = file.savepath.endsWith(QLatin1Char('/')) || file.savepath.endsWith(QLatin1Char('\\'))
-                                 ? file.savepath
-                                 : file.savepath + QLatin1Char('/');
+    localdir = file.savepath.endsWith(QLatin1Char('/')) || file.savepath.endsWith(QLatin1Char('\\'))
+                   ? file.savepath
+                   : file.savepath + QLatin1Char('/');
     QString names = file.upfiles;
     names.replace(QLatin1Char(','), QLatin1String("\r\n"));
-    QStringList lines = text_lines(names.trimmed());
+    lines = text_lines(names.trimmed());
+    tries = qMax(1, trycount);
+    n = tries;
+    remotedir = folder + QLatin1Char('/');
 
-    const int tries = qMax(1, trycount);
-    int n = tries;
-    bool ok = true;
-    bool verify = true;
-    const QString remotedir = folder + QLatin1Char('/');
-    bool first = true;
-    while (first || (!ok && n >= 1 && !stopflag)) {
-        if (stopflag || n <= 0)
-            return ok;
-        if (!first)
-            upload_wait(p.ftpdelay);
-        first = false;
-        ok = true;
-
-        if (c->Connected()) {
-            bool differ = c->Server != p.FTPserver || c->Port != p.FTPport || c->UserName != p.FTPuser
-                          || c->Password != p.FTPpsw;
-            if (ftp) {
-                if (!ftp->Noop())
-                    ok = false;
-                differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
-            }
-            if (!ok || differ) {
-                while (c->Connected() && !stopflag) {
-                    c->Abort();
-                    c->Close();
-                    QCoreApplication::processEvents();
-                }
-            }
-            if (stopflag)
-                return ok;
-        }
-        if (ftp) {
-            if (p.useftps)
-                ftppassive = true;
-            ftp->Passive = ftppassive;
-        }
-        if (!c->Connected()) {
-            c->Server = p.FTPserver;
-            c->Port = p.FTPport;
-            c->UserName = p.FTPuser;
-            c->Password = p.FTPpsw;
-            c->Timeout = nettimeout * 1000;
-            if (ftp) {
-                ftp->ProxyType = p.ftpproxytype;
-                ftp->ProxyServer = p.ftpproxyurl;
-                ftp->ProxyPort = p.ftpproxyport;
-                ftp->ProxyUser = p.ftpproxyuser;
-                ftp->ProxyPassword = p.ftpproxypwd;
-                ftp->UseTLS = p.useftps;
-            }
-            if (!c->Open()) {
-                addlog(LogView::Info, QStringLiteral("错误：FTP连接失败"), logcolor::red);
-                ok = false;
-            }
-        }
-        if (ok && !c->DoOpenCreatDir(folder.isEmpty() ? QStringLiteral("/") : folder)) {
-            addlog(LogView::Info, QStringLiteral("错误：FTP目录 ") + folder + QStringLiteral(" 访问失败"), logcolor::red);
-            ok = false;
-        }
-        if (!ok)
-            --n;
-
-        bool firstfile = true;
-        for (qsizetype i = lines.size() - 1; ok && i >= 0 && !stopflag; --i) {
-            const QString name = url_filename(lines[i]);
-            if (name.isEmpty()) {
-                lines.removeAt(i);
-                continue;
-            }
-            if (!firstfile)
-                upload_wait(p.ftpdelay);
-            firstfile = false;
-            const QString local = localdir + name;
-            addlog(LogView::Info, QStringLiteral("执行：开始上传文件:\r\n      ") + local);
-            const qint64 size = qMax<qint64>(0, file_size(local));
-            if (size == 0) {
-                addlog(LogView::Info, QStringLiteral("提示：检测到文件无效"), logcolor::blue);
-                if (plan.forcepost) {
-                    lines.removeAt(i);
-                    n = tries;
-                    addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续执行"), logcolor::blue);
-                    continue;
-                }
-                ok = false;
-            }
-            qint64 remote = -1;
-            if (ok && verify) {
-                bool answered = false;
-                remote = c->GetFileSize(name, &answered);
-                if (!answered) {
-                    addlog(LogView::Info,
-                           sftp ? QStringLiteral("提示：SFTP无法进行远程文件验证，切换无验证模式上传")
-                                : QStringLiteral("提示：FTP无法进行远程文件验证，切换无验证模式上传"),
-                           logcolor::green);
-                    verify = false;
-                    ok = false;
-                    break; // the pass ends without counting as an attempt
-                }
-            }
-            if (ok) {
-                QFile src(local);
-                bool sent = false;
-                if (!src.open(QIODevice::ReadOnly)) {
-                    sent = false;
-                } else if (verify && remote > 0 && remote == size) {
-                    lines.removeAt(i);
-                    n = tries;
-                    addlog(LogView::Info, QStringLiteral("状态：文件已存在"));
-                    continue;
-                } else if (verify && remote > 0 && remote < size) {
-                    addlog(LogView::Info, QStringLiteral("状态：开始续传文件"), logcolor::green);
-                    sent = src.seek(remote) && c->Upload(&src, name, true);
-                } else {
-                    sent = c->Upload(&src, name, false);
-                    if (!sent && sftp)
-                        addlog(LogView::Info, QStringLiteral("错误：") + c->LastError(), logcolor::red);
-                }
-                ok = sent;
-            }
-            qint64 after = -1;
-            if (ok && verify) {
-                bool answered = false;
-                after = c->GetFileSize(name, &answered);
-                if (answered && after != size)
-                    ok = false;
-            }
-            if (!ok) {
-                addlog(LogView::Info, QStringLiteral("错误：FTP上传失败"), logcolor::red);
-                if (n >= 2) {
-                    if (automode_pasv) {
-                        ftppassive = !ftppassive;
-                        addlog(LogView::Info,
-                               ftppassive ? QStringLiteral("状态：FTP更换为PASV模式重试上传")
-                                          : QStringLiteral("状态：FTP更换为PORT模式重试上传"),
-                               logcolor::green);
-                    } else {
-                        addlog(LogView::Info, QStringLiteral("状态：FTP准备重试上传"), logcolor::green);
-                    }
-                    --n;
-                    break;
-                }
-                if (plan.forcepost) {
-                    lines.removeAt(i);
-                    n = tries;
-                    addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续执行"), logcolor::blue);
-                    ok = true;
-                    continue;
-                }
-                n = 0;
-                break;
-            }
-            lines.removeAt(i);
-            n = tries;
-            const bool checked = sftp ? after != -1 : verify;
-            addlog(LogView::Info, (checked ? QStringLiteral("状态：成功上传文件为：\r\n      ")
-                                           : QStringLiteral("状态：上传文件为：\r\n      "))
-                                      + remotedir + name + QStringLiteral(" (") + QString::number(size)
-                                      + QStringLiteral(" 字节)"));
-            if (plan.deldownfile)
-                QFile::remove(local);
-        }
-        if (!ok)
-            c->Close();
+    if (stopflag)
+        return true;
+    bool ok = pass();
+    while (!ok && n >= 1 && !stopflag) {
+        upload_wait(p.ftpdelay);
+        ok = pass();
     }
     return ok;
+}
+
+// A connection left from an earlier article is kept only while it answers and was opened with
+// this rule's server, account and proxy; otherwise it is closed.  False when it did not answer.
+bool FileSender::keep_connection()
+{
+    bool ok = true;
+    bool differ = c->Server != p.FTPserver || c->Port != p.FTPport || c->UserName != p.FTPuser || c->Password != p.FTPpsw;
+    if (ftp) {
+        if (!ftp->Noop())
+            ok = false;
+        differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
+    }
+    if (!ok || differ) {
+        while (c->Connected() && !stopflag) {
+            c->Abort();
+            c->Close();
+            QCoreApplication::processEvents();
+        }
+    }
+    return ok;
+}
+
+// One pass: the connection and the remote folder, then the files still to send, until one
+// fails.  True when the pass sent (or passed over) every file.
+bool FileSender::pass()
+{
+    bool ok = true;
+    if (c->Connected()) {
+        ok = keep_connection();
+        if (stopflag)
+            return ok;
+    }
+    if (ftp) {
+        if (p.useftps)
+            ftppassive = true;
+        ftp->Passive = ftppassive;
+    }
+    if (!c->Connected()) {
+        c->Server = p.FTPserver;
+        c->Port = p.FTPport;
+        c->UserName = p.FTPuser;
+        c->Password = p.FTPpsw;
+        c->Timeout = nettimeout * 1000;
+        if (ftp) {
+            ftp->ProxyType = p.ftpproxytype;
+            ftp->ProxyServer = p.ftpproxyurl;
+            ftp->ProxyPort = p.ftpproxyport;
+            ftp->ProxyUser = p.ftpproxyuser;
+            ftp->ProxyPassword = p.ftpproxypwd;
+            ftp->UseTLS = p.useftps;
+        }
+        if (!c->Open()) {
+            addlog(LogView::Info, QStringLiteral("错误：FTP连接失败"), logcolor::red);
+            ok = false;
+        }
+    }
+    if (ok && !c->DoOpenCreatDir(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+        addlog(LogView::Info, QStringLiteral("错误：FTP目录 ") + folder + QStringLiteral(" 访问失败"), logcolor::red);
+        ok = false;
+    }
+    if (!ok)
+        --n;
+
+    firstfile = true;
+    for (qsizetype i = lines.size() - 1; ok && i >= 0 && !stopflag; --i)
+        ok = send_file(i);
+    if (!ok)
+        c->Close();
+    return ok;
+}
+
+// Sends lines[i], resuming a shorter remote copy and checking the size after, where the server
+// answers size queries.  False when the pass has to end.
+bool FileSender::send_file(qsizetype i)
+{
+    const QString name = url_filename(lines[i]);
+    if (name.isEmpty()) {
+        lines.removeAt(i);
+        return true;
+    }
+    if (!firstfile)
+        upload_wait(p.ftpdelay);
+    firstfile = false;
+    const QString local = localdir + name;
+    addlog(LogView::Info, QStringLiteral("执行：开始上传文件:\r\n      ") + local);
+    const qint64 size = qMax<qint64>(0, file_size(local));
+    if (size == 0) {
+        addlog(LogView::Info, QStringLiteral("提示：检测到文件无效"), logcolor::blue);
+        if (plan.forcepost) {
+            pass_over(i);
+            return true;
+        }
+        return failed(i);
+    }
+    qint64 remote = -1;
+    if (verify) {
+        bool answered = false;
+        remote = c->GetFileSize(name, &answered);
+        if (!answered) {
+            addlog(LogView::Info,
+                   sftp ? QStringLiteral("提示：SFTP无法进行远程文件验证，切换无验证模式上传")
+                        : QStringLiteral("提示：FTP无法进行远程文件验证，切换无验证模式上传"),
+                   logcolor::green);
+            verify = false;
+            return false; // the pass ends without counting as an attempt
+        }
+    }
+    {
+        QFile src(local);
+        bool sent = false;
+        if (!src.open(QIODevice::ReadOnly)) {
+            sent = false;
+        } else if (verify && remote > 0 && remote == size) {
+            done_with(i);
+            addlog(LogView::Info, QStringLiteral("状态：文件已存在"));
+            return true;
+        } else if (verify && remote > 0 && remote < size) {
+            addlog(LogView::Info, QStringLiteral("状态：开始续传文件"), logcolor::green);
+            sent = src.seek(remote) && c->Upload(&src, name, true);
+        } else {
+            sent = c->Upload(&src, name, false);
+            if (!sent && sftp)
+                addlog(LogView::Info, QStringLiteral("错误：") + c->LastError(), logcolor::red);
+        }
+        if (!sent)
+            return failed(i);
+    }
+    qint64 after = -1;
+    if (verify) {
+        bool answered = false;
+        after = c->GetFileSize(name, &answered);
+        if (answered && after != size)
+            return failed(i);
+    }
+    done_with(i);
+    const bool checked = sftp ? after != -1 : verify;
+    addlog(LogView::Info, (checked ? QStringLiteral("状态：成功上传文件为：\r\n      ")
+                                   : QStringLiteral("状态：上传文件为：\r\n      "))
+                              + remotedir + name + QStringLiteral(" (") + QString::number(size)
+                              + QStringLiteral(" 字节)"));
+    if (plan.deldownfile)
+        QFile::remove(local);
+    return true;
+}
+
+// lines[i] was not sent: another attempt (in passive mode "automatic" with the other mode) while
+// attempts are left, else passed over with forcepost, else the sending ends.  False when the
+// pass has to end.
+bool FileSender::failed(qsizetype i)
+{
+    addlog(LogView::Info, QStringLiteral("错误：FTP上传失败"), logcolor::red);
+    if (n >= 2) {
+        if (automode_pasv) {
+            ftppassive = !ftppassive;
+            addlog(LogView::Info,
+                   ftppassive ? QStringLiteral("状态：FTP更换为PASV模式重试上传")
+                              : QStringLiteral("状态：FTP更换为PORT模式重试上传"),
+                   logcolor::green);
+        } else {
+            addlog(LogView::Info, QStringLiteral("状态：FTP准备重试上传"), logcolor::green);
+        }
+        --n;
+        return false;
+    }
+    if (plan.forcepost) {
+        pass_over(i);
+        return true;
+    }
+    n = 0;
+    return false;
 }
 
 } // namespace
 
 bool ftpupload(TRDataFile &file, TRDataPlan &plan)
 {
-    return send_files(file, plan, false);
+    return FileSender(file, plan, false).run();
 }
 
 bool sftpupload(TRDataFile &file, TRDataPlan &plan)
 {
-    return send_files(file, plan, true);
+    return FileSender(file, plan, true).run();
 }
 
 bool upload_files(TRDataFile &file, TRDataPlan &plan)

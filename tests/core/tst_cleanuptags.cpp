@@ -4,17 +4,11 @@
 #include "core/random.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "support/seqrandom.h"
 #include <QtTest>
 
 namespace {
-// Hands out the given values in turn (modulo the range asked for).
-class SeqRandom : public WhRandom {
-public:
-    explicit SeqRandom(QList<quint64> v) : values(std::move(v)) {}
-    quint64 draw(quint64 n) override { return values.isEmpty() ? 0 : values[next++ % values.size()] % n; }
-    QList<quint64> values;
-    qsizetype next = 0;
-};
+using testsupport::SeqRandom;
 
 // A find prepared the way the cleanup groups prepare it.
 QString prepared_find(const QString &find, QString &replacement)

@@ -1,18 +1,10 @@
 // Text utilities: search and case, trimming, decoding, numbers, lists, hash and Base64.
 #include "core/random.h"
 #include "core/text.h"
+#include "support/seqrandom.h"
 #include <QtTest>
 
-namespace {
-// Hands out the given values in turn (modulo the range asked for).
-class SeqRandom : public WhRandom {
-public:
-    explicit SeqRandom(QList<quint64> v) : values(std::move(v)) {}
-    quint64 draw(quint64 n) override { return values.isEmpty() ? 0 : values[next++ % values.size()] % n; }
-    QList<quint64> values;
-    qsizetype next = 0;
-};
-} // namespace
+using testsupport::SeqRandom;
 
 class TstText : public QObject {
     Q_OBJECT
@@ -152,6 +144,35 @@ private slots:
         QCOMPARE(unicode_unescape("\\U0041\\u004"), QString("A\\u004"));
         QCOMPARE(unicode_unescape("\\u00zz"), QString("\\u00zz"));
         QCOMPARE(escape_decode("  "), QString("  "));
+    }
+
+    void wholeNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("digitsOnly");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("digits") << "0042" << true << true << qint64(42);
+        QTest::newRow("digits, loose") << "0042" << false << true << qint64(42);
+        QTest::newRow("empty") << "" << true << false << qint64(0);
+        QTest::newRow("empty, loose") << "" << false << false << qint64(0);
+        QTest::newRow("sign refused") << "+7" << true << false << qint64(0);
+        QTest::newRow("sign taken") << "-7" << false << true << qint64(-7);
+        QTest::newRow("spaces refused") << " 7 " << true << false << qint64(0);
+        QTest::newRow("spaces taken") << " 7 " << false << true << qint64(7);
+        QTest::newRow("letters") << "7a" << false << false << qint64(0);
+        QTest::newRow("out of range") << "99999999999999999999" << true << false << qint64(0);
+    }
+    void wholeNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, digitsOnly);
+        QFETCH(bool, ok);
+        QFETCH(qint64, value);
+        qint64 v = -1;
+        QCOMPARE(whole_number(text, v, digitsOnly), ok);
+        if (ok)
+            QCOMPARE(v, value);
     }
 
     void ceilSaturates_data()

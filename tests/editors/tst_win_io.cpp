@@ -427,6 +427,30 @@ private slots:
         QVERIFY(!frm_IO);
     }
 
+    void exportRuleOpensTheModeOfItsKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("collection") << "cj" << 3;
+        QTest::newRow("middle, any case") << "KEY" << 5;
+        QTest::newRow("publishing") << "Post" << 7;
+        QTest::newRow("no rule kind") << "plan" << 0;
+    }
+    void exportRuleOpensTheModeOfItsKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        int shown = 0;
+        if (mode)
+            whenShown([&shown](Tfrm_IO *w) {
+                shown = w->mode();
+                w->btn_IOdo->click();
+            });
+        IO_exportrule(nullptr, kind, "1");
+        QCOMPARE(shown, mode);
+        QVERIFY(!frm_IO);
+    }
+
     void files_data()
     {
         QTest::addColumn<QByteArray>("opened"); // a file opened first
