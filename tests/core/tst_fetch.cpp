@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <sys/resource.h>
@@ -78,16 +77,6 @@ private slots:
         QVERIFY(write(dir("local") + "page.txt", page));
         QVERIFY(write(dir("local") + "packed.txt", deflated(page, 15 + 16)));
         QVERIFY(write(dir("local") + "b.dat", "12345"));
-        // The fixture compresses its gigabytes once, which takes seconds: done here, so that the
-        // fetches below meet a server that answers at once.
-        for (const char *path : {"/bomb/gzip", "/bomb/deflate"}) {
-            QTcpSocket warm;
-            warm.connectToHost(QHostAddress::LocalHost, quint16(web.port()));
-            QVERIFY(warm.waitForConnected(5000));
-            warm.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-            QVERIFY(warm.waitForReadyRead(120000));
-            warm.abort();
-        }
         web.clearRequests();
     }
     void cleanupTestCase() { set_logsink(nullptr); }

@@ -342,9 +342,14 @@ private slots:
         QCOMPARE(get("/stall", &ok), QString("0123456789")); // what came is kept
         QVERIFY(ok);
         QVERIFY2(t.elapsed() >= 900 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        const QString slow = get("/slow?n=6&ms=400", &ok);
+        // Four seconds in all, four times the time-out and longer than the speed floor's window;
+        // its pauses (a fifth of the time-out) and its rate (five times the floor) keep a margin
+        // for a loaded machine, where every pause stretches.
+        t.restart();
+        const QString slow = get("/slow?n=20&ms=200", &ok);
         QVERIFY(ok);
-        QCOMPARE(slow.size(), 600);
+        QCOMPARE(slow.size(), 2000);
+        QVERIFY2(t.elapsed() >= 3800, qPrintable(QString::number(t.elapsed())));
     }
 
     // The watchdog's routine and Stop end a stalled transfer at once; the client is registered
@@ -399,11 +404,15 @@ private slots:
         workflag = true;
         idlecount = 0;
         bool fired = false;
+        int ticks = 0, firedat = -1;
         QTimer timer;
         timer.setInterval(tick);
         connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
             ++idlecount;
             if (workflag && netflag && idlecount > nettimeout + 5) {
+                if (!fired)
+                    firedat = ticks;
                 fired = true;
                 net_watchdog();
             }
@@ -418,7 +427,11 @@ private slots:
         workflag = false;
         QCOMPARE(fired, cut);
         if (cut) {
-            QVERIFY2(took >= limit - 2 * tick && took < limit + 1000, qPrintable(QString::number(took)));
+            // Not before the limit; and ended at the tick that gave up on it, counted in ticks:
+            // on a loaded machine the ticks come late, and the limit with them.
+            QVERIFY2(took >= limit - 2 * tick, qPrintable(QString::number(took)));
+            QVERIFY2(ticks <= firedat + 1, qPrintable(QString("%1 ticks, gave up at %2").arg(ticks).arg(firedat)));
+            QVERIFY2(took < 30000, qPrintable(QString::number(took))); // the server stalls for a minute
             QCOMPARE(page, QString("0123456789"));
         } else {
             QVERIFY2(took > limit, qPrintable(QString::number(took)));

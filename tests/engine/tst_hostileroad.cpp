@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUuid>
 #include <QtTest>
@@ -195,14 +194,6 @@ private slots:
         deadUrl = "http://127.0.0.1:" + QString::number(peers::free_port()) + "/dead.html";
         setupSites();
         setupDatabases();
-        // The fixture compresses its gigabyte once, which takes seconds: done here, so that the
-        // program meets a server that answers at once.
-        QTcpSocket warm;
-        warm.connectToHost(QHostAddress::LocalHost, quint16(source.port()));
-        QVERIFY(warm.waitForConnected(5000));
-        warm.write("GET /bomb/gzip HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QVERIFY(warm.waitForReadyRead(120000));
-        warm.abort();
         source.clearRequests();
     }
 

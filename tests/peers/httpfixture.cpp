@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStringEncoder>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -75,7 +76,11 @@ QByteArray deflate_bytes(const QByteArray &in, int windowBits)
 
 std::string s(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
 
-// 1 GB of zeros compressed with the given window bits, made once.
+// 1 GB of zeros compressed with the given window bits (15 zlib, 15 + 16 gzip), made once.  A
+// full flush empties the compressor's history and ends on a byte boundary, so every megabyte of
+// zeros after one compresses to the same bytes: two megabytes are compressed, the second one's
+// bytes repeated, and the trailer's checksum and length computed for the whole gigabyte.  Made
+// this way it takes milliseconds, where compressing the gigabyte itself takes seconds of CPU.
 const QByteArray &bomb(int windowBits)
 {
     static std::mutex m;
@@ -84,22 +89,52 @@ const QByteArray &bomb(int windowBits)
     QByteArray &out = made[windowBits];
     if (!out.isEmpty())
         return out;
+    const bool gzip = windowBits > 15;
+    const int mb = 1 << 20, count = 1024;
+    const QByteArray zeros(mb, '\0');
     z_stream z{};
     deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    const QByteArray zeros(1 << 20, '\0');
     QByteArray buf(1 << 16, Qt::Uninitialized);
-    for (int i = 0; i <= 1024; ++i) {
-        const bool last = i == 1024;
+    auto run = [&](int flush, bool input) {
+        QByteArray got;
         z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        z.avail_in = last ? 0 : uInt(zeros.size());
+        z.avail_in = input ? uInt(mb) : 0;
         do {
             z.next_out = reinterpret_cast<Bytef *>(buf.data());
             z.avail_out = uInt(buf.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            out.append(buf.constData(), buf.size() - qsizetype(z.avail_out));
+            deflate(&z, flush);
+            got.append(buf.constData(), buf.size() - qsizetype(z.avail_out));
         } while (z.avail_out == 0);
-    }
+        return got;
+    };
+    const QByteArray first = run(Z_FULL_FLUSH, true); // the stream's header and one megabyte
+    const QByteArray block = run(Z_FULL_FLUSH, true); // one megabyte, as every later one
+    QByteArray last = run(Z_FINISH, false);          // the closing block and the trailer
     deflateEnd(&z);
+    const int trailer = gzip ? 8 : 4;
+    last.chop(trailer);
+    const uLong onecrc = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(mb));
+    const uLong oneadler = adler32(1, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(mb));
+    uLong crc = onecrc, adler = oneadler;
+    for (int i = 1; i < count; ++i) {
+        crc = crc32_combine(crc, onecrc, mb);
+        adler = adler32_combine(adler, oneadler, mb);
+    }
+    out.reserve(first.size() + block.size() * (count - 1) + last.size() + trailer);
+    out += first;
+    for (int i = 1; i < count; ++i)
+        out += block;
+    out += last;
+    if (gzip) {
+        const quint32 size = quint32(qint64(mb) * count); // the length modulo 2^32, as gzip keeps it
+        for (int i = 0; i < 4; ++i)
+            out += char((crc >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            out += char((size >> (8 * i)) & 0xFF);
+    } else {
+        for (int i = 3; i >= 0; --i)
+            out += char((adler >> (8 * i)) & 0xFF);
+    }
     return out;
 }
 
@@ -122,6 +157,9 @@ struct HttpFixture::Impl {
     QMap<QByteArray, HttpFixture::Handler> handlers;
 
     static thread_local RecordedRequest *current;
+    static thread_local bool recorded; // current is in records already
+
+    void record(const httplib::Request &req);
 
     void install();
     bool canned(const httplib::Request &req, httplib::Response &res);
@@ -129,6 +167,17 @@ struct HttpFixture::Impl {
 };
 
 thread_local RecordedRequest *HttpFixture::Impl::current = nullptr;
+thread_local bool HttpFixture::Impl::recorded = false;
+
+void HttpFixture::Impl::record(const httplib::Request &req)
+{
+    if (!current || recorded)
+        return;
+    current->body = QByteArray::fromStdString(req.body);
+    recorded = true;
+    std::lock_guard<std::mutex> lock(mutex);
+    records.append(*current);
+}
 
 void HttpFixture::Impl::install()
 {
@@ -143,6 +192,7 @@ void HttpFixture::Impl::install()
             rec->headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
         delete current;
         current = rec;
+        recorded = false;
         auto &req = const_cast<httplib::Request &>(creq);
         req.ranges.clear();
         for (const char *name : {"Range", "Accept-Encoding"}) {
@@ -155,22 +205,25 @@ void HttpFixture::Impl::install()
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // A request is recorded as it reaches its handler, before the answer is made: a handler
+    // that takes its time (or a client that gave up on it) never lets the record of one test's
+    // request arrive after the next test has cleared the list.
     svr.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
-        if (!current)
-            return;
-        current->body = QByteArray::fromStdString(req.body);
-        std::lock_guard<std::mutex> lock(mutex);
-        records.append(*current);
+        record(req);
         delete current;
         current = nullptr;
     });
 
-    auto all = [&svr](const std::string &pattern, httplib::Server::Handler h) {
-        svr.Get(pattern, h);
-        svr.Post(pattern, h);
-        svr.Put(pattern, h);
-        svr.Delete(pattern, h);
-        svr.Options(pattern, h);
+    auto all = [this, &svr](const std::string &pattern, httplib::Server::Handler h) {
+        httplib::Server::Handler recorded = [this, h](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            h(req, res);
+        };
+        svr.Get(pattern, recorded);
+        svr.Post(pattern, recorded);
+        svr.Put(pattern, recorded);
+        svr.Delete(pattern, recorded);
+        svr.Options(pattern, recorded);
     };
 
     all(R"(/page/utf8)", [](const httplib::Request &, httplib::Response &res) {
@@ -252,8 +305,14 @@ void HttpFixture::Impl::install()
         const int ms = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 100;
         res.set_content_provider(size_t(n) * 100, "application/octet-stream",
                                  [this, ms](size_t, size_t, httplib::DataSink &sink) {
-                                     for (int w = 0; w < ms && !stopping; w += 5)
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                     // Waits until a fixed moment, not for a sum of short naps: on
+                                     // a loaded machine every nap oversleeps, and the pace would drift.
+                                     const auto until = std::chrono::steady_clock::now()
+                                                        + std::chrono::milliseconds(ms);
+                                     while (!stopping && std::chrono::steady_clock::now() < until)
+                                         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                                             std::chrono::milliseconds(5),
+                                             until - std::chrono::steady_clock::now()));
                                      const std::string piece(100, 's');
                                      return sink.write(piece.data(), piece.size());
                                  });
