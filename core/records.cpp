@@ -144,6 +144,15 @@ QString draw_lines(const QString &text, int usenum)
 
 } // namespace
 
+QStringList nonblank_lines(const QString &text, bool trimmed)
+{
+    QStringList out;
+    for (const QString &line : text_lines(text))
+        if (!is_blank(line))
+            out << (trimmed ? trim32(line) : line);
+    return out;
+}
+
 QStringList text_lines(const QString &text)
 {
     QStringList out;

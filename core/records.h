@@ -224,6 +224,9 @@ void plan_load(TRDataPlan &plan, const QString &id);
 // The lines of a multi-line column: parted at CR LF, LF or CR; a final line break
 // makes no empty last line.
 QStringList text_lines(const QString &text);
+// Its lines that are not blank, each trimmed (trim32) when trimmed is set, else as they stand
+// (account lines keep their spaces).
+QStringList nonblank_lines(const QString &text, bool trimmed);
 // The effective code page of a charset choice: 1 means the user-defined number
 // (0 when it is empty or no number), any other value stands for itself.
 int codepage_of(int charset, const QString &usercodepage);

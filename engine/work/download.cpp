@@ -168,17 +168,6 @@ QString drop_entries(const QString &value, const QStringList &failed)
     return out + keep(value.mid(pos));
 }
 
-QStringList nonblank_lines(const QString &text)
-{
-    QStringList out;
-    for (const QString &line : text_lines(text)) {
-        const QString t = trim32(line);
-        if (!t.isEmpty())
-            out << t;
-    }
-    return out;
-}
-
 } // namespace
 
 bool downbyext(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
@@ -189,7 +178,7 @@ bool downbyext(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDown
         return true;
     try {
         QStringList exts;
-        for (const QString &e : nonblank_lines(cj.filetype.toLower()))
+        for (const QString &e : nonblank_lines(cj.filetype.toLower(), true))
             exts << reg_escape(e);
         if (exts.isEmpty())
             return true;
@@ -216,7 +205,7 @@ bool downbysign(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDow
     const TRDataCj &cj = file.datacj;
     if (cj.filedownurl.isEmpty() || cj.filedownsign.isEmpty())
         return true;
-    for (const QString &sign : nonblank_lines(cj.filedownurl)) {
+    for (const QString &sign : nonblank_lines(cj.filedownurl, true)) {
         const QString pattern =
             attribute_pattern(cj.filedownsign, QStringLiteral("[^\"'>]*") + reg_escape(sign) + QStringLiteral("[^\"'>]*"));
         for (const QString &address : new_addresses(pattern, value, lists, localpage)) {
@@ -239,7 +228,7 @@ bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDo
         return true;
     QString list = value;
     list.replace(QLatin1String("#-0-#"), QLatin1String("\r\n"));
-    const QStringList signs = nonblank_lines(file.datacj.filedownurl);
+    const QStringList signs = nonblank_lines(file.datacj.filedownurl, true);
     for (const QString &line : text_lines(list)) {
         if (stopflag)
             return true;

@@ -100,15 +100,6 @@ QStringList account_split(const QString &line)
     return parts;
 }
 
-QStringList nonblank_lines(const QString &text)
-{
-    QStringList out;
-    for (const QString &l : text_lines(text))
-        if (!is_blank(l))
-            out << l;
-    return out;
-}
-
 enum class PostKind { File, Reply };
 
 // The length rule of one parameter; false (with its messages) when the value fails it.
@@ -165,7 +156,7 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
     TPostLines lines;
     accountline.clear();
     if (!p.puser.isEmpty() && !p.ppsw.isEmpty() && !p.userlist.isEmpty()) {
-        const QStringList accounts = nonblank_lines(p.userlist);
+        const QStringList accounts = nonblank_lines(p.userlist, false);
         if (!accounts.isEmpty()) {
             accountline = accounts[rand_index(int(accounts.size()))];
             const QStringList parts = account_split(accountline);
@@ -467,7 +458,7 @@ bool postreply(TRDataFile &file)
             if (accounts.size() == 1) {
                 line = accounts[0];
             } else if (accounts.size() > 1) {
-                const QStringList usable = nonblank_lines(p.userlist);
+                const QStringList usable = nonblank_lines(p.userlist, false);
                 if (!usable.isEmpty())
                     line = usable[rand_index(int(usable.size()))];
             }

@@ -474,6 +474,23 @@ private slots:
         QCOMPARE(json_write(o), stored);
     }
 
+    void nonblankLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("trimmed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("trimmed") << " a \r\n\r\n \t\r\nb" << true << QStringList{"a", "b"};
+        QTest::newRow("as they stand") << " a \r\n\r\n \t\r\nb" << false << QStringList{" a ", "b"};
+        QTest::newRow("only blanks") << "\r\n  \r\n" << false << QStringList{};
+    }
+    void nonblankLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, trimmed);
+        QFETCH(QStringList, lines);
+        QCOMPARE(nonblank_lines(text, trimmed), lines);
+    }
+
     void textLines_data()
     {
         QTest::addColumn<QString>("text");
