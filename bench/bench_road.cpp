@@ -86,18 +86,8 @@ qint64 statusKb(qint64 pid, const QByteArray &key)
 // The counts of rows processed and rows published, through a private connection.
 QPair<int, int> progress(const QString &file)
 {
-    const QString conn = QStringLiteral("road-") + QUuid::createUuid().toString();
-    QPair<int, int> out{-1, -1};
-    if (sql::open(conn, file)) {
-        {
-            QSqlQuery q(sql::db(conn));
-            if (sql::exec(q, "select sum(actionflag=1),sum(postflag=1) from list") && q.next())
-                out = {q.value(0).toInt(), q.value(1).toInt()};
-        }
-        sql::close(conn);
-    }
-    QSqlDatabase::removeDatabase(conn);
-    return out;
+    const QVariantList v = testsupport::query_file(file, "select sum(actionflag=1),sum(postflag=1) from list", 2);
+    return v.size() == 2 ? QPair<int, int>{v[0].toInt(), v[1].toInt()} : QPair<int, int>{-1, -1};
 }
 
 bool setupDatabases(const QString &prog, const peers::HttpFixture &source, const peers::HttpFixture &target, int ftpPort)

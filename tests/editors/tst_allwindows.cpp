@@ -56,7 +56,7 @@ const QStringList kSeedData = {
     "(1,'乙','http://127.0.0.1:1/b',1,1)",
 };
 
-// The controls the specification names, by window (menu handler name).
+// The controls each window must have, by window (menu handler name).
 QHash<QString, QStringList> named()
 {
     QStringList cj = {

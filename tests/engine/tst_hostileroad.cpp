@@ -54,28 +54,10 @@ class TstHostileRoad : public QObject {
     QString secretFile;
     QString deadUrl;
 
-    static QVariantList query(const QString &file, const QString &statement, int columns)
-    {
-        const QString conn = QStringLiteral("hostile-") + QUuid::createUuid().toString();
-        QVariantList out;
-        if (sql::open(conn, file)) {
-            {
-                QSqlQuery q(sql::db(conn));
-                if (sql::exec(q, statement))
-                    while (q.next())
-                        for (int c = 0; c < columns; ++c)
-                            out << q.value(c);
-            }
-            sql::close(conn);
-        }
-        QSqlDatabase::removeDatabase(conn);
-        return out;
-    }
-
     QMap<QString, Row> rows() const
     {
         QMap<QString, Row> out;
-        const QVariantList v = query(prog.filePath("data.sdb"), "select link,errflag,postflag,actionflag from list", 4);
+        const QVariantList v = testsupport::query_file(prog.filePath("data.sdb"), "select link,errflag,postflag,actionflag from list", 4);
         for (qsizetype i = 0; i + 3 < v.size(); i += 4)
             out.insert(v[i].toString(), Row{v[i + 1].toInt(), v[i + 2].toInt(), v[i + 3].toInt()});
         return out;

@@ -46,30 +46,12 @@ class TstTroubledRoad : public QObject {
         return source.url("/news/list.html?page=<%s=noloop,1,9,1," + QString::number(current) + "%>");
     }
 
-    static QVariantList query(const QString &file, const QString &statement, int columns)
-    {
-        const QString conn = QStringLiteral("troubled-") + QUuid::createUuid().toString();
-        QVariantList out;
-        if (sql::open(conn, file)) {
-            {
-                QSqlQuery q(sql::db(conn));
-                if (sql::exec(q, statement))
-                    while (q.next())
-                        for (int c = 0; c < columns; ++c)
-                            out << q.value(c);
-            }
-            sql::close(conn);
-        }
-        QSqlDatabase::removeDatabase(conn);
-        return out;
-    }
-
     // The rows of table list by article link.
     QMap<QString, Row> rows() const
     {
         QMap<QString, Row> out;
         const QVariantList v =
-            query(prog.filePath("data.sdb"), "select link,planid,errflag,postflag,actionflag from list", 5);
+            testsupport::query_file(prog.filePath("data.sdb"), "select link,planid,errflag,postflag,actionflag from list", 5);
         for (qsizetype i = 0; i + 4 < v.size(); i += 5)
             out.insert(v[i].toString(),
                        Row{v[i + 1].toLongLong(), v[i + 2].toInt(), v[i + 3].toInt(), v[i + 4].toInt()});
@@ -235,7 +217,7 @@ private slots:
         QVERIFY(target.requestsTo("/post").isEmpty());
 
         // The list URL's counter moved on once: the page was collected.
-        const QVariantList urllist = query(prog.filePath("qx.sdb"), "select Urllist from rule_c where id=1", 1);
+        const QVariantList urllist = testsupport::query_file(prog.filePath("qx.sdb"), "select Urllist from rule_c where id=1", 1);
         QCOMPARE(urllist.value(0).toString(), listLine(2) + "\r\n");
         QCOMPARE(source.requestsTo("/news/list.html").first().target, QByteArray("/news/list.html?page=1"));
     }

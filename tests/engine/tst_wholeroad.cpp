@@ -119,31 +119,12 @@ class TstWholeRoad : public QObject {
         return source.url("/list.html?page=<%s=noloop,1,9,1," + QString::number(current) + "%>");
     }
 
-    // Runs one statement on a database file of the program folder through a private connection.
-    static QVariantList query(const QString &file, const QString &statement, int columns)
-    {
-        const QString conn = QStringLiteral("wholeroad-") + QUuid::createUuid().toString();
-        QVariantList out;
-        if (sql::open(conn, file)) {
-            {
-                QSqlQuery q(sql::db(conn));
-                if (sql::exec(q, statement))
-                    while (q.next())
-                        for (int c = 0; c < columns; ++c)
-                            out << q.value(c);
-            }
-            sql::close(conn);
-        }
-        QSqlDatabase::removeDatabase(conn);
-        return out;
-    }
-
     // The rows of table list by article link.
     QMap<QString, Row> rows() const
     {
         QMap<QString, Row> out;
         const QVariantList v =
-            query(prog.filePath("data.sdb"), "select link,id,errflag,postflag,actionflag,chkflag from list order by id", 6);
+            testsupport::query_file(prog.filePath("data.sdb"), "select link,id,errflag,postflag,actionflag,chkflag from list order by id", 6);
         for (qsizetype i = 0; i + 5 < v.size(); i += 6)
             out.insert(v[i].toString(), Row{v[i + 1].toLongLong(), v[i + 2].toInt(), v[i + 3].toInt(),
                                             v[i + 4].toInt(), v[i + 5].toInt()});
@@ -421,8 +402,8 @@ private slots:
         // Cookies of the visits are stored with the rules; the list URL's counter moved on once
         // per list run.
         const QString qx = prog.filePath("qx.sdb");
-        const QVariantList cj = query(qx, "select lgcookies,Urllist from rule_c where id=1", 2);
-        const QVariantList pr = query(qx, "select postcookies from rule_post where id=1", 1);
+        const QVariantList cj = testsupport::query_file(qx, "select lgcookies,Urllist from rule_c where id=1", 2);
+        const QVariantList pr = testsupport::query_file(qx, "select postcookies from rule_post where id=1", 1);
         QCOMPARE(cj.size(), 2);
         QCOMPARE(cookiePairs(cj[0].toString()), QSet<QString>({"seed=1", "src=abc"}));
         QCOMPARE(cookiePairs(pr.value(0).toString()), QSet<QString>({"tok=1", "sess=xyz"}));
@@ -466,7 +447,7 @@ private slots:
 
         // Closing kept the ticked plan, the current plan and the window placement; the day's
         // single run is used up.
-        QCOMPARE(query(qx, "select recplansel from base", 1).value(0).toString(), QString(",1"));
+        QCOMPARE(testsupport::query_file(qx, "select recplansel from base", 1).value(0).toString(), QString(",1"));
         QSettings ini(prog.filePath("Wordharvest.ini"), QSettings::IniFormat);
         QCOMPARE(ini.value("base/curplanid").toString(), QString("1"));
         QCOMPARE(ini.value("product/type").toString(), QString("ze3voru"));

@@ -2,6 +2,7 @@
 #include "core/sqldb.h"
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <cstdio>
@@ -46,6 +47,24 @@ bool sql_on_file(const QString &file, const QStringList &statements, QString *er
     }
     QSqlDatabase::removeDatabase(conn);
     return ok;
+}
+
+QVariantList query_file(const QString &file, const QString &statement, int columns)
+{
+    const QString conn = QStringLiteral("test-") + QUuid::createUuid().toString();
+    QVariantList out;
+    if (sql::open(conn, file)) {
+        {
+            QSqlQuery q(sql::db(conn));
+            if (sql::exec(q, statement))
+                while (q.next())
+                    for (int c = 0; c < columns; ++c)
+                        out << q.value(c);
+        }
+        sql::close(conn);
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return out;
 }
 
 QByteArray read_file(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -15,6 +16,9 @@ bool copy_program_folder(const QString &dir, const QStringList &only = {});
 
 // Runs a statement list on a SQLite file through a private connection; true on success.
 bool sql_on_file(const QString &file, const QStringList &statements, QString *error = nullptr);
+// The first `columns` values of every row a query on a SQLite file returns, row after row,
+// read through a private connection (so a program working on the file is not disturbed).
+QVariantList query_file(const QString &file, const QString &statement, int columns);
 
 QByteArray read_file(const QString &path);
 bool write_file(const QString &path, const QByteArray &data);
