@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ruletext.h"
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -48,9 +49,6 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text);
 // The parameter value text of rows: name "=" value, joined by CR LF "<%~%>" CR LF, trimmed.
 QString paramvalues_totext(const QList<QPair<QString, QString>> &rows);
 
-// A file's text: a byte-order mark chooses UTF-8 or UTF-16, otherwise the system code page.
-// codepage: the encoding found (65001, 1200, 1201 or 936).
-QString iofile_read(const QByteArray &bytes, int *codepage = nullptr);
 // The bytes of the text in that encoding, with its byte-order mark for the Unicode ones.  A
 // text that the system code page cannot hold is written as UTF-8 with its mark instead.
 QByteArray iofile_bytes(const QString &text, int codepage);

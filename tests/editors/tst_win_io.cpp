@@ -96,6 +96,31 @@ private slots:
     }
     void cleanup() { sql::close(TDM::base_connection()); }
 
+    // A rule name that looks like the text's own markings still reads back as itself.
+    void nameLikeTheMarkings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a block in the name") << "[name]5LmZ[/name]";
+        QTest::newRow("a version in the name") << "规则# 版本号：2.0";
+        QTest::newRow("a line break and a version") << "规则\r\n# 版本号：2.0\r\n#";
+        QTest::newRow("a block after a line break") << "规则\r\n[name]5LmZ[/name]";
+    }
+    void nameLikeTheMarkings()
+    {
+        QFETCH(QString, name);
+        QSqlRecord rec;
+        for (const QString &c : {QString("id"), QString("name"), QString("body")}) {
+            QSqlField f(c, QMetaType(QMetaType::QString));
+            f.setValue(c == "id" ? QString("1") : c == "name" ? name : QString("正文"));
+            rec.append(f);
+        }
+        const QString text = rule_totext(rec, "key");
+        QCOMPARE(text_version(text), QString("3.1.11"));
+        const QMap<QString, QString> back = text_values(text, "key", {"name", "body"});
+        QCOMPARE(back.value("name"), name);
+        QCOMPARE(back.value("body"), QString("正文"));
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("kind");
