@@ -210,7 +210,18 @@ void TFrm_work::buildLayout()
 }
 
 void TFrm_work::setstatus(const QString &text) { SBarPanel0->setText(text); }
-void TFrm_work::setprogress(int percent) { PBar->setValue(qBound(0, percent, 100)); }
+// The transfer reports its progress many times a second and QProgressBar::setValue repaints at
+// once, synchronously, for every change; the value is set now and the bar is painted with the
+// window's next update instead.
+void TFrm_work::setprogress(int percent)
+{
+    const int v = qBound(0, percent, 100);
+    if (PBar->value() == v)
+        return;
+    PBar->setUpdatesEnabled(false);
+    PBar->setValue(v);
+    PBar->setUpdatesEnabled(true);
+}
 
 static void log_warning(const QString &message)
 {
