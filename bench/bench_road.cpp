@@ -99,11 +99,7 @@ bool setupDatabases(const QString &prog, const peers::HttpFixture &source, const
         return false;
     }
     auto exec = [&](const QString &statement, const sql::Params &params) {
-        QString err;
-        const bool ok = sql::exec(sql::db(conn), statement, params, &err);
-        if (!ok)
-            std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(err));
-        return ok;
+        return testsupport::exec_or_say(conn, statement, params);
     };
     const QString titleFlags = "0,0,0,,0,,0,-1,-1,0,\"\",0,0,0,0,";   // trimmed, not empty
     const QString contentFlags = "-1,-1,0,,0,,0,-1,-1,0,\"\",0,0,0,0,"; // every match, files, trimmed, not empty
@@ -198,13 +194,7 @@ int main(int argc, char **argv)
         return 1;
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "ftp_proxy", "FTP_PROXY"})
-        env.remove(v);
-    env.insert("no_proxy", "*");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(testsupport::program_environment());
     program.setWorkingDirectory(prog.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());

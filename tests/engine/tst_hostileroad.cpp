@@ -111,11 +111,7 @@ class TstHostileRoad : public QObject {
         QString e;
         QVERIFY2(sql::open(conn, prog.filePath("qx.sdb"), &e), qPrintable(e));
         auto exec = [&](const QString &statement, const sql::Params &params) {
-            QString err;
-            const bool ok = sql::exec(sql::db(conn), statement, params, &err);
-            if (!ok)
-                qWarning("%s: %s", qPrintable(statement), qPrintable(err));
-            return ok;
+            return testsupport::exec_or_say(conn, statement, params);
         };
         const QString flags = "0,0,0,,0,,0,-1,-1,0,\"\",0,0,0,0,"; // trimmed, not empty
         const bool ok =
@@ -183,13 +179,7 @@ private slots:
     {
         const int links = int(hostileLinks().size()) + 2;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "ftp_proxy", "FTP_PROXY"})
-            env.remove(v);
-        env.insert("no_proxy", "*");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(testsupport::program_environment());
         program.setWorkingDirectory(prog.path());
         program.start(prog.filePath("wordharvest"), {"/auto"});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));

@@ -87,11 +87,7 @@ class TstTroubledRoad : public QObject {
         QString e;
         QVERIFY2(sql::open(conn, prog.filePath("qx.sdb"), &e), qPrintable(e));
         auto exec = [&](const QString &statement, const sql::Params &params) {
-            QString err;
-            const bool ok = sql::exec(sql::db(conn), statement, params, &err);
-            if (!ok)
-                qWarning("%s: %s", qPrintable(statement), qPrintable(err));
-            return ok;
+            return testsupport::exec_or_say(conn, statement, params);
         };
         const QString titleFlags = "0,0,0,,0,,0,-1,-1,0,\"\",0,0,0,0,";  // trimmed, not empty
         const QString contentFlags = "0,0,0,,0,,0,-1,0,0,\"\",0,0,0,0,"; // trimmed, may be empty
@@ -151,12 +147,7 @@ private slots:
     void troublesEndAsFailuresOfTheirOwn()
     {
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(v);
-        env.insert("no_proxy", "*");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(testsupport::program_environment());
         program.setWorkingDirectory(prog.path());
         program.start(prog.filePath("wordharvest"), {"/auto"});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));

@@ -49,6 +49,26 @@ bool sql_on_file(const QString &file, const QStringList &statements, QString *er
     return ok;
 }
 
+bool exec_or_say(const QString &connection, const QString &statement, const QVariantMap &params)
+{
+    QString err;
+    const bool ok = sql::exec(sql::db(connection), statement, params, &err);
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(err));
+    return ok;
+}
+
+QProcessEnvironment program_environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                          "ftp_proxy", "FTP_PROXY"})
+        env.remove(QString::fromLatin1(v));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 QVariantList query_file(const QString &file, const QString &statement, int columns)
 {
     const QString conn = QStringLiteral("test-") + QUuid::createUuid().toString();

@@ -1,7 +1,9 @@
 #pragma once
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -11,11 +13,18 @@ namespace testsupport {
 QString source_dir();   // the repository
 QString program_dir();  // the built program folder (program, schema script, fresh databases)
 
+// The environment for starting the real program against loopback peers: offscreen, and no proxy
+// of the calling shell between it and them.
+QProcessEnvironment program_environment();
+
 // Copies the built program folder (or only the named files) into dir.
 bool copy_program_folder(const QString &dir, const QStringList &only = {});
 
 // Runs a statement list on a SQLite file through a private connection; true on success.
 bool sql_on_file(const QString &file, const QStringList &statements, QString *error = nullptr);
+// Runs one statement with bound parameters on a named connection; a failure is written to
+// standard error with the statement, so a broken set-up says which row it could not make.
+bool exec_or_say(const QString &connection, const QString &statement, const QVariantMap &params);
 // The first `columns` values of every row a query on a SQLite file returns, row after row,
 // read through a private connection (so a program working on the file is not disturbed).
 QVariantList query_file(const QString &file, const QString &statement, int columns);
