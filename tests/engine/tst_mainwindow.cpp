@@ -241,6 +241,7 @@ private slots:
         PaintCounter counter(painted);
         QElapsedTimer t;
         t.start();
+        int atLast = 0;   // paints when the last change was made
         for (int i = 1; i <= 60; ++i) {
             if (target == "progress")
                 net_progress(i);
@@ -250,15 +251,17 @@ private slots:
                 addlog(LogView::Info, QString("状态：第%1行").arg(i));
             else
                 w->refreshworkquery();
+            atLast = counter.paints;
             QCoreApplication::processEvents();
             QTest::qWait(2);
         }
         const int during = counter.paints;
         const qint64 elapsed = t.elapsed();
-        QVERIFY2(during <= elapsed / kPaintInterval + 1,
+        // Each paint ends a hold of one interval; the first hold may have begun before the burst.
+        QVERIFY2(during <= elapsed / kPaintInterval + 2,
                  qPrintable(QString("%1 paints in %2 ms").arg(during).arg(elapsed)));
         // The final state is painted within the interval.
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > during, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > atLast, 5000);
         if (target == "progress")
             QCOMPARE(w->PBar->value(), 60);
         if (target == "log") {
