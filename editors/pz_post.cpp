@@ -8,7 +8,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
-#include "editors/pz_post_binding.h"
+#include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include "editors/ruletree.h"
 #include "engine/work.h"
@@ -43,7 +43,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     QFont f = font();
     f.setFamily(datafont);
     setFont(f);
-    bind = new PostBinding(this);
+    bind = std::make_unique<RowBinding>(QStringLiteral("rule_post"));
     buildtree();
     buildpages();
     buildcontrols();
@@ -53,7 +53,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
         DM->FQwork->clear();
     Qpost = new QSqlQueryModel(this);
     rule_open(Qpost, kKind);
-    if (Qpost->lastError().isValid()) {
+    if (Qpost->lastError().isValid() || !bind->open()) {
         msgbox(QStringLiteral("数据初始失败，请确认没有其他应用程序打开数据库！"));
         return;
     }
@@ -81,17 +81,12 @@ void TFrm_pz_post::buildtree()
     auto *tree = new TRuleTree(this);
     T_post = tree;
     T_post->setObjectName(QStringLiteral("T_post"));
-    T_post->setHeaderHidden(true);
-    T_post->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ruletree_setlook(tree);
     T_post->setItemDelegate(new TRuleRenameDelegate(tree, [this](QTreeWidgetItem *node, const QString &typed) {
         if (renamenode(node, typed))
             node->setText(0, typed.trimmed());
     }));
     tree->ondrop = [this](QTreeWidgetItem *rule, QTreeWidgetItem *target) { movenode(rule, target); };
-    T_post->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette pal = T_post->palette();
-    pal.setColor(QPalette::Highlight, palette().color(QPalette::Active, QPalette::Highlight));
-    T_post->setPalette(pal);
 
     auto action = [this](QAction *&a, const QString &caption, const QKeySequence &key, auto slot) {
         a = new QAction(caption, this);
@@ -146,7 +141,7 @@ void TFrm_pz_post::selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *p
 {
     if (m_moving)
         return;
-    if (treeready && current && previous && bind->hasrow()) {
+    if (treeready && current && previous && bind->current()) {
         savecycle();
         if (!checkflag) {
             // The rule stays shown until its fields pass.
@@ -157,7 +152,7 @@ void TFrm_pz_post::selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *p
         }
     }
     const QString id = node_data(current).id;
-    if (current && !id.isEmpty() && id != QLatin1String("0") && bind->load(id))
+    if (current && !id.isEmpty() && id != QLatin1String("0") && bind->locate(id.toLongLong()))
         showrule();
 }
 
@@ -173,18 +168,18 @@ bool TFrm_pz_post::savegrid()
     QString list, values;
     if (!Grid->save(paranames(), list, values))
         return false;
-    if (!bind->hasrow())
+    if (!bind->current())
         return true;
-    bind->set(QStringLiteral("paralist"), list);
-    bind->set(QStringLiteral("paralistvalue"), values);
+    bind->setfield(QStringLiteral("paralist"), list);
+    bind->setfield(QStringLiteral("paralistvalue"), values);
     bind->post();
     return true;
 }
 
-void TFrm_pz_post::savecycle()
+bool TFrm_pz_post::savecycle()
 {
-    if (!bind->hasrow())
-        return;
+    if (!bind->current())
+        return true;
     checkflag = true;
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
     bind->begin();
@@ -197,7 +192,7 @@ void TFrm_pz_post::savecycle()
         if (!checkname(box, column))
             break;
     if (checkflag) {
-        bind->set(QStringLiteral("usercodepage"), usercodepage->text());
+        bind->setfield(QStringLiteral("usercodepage"), usercodepage->text());
         writetranslang();
     }
     if (checkflag) {
@@ -212,14 +207,17 @@ void TFrm_pz_post::savecycle()
     if (!bind->end(&error)) {
         checkflag = false;
         msgbox(error, QString(), MsgKind::Error);
+        return false;
     }
+    return true;
 }
 
 void TFrm_pz_post::applyclick()
 {
-    if (bind->hasrow()) {
-        savecycle();
-        bind->refresh();
+    if (bind->current()) {
+        // A refused write skips the refresh; its edits stay pending.
+        if (savecycle())
+            bind->refresh();
         rule_open(Qpost, kKind);
     }
     Btn_apply->setEnabled(false);
@@ -227,7 +225,7 @@ void TFrm_pz_post::applyclick()
 
 void TFrm_pz_post::okclick()
 {
-    if (bind->hasrow())
+    if (bind->current())
         savecycle();
     if (checkflag)
         accept();
@@ -293,11 +291,11 @@ void TFrm_pz_post::cmd_delete()
     treeready = false;
     rule_delete(T_post, kKind);
     treeready = true;
-    if (!group && bind->id() == id && !ruletree_find(id, T_post)) {
+    if (!group && QString::number(bind->id()) == id && !ruletree_find(id, T_post)) {
         // The shown rule is gone: show the rule now selected, or nothing.
         bind->unload();
         QTreeWidgetItem *now = T_post->currentItem();
-        if (!(now && !node_isgroup(now) && bind->load(node_data(now).id)))
+        if (!(now && !node_isgroup(now) && bind->locate(node_data(now).id.toLongLong())))
             clearrule();
         else
             showrule();
@@ -335,39 +333,19 @@ void TFrm_pz_post::cmd_export()
 
 bool TFrm_pz_post::renamenode(QTreeWidgetItem *node, const QString &typed)
 {
-    const QString name = typed.trimmed();
-    if (name == node->text(0))
-        return false;
-    if (name.isEmpty()) {
-        msgbox(QStringLiteral("名称不能为空"));
-        return false;
-    }
-    static const QString refused = QStringLiteral("<>=[]/@%");
-    for (const QChar c : name)
-        if (refused.contains(c)) {
-            msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
-            return false;
-        }
+    bool lookupfailed = false;
+    const QString name = rulename_check(kKind, node, typed, &lookupfailed);
+    if (name.isEmpty())
+        return lookupfailed; // the caption shows what was typed; nothing is stored
     const bool group = node_isgroup(node);
-    QSqlQuery q(DM->FConnbase());
-    const bool ran = group ? sql::exec(q, QStringLiteral("select g_name from glist where g_type=:t and g_name=:n"),
-                                       {{QStringLiteral(":t"), kKind}, {QStringLiteral(":n"), name}})
-                           : sql::exec(q, QStringLiteral("select name from rule_post where name=:n"),
-                                       {{QStringLiteral(":n"), name}});
-    if (!ran)
-        return true; // the caption shows what was typed; nothing is stored
-    if (q.next()) {
-        msgbox(QStringLiteral("名称不能重复"));
-        return false;
-    }
     const TNData d = node_data(node);
     if (group) {
         group_rename(d.Gid, name);
         return true;
     }
     enableapply();
-    if (bind->id() == d.id) {
-        bind->set(QStringLiteral("name"), name);
+    if (QString::number(bind->id()) == d.id) {
+        bind->setfield(QStringLiteral("name"), name);
         bind->post();
         Lname->setText(name);
     } else {
@@ -430,7 +408,7 @@ void TFrm_pz_post::closing()
     m_closed = true;
     if (QTreeWidgetItem *node = T_post->currentItem(); node && !node_isgroup(node))
         rdatabase.recpost = node_data(node).id.toInt();
-    if (bind->hasrow())
+    if (bind->current())
         bind->post();
     if (DM) {
         sql::exec(DM->FConnbase(), QStringLiteral("update base set recpost=:recpost"),

@@ -1,8 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 
-class PostBinding;
+class RowBinding;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -108,11 +109,12 @@ public:
     // The result of the last field check.
     bool checkflag = true;
     bool treeready = false;
-    PostBinding *bind = nullptr;
+    std::unique_ptr<RowBinding> bind;
     QSqlQueryModel *Qpost = nullptr;
 
-    // The save cycle of Apply, OK and a change of the tree's selection.
-    void savecycle();
+    // The save cycle of Apply, OK and a change of the tree's selection; false when the
+    // database refused the write (a refused check is no error).
+    bool savecycle();
     void applyclick();
     void okclick();
     void cancelclick();

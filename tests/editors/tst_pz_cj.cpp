@@ -208,6 +208,24 @@ private slots:
                  QString("{\"syncookies\":false,\"containheader\":true,\"mlistpages\":\"\",\"useragents\":\"UA x\"}"));
     }
 
+    void applyIsAllOrNothing()
+    {
+        // The database refuses the last column the save writes: nothing of the save is written,
+        // and the edits are written by the next save once the database takes them.
+        run(db(), {"create trigger refuse before update of configs on rule_c begin select raise(abort,'refused'); end"});
+        auto w = make(11);
+        const QVariant codepage = cell("usercodepage", 11);
+        type(w->DBRLlist, "<div>");
+        w->usercodepage->setText("1252");
+        w->Btn_doClick();
+        QCOMPARE(cell("RLlist", 11).toString(), QString(""));
+        QCOMPARE(cell("usercodepage", 11), codepage);
+        run(db(), {"drop trigger refuse"});
+        w->Btn_doClick();
+        QCOMPARE(cell("RLlist", 11).toString(), QString("<div>"));
+        QCOMPARE(cell("usercodepage", 11).toString(), QString("1252"));
+    }
+
     void configsKeepsUnknownKeys()
     {
         auto w = make(10);
@@ -551,7 +569,10 @@ private slots:
         w->additem();
         QCOMPARE(w->DBname->text(), QString("新建项"));
         QCOMPARE(sql::scalar(db(), "select g_id from rule_c where name='新建项'").toInt(), 1);
-        // A new rule names no URL attribute yet: it cannot be left before it does.
+        // A new rule names the usual URL attribute; with the box emptied it cannot be left
+        // before it names one again.
+        QCOMPARE(w->urlattr->toPlainText(), QString("href"));
+        type(w->urlattr, "");
         QCOMPARE(testsupport::stderr_of([&] { w->T_cj->setCurrentItem(nullptr); }).trimmed(),
                  QString("HTMl网址标记属性名需要至少一个"));
         QCOMPARE(w->T_cj->currentItem()->text(0), QString("新建项"));

@@ -257,6 +257,24 @@ private slots:
         QCOMPARE(planvalue("5", "autotime").toString(), QString());
     }
 
+    void showingAPlanWritesOnlyWhatIsEdited()
+    {
+        // NULL columns are shown as the controls' defaults; only the box the user changes is written.
+        run({"update plan set plandelay=NULL,selfchk=NULL,filepath=NULL,dayaction=NULL where id=5"}, DM->FConnbase());
+        auto w = editor(5);
+        QCOMPARE(w->plandelay->value(), 30);
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QVERIFY(!planvalue("5", "autotime").toString().isEmpty());
+        for (const char *c : {"plandelay", "selfchk", "filepath", "dayaction"})
+            QVERIFY2(planvalue("5", c).isNull(), c);
+        w->selfchk->click();
+        w->Btn_ok->click();
+        QCOMPARE(planvalue("5", "selfchk").toInt(), 1);
+        QVERIFY(planvalue("5", "plandelay").isNull());
+        QVERIFY(planvalue("5", "filepath").isNull());
+    }
+
     void movingToAnotherPlanSavesTheFirst()
     {
         auto w = editor(5);
@@ -302,6 +320,34 @@ private slots:
         QCOMPARE(planchanges, (!group && message.isEmpty()) ? QString("old:5,") : QString());
         if (!group && message.isEmpty())
             QCOMPARE(w->Lname->text(), stored);
+    }
+
+    // A name lookup that fails stores nothing and shows no message; the node keeps what was typed.
+    void renameLookupFails_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("table");  // the table the lookup reads, taken away
+        QTest::addColumn<QString>("stored"); // the stored name afterwards, read from the moved table
+        QTest::newRow("plan") << "方案5" << "plan" << "select name from gone where id=5";
+        QTest::newRow("group") << "空组" << "glist" << "select g_name from gone where g_id=3";
+    }
+    void renameLookupFails()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, table);
+        QFETCH(QString, stored);
+        auto w = editor(5);
+        QTreeWidgetItem *n = node(w.get(), caption);
+        QVERIFY(n);
+        QVERIFY(sql::exec(DM->FConnbase(), QStringLiteral("alter table %1 rename to gone").arg(table)));
+        bool took = true;
+        const QString out = stderr_of([&] { took = w->renamenode(n, " 晚报 "); });
+        QVERIFY(!took);
+        QCOMPARE(out.trimmed(), QString());
+        QCOMPARE(n->text(0), QString("晚报"));
+        QCOMPARE(sql::scalar(DM->FConnbase(), stored).toString(), caption);
+        QCOMPARE(planchanges, QString());
+        QVERIFY(sql::exec(DM->FConnbase(), QStringLiteral("alter table gone rename to %1").arg(table)));
     }
 
     void addedThenDeletedPlanLeavesNoChange()
