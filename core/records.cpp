@@ -53,13 +53,9 @@ Fetch fetch_row(const QString &statement, const QString &id, QSqlRecord &out)
     const QString key = id.trimmed();
     bool isnum = false;
     const qlonglong n = key.toLongLong(&isnum);
-    QSqlQuery q(d);
-    if (!sql::exec(q, statement, {{QStringLiteral(":id"), isnum ? QVariant(n) : QVariant(key)}}))
+    if (!sql::first_row(d, statement, {{QStringLiteral(":id"), isnum ? QVariant(n) : QVariant(key)}}, out))
         return Fetch::Failed;
-    if (!q.next())
-        return Fetch::Missing;
-    out = q.record();
-    return Fetch::Found;
+    return out.isEmpty() ? Fetch::Missing : Fetch::Found;
 }
 
 // Outcome of the common first steps of every loader; true when a row was found.

@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <sqlite3.h>
 
 namespace sql {
@@ -108,8 +109,104 @@ bool open(const QString &connection, const QString &file, QString *error)
     return true;
 }
 
+// ---- prepared statements kept between calls -------------------------------------------------
+//
+// The engine runs the same few statements for every article (the rule and plan rows, the next
+// row of the list, the row's status): they are prepared once per connection and run again with
+// new values, instead of being parsed and planned anew on every call.  A kept statement is used
+// only while it still belongs to the connection's open database (closing a connection finalizes
+// its statements) and only when the call binds every one of its placeholders, so that no value
+// of an earlier call is left bound.  Per thread, like the connections themselves.
+
+namespace {
+
+constexpr int kKeptStatements = 64;
+
+QHash<QString, QSqlQuery> &kept()
+{
+    thread_local QHash<QString, QSqlQuery> statements;
+    return statements;
+}
+
+QString kept_key(const QString &connection, const QString &statement)
+{
+    return connection + QChar(0) + statement;
+}
+
+sqlite3_stmt *statement_of(const QSqlQuery &q)
+{
+    const QSqlResult *r = q.result();
+    if (!r)
+        return nullptr;
+    const QVariant h = r->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+
+} // namespace
+
+// The kept statement for this connection and text, prepared when missing; nullptr when it cannot
+// be kept (no open SQLite database, a statement that does not prepare, placeholders that the
+// parameters do not cover one to one): the caller then runs it the ordinary way.
+static QSqlQuery *kept_statement(const QSqlDatabase &d, const QString &statement, const Params &params)
+{
+    sqlite3 *h = handle_of(d);
+    if (!h)
+        return nullptr;
+    QHash<QString, QSqlQuery> &cache = kept();
+    const QString key = kept_key(d.connectionName(), statement);
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+        sqlite3_stmt *st = statement_of(it.value());
+        if (!st || sqlite3_db_handle(st) != h || it.value().driver() != d.driver()) {
+            cache.erase(it);
+            it = cache.end();
+        }
+    }
+    if (it == cache.end()) {
+        QSqlQuery q(d);
+        if (!q.prepare(statement))
+            return nullptr;
+        sqlite3_stmt *st = statement_of(q);
+        if (!st || sqlite3_bind_parameter_count(st) != int(params.size()))
+            return nullptr;
+        if (cache.size() >= kKeptStatements)
+            cache.clear();
+        it = cache.insert(key, std::move(q));
+    }
+    QSqlQuery *q = &it.value();
+    sqlite3_stmt *st = statement_of(*q);
+    if (sqlite3_bind_parameter_count(st) != int(params.size()))
+        return nullptr;
+    return q;
+}
+
+static void forget_kept(const QString &connection)
+{
+    QHash<QString, QSqlQuery> &cache = kept();
+    const QString prefix = connection + QChar(0);
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it.key().startsWith(prefix) ? cache.erase(it) : std::next(it);
+}
+
+static bool bind_and_run(QSqlQuery &q, const Params &params, QString *error)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        q.bindValue(name, it.value());
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 void close(const QString &connection)
 {
+    forget_kept(connection);
     if (QSqlDatabase::contains(connection)) {
         QSqlDatabase d = QSqlDatabase::database(connection, false);
         d.close();
@@ -123,30 +220,54 @@ bool exec(QSqlQuery &q, const QString &statement, const Params &params, QString 
             *error = q.lastError().text();
         return false;
     }
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-        q.bindValue(name, it.value());
-    }
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return bind_and_run(q, params, error);
 }
 
 bool exec(const QSqlDatabase &d, const QString &statement, const Params &params, QString *error)
 {
+    if (QSqlQuery *k = kept_statement(d, statement, params)) {
+        const bool ok = bind_and_run(*k, params, error);
+        k->finish();
+        return ok;
+    }
     QSqlQuery q(d);
     return exec(q, statement, params, error);
 }
 
 QVariant scalar(const QSqlDatabase &d, const QString &statement, const Params &params)
 {
+    if (QSqlQuery *k = kept_statement(d, statement, params)) {
+        QVariant v;
+        if (bind_and_run(*k, params, nullptr) && k->next())
+            v = k->value(0);
+        k->finish();
+        return v;
+    }
     QSqlQuery q(d);
     if (exec(q, statement, params) && q.next())
         return q.value(0);
     return {};
+}
+
+bool first_row(const QSqlDatabase &d, const QString &statement, const Params &params, QSqlRecord &row,
+               QString *error)
+{
+    row.clear();
+    if (error)
+        error->clear();
+    if (QSqlQuery *k = kept_statement(d, statement, params)) {
+        const bool ok = bind_and_run(*k, params, error);
+        if (ok && k->next())
+            row = k->record();
+        k->finish();
+        return ok;
+    }
+    QSqlQuery q(d);
+    if (!exec(q, statement, params, error))
+        return false;
+    if (q.next())
+        row = q.record();
+    return true;
 }
 
 QStringList split_script(const QString &script)

@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +10,8 @@
 
 // The one SQL layer: named connections per database file, bound parameters only,
 // scripts run statement by statement (the SQLite driver takes one statement per call).
+// exec on a connection, scalar and first_row keep their prepared statements per connection and
+// run them again with new values.
 namespace sql {
 
 using Params = QVariantMap;   // ":name" (or "name") -> value
@@ -25,6 +28,9 @@ bool exec(const QSqlDatabase &db, const QString &statement, const Params &params
 
 // First column of the first row, or an invalid value.
 QVariant scalar(const QSqlDatabase &db, const QString &statement, const Params &params = {});
+// The first row of a query (left empty when there is none); false when the statement failed.
+bool first_row(const QSqlDatabase &db, const QString &statement, const Params &params, QSqlRecord &row,
+               QString *error = nullptr);
 
 // Splits a script into statements at semicolons outside quotes and comments.
 QStringList split_script(const QString &script);

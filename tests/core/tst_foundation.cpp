@@ -10,6 +10,7 @@
 #include "support/testsupport.h"
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QtTest>
 
@@ -278,6 +279,55 @@ private slots:
         const QString evil = "x'); drop table plan; --";
         QVERIFY(sql::exec(DM->FConnbase(), "insert into plan (name) values (:n)", {{":n", evil}}));
         QCOMPARE(sql::scalar(DM->FConnbase(), "select name from plan where name=:n", {{":n", evil}}).toString(), evil);
+    }
+
+    // The SQL layer prepares a statement once per connection and runs it again with new values.
+    // That must never show: a connection reopened on another file answers from that file, a
+    // question leaves the file free for another connection's writes and for changes of its own
+    // tables, and a call that leaves a placeholder unbound gets no value of an earlier call.
+    void keptStatements()
+    {
+        const QString conn = "kept", other = "kept-other";
+        const QString select = "select v from t where id=:id";
+        for (const QString name : {"a", "b"}) {
+            QVERIFY(sql::open(conn, tmp.filePath(name + ".sdb")));
+            QVERIFY(sql::exec(sql::db(conn), "create table t(id integer primary key, v text)"));
+            QVERIFY(sql::exec(sql::db(conn), "insert into t(id, v) values(:id, :v)", {{":id", 1}, {":v", name}}));
+            QCOMPARE(sql::scalar(sql::db(conn), select, {{":id", 1}}).toString(), name);
+        }
+        QVERIFY(sql::open(conn, tmp.filePath("a.sdb")));
+        QCOMPARE(sql::scalar(sql::db(conn), select, {{":id", 1}}).toString(), QString("a"));
+        QSqlRecord row;
+        QVERIFY(sql::first_row(sql::db(conn), "select * from t where id=:id", {{":id", 1}}, row));
+        QCOMPARE(row.value("v").toString(), QString("a"));
+        QVERIFY(sql::first_row(sql::db(conn), "select * from t where id=:id", {{":id", 9}}, row));
+        QVERIFY(row.isEmpty());
+
+        // A question asked and answered holds no lock: another connection writes at once.
+        QVERIFY(sql::open(other, tmp.filePath("a.sdb")));
+        QVERIFY(sql::exec(sql::db(other), "update t set v=:v where id=:id", {{":v", "A"}, {":id", 1}}));
+        QCOMPARE(sql::scalar(sql::db(conn), select, {{":id", 1}}).toString(), QString("A"));
+
+        // A placeholder left unbound: as a statement prepared afresh, not the earlier value.
+        const QString insert = "insert into t(id, v) values(:id, :v)";
+        QVERIFY(sql::exec(sql::db(conn), insert, {{":id", 2}, {":v", "earlier"}}));
+        QSqlQuery fresh(sql::db(other));
+        QVERIFY(fresh.prepare(insert));
+        fresh.bindValue(":id", 3);
+        const bool freshRan = fresh.exec();
+        fresh = QSqlQuery();
+        QCOMPARE(sql::exec(sql::db(conn), insert, {{":id", 4}}), freshRan);
+        QCOMPARE(sql::scalar(sql::db(conn), select, {{":id", 4}}), sql::scalar(sql::db(conn), select, {{":id", 3}}));
+        QVERIFY(sql::scalar(sql::db(conn), select, {{":id", 4}}).toString() != QString("earlier"));
+
+        // The connection's own table goes while its statements are kept.
+        QVERIFY(sql::exec(sql::db(conn), "drop table t"));
+        QVERIFY(!sql::scalar(sql::db(conn), select, {{":id", 1}}).isValid());
+        QVERIFY(!sql::first_row(sql::db(conn), "select * from t where id=:id", {{":id", 1}}, row));
+        sql::close(conn);
+        sql::close(other);
+        QSqlDatabase::removeDatabase(conn);
+        QSqlDatabase::removeDatabase(other);
     }
 
     void iniFile()
