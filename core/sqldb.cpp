@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace sql {
@@ -81,10 +82,22 @@ void Statement::bind(const char *name, const QString &text)
     const int i = index(name);
     if (!i)
         return;
-    if (text.isNull())
+    if (text.isNull()) {
         sqlite3_bind_null(m_stmt, i);
-    else
+        return;
+    }
+    // The database stores UTF-8: a text is converted once here and bound in place, where a
+    // bound UTF-16 text would be copied and converted by SQLite.  A text with a lone surrogate
+    // goes the other way, so that it is stored exactly as a query would store it.
+    const bool surrogates = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (surrogates) {
         sqlite3_bind_text16(m_stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    if (m_texts.size() <= i)
+        m_texts.resize(i + 1);
+    m_texts[i] = text.toUtf8();
+    sqlite3_bind_text(m_stmt, i, m_texts[i].constData(), int(m_texts[i].size()), SQLITE_STATIC);
 }
 
 bool Statement::exec(bool *row)

@@ -68,6 +68,7 @@ public:
 private:
     int index(const char *name);
     ::sqlite3 *m_db = nullptr;
+    QList<QByteArray> m_texts; // the bound texts in UTF-8, by parameter index
     ::sqlite3_stmt *m_stmt = nullptr;
     QSqlError m_error;
 };

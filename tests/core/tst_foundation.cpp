@@ -320,6 +320,16 @@ private slots:
             QCOMPARE(insert.lastError().text(), q.lastError().text());
             QCOMPARE(insert.lastError().nativeErrorCode(), q.lastError().nativeErrorCode());
 
+            // Stored byte for byte as a query stores them, a lone surrogate of a broken page too.
+            const QString odd = QString("a") + QChar(0xD800) + QString("b😀");
+            sql::Statement plain(d, "insert into t (n, s) values (1, :s)");
+            plain.bind(":s", odd);
+            QVERIFY(plain.exec());
+            QVERIFY(sql::exec(d, "insert into t (n, s) values (2, :s)", {{":s", odd + "2"}}));
+            QCOMPARE(sql::scalar(d, "select hex(s) || '2' from t where n=1").toString(),
+                     sql::scalar(d, "select hex(substr(s, 1, length(s) - 1)) || '2' from t where n=2").toString());
+            QVERIFY(sql::exec(d, "delete from t where n < 3"));
+
             sql::Statement broken(d, "select * from nosuchtable");
             QVERIFY(!broken.isValid());
             QVERIFY(!broken.exec());
