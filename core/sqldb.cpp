@@ -69,7 +69,19 @@ Statement::Statement(const QSqlDatabase &db, const QString &statement) : m_db(ha
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
-int Statement::index(const char *name) { return m_stmt ? sqlite3_bind_parameter_index(m_stmt, name) : 0; }
+int Statement::index(const char *name)
+{
+    if (!m_stmt)
+        return 0;
+    // A loop binds the same few names (literals, so the same pointers) for every row; SQLite
+    // looks a name up by comparing it with each parameter's.
+    for (const Name &n : std::as_const(m_names))
+        if (n.at == name && n.text == name)
+            return n.index;
+    const int i = sqlite3_bind_parameter_index(m_stmt, name);
+    m_names.append({name, QByteArray(name), i});
+    return i;
+}
 
 void Statement::bind(const char *name, qint64 value)
 {

@@ -69,6 +69,12 @@ private:
     int index(const char *name);
     ::sqlite3 *m_db = nullptr;
     QList<QByteArray> m_texts; // the bound texts in UTF-8, by parameter index
+    struct Name {
+        const char *at;
+        QByteArray text;
+        int index;
+    };
+    QList<Name> m_names; // parameter names already looked up
     ::sqlite3_stmt *m_stmt = nullptr;
     QSqlError m_error;
 };
