@@ -112,8 +112,9 @@ public:
     std::unique_ptr<RowBinding> bind;
     QSqlQueryModel *Qpost = nullptr;
 
-    // The save cycle of Apply, OK and a change of the tree's selection.
-    void savecycle();
+    // The save cycle of Apply, OK and a change of the tree's selection; false when the
+    // database refused the write (a refused check is no error).
+    bool savecycle();
     void applyclick();
     void okclick();
     void cancelclick();
