@@ -14,7 +14,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -109,7 +108,6 @@ public:
     bool checkflag = true;
     bool treeready = false;
     PostBinding *bind = nullptr;
-    QSqlQueryModel *Qpost = nullptr;
 
     // The save cycle of Apply, OK and a change of the tree's selection.
     void savecycle();

@@ -2,6 +2,7 @@
 #include "core/dm.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/text.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,23 +10,6 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-QString text_tocrlf(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return t;
-}
-
-QString text_fromcrlf(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
 
 PostBinding::PostBinding(QObject *parent) : QObject(parent) {}
 
@@ -66,7 +50,7 @@ void PostBinding::show(const Field &f, const QVariant &v)
         static_cast<QLineEdit *>(f.widget)->setText(v.toString());
         break;
     case Kind::Memo:
-        static_cast<QPlainTextEdit *>(f.widget)->setPlainText(text_fromcrlf(v.toString()));
+        static_cast<QPlainTextEdit *>(f.widget)->setPlainText(to_lf(v.toString()));
         break;
     case Kind::Bool:
         static_cast<QCheckBox *>(f.widget)->setChecked(var_bool(v));
@@ -103,7 +87,7 @@ QVariant PostBinding::value(const Field &f) const
     case Kind::Text:
         return static_cast<QLineEdit *>(f.widget)->text();
     case Kind::Memo:
-        return text_tocrlf(static_cast<QPlainTextEdit *>(f.widget)->toPlainText());
+        return to_crlf(static_cast<QPlainTextEdit *>(f.widget)->toPlainText());
     case Kind::Bool:
         return static_cast<QCheckBox *>(f.widget)->isChecked() ? 1 : 0;
     case Kind::Number: {

@@ -85,7 +85,3 @@ private:
     QVariant state(const Field &f) const;
     bool readrow(const QString &id, QVariantMap &row) const;
 };
-
-// LF (or lone CR) line ends as CR LF, and back.
-QString text_tocrlf(const QString &text);
-QString text_fromcrlf(const QString &text);

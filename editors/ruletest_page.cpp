@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kContent = QStringLiteral("<%content%>");
 const QString kNoData = QStringLiteral("无数据");
 
 bool has_ci(const QString &text, const QString &tag)
@@ -149,7 +148,7 @@ bool RuleTestRun::F_subpageRange(QString &area)
         msgbox(QStringLiteral("未填写分页区域规则"));
         return false;
     }
-    if (!has_ci(rule, kContent)) {
+    if (!has_ci(rule, kAreaMark)) {
         line(QStringLiteral(">>错误：分页区域规则无区域标记，规则无效"), logcolor::red);
         return false;
     }
@@ -158,7 +157,7 @@ bool RuleTestRun::F_subpageRange(QString &area)
     if (!askinput(QStringLiteral("请在下栏输入网页") + owner + QStringLiteral("的源代码"), 1,
                   QStringLiteral("没有输入用于测试的网页源代码"), source))
         return false;
-    area = reg_first(test_pattern(rule, kContent), source, true);
+    area = reg_first(test_pattern(rule, kAreaMark), source, true);
     line(QStringLiteral(">>分页区域（<%content%>）："), logcolor::blue);
     line(area.isEmpty() ? kNoData : area);
     closing();
@@ -310,8 +309,8 @@ void RuleTestRun::dataitem_test()
     };
 
     QString value;
-    if (has_ci(rule, kContent)) {
-        const QString pattern = test_pattern(rule, kContent);
+    if (has_ci(rule, kAreaMark)) {
+        const QString pattern = test_pattern(rule, kAreaMark);
         value = checked(QStringLiteral("itemglobal"))
                     ? reg_joinall(pattern, source, QStringLiteral("\r\n#-0-#\r\n"), true)
                     : reg_first(pattern, source, true);

@@ -94,8 +94,7 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
 {
     if (!view)
         return;
-    QString t = stripnul(text);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString t = to_lf(stripnul(text));
     QTextDocument *doc = view->document();
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
