@@ -3,10 +3,14 @@
 #include "core/tags.h"
 #include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -80,47 +84,50 @@ QString para_text(const QList<ParaRow> &rows)
     return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf).trimmed();
 }
 
-namespace {
-// The value cell's editor: the text and a "..." button that opens the field editor.
-class ValueDelegate : public QStyledItemDelegate {
+// The value cells leave room at their right edge for the "..." button that the grid keeps on
+// every row; the editor of a cell remembers itself so that a click on the button can first put
+// the typed text into the cell.
+class ParaValueDelegate : public QStyledItemDelegate {
 public:
-    ValueDelegate(TPostParaGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    ParaValueDelegate(QObject *parent, int buttonwidth) : QStyledItemDelegate(parent), m_bw(buttonwidth)
     {
-        auto *w = new QWidget(parent);
-        auto *lay = new QHBoxLayout(w);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->setSpacing(0);
-        auto *edit = new QLineEdit(w);
-        edit->setObjectName(QStringLiteral("value"));
-        auto *more = new QToolButton(w);
-        more->setText(QStringLiteral("..."));
-        lay->addWidget(edit, 1);
-        lay->addWidget(more);
-        w->setFocusProxy(edit);
-        const int row = index.row();
-        TPostParaGrid *grid = m_grid;
-        QObject::connect(more, &QToolButton::clicked, grid, [grid, row, w, this] {
-            // The typed text goes into the cell before the field editor opens on it.
-            emit const_cast<ValueDelegate *>(this)->commitData(w);
-            emit const_cast<ValueDelegate *>(this)->closeEditor(w);
-            grid->editvalue(row);
+        // An editor closed by the view (focus moved away, Enter) is no longer ours to commit.
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *w) {
+            if (w == m_editor)
+                m_editor.clear();
         });
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = w;
         return w;
     }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        editor->findChild<QLineEdit *>(QStringLiteral("value"))->setText(index.data(Qt::EditRole).toString());
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        editor->setGeometry(editor->geometry().adjusted(0, 0, -m_bw, 0));
     }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        model->setData(index, editor->findChild<QLineEdit *>(QStringLiteral("value"))->text(), Qt::EditRole);
+        QStyleOptionViewItem opt(option);
+        opt.rect.setRight(opt.rect.right() - m_bw);
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+    // Commits and closes a value cell's open editor, if there is one.
+    void finishedit()
+    {
+        if (QWidget *w = m_editor.data()) {
+            m_editor.clear();
+            emit commitData(w);
+            emit closeEditor(w);
+        }
     }
 
 private:
-    TPostParaGrid *m_grid;
+    int m_bw;
+    mutable QPointer<QWidget> m_editor;
 };
-} // namespace
 
 TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
 {
@@ -133,7 +140,22 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
     G_para->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     G_para->setColumnWidth(1, 160);
     G_para->horizontalHeader()->setStretchLastSection(true);
-    G_para->setItemDelegateForColumn(2, new ValueDelegate(this));
+    m_buttonwidth = qMax(22, fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
+    m_value = new ParaValueDelegate(this, m_buttonwidth);
+    G_para->setItemDelegateForColumn(2, m_value);
+    // The "..." buttons sit on the value cells whether a cell is being edited or not, so they
+    // follow every change of the rows, the column widths and the scrolled part.
+    QAbstractItemModel *m = G_para->model();
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m, sig, this, &TPostParaGrid::placelater);
+    connect(m, &QAbstractItemModel::rowsMoved, this, &TPostParaGrid::placelater);
+    connect(m, &QAbstractItemModel::modelReset, this, &TPostParaGrid::placelater);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &TPostParaGrid::placelater);
+    connect(G_para->horizontalHeader(), &QHeaderView::sectionResized, this, &TPostParaGrid::placelater);
+    connect(G_para->verticalHeader(), &QHeaderView::sectionResized, this, &TPostParaGrid::placelater);
+    connect(G_para->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TPostParaGrid::placelater);
+    connect(G_para->verticalScrollBar(), &QScrollBar::valueChanged, this, &TPostParaGrid::placelater);
+    G_para->viewport()->installEventFilter(this);
 
     auto tool = [this](const QString &name, QStyle::StandardPixmap pic, const QString &hint) {
         auto *b = new QToolButton(this);
@@ -182,6 +204,62 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
     connect(Btn_save, &QPushButton::clicked, this, &TPostParaGrid::saverequested);
     connect(Btn_export, &QPushButton::clicked, this, [this] { emit exportrequested(para_text(rows())); });
     connect(Btn_import, &QPushButton::clicked, this, &TPostParaGrid::importrequested);
+}
+
+bool TPostParaGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == G_para->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placelater();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPostParaGrid::placelater()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placing = false;
+            placebuttons();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPostParaGrid::placebuttons()
+{
+    const int rows = G_para->rowCount();
+    while (m_more.size() > rows)
+        delete m_more.takeLast();
+    while (m_more.size() < rows) {
+        auto *b = new QToolButton(G_para->viewport());
+        b->setObjectName(QStringLiteral("Btn_value"));
+        b->setText(QStringLiteral("..."));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, b] {
+            const int row = int(m_more.indexOf(b));
+            if (row >= 0)
+                editvalue(row);
+        });
+        m_more.append(b);
+    }
+    const QRect area = G_para->viewport()->rect();
+    for (int r = 0; r < rows; ++r) {
+        const QRect cell = G_para->visualRect(G_para->model()->index(r, 2));
+        QToolButton *b = m_more[r];
+        if (!cell.isValid() || !cell.intersects(area)) {
+            b->hide();
+            continue;
+        }
+        b->setGeometry(cell.right() - m_buttonwidth + 1, cell.top(), m_buttonwidth, cell.height());
+        b->show();
+    }
+}
+
+QToolButton *TPostParaGrid::valuebutton(int row) const
+{
+    return row >= 0 && row < m_more.size() ? m_more[row] : nullptr;
 }
 
 void TPostParaGrid::addrow(const QString &name, const QString &value)
@@ -298,6 +376,8 @@ bool TPostParaGrid::save(const ParaNames &names, QString &paralist, QString &par
 
 void TPostParaGrid::editvalue(int row)
 {
+    // Text typed into a value cell goes into the cell before the field editor opens on it.
+    m_value->finishedit();
     QTableWidgetItem *v = G_para->item(row, 2);
     if (!v)
         return;

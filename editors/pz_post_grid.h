@@ -7,6 +7,7 @@
 class QTableWidget;
 class QToolButton;
 class QPushButton;
+class ParaValueDelegate;
 
 // One extra form field of a publishing rule: its name and its value template.
 using ParaRow = QPair<QString, QString>;
@@ -50,6 +51,12 @@ public:
     bool save(const ParaNames &names, QString &paralist, QString &paralistvalue);
     // Opens the field editor on the value of the row.
     void editvalue(int row);
+    // The "..." button on the value cell of a row (null for a row that is not there); the
+    // buttons are placed once the events queued by a change of the grid have run.
+    QToolButton *valuebutton(int row) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A row or cell changed: the grid is to be saved and the rule may have changed.
@@ -62,6 +69,12 @@ signals:
 
 private:
     bool m_filling = false;
+    bool m_placing = false;
+    int m_buttonwidth = 22;
+    ParaValueDelegate *m_value = nullptr;
+    QList<QToolButton *> m_more;
+    void placelater();
+    void placebuttons();
     void addrow(const QString &name, const QString &value);
     void renumber();
     void moverow(int from, int to);

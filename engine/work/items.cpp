@@ -253,30 +253,21 @@ bool chkrepeat(TRDataFile &file)
     QString cookies = post.isloginpost ? post.postcookies : QString();
     const bool syncookies = post.isloginpost && post.syncookies;
 
-    QString answer;
-    const int attempts = qMax(1, trycount);
-    for (int pass = 1; pass <= 6; ++pass) {
-        answer.clear();
-        for (int i = 1; i <= attempts; ++i) {
-            if (run_stopped(stopflag))
-                return false;
-            int status = 0;
-            QString content;
-            const bool ok = url_post(status, content, cookies, false, rdatabase.proxyget, syncookies, false,
-                                     post.codepage, false, false, true, postdata, QString(), address);
-            if (run_stopped(stopflag))
-                return false;
-            if (ok) {
-                answer = content;
-                break;
-            }
-            if (i < attempts)
-                info(QStringLiteral("执行：重试检查文章重复"), logcolor::green);
-        }
+    // The check is asked at once, without the collection rule's access delay; whatever answer
+    // comes back, an error page too, is read as the site's answer.
+    RetriedFetch how;
+    how.retryline = QStringLiteral("执行：重试检查文章重复");
+    how.attempt = [&](QString &answer) {
+        int status = 0;
+        if (!url_post(status, answer, cookies, false, rdatabase.proxyget, syncookies, false, post.codepage, false,
+                      false, true, postdata, QString(), address))
+            return false;
         answer = answer.trimmed();
-        if (answer.isEmpty() || !page_hijacked(answer))
-            break;
-    }
+        return true;
+    };
+    QString answer;
+    if (fetch_retried(how, answer) == FetchOutcome::stopped)
+        return false;
     if (post.isloginpost)
         post.postcookies = cookies;
 

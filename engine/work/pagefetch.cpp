@@ -7,45 +7,51 @@
 #include "core/url.h"
 #include <QRegularExpression>
 
-FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
-                            QString &page, const std::function<void()> &beforeattempt, bool listpage)
+namespace {
+
+FetchOutcome fetch_pass(const RetriedFetch &how, QString &answer)
 {
-    page.clear();
-    const bool headers = cj.containheader && !listpage;
     const int attempts = qMax(1, trycount);
     for (int i = 1; i <= attempts; ++i) {
         if (run_stopped(stopflag))
             return FetchOutcome::stopped;
-        delay(cj.accessdelay * 1000);
+        if (how.waitseconds) {
+            delay(*how.waitseconds * 1000);
+            if (run_stopped(stopflag))
+                return FetchOutcome::stopped;
+        }
+        if (how.beforeattempt)
+            how.beforeattempt();
+        QString got;
+        const bool ok = how.attempt(got);
         if (run_stopped(stopflag))
             return FetchOutcome::stopped;
-        if (beforeattempt)
-            beforeattempt();
-        QString url = address;
-        int status = 0;
-        const bool ok =
-            cj.usegetpost
-                ? url_getpost(url, page, cj.lgcookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
-                              cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
-                              rdatabase.userAgent, referer, &status)
-                : url_get(url, page, cj.lgcookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
-                          cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer, &status);
-        if (run_stopped(stopflag))
-            return FetchOutcome::stopped;
-        // An error page (status 400 and above) is no page: it is tried again like a transfer
-        // that failed, so a site's "503 busy" is never cut up and published as the article.
-        if (ok && status < 400) {
-            finalurl = url;
-            // NUL characters mean nothing in a page; they go once, here, before any value is
-            // taken from it, so what is stored and what is posted agree.
-            page = stripnul(page);
+        if (ok) {
+            answer = got;
             return FetchOutcome::page;
         }
-        page.clear();
         if (i < attempts)
-            addlog(LogView::Info, QStringLiteral("状态：访问网页失败，尝试重新访问"), logcolor::green);
+            addlog(LogView::Info, how.retryline, logcolor::green);
     }
     return FetchOutcome::failed;
+}
+
+} // namespace
+
+FetchOutcome fetch_retried(const RetriedFetch &how, QString &answer)
+{
+    FetchOutcome r = FetchOutcome::failed;
+    for (int pass = 1; pass <= 6; ++pass) {
+        answer.clear();
+        if (how.beforepass)
+            how.beforepass();
+        r = fetch_pass(how, answer);
+        if (r != FetchOutcome::page || !page_hijacked(answer))
+            break;
+    }
+    if (r != FetchOutcome::page)
+        answer.clear();
+    return r;
 }
 
 bool page_hijacked(const QString &page)
@@ -57,15 +63,33 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
                             QString &page, const std::function<void()> &beforepass,
                             const std::function<void()> &beforeattempt, bool listpage)
 {
-    FetchOutcome r = FetchOutcome::failed;
-    for (int pass = 1; pass <= 6; ++pass) {
-        if (beforepass)
-            beforepass();
-        r = rule_fetchpass(cj, address, referer, finalurl, page, beforeattempt, listpage);
-        if (r != FetchOutcome::page || !page_hijacked(page))
-            break;
-    }
-    return r;
+    const bool headers = cj.containheader && !listpage;
+    RetriedFetch how;
+    how.waitseconds = cj.accessdelay;
+    how.retryline = QStringLiteral("状态：访问网页失败，尝试重新访问");
+    how.beforepass = beforepass;
+    how.beforeattempt = beforeattempt;
+    how.attempt = [&](QString &answer) {
+        QString url = address;
+        int status = 0;
+        const bool ok =
+            cj.usegetpost
+                ? url_getpost(url, answer, cj.lgcookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                              cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
+                              rdatabase.userAgent, referer, &status)
+                : url_get(url, answer, cj.lgcookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+                          cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer, &status);
+        // An error page (status 400 and above) is no page: it is tried again like a transfer
+        // that failed, so a site's "503 busy" is never cut up and published as the article.
+        if (!ok || status >= 400)
+            return false;
+        finalurl = url;
+        // NUL characters mean nothing in a page; they go once, here, before any value is taken
+        // from it, so what is stored and what is posted agree.
+        answer = stripnul(answer);
+        return true;
+    };
+    return fetch_retried(how, page);
 }
 
 QString url_against(const QString &base, const QString &link)

@@ -2,23 +2,35 @@
 #include "core/records.h"
 #include <QString>
 #include <functional>
+#include <optional>
 
-// Fetching the pages of an article with its collection rule, the way list pages are fetched:
-// passes of up to trycount attempts, each after the stop test and the rule's wait, and a new
-// pass (six in all at most) while the page holds the hijack signature of the settings.
+// The engine's fetches of pages and answers: passes of up to trycount attempts, and a new pass
+// (six in all at most) while the answer holds the hijack signature of the settings.
 
 enum class FetchOutcome { page, failed, stopped };
 
-// One pass.  finalurl receives the address the page finally came from; the rule's cookies are
-// updated in place.  beforeattempt runs before each attempt (after the wait).  An answer with
-// a status of 400 or above counts as a failed attempt.  The page comes back without NUL
-// characters.  listpage: a list page, fetched without the response headers.
-FetchOutcome rule_fetchpass(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
-                            QString &page, const std::function<void()> &beforeattempt = {}, bool listpage = false);
-// The page holds the hijack signature (any case).
+// How one fetch is made.  Before an attempt: the stop test and, when a wait is given, the wait
+// (which pumps events) and the stop test again; then beforeattempt.  After it: the stop test.
+// A failed attempt that is not the last of its pass puts retryline into Info in green.
+struct RetriedFetch {
+    // One attempt: true with its answer, as the hijack test is to read it.
+    std::function<bool(QString &answer)> attempt;
+    std::optional<int> waitseconds; // before each attempt; none: no wait and no pumping
+    QString retryline;
+    std::function<void()> beforepass;    // at the start of each pass
+    std::function<void()> beforeattempt; // before each attempt, after the wait
+};
+// Every pass until an answer without the signature, six at most; the last answer counts.  The
+// answer is empty unless the outcome is page.
+FetchOutcome fetch_retried(const RetriedFetch &how, QString &answer);
+// The answer holds the hijack signature (any case).
 bool page_hijacked(const QString &page);
-// Every pass until a page without the signature, six at most; the last page counts.
-// beforepass runs at the start of each pass, beforeattempt before each attempt.
+
+// A page with the collection rule: url_getpost or url_get with the rule's cookies (updated in
+// place), code page and switches, after the rule's access delay.  finalurl receives the address
+// the page finally came from.  An answer with a status of 400 or above counts as a failed
+// attempt.  The page comes back without NUL characters.  listpage: a list page, fetched without
+// the response headers.
 FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString &referer, QString &finalurl,
                             QString &page, const std::function<void()> &beforepass = {},
                             const std::function<void()> &beforeattempt = {}, bool listpage = false);

@@ -1,8 +1,12 @@
-// The cleanup-group tab of the collection rule editor, driven through its buttons over a
-// rule row held in memory.
+// The cleanup-group tab of the collection rule editor, driven through its buttons in the real
+// window over a rule stored in a temporary program folder.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
 #include "core/tags.h"
-#include "editors/cj_editor.h"
 #include "editors/cj_zhengli.h"
+#include "editors/pz_cj.h"
 #include "editors/win_editor.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
@@ -12,49 +16,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 namespace {
-// The rule row of an editor: setValue keeps the change pending until post().
-class RowEditor : public TCjEditor {
-public:
-    QHash<QString, QVariant> row, pending;
-    bool hasrow = true;
-    bool wroteWithoutRow = false;
-    int posts = 0, changes = 0;
-    TRDataCj rec;
-    QWidget win;
-
-    bool current() const override { return hasrow; }
-    QVariant value(const QString &column) const override
-    {
-        return pending.contains(column) ? pending.value(column) : row.value(column);
-    }
-    void setValue(const QString &column, const QVariant &value) override
-    {
-        wroteWithoutRow |= !hasrow;
-        pending.insert(column, value);
-    }
-    bool post() override
-    {
-        wroteWithoutRow |= !hasrow;
-        for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-            row.insert(it.key(), it.value());
-        pending.clear();
-        ++posts;
-        return true;
-    }
-    TRDataCj &record() override { return rec; }
-    void reload() override {}
-    QString mlistpages() const override { return QString(); }
-    QWidget *window() override { return &win; }
-    void changed() override { ++changes; }
-
-    QString col(const QString &c) const { return row.value(c).toString(); }
-};
-
 const QString kA = "<%~%>a<%=%>1<%~%>";
 const QString kB = "<%~%>b<%=%>2<%~%>x<%=%>y<%~%>";
 } // namespace
@@ -62,19 +30,40 @@ const QString kB = "<%~%>b<%=%>2<%~%>x<%=%>y<%~%>";
 class TstCjZhengli : public QObject {
     Q_OBJECT
 
-    RowEditor *ed = nullptr;
+    QTemporaryDir *tmp = nullptr;
+    std::unique_ptr<TFrm_pz_cj> win;
     TCjZhengliPage *page = nullptr;
 
-    // A fresh tab over a rule with the groups A, B and C (C named but never stored).
+    QSqlDatabase db() { return DM->FConnbase(); }
+    // A stored column of the rule the window shows.
+    QString col(const QString &column)
+    {
+        return sql::scalar(db(), QStringLiteral("select %1 from rule_c where id=10").arg(column)).toString();
+    }
+    QStringList stored() { return {col("zhengliname"), col("zhengliitem")}; }
+    // The window on a rule with the groups A, B and C (C named but never stored), its tab
+    // 数据整理 in front.
     void fresh(const QString &names = "A\r\nB\r\nC",
                const QString &items = "<@A@>" + kA + "<@/A@>\r\n<@B@>" + kB + "<@/B@>")
     {
-        delete page;
-        delete ed;
-        ed = new RowEditor;
-        ed->row = {{"zhengliname", names}, {"zhengliitem", items}};
-        page = static_cast<TCjZhengliPage *>(cj_zhengli_page(ed, nullptr));
-        cj_zhengli_init(page);
+        win.reset();
+        page = nullptr;
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
+                                         "update rule_c set zhengliname=:n, zhengliitem=:i where id=10",
+                                         {{":n", names}, {":i", items}}));
+        open(10);
+    }
+    void open(int rule)
+    {
+        rdatabase.reccj = rule;
+        win = std::make_unique<TFrm_pz_cj>();
+        win->setAttribute(Qt::WA_DeleteOnClose, false);
+        win->show();
+        win->PageControl1->setCurrentIndex(6);
+        QCOMPARE(win->PageControl1->tabText(6), QString("数据整理"));
+        page = win->findChild<TCjZhengliPage *>();
+        QVERIFY(page && page->isVisible());
+        win->Btn_do->setEnabled(false);
     }
     QStringList listed() const
     {
@@ -83,7 +72,19 @@ class TstCjZhengli : public QObject {
             out << page->Lzlnames->item(i)->text();
         return out;
     }
-    void select(int i) { page->Lzlnames->setCurrentRow(i); }
+    // A click on a group in the list.
+    void select(int i)
+    {
+        if (i < 0) {
+            page->Lzlnames->setCurrentRow(-1);
+            return;
+        }
+        QListWidgetItem *it = page->Lzlnames->item(i);
+        QVERIFY(it);
+        QTest::mouseClick(page->Lzlnames->viewport(), Qt::LeftButton, {},
+                          page->Lzlnames->visualItemRect(it).center());
+        QCOMPARE(page->Lzlnames->currentRow(), i);
+    }
     QStringList grid() const
     {
         QStringList out;
@@ -91,7 +92,39 @@ class TstCjZhengli : public QObject {
             out << r.first + "=" + r.second;
         return out;
     }
-    void setcell(int row, int col, const QString &text) { page->zlitems->item(row, col)->setText(text); }
+    // Typing a group name.
+    void typename_(const QString &text)
+    {
+        page->zlname->selectAll();
+        QTest::keyClicks(page->zlname, text);
+        QCOMPARE(page->zlname->text(), text);
+    }
+    // A cell as rows brought in by a preset or an import leave it (the cell is not typed into).
+    void arrange(int row, int col, const QString &text) { page->zlitems->item(row, col)->setText(text); }
+    // The cell's "..." button, shown by editing the cell.
+    QToolButton *cellbutton(int row, int col)
+    {
+        page->zlitems->editItem(page->zlitems->item(row, col));
+        auto *cell = page->zlitems->findChild<QLineEdit *>("celledit");
+        if (!cell)
+            return nullptr;
+        for (auto *b : cell->parentWidget()->findChildren<QToolButton *>())
+            if (b->text() == "...")
+                return b;
+        return nullptr;
+    }
+    // A cell written as the user does: its "..." button and the tag editor's OK.
+    void typecell(int row, int col, const QString &text)
+    {
+        QToolButton *more = cellbutton(row, col);
+        QVERIFY(more);
+        whenShown<Tfrm_editor>([text](Tfrm_editor *w) {
+            w->content->setPlainText(text);
+            w->btn_ok->click();
+        });
+        more->click();
+        QCOMPARE(page->zlitems->item(row, col)->text(), text);
+    }
     QString saveOut()
     {
         return testsupport::stderr_of([&] { page->btn_zlsave->click(); });
@@ -108,10 +141,29 @@ class TstCjZhengli : public QObject {
     }
 
 private slots:
-    void cleanupTestCase()
+    void initTestCase() { new TDM(this); }
+    void init()
     {
-        delete page;
-        delete ed;
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        rdatabase = TRDATABASE();
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
+                                         "insert into glist(g_id,g_name,g_type) values (1,'新闻','cj')", {}));
+        QVERIFY(testsupport::exec_or_say(
+            TDM::base_connection(),
+            "insert into rule_c(id,name,g_id,urlattr,userparaname) values (10,'甲',1,'href',:items)",
+            {{":items", "标题\r\n正文\r\n缩略图\r\n文章网址"}}));
+    }
+    void cleanup()
+    {
+        win.reset();
+        page = nullptr;
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
     }
 
     // Stored bodies: line breaks become "<%br%>" before splitting and line breaks again in
@@ -176,26 +228,25 @@ private slots:
     {
         fresh();
         select(0);
-        page->zlname->setText(" A(.+) ");
+        typename_(" A(.+) ");
         page->btn_zlitemadd->click();
-        setcell(1, 1, "X");
-        setcell(1, 2, "line1\nline2");
+        typecell(1, 1, "X");
+        typecell(1, 2, "line1\nline2");
         page->btn_zlitemadd->click();
-        setcell(2, 1, "A"); // the first row again, in another case
-        setcell(2, 2, "1");
+        typecell(2, 1, "A"); // the first row again, in another case
+        typecell(2, 2, "1");
         QVERIFY(saveOut().isEmpty());
         QCOMPARE(listed(), QStringList({"A(.+)", "B", "C"}));
-        QCOMPARE(ed->col("zhengliname"), QString("A(.+)\r\nB\r\nC"));
+        QCOMPARE(col("zhengliname"), QString("A(.+)\r\nB\r\nC"));
         const QString body = "<%~%>a<%=%>1<%~%>X<%=%>line1\r\nline2<%~%>";
-        QCOMPARE(ed->col("zhengliitem"), "<@B@>" + kB + "<@/B@>\r\n<@A(.+)@>" + body + "<@/A(.+)@>");
-        QCOMPARE(ed->posts, 1);
-        QCOMPARE(ed->changes, 1);
+        QCOMPARE(col("zhengliitem"), "<@B@>" + kB + "<@/B@>\r\n<@A(.+)@>" + body + "<@/A(.+)@>");
+        QVERIFY(win->Btn_do->isEnabled());
 
         // A second save of a name with pattern characters keeps one block.
         page->zlitems->setCurrentCell(1, 1);
         page->btn_zlitemdel->click();
         QVERIFY(saveOut().isEmpty());
-        QCOMPARE(ed->col("zhengliitem"), "<@B@>" + kB + "<@/B@>\r\n<@A(.+)@><%~%>a<%=%>1<%~%><@/A(.+)@>");
+        QCOMPARE(col("zhengliitem"), "<@B@>" + kB + "<@/B@>\r\n<@A(.+)@><%~%>a<%=%>1<%~%><@/A(.+)@>");
 
         // Loading shows what was saved.
         select(1);
@@ -205,7 +256,7 @@ private slots:
         // A group without rows is the row separator alone.
         select(2);
         QVERIFY(saveOut().isEmpty());
-        QCOMPARE(section_get("C", ed->col("zhengliitem")), QString("<%~%>"));
+        QCOMPARE(section_get("C", col("zhengliitem")), QString("<%~%>"));
     }
 
     void saveRefusals_data()
@@ -232,15 +283,14 @@ private slots:
         QFETCH(QStringList, listafter);
         fresh();
         select(0);
-        page->zlname->setText(name);
+        typename_(name);
         for (int i = 0; i < 3; ++i) {
             page->btn_zlitemadd->click();
-            setcell(i + 1, 1, i + 2 == emptyrow ? QString() : "f" + QString::number(i));
+            arrange(i + 1, 1, i + 2 == emptyrow ? QString() : "f" + QString::number(i));
         }
-        const QHash<QString, QVariant> before = ed->row;
+        const QStringList before = stored();
         QCOMPARE(saveOut().trimmed(), message);
-        QCOMPARE(ed->row, before);
-        QCOMPARE(ed->posts, 0);
+        QCOMPARE(stored(), before);
         QCOMPARE(listed(), listafter);
         if (emptyrow)
             QCOMPARE(page->zlitems->currentRow(), emptyrow - 1);
@@ -250,11 +300,11 @@ private slots:
     {
         fresh();
         select(1);
-        page->zlname->setText("B2");
-        QVERIFY(QMetaObject::invokeMethod(page->zlname, "editingFinished"));
-        QCOMPARE(ed->col("zhengliname"), QString("A\r\nB2\r\nC"));
-        QCOMPARE(section_get("B2", ed->col("zhengliitem")), kB);
-        QVERIFY(section_get("B", ed->col("zhengliitem")).isEmpty());
+        typename_("B2");
+        QTest::keyClick(page->zlname, Qt::Key_Return);
+        QCOMPARE(col("zhengliname"), QString("A\r\nB2\r\nC"));
+        QCOMPARE(section_get("B2", col("zhengliitem")), kB);
+        QVERIFY(section_get("B", col("zhengliitem")).isEmpty());
     }
 
     void rowMoves()
@@ -262,7 +312,8 @@ private slots:
         fresh();
         select(1);
         page->btn_zlitemadd->click();
-        setcell(2, 1, "z");
+        typecell(2, 1, "z");
+        const QStringList before = stored();
         page->zlitems->setCurrentCell(0, 2);
         page->btn_zlitemup->click(); // first row: stays
         QCOMPARE(grid(), QStringList({"b=2", "x=y", "z="}));
@@ -275,7 +326,7 @@ private slots:
         QCOMPARE(grid(), QStringList({"x=y", "b=2", "z="}));
         QCOMPARE(page->zlitems->currentRow(), 1);
         QCOMPARE(page->zlitems->item(2, 0)->text(), QString("3"));
-        QCOMPARE(ed->posts, 0); // nothing stored until saved
+        QCOMPARE(stored(), before); // nothing stored until saved
     }
 
     void presets_data()
@@ -301,9 +352,10 @@ private slots:
             if (p->objectName() == action)
                 a = p;
         QVERIFY(a);
+        const QStringList before = stored();
         a->trigger();
         QCOMPARE(grid(), QStringList{"a=1"} + rows);
-        QCOMPARE(ed->posts, 0);
+        QCOMPARE(stored(), before);
     }
 
     void defaultPresets()
@@ -324,17 +376,18 @@ private slots:
     void addGroups()
     {
         fresh("A\r\n新整理组1", "<@A@>" + kA + "<@/A@>");
+        const QStringList before = stored();
         page->btn_zladd->click();
         QCOMPARE(listed(), QStringList({"A", "新整理组1", "新整理组2"}));
         QCOMPARE(page->zlname->text(), QString("新整理组2"));
         QCOMPARE(page->zlitems->rowCount(), 0);
         QVERIFY(page->btn_zlitemadd->isEnabled());
-        QCOMPARE(ed->posts, 0);
+        QCOMPARE(stored(), before);
         // Adding again refills the list first: the unsaved group is dropped.
         page->btn_zladd->click();
         QCOMPARE(listed(), QStringList({"A", "新整理组1", "新整理组2"}));
         QVERIFY(saveOut().isEmpty());
-        QCOMPARE(ed->col("zhengliname"), QString("A\r\n新整理组1\r\n新整理组2"));
+        QCOMPARE(col("zhengliname"), QString("A\r\n新整理组1\r\n新整理组2"));
     }
 
     void deleteGroups()
@@ -344,8 +397,8 @@ private slots:
         select(0);
         page->btn_zldel->click();
         QCOMPARE(listed(), QStringList({"B", "C"}));
-        QCOMPARE(ed->col("zhengliname"), QString("B\r\nC"));
-        QCOMPARE(ed->col("zhengliitem"), "<@B@>" + kB + "<@/B@>");
+        QCOMPARE(col("zhengliname"), QString("B\r\nC"));
+        QCOMPARE(col("zhengliitem"), "<@B@>" + kB + "<@/B@>");
         QCOMPARE(page->zlname->text(), QString("B")); // the entry now at the same place
         QCOMPARE(grid(), QStringList({"b=2", "x=y"}));
         select(1);
@@ -355,8 +408,7 @@ private slots:
         QVERIFY(listed().isEmpty());
         QVERIFY(page->zlname->text().isEmpty());
         QCOMPARE(page->zlitems->rowCount(), 0);
-        QVERIFY(ed->col("zhengliname").isEmpty() && ed->col("zhengliitem").isEmpty());
-        QCOMPARE(ed->posts, 3);
+        QVERIFY(col("zhengliname").isEmpty() && col("zhengliitem").isEmpty());
     }
 
     void copyGroups()
@@ -364,33 +416,32 @@ private slots:
         fresh();
         QCOMPARE(testsupport::stderr_of([&] { page->btn_zlcopy->click(); }).trimmed(), QString("没有选择要复制的整理组"));
         select(0);
-        setcell(0, 1, "unsaved"); // the stored block is copied, not the grid
+        arrange(0, 1, "unsaved"); // the stored block is copied, not the grid
         page->btn_zlcopy->click();
         QCOMPARE(page->zlname->text(), QString("复制于A"));
         QCOMPARE(grid(), QStringList({"a=1"}));
         select(0);
         page->btn_zlcopy->click();
         QCOMPARE(listed(), QStringList({"A", "B", "C", "复制于A", "复制于A1"}));
-        QCOMPARE(ed->col("zhengliname"), QString("A\r\nB\r\nC\r\n复制于A\r\n复制于A1"));
-        QCOMPARE(section_get("复制于A1", ed->col("zhengliitem")), kA);
+        QCOMPARE(col("zhengliname"), QString("A\r\nB\r\nC\r\n复制于A\r\n复制于A1"));
+        QCOMPARE(section_get("复制于A1", col("zhengliitem")), kA);
         QCOMPARE(page->Lzlnames->currentRow(), 4);
     }
 
-    // Without a rule row nothing is written: a save changes the list only, and deleting or
-    // copying must not make a row of its own.
+    // Without any rule the tab is closed to the user: its buttons do nothing, and nothing
+    // makes a rule row of its own.
     void noRuleRow()
     {
-        fresh();
-        ed->hasrow = false;
-        page->btn_zladd->click();
-        QCOMPARE(listed(), QStringList({"新整理组1"}));
-        QVERIFY(saveOut().isEmpty());
-        page->btn_zlcopy->click();
-        QCOMPARE(listed(), QStringList({"新整理组1", "复制于新整理组1"}));
-        page->btn_zldel->click();
-        QCOMPARE(listed(), QStringList({"新整理组1"}));
-        QVERIFY(!ed->wroteWithoutRow);
-        QCOMPARE(ed->posts, 0);
+        win.reset();
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(), "delete from rule_c", {}));
+        open(0);
+        QVERIFY(!win->current());
+        QVERIFY(!page->isEnabled());
+        for (QWidget *b : {static_cast<QWidget *>(page->btn_zladd), static_cast<QWidget *>(page->btn_zlsave),
+                           static_cast<QWidget *>(page->btn_zlcopy), static_cast<QWidget *>(page->btn_zldel)})
+            QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(listed().isEmpty());
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c").toInt(), 0);
     }
 
     void exportAndImport()
@@ -414,7 +465,7 @@ private slots:
         });
         page->btn_zlin->click();
         QCOMPARE(listed(), QStringList({"A", "B", "C", "导入整理组"}));
-        QCOMPARE(ed->col("zhengliname"), QString("A\r\nB\r\nC\r\n导入整理组"));
+        QCOMPARE(col("zhengliname"), QString("A\r\nB\r\nC\r\n导入整理组"));
         QVERIFY(page->zlname->text().isEmpty());
         select(3);
         QCOMPARE(grid(), QStringList({"p=q", "r=s"}));
@@ -434,23 +485,18 @@ private slots:
             w->content->setPlainText("one\ntwo");
             w->btn_okClick();
         });
-        page->editcell(0, 2);
+        cellbutton(0, 2)->click();
         QCOMPARE(mode, 2);
         QCOMPARE(given, QString("1"));
         QCOMPARE(page->zlitems->item(0, 2)->text(), QString("one\ntwo"));
-        QCOMPARE(section_get("A", ed->col("zhengliitem")), QString("<%~%>a<%=%>one\r\ntwo<%~%>"));
+        QCOMPARE(section_get("A", col("zhengliitem")), QString("<%~%>a<%=%>one\r\ntwo<%~%>"));
 
-        // The same through the grid's own cell editor, which is read-only.
-        page->show();
-        page->zlitems->editItem(page->zlitems->item(0, 1));
+        // The name cell: the cell editor is read-only and shows the text.
+        QToolButton *more = cellbutton(0, 1);
+        QVERIFY(more);
         auto *cell = page->zlitems->findChild<QLineEdit *>("celledit");
         QVERIFY(cell && cell->isReadOnly());
         QCOMPARE(cell->text(), QString("a"));
-        QToolButton *more = nullptr;
-        for (auto *b : cell->parentWidget()->findChildren<QToolButton *>())
-            if (b->text() == "...")
-                more = b;
-        QVERIFY(more);
         whenShown<Tfrm_editor>([&](Tfrm_editor *w) {
             mode = w->editmode;
             w->content->setPlainText("b");
@@ -458,14 +504,14 @@ private slots:
         });
         more->click();
         QCOMPARE(mode, 1);
-        QCOMPARE(section_get("A", ed->col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
+        QCOMPARE(section_get("A", col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
 
         // 取消 leaves the cell, and the end of the edit still saves.
         whenShown<Tfrm_editor>([&](Tfrm_editor *w) { w->reject(); });
-        page->zlname->setText("A2");
-        page->editcell(0, 1);
+        typename_("A2");
+        cellbutton(0, 1)->click();
         QCOMPARE(page->zlitems->item(0, 1)->text(), QString("b"));
-        QCOMPARE(section_get("A2", ed->col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
+        QCOMPARE(section_get("A2", col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
     }
 };
 

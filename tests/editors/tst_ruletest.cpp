@@ -1,24 +1,34 @@
-// The step tests of the collection rule editor against a loopback web site: the list steps
-// with their log lines and colours, a multi-level list page, the data item, paging and cleanup
-// tests through the test input window, stopping a test, and the regex test tool.
+// The step tests of the collection rule editor against a loopback web site, pressed in the
+// real editor window on a stored rule: the list steps with their log lines and colours, a
+// multi-level list page, the data item, paging and cleanup tests through the test input window,
+// stopping a test, and the regex test tool.
+#include "core/appdir.h"
+#include "core/dm.h"
 #include "core/logsink.h"
 #include "core/records.h"
 #include "core/runstate.h"
 #include "core/settings.h"
-#include "editors/cj_editor.h"
+#include "core/sqldb.h"
+#include "editors/cj_zhengli.h"
+#include "editors/pz_cj.h"
 #include "editors/ruletest.h"
 #include "editors/win_info.h"
 #include "editors/win_regextool.h"
 #include "editors/win_testin.h"
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -29,52 +39,6 @@
 #include <memory>
 
 namespace {
-
-// The editor as the tests see it: one rule row in a hash, the record read from it on reload,
-// and a window holding the unbound controls the tests read.
-class FakeEditor : public TCjEditor {
-public:
-    QHash<QString, QVariant> row;
-    TRDataCj rec;
-    QString mlist;
-    QWidget win;
-    int posts = 0;
-    int changes = 0;
-
-    bool current() const override { return true; }
-    QVariant value(const QString &column) const override { return row.value(column); }
-    void setValue(const QString &column, const QVariant &v) override { row.insert(column, v); }
-    bool post() override
-    {
-        ++posts;
-        return true;
-    }
-    TRDataCj &record() override { return rec; }
-    void reload() override
-    {
-        post();
-        rec = TRDataCj();
-        rec.have = true;
-        rec.id = 1;
-        rec.Urllist = row.value("Urllist").toString();
-        rec.RLlist = row.value("RLlist").toString();
-        rec.RLlisttitle = row.value("RLlisttitle").toString();
-        rec.Urlfile = row.value("Urlfile").toString();
-        rec.testurl = row.value("testurl").toString();
-        rec.lgcookies = row.value("lgcookies").toString();
-        rec.syncookies = row.value("syncookies").toBool();
-    }
-    QString mlistpages() const override { return mlist; }
-    QWidget *window() override { return &win; }
-    void changed() override { ++changes; }
-
-    template <class W> W *add(const QString &name)
-    {
-        auto *w = new W(&win);
-        w->setObjectName(name);
-        return w;
-    }
-};
 
 QString colourname(const QColor &c)
 {
@@ -154,17 +118,90 @@ const QString kSep = QString(71, '=');
 class TstRuleTest : public QObject {
     Q_OBJECT
     peers::HttpFixture web;
-    FakeEditor *ed = nullptr;
+    QTemporaryDir *tmp = nullptr;
+    std::unique_ptr<TFrm_pz_cj> win;
 
+    QSqlDatabase db() { return DM->FConnbase(); }
+    // Columns of the stored rule, before the window opens on it (names from the tests' own texts).
+    void rule(const QVariantHash &columns)
+    {
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
+                                             QStringLiteral("update rule_c set %1=:v where id=10").arg(it.key()),
+                                             {{":v", it.value()}}));
+    }
+    void open()
+    {
+        rdatabase.reccj = 10;
+        win = std::make_unique<TFrm_pz_cj>();
+        win->setAttribute(Qt::WA_DeleteOnClose, false);
+        win->show();
+        QVERIFY(win->current());
+    }
+    template <class W> W *control(const QString &name)
+    {
+        W *w = win->findChild<W *>(name);
+        if (w)
+            front(w);
+        return w;
+    }
+    // Brings the tab (and inner tab) holding w to the front, as the user clicks them.
+    void front(QWidget *w)
+    {
+        for (QWidget *p = w; p && p != win.get(); p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+    }
+    // A click on the entry of a list.
+    void pick(const QString &list, const QString &entry)
+    {
+        auto *l = control<QListWidget>(list);
+        QVERIFY(l);
+        const QList<QListWidgetItem *> found = l->findItems(entry, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(entry));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+        QCOMPARE(l->currentItem(), found.first());
+    }
+    void typeline(const QString &name, const QString &text)
+    {
+        auto *e = control<QLineEdit>(name);
+        QVERIFY(e);
+        e->selectAll();
+        // Typed through the input method, as Chinese text is.
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(e, &typed);
+        QCOMPARE(e->text(), text);
+    }
+    void typememo(const QString &name, const QString &text)
+    {
+        auto *m = control<QPlainTextEdit>(name);
+        QVERIFY(m);
+        m->selectAll();
+        m->insertPlainText(text);
+    }
+    // Presses a test button of the window; the test runs to its end inside the click.
     void run(const QString &button)
     {
-        cj_runtest(ed, button);
+        auto *b = control<QAbstractButton>(button);
+        QVERIFY2(b && b->isEnabled(), qPrintable(button));
+        QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(!workflag);
+    }
+    QString shown(const QString &name)
+    {
+        if (auto *m = win->findChild<QPlainTextEdit *>(name))
+            return m->toPlainText();
+        if (auto *e = win->findChild<QLineEdit *>(name))
+            return e->text();
+        return QString();
     }
 
 private slots:
     void initTestCase()
     {
+        new TDM(this);
         QVERIFY(web.start());
         web.setPage("/news/list.html",
                     page("<html><div>head</div><ul id=\"l\">"
@@ -174,20 +211,37 @@ private slots:
     void init()
     {
         testinfo_close();
-        ed = new FakeEditor;
         trycount = 1;
+        rdatabase = TRDATABASE();
         rdatabase.Trojancode.clear();
         rdatabase.istrimrule = false;
         workflag = false;
         stopflag = false;
         web.clearRequests();
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
+                                         "insert into glist(g_id,g_name,g_type) values (1,'新闻','cj')", {}));
+        QVERIFY(testsupport::exec_or_say(
+            TDM::base_connection(),
+            "insert into rule_c(id,name,g_id,urlattr,userparaname) values (10,'甲',1,'href',:items)",
+            {{":items", "标题\r\n正文\r\n缩略图\r\n文章网址\r\n作者"}}));
+        // Every item but the address belongs to the one collection page.
+        rule({{"pagesname", "正文页"}, {"pagesitem", "<@正文页@>标题\r\n正文\r\n缩略图\r\n作者<@/正文页@>"}});
     }
     void cleanup()
     {
         testinfo_close();
+        if (Frm_test)
+            delete Frm_test;
+        win.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete ed;
-        ed = nullptr;
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
     }
 
     // The main list up to steps 2, 3 and 4: what each logs, in which colour, and where it stops.
@@ -222,8 +276,9 @@ private slots:
             << "TB4_1" << "{url}/news/list.html" << "" << "<%FILEID%>"
             << QStringList{"blue:>>列表分析结果：", "purple:>>警告：无有效文章网址合成规则"}
             << QStringList{"blue:>>文章网址合成："};
-        QTest::newRow("empty first list URL fetches nothing")
-            << "TB4_1" << "\r\n{url}/news/list.html" << "" << ""
+        // The box keeps no blank line before the first address: a box of blanks is no address.
+        QTest::newRow("blank list URL box fetches nothing")
+            << "TB4_1" << " \r\n " << "" << ""
             << QStringList{"red:>>错误：未取得有效的列表网址，请检查规则设置！"} << QStringList{"blue:>>列表网址："};
         Q_UNUSED(fx);
     }
@@ -236,21 +291,20 @@ private slots:
         QFETCH(QStringList, want);
         QFETCH(QStringList, absent);
         const QString base = web.url();
-        ed->row = {{"Urllist", QString(urllist).replace("{url}", base)},
-                   {"RLlist", area},
-                   {"RLlisttitle", "<li><a href=\"<%fileid%>\"><%title%></a></li>"},
-                   {"Urlfile", urlfile}};
+        rule({{"RLlist", area}, {"RLlisttitle", "<li><a href=\"<%fileid%>\"><%title%></a></li>"}, {"Urlfile", urlfile}});
+        open();
+        typememo("DBMUrllist", QString(urllist).replace("{url}", base).replace("\r\n", "\n"));
         run(button);
         const QStringList log = loglines();
         QString missing;
         QVERIFY2(inorder(log, want.replaceInStrings("{url}", base), missing), qPrintable(missing + "\n" + log.join('\n')));
         for (const QString &a : absent)
             QVERIFY2(!log.contains(a), qPrintable(a));
-        if (urllist.startsWith("\r\n"))
+        if (urllist.trimmed().isEmpty())
             QCOMPARE(web.requests().size(), 0);
         // The first composed address is the rule's new test URL.
-        if (button == "TB4_1" && urlfile.isEmpty() && !urllist.startsWith("\r\n"))
-            QCOMPARE(ed->rec.testurl, base + "/news/a1.html");
+        if (button == "TB4_1" && urlfile.isEmpty() && !urllist.trimmed().isEmpty())
+            QCOMPARE(win->record().testurl, base + "/news/a1.html");
     }
 
     // Failed fetches are retried trycount times with notices in the work log; a page holding
@@ -288,7 +342,8 @@ private slots:
         trycount = tries;
         rdatabase.Trojancode = trojan;
         loginfo.clear();
-        ed->row = {{"Urllist", web.url("/fetch/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}};
+        rule({{"Urllist", web.url("/fetch/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}});
+        open();
         run("TB2_1");
         QCOMPARE(web.requestsTo("/fetch/list.html").size(), requests);
         QCOMPARE(loginfo.count("状态：访问网页失败，尝试重新访问"), notices);
@@ -302,13 +357,14 @@ private slots:
         peers::CannedPage p = page("<a href=\"x.html\">x</a>");
         p.headers = {{"Set-Cookie", "sid=abc123; Path=/"}};
         web.setPage("/c/list.html", p);
-        ed->row = {{"Urllist", web.url("/c/list.html")},
-                   {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
-                   {"syncookies", true},
-                   {"lgcookies", "old=1"}};
+        rule({{"Urllist", web.url("/c/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"configs", "{\"syncookies\":true}"},
+              {"lgcookies", "old=1"}});
+        open();
         run("TB2_1");
-        QVERIFY2(ed->row.value("lgcookies").toString().contains("sid=abc123"),
-                 qPrintable(ed->row.value("lgcookies").toString()));
+        // The cookie box on the access tab shows them.
+        QVERIFY2(shown("lgcookies").contains("sid=abc123"), qPrintable(shown("lgcookies")));
     }
 
     // A multi-level list page: sort 0 with num 2 shows the last two of five matches, the fifth
@@ -344,17 +400,21 @@ private slots:
             l0 += QStringLiteral("<a href=\"c%1.html\">栏%1</a>").arg(i).toUtf8();
         web.setPage("/m/c.html", page(l0 + "</ul>"));
         web.setPage("/m/c4.html", page("<a href=\"c4-1.html\">文一</a>"));
-        ed->row = {{"Urllist", web.url("/m/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}};
         web.setPage("/m/list.html", page("<a href=\"c.html\">总</a>"));
-        ed->mlist = "[{\"name\":\"栏目\",\"sort\":0,\"num\":2,\"range\":\"<ul><%content%></ul>\","
+        const QString mlist = "[{\"name\":\"栏目\",\"sort\":0,\"num\":2,\"range\":\"<ul><%content%></ul>\","
                     "\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\",\"url\":\"\"},"
                     "{\"name\":\"子页\",\"sort\":1,\"num\":0,\"range\":\"\",\"fx\":\"<a href=\\\"<%fileid%>\\\">"
                     "<%title%></a>\",\"url\":\"\"}]";
-        auto *list = ed->add<QListWidget>("Llistpages");
-        list->addItems({"栏目", "子页"});
-        list->setCurrentRow(selected);
+        rule({{"Urllist", web.url("/m/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"configs", QString::fromUtf8(QJsonDocument(QJsonObject{{"mlistpages", mlist}}).toJson(QJsonDocument::Compact))}});
+        open();
+        pick("Llistpages", selected ? "子页" : "栏目");
+        auto *list = control<QListWidget>("Llistpages");
+        QCOMPARE(list->count(), 2);
+        win->Btn_do->setEnabled(false);
         run(button);
-        QCOMPARE(ed->changes, 1);
+        QVERIFY(win->Btn_do->isEnabled());
         const QStringList log = loglines();
         QString missing;
         QVERIFY2(inorder(log, want.replaceInStrings("{url}", web.url()), missing),
@@ -378,13 +438,13 @@ private slots:
         QTest::addColumn<int>("cut");
         QTest::addColumn<QStringList>("want");
         QTest::newRow("first match") << false << false << -1 << 0
-                                     << QStringList{"blue:>>“正文”数据项分析结果：", "black:  甲 "};
+                                     << QStringList{"blue:>>“作者”数据项分析结果：", "black:  甲 "};
         QTest::newRow("all, trimmed") << true << true << -1 << 0
-                                      << QStringList{"blue:>>“正文”数据项分析结果：", "black:甲#-0-#乙"};
+                                      << QStringList{"blue:>>“作者”数据项分析结果：", "black:甲#-0-#乙"};
         QTest::newRow("cleanup group and cut")
             << true << true << 1 << 3
-            << QStringList{"black:甲#-0-#乙", "blue:>>“正文”数据项前置整理结果：", "black:丙#-0-#乙",
-                           "blue:>>“正文”数据项截取值：", "black:丙#-"};
+            << QStringList{"black:甲#-0-#乙", "blue:>>“作者”数据项前置整理结果：", "black:丙#-0-#乙",
+                           "blue:>>“作者”数据项截取值：", "black:丙#-"};
     }
     void dataItem()
     {
@@ -393,15 +453,25 @@ private slots:
         QFETCH(int, group);
         QFETCH(int, cut);
         QFETCH(QStringList, want);
-        ed->row = {{"zhengliitem", "<@清理@><%~%>甲<%=%>丙<%~%><@/清理@>"}};
-        ed->add<QLineEdit>("itemname")->setText(" 正文 ");
-        ed->add<QPlainTextEdit>("itemrule")->setPlainText("<p><%content%></p>");
-        ed->add<QCheckBox>("itemglobal")->setChecked(global);
-        ed->add<QCheckBox>("itemtrim")->setChecked(trim);
-        ed->add<QSpinBox>("itemlen")->setValue(cut);
-        auto *glz = ed->add<QComboBox>("itemglz");
-        glz->addItems({" ", "清理"});
-        glz->setCurrentIndex(group);
+        rule({{"zhengliname", "清理"}, {"zhengliitem", "<@清理@><%~%>甲<%=%>丙<%~%><@/清理@>"}});
+        open();
+        pick("userparalist", "作者");
+        typeline("itemname", " 作者 ");
+        typememo("itemrule", "<p><%content%></p>");
+        for (const auto &[name, on] : {std::pair{"itemglobal", global}, std::pair{"itemtrim", trim}}) {
+            auto *box = control<QCheckBox>(name);
+            QVERIFY(box && box->isEnabled());
+            if (box->isChecked() != on)
+                QTest::mouseClick(box, Qt::LeftButton);
+            QCOMPARE(box->isChecked(), on);
+        }
+        auto *len = control<QSpinBox>("itemlen");
+        len->selectAll();
+        QTest::keyClicks(len, QString::number(cut));
+        QCOMPARE(len->value(), cut);
+        auto *glz = control<QComboBox>("itemglz");
+        glz->setCurrentIndex(group < 0 ? -1 : glz->findText("清理"));
+        QVERIFY(group < 0 || glz->currentText() == "清理");
         paste("<p>  甲 </p><p>\r\n乙 \t</p>");
         run("TB5_1");
         QString missing;
@@ -414,10 +484,10 @@ private slots:
     void inputFetch()
     {
         web.setPage("/item.html", page("<p>远端</p>"));
-        ed->row = {{"testurl", web.url("/old.html")}};
-        ed->rec.testurl = web.url("/old.html");
-        ed->add<QLineEdit>("itemname")->setText("正文");
-        ed->add<QPlainTextEdit>("itemrule")->setPlainText("<p><%content%></p>");
+        rule({{"testurl", web.url("/old.html")}});
+        open();
+        pick("userparalist", "作者");
+        typememo("itemrule", "<p><%content%></p>");
         QString prefilled;
         oninput([&](Tfrm_TestIn *w) {
             prefilled = w->mlink->text();
@@ -428,11 +498,11 @@ private slots:
         run("TB5_1");
         QCOMPARE(prefilled, web.url("/old.html"));
         QVERIFY(loglines().contains("black:远端"));
-        QCOMPARE(ed->rec.testurl, web.url("/item.html"));
+        QCOMPARE(win->record().testurl, web.url("/item.html"));
         // Cancelled: nothing logged, the job over, the new test URL stored in the row.
         oninput([](Tfrm_TestIn *w) { w->btn_incancel->click(); });
         run("TB5_1");
-        QCOMPARE(ed->row.value("testurl").toString(), web.url("/item.html"));
+        QCOMPARE(win->value("testurl").toString(), web.url("/item.html"));
         QVERIFY(stopflag);
     }
 
@@ -476,18 +546,20 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QStringList, want);
         QFETCH(QString, message);
-        ed->row = {{"spfrompage", "正文页"},
-                   {"RLpage", "<div id=\"pages\"><%content%></div>"},
+        rule({{"spfrompage", "正文页"},
+              {"RLpage", "<div id=\"pages\"><%content%></div>"},
                    {"RLpageurl", "href=\"<%fileid%>\""},
                    {"URLpage", "http://h/<%fileid%>"},
                    {"subpageRL2", "http://x/list_<%fileid%>.html"},
                    {"subpageurl2", " http://x/list_<%fileid%>_<%step%>.html "},
                    {"subpagestart", start},
                    {"subpageend", "3"},
-                   {"subpagestep", "1"}};
-        ed->add<QLineEdit>("pagesname")->setText("正文页 ");
-        ed->add<QPlainTextEdit>("pagesrule")->setPlainText("<a class=\"next\" href=\"<%fileid%>\">");
-        ed->add<QLineEdit>("pagesurl")->setText("/doc/<%FILEID%>?x=<%fileid%>");
+              {"subpagestep", "1"}});
+        open();
+        pick("Lpages", "正文页");
+        typeline("pagesname", "正文页 ");
+        typememo("pagesrule", "<a class=\"next\" href=\"<%fileid%>\">");
+        typeline("pagesurl", "/doc/<%FILEID%>?x=<%fileid%>");
         paste(input);
         const QString err = testsupport::stderr_of([&] { run(button); });
         QVERIFY(!workflag);
@@ -510,7 +582,8 @@ private slots:
             return page("<a href=\"x.html\">x</a> SIGN");
         });
         rdatabase.Trojancode = "sign";
-        ed->row = {{"Urllist", web.url("/slow/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}};
+        rule({{"Urllist", web.url("/slow/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}});
+        open();
         bool closed = false;
         QTimer t;
         t.setInterval(5);
@@ -551,16 +624,14 @@ private slots:
         QFETCH(QStringList, finds);
         QFETCH(QString, want);
         QFETCH(QString, message);
-        ed->add<QLineEdit>("zlname")->setText("组一");
-        auto *grid = ed->add<QTableWidget>("zlitems");
-        grid->setColumnCount(3);
-        grid->setHorizontalHeaderLabels({"NO", "规则", "替换值"});
-        grid->setRowCount(int(finds.size()));
-        for (int r = 0; r < finds.size(); ++r) {
-            grid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
-            grid->setItem(r, 1, new QTableWidgetItem(finds.at(r)));
-            grid->setItem(r, 2, new QTableWidgetItem(r == 0 ? "" : "新"));
-        }
+        QString body = "<%~%>";
+        for (int r = 0; r < finds.size(); ++r)
+            body += finds.at(r) + "<%=%>" + (r == 0 ? "" : "新") + "<%~%>";
+        rule({{"zhengliname", "组一"}, {"zhengliitem", "<@组一@>" + body + "<@/组一@>"}});
+        open();
+        pick("Lzlnames", "组一");
+        auto *grid = control<QTableWidget>("zlitems");
+        QCOMPARE(grid->rowCount(), finds.size());
         if (message.isEmpty())
             paste("旧 \u3000文字");
         const QString err = testsupport::stderr_of([&] { run("TB13_1"); });
@@ -606,7 +677,8 @@ private slots:
         QFETCH(QString, memo1);
         QFETCH(QString, memo4);
         QFETCH(QString, message);
-        cj_runtest(ed, "btn_testtool");
+        open();
+        run("btn_testtool");
         TFrm_test *w = Frm_test;
         QVERIFY(w && w->isVisible() && w->chkg->isChecked());
         QVERIFY(!w->results->isVisible());

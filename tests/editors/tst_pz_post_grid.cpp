@@ -1,0 +1,146 @@
+// The parameter grid of the publishing rule editor in its window: the "..." button of every
+// value cell and the field editor it opens.
+#include "core/appdir.h"
+#include "core/dm.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "editors/pz_post.h"
+#include "editors/pz_post_grid.h"
+#include "editors/win_posteditor.h"
+#include "support/testsupport.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class TstPzPostGrid : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+
+    QSqlDatabase db() { return DM->FConnbase(); }
+    QString column(int id, const QString &col)
+    {
+        // The column name comes from the test's own fixed texts.
+        return sql::scalar(db(), QStringLiteral("select %1 from rule_post where id=%2").arg(col).arg(id)).toString();
+    }
+    std::unique_ptr<TFrm_pz_post> open(int rec)
+    {
+        rdatabase.recpost = rec;
+        auto w = std::make_unique<TFrm_pz_post>();
+        Frm_pz_post = w.get();
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase() { new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql"}));
+        set_app_dir(tmp->path());
+        QVERIFY(db_openbase());
+        rdatabase = TRDATABASE();
+        QString e;
+        for (const QString &s : {QStringLiteral("insert into glist(g_id,g_name,g_type) values (1,'甲','post')"),
+                                 QStringLiteral("insert into rule_post(id,name,g_id,ptitle,pcontent,puser,ppsw,psurl,"
+                                                "pfiles,paralistvalue) values (10,'r1',1,'title','body','user','pwd',"
+                                                "'src','files','<@title@><[标题]><@/title@>'||char(13,10)||"
+                                                "'<@x@> v <@/x@>'||char(13,10))")})
+            QVERIFY2(sql::exec(db(), s, {}, &e), qPrintable(e));
+    }
+    void cleanup()
+    {
+        Frm_pz_post = nullptr;
+        sql::close(TDM::base_connection());
+    }
+
+    // Every value cell carries its "..." button without being edited first; the button opens
+    // the field editor on the cell (with what was just typed into it), OK puts the result in,
+    // 取消 leaves it, and either way the grid is to be saved.
+    void valueButtonOpensTheFieldEditor_data()
+    {
+        QTest::addColumn<bool>("typefirst");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("OK") << false << true << " v " << "<[标题]>-x\r\n";
+        QTest::newRow("取消") << false << false << " v " << " v ";
+        QTest::newRow("typed text goes along") << true << true << "typed" << "<[标题]>-x\r\n";
+    }
+    void valueButtonOpensTheFieldEditor()
+    {
+        QFETCH(bool, typefirst);
+        QFETCH(bool, accept);
+        QFETCH(QString, given);
+        QFETCH(QString, cell);
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        // The page of the grid to the front, as the user clicks its tab.
+        for (QWidget *p = w->Grid; p && p != w.get(); p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+        QVERIFY(w->Grid->isVisible());
+        QTRY_VERIFY(w->Grid->valuebutton(1) && w->Grid->valuebutton(1)->isVisible());
+        QVERIFY(!g->viewport()->findChild<QLineEdit *>()); // no cell is being edited
+        for (int r = 0; r < g->rowCount(); ++r) {
+            QToolButton *b = w->Grid->valuebutton(r);
+            QCOMPARE(b->text(), QString("..."));
+            const QRect onscreen(b->mapTo(g->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY2(g->visualItemRect(g->item(r, 2)).contains(onscreen), qPrintable(QString::number(r)));
+        }
+        QVERIFY(!w->Grid->valuebutton(2));
+        if (typefirst) {
+            g->setCurrentCell(1, 2);
+            g->editItem(g->item(1, 2));
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, "typed");
+            // The editor leaves the button uncovered.
+            QVERIFY(edit->geometry().right() < w->Grid->valuebutton(1)->geometry().left());
+        }
+        w->Grid->Btn_save->setEnabled(false);
+        QString shown;
+        bool owned = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *f = qobject_cast<Tfrm_posteditor *>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            owned = f->parentWidget() == w.get();
+            shown = f->content->toPlainText();
+            if (!accept) {
+                f->btn_cancel->click();
+                return;
+            }
+            f->content->setPlainText("<[标题]>-x");
+            f->btn_ok->click();
+        });
+        QTest::mouseClick(w->Grid->valuebutton(1), Qt::LeftButton);
+        QVERIFY(owned);
+        QCOMPARE(shown, given);
+        QCOMPARE(g->item(1, 2)->text(), typefirst && !accept ? QString("typed") : cell);
+        QCOMPARE(g->item(1, 2)->toolTip(), g->item(1, 2)->text());
+        QVERIFY(w->Grid->Btn_save->isEnabled());
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralistvalue"),
+                 "<@title@><[标题]><@/title@>\r\n<@x@>" + g->item(1, 2)->text() + "<@/x@>\r\n");
+
+        // Rows added later get their button, and a row scrolled out of sight hides its own.
+        for (int i = 0; i < 40; ++i)
+            w->Grid->Btn_add->click();
+        g->scrollToBottom();
+        QTRY_VERIFY(w->Grid->valuebutton(41) && w->Grid->valuebutton(41)->isVisible());
+        QVERIFY(!w->Grid->valuebutton(0)->isVisible());
+    }
+};
+
+QTEST_MAIN(TstPzPostGrid)
+#include "tst_pz_post_grid.moc"

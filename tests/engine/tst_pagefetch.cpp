@@ -1,0 +1,374 @@
+// The engine's retried fetches against a loopback site: the list page of a list run, the page of
+// an article and the duplicate check of the publishing rule.  They share their passes of
+// attempts and the hijack test, and differ in the wait before an attempt, the retry line, the
+// response headers and what counts as a failed attempt.
+#include "core/records.h"
+#include "peers/httpfixture.h"
+#include "workfixture.h"
+#include <QElapsedTimer>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+const QString kListTitle = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+// The flags of a data item that is neither global, paged, trimmed nor required.
+const QString kItemFlags = QStringLiteral("0,0,0,,0,,0,0,0");
+
+peers::CannedPage page(const QByteArray &body, int status = 200)
+{
+    peers::CannedPage p;
+    p.body = body;
+    p.status = status;
+    return p;
+}
+QByteArray listpage(const QString &link, const QString &title, const QByteArray &extra = QByteArray())
+{
+    return "<ul><li><a href=\"" + link.toUtf8() + "\">" + title.toUtf8() + "</a></li></ul>" + extra;
+}
+QByteArray article(const QString &title, const QByteArray &extra = QByteArray())
+{
+    return "<h1>" + title.toUtf8() + "</h1>" + extra;
+}
+// Times of the requests a handler saw, in ms since the test's clock started.
+struct Clock {
+    QElapsedTimer timer;
+    std::mutex mutex;
+    QList<qint64> seen;
+    void mark()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen << timer.elapsed();
+    }
+    QList<qint64> times()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+};
+} // namespace
+
+class TstPageFetch : public QObject {
+    Q_OBJECT
+    TDM *dm = nullptr;
+    WorkFixture fx;
+    peers::HttpFixture web;
+    std::unique_ptr<TFrm_work> w;
+
+    QString url(const QString &path) const { return web.url(path); }
+    // A folder of this test row's own on the site.
+    QString folder() const { return "/r" + QString::number(qHash(QString(QTest::currentDataTag()))) + "/"; }
+    int count(LogView view, const QString &text, TColor colour) const
+    {
+        int n = 0;
+        for (const LogLine &l : fx.sink.lines)
+            n += l.view == view && l.text.trimmed() == text && l.colour == colour;
+        return n;
+    }
+    bool logged(LogView view, const QString &part) const
+    {
+        for (const LogLine &l : fx.sink.lines)
+            if (l.view == view && l.text.contains(part))
+                return true;
+        return false;
+    }
+    int rowvalue(int id, const QString &column) const
+    {
+        return sql::scalar(DM->FconnData(), "select " + column + " from list where id=:id", {{":id", id}}).toInt();
+    }
+    QString postedtitle() const
+    {
+        const auto posts = web.requestsTo("/post");
+        return posts.isEmpty() ? QString() : QUrlQuery(QString::fromUtf8(posts.last().body)).queryItemValue("t", QUrl::FullyDecoded);
+    }
+
+    // Runs the fetch of one kind: "list" a list run over the list page at path, "article" the
+    // processing of an article at path, "check" the processing of an article whose duplicate
+    // check asks path.  Answers the id of the article row (0 for a list run).
+    int run(const QString &kind, const QString &path, int tries)
+    {
+        const QString art = kind == "check" ? folder() + "art.html" : path;
+        if (kind == "check") {
+            web.setPage(art.toUtf8(), page(article("正常标题")));
+            fx.exec("update rule_post set URLchk=:u where id=1", {{":u", url(path + "?t=<%title%>")}});
+        }
+        if (kind == "list")
+            fx.exec("update rule_c set Urllist=:u where id=1", {{":u", url(path)}});
+        w = fx.window();
+        trycount = tries;
+        curplanid = "3";
+        run_start();
+        if (kind == "list") {
+            w->workcjlist();
+            return 0;
+        }
+        sql::exec(DM->FconnData(),
+                  "insert into list(planid,cid,listlink,title,link,litpic,paras,actionflag,postflag,errflag,chkflag) "
+                  "values(3,1,'','列表标题',:l,'','',0,0,0,0)",
+                  {{":l", url(art)}});
+        const int id = sql::scalar(DM->FconnData(), "select max(id) from list").toInt();
+        w->workfile(QString::number(id));
+        return id;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dm = new TDM(this);
+        QVERIFY(web.start());
+        web.setPage("/post", page("1"));
+    }
+    void init()
+    {
+        QVERIFY(fx.setup());
+        fx.sink.lines.clear();
+        QVERIFY(fx.addrule(1, url("/none.html"), kListTitle));
+        QVERIFY(fx.exec("update rule_c set userpararule=:r,userparaflag=:f where id=1",
+                        {{":r", "<@标题@><h1><%content%></h1><@/标题@>"}, {":f", "<@标题@>" + kItemFlags + "<@/标题@>"}}));
+        QVERIFY(fx.exec("update rule_post set URLpost=:u,Len_t_s=0,Len_t_l=200 where id=1", {{":u", url("/post")}}));
+        QVERIFY(fx.addplan(3, 1));
+        web.clearRequests();
+    }
+    void cleanup()
+    {
+        run_stop();
+        w.reset();
+        fx.teardown();
+    }
+
+    // Every attempt of a pass is made, a line between failed attempts says so, and the fetch
+    // then fails with the message of its caller.  A dropped connection fails an attempt of each
+    // fetch; an answer with an error status fails an attempt of a page but is the duplicate
+    // check's answer.
+    void attempts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<int>("failures"); // failed attempts before the good answer (9: always)
+        QTest::addColumn<int>("status");   // of a failed attempt; 0 a dropped connection
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("retryline");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("outcome"); // an Info line
+        const QString pageretry = "状态：访问网页失败，尝试重新访问", checkretry = "执行：重试检查文章重复";
+        QTest::newRow("list page, 500 every time") << "list" << 3 << 9 << 500 << 3 << pageretry << 2
+                                                   << "错误：访问列表网址失败！";
+        QTest::newRow("list page, dropped once") << "list" << 3 << 1 << 0 << 2 << pageretry << 1 << "执行：分析列表区域";
+        QTest::newRow("article page, 503 every time") << "article" << 3 << 9 << 503 << 3 << pageretry << 2
+                                                      << "错误：访问采集页网址失败！";
+        QTest::newRow("article page, dropped twice") << "article" << 3 << 2 << 0 << 3 << pageretry << 2
+                                                     << "状态：采集页面完成";
+        QTest::newRow("check, dropped every time") << "check" << 3 << 9 << 0 << 3 << checkretry << 2
+                                                   << "错误：访问检查网址无返回值";
+        QTest::newRow("check, dropped twice") << "check" << 3 << 2 << 0 << 3 << checkretry << 2 << "状态：文章没有重复";
+        QTest::newRow("check, 503 is its answer") << "check" << 3 << 9 << 503 << 1 << checkretry << 0
+                                                  << "错误：访问检查网址返回值无效";
+        QTest::newRow("check, one attempt") << "check" << 1 << 9 << 0 << 1 << checkretry << 0
+                                            << "错误：访问检查网址无返回值";
+    }
+    void attempts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, tries);
+        QFETCH(int, failures);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QFETCH(QString, retryline);
+        QFETCH(int, retries);
+        QFETCH(QString, outcome);
+        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QByteArray good = kind == "list" ? listpage("x.html", "文章") : kind == "check" ? "0" : article("标题");
+        std::atomic_int served{0};
+        web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
+            if (served++ >= failures)
+                return page(good);
+            peers::CannedPage p = page(kind == "check" ? "busy" : article("服务器忙"), status ? status : 200);
+            p.drop = status == 0;
+            return p;
+        });
+        run(kind, path, tries);
+        web.setHandler(path.toUtf8(), {});
+        QCOMPARE(served.load(), requests);
+        QCOMPARE(count(LogView::Info, retryline, logcolor::green), retries);
+        // Each fetch says its own retry line only.
+        const QString other = retryline.startsWith("状态") ? "执行：重试检查文章重复" : "状态：访问网页失败，尝试重新访问";
+        QCOMPARE(count(LogView::Info, other, logcolor::green), 0);
+        QVERIFY2(fx.sink.info().contains(outcome), qPrintable(fx.sink.info().join('\n')));
+        // Only the list page shows each attempt, in the source view.
+        QCOMPARE(count(LogView::codeview, "访问列表网址:", logcolor::blue), kind == "list" ? requests : 0);
+    }
+
+    // An answer that holds the hijack signature (in any case) is asked for again, six times in
+    // all at most; the answer of the last pass is the one used.
+    void hijackSignature_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("hijacks"); // hijacked answers before a clean one (9: always)
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("taken"); // the list title or the posted title; the check: its Info line
+        QTest::newRow("list page, hijacked twice") << "list" << 2 << 3 << "真文章";
+        QTest::newRow("list page, hijacked always") << "list" << 9 << 6 << "劫持文章";
+        QTest::newRow("article page, hijacked twice") << "article" << 2 << 3 << "真标题";
+        QTest::newRow("article page, hijacked always") << "article" << 9 << 6 << "劫持标题";
+        QTest::newRow("check, hijacked twice") << "check" << 2 << 3 << "状态：文章没有重复";
+        QTest::newRow("check, hijacked always") << "check" << 9 << 6 << "状态：目标网站已有该文章";
+    }
+    void hijackSignature()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, hijacks);
+        QFETCH(int, requests);
+        QFETCH(QString, taken);
+        QVERIFY(fx.exec("update base set Trojancode='HiJack'"));
+        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        std::atomic_int served{0};
+        web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
+            const bool hijacked = served++ < hijacks;
+            const QByteArray mark = served % 2 ? "<script>hijack()</script>" : "<script>HIJACK()</script>";
+            if (kind == "list")
+                return page(hijacked ? listpage("h.html", "劫持文章", mark) : listpage("t.html", "真文章"));
+            if (kind == "article")
+                return page(hijacked ? article("劫持标题", mark) : article("真标题"));
+            return page(hijacked ? " [yes] " + mark : QByteArray(" [no] "));
+        });
+        const int id = run(kind, path, 1);
+        web.setHandler(path.toUtf8(), {});
+        QCOMPARE(served.load(), requests);
+        if (kind == "list")
+            QCOMPARE(WorkFixture::column("title"), QStringList({taken}));
+        else if (kind == "article")
+            QCOMPARE(postedtitle(), taken);
+        else
+            QVERIFY2(fx.sink.info().contains(taken), qPrintable(fx.sink.info().join('\n')));
+        if (id)
+            QCOMPARE(rowvalue(id, "actionflag"), 1);
+    }
+
+    // The rule's access delay passes before every attempt at a page, and never before an
+    // attempt of the duplicate check.
+    void waitBeforeAttempts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("list page") << "list";
+        QTest::newRow("article page") << "article";
+        QTest::newRow("check") << "check";
+    }
+    void waitBeforeAttempts()
+    {
+        QFETCH(QString, kind);
+        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        QVERIFY(fx.exec("update rule_c set accessdelay=1 where id=1"));
+        Clock pageclock, checkclock;
+        std::atomic_int served{0};
+        // The first attempt fails, the second brings the answer.
+        auto twice = [&](Clock &clock, const QByteArray &body) {
+            return [&clock, &served, body](const peers::RecordedRequest &) {
+                clock.mark();
+                peers::CannedPage p = page(body);
+                p.drop = served++ == 0;
+                return p;
+            };
+        };
+        if (kind == "check") {
+            web.setHandler((folder() + "art.html").toUtf8(), [&](const peers::RecordedRequest &) {
+                pageclock.mark();
+                return page(article("正常标题"));
+            });
+            web.setHandler(path.toUtf8(), twice(checkclock, "0"));
+        } else {
+            web.setHandler(path.toUtf8(), twice(pageclock, kind == "list" ? listpage("x.html", "文章") : article("标题")));
+        }
+        pageclock.timer.start();
+        checkclock.timer = pageclock.timer;
+        const int id = run(kind, path, 2);
+        web.setHandler(path.toUtf8(), {});
+        web.setHandler((folder() + "art.html").toUtf8(), {});
+        const QList<qint64> pages = pageclock.times(), checks = checkclock.times();
+        if (kind == "check") {
+            QCOMPARE(pages.size(), 1);
+            QCOMPARE(checks.size(), 2);
+            QCOMPARE(rowvalue(id, "postflag"), 1);
+            // Right after the page, and right after the failed attempt.
+            QVERIFY2(checks[0] - pages[0] < 800, qPrintable(QString::number(checks[0] - pages[0])));
+            QVERIFY2(checks[1] - checks[0] < 800, qPrintable(QString::number(checks[1] - checks[0])));
+        } else {
+            QCOMPARE(pages.size(), 2);
+            QVERIFY2(pages[0] >= 1000, qPrintable(QString::number(pages[0])));
+            QVERIFY2(pages[1] - pages[0] >= 1000, qPrintable(QString::number(pages[1] - pages[0])));
+        }
+    }
+
+    // With the rule's response headers switched on, only the article page carries them: the list
+    // page comes without them, and the duplicate check reads the bare answer.
+    void responseHeaders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("headers");
+        QTest::newRow("list page") << "list" << false;
+        QTest::newRow("article page") << "article" << true;
+        QTest::newRow("check") << "check" << false;
+    }
+    void responseHeaders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, headers);
+        QVERIFY(fx.exec("update rule_c set configs='{\"containheader\":true}' where id=1"));
+        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        peers::CannedPage p = page(kind == "list" ? listpage("x.html", "文章") : kind == "check" ? "0" : article("标题"));
+        p.headers = {{"X-Probe", "probe-value"}};
+        web.setPage(path.toUtf8(), p);
+        const int id = run(kind, path, 1);
+        const LogView view = kind == "check" ? LogView::codeview_result : LogView::codeview;
+        QCOMPARE(logged(view, "probe-value"), headers);
+        if (kind == "list") {
+            QVERIFY(logged(view, "<ul>"));
+            QCOMPARE(WorkFixture::column("title"), QStringList({"文章"}));
+        } else {
+            QCOMPARE(rowvalue(id, "errflag"), 0);
+            QCOMPARE(rowvalue(id, "postflag"), 1);
+        }
+    }
+
+    // A stop while an answer is on its way ends the fetch at once: no further attempt, no
+    // failure message, and an article stays unprocessed.
+    void stopDuringAnAttempt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("list page") << "list" << "错误：访问列表网址失败！";
+        QTest::newRow("article page") << "article" << "错误：访问采集页网址失败！";
+        QTest::newRow("check") << "check" << "错误：访问检查网址无返回值";
+    }
+    void stopDuringAnAttempt()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        std::atomic_int served{0};
+        web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
+            ++served;
+            // The stop comes from the program's own thread, while it waits for this answer.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { stopflag = true; }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            peers::CannedPage p = page("x");
+            p.drop = true;
+            return p;
+        });
+        const int id = run(kind, path, 3);
+        web.setHandler(path.toUtf8(), {});
+        QCOMPARE(served.load(), 1);
+        QVERIFY(!fx.sink.info().contains(failure));
+        QCOMPARE(count(LogView::Info, "状态：访问网页失败，尝试重新访问", logcolor::green), 0);
+        QCOMPARE(count(LogView::Info, "执行：重试检查文章重复", logcolor::green), 0);
+        if (id) {
+            QCOMPARE(rowvalue(id, "actionflag"), 0);
+            QCOMPARE(rowvalue(id, "errflag"), 0);
+            QVERIFY(web.requestsTo("/post").isEmpty());
+        } else {
+            QVERIFY(WorkFixture::column("id").isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TstPageFetch)
+#include "tst_pagefetch.moc"
