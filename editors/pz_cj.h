@@ -1,7 +1,7 @@
 #pragma once
 #include "editors/ruletree.h"
 #include "editors/cj_editor.h"
-#include "editors/mg_binding.h"
+#include "editors/binding.h"
 #include <QDialog>
 #include <QTreeWidget>
 #include <functional>
@@ -50,7 +50,7 @@ public:
     QWidget *window() override { return this; }
     void changed() override;
 
-    MgBinding &rule() { return m_rule; }
+    RowBinding &rule() { return m_rule; }
     bool treeready() const { return m_ready; }
     bool saveok() const { return m_saveok; }
     bool listreset() const { return m_listreset; }
@@ -335,7 +335,7 @@ private:
     QString m_pageold; // the name the selected page carried when it was loaded
     bool m_itemloading = false;
 
-    MgBinding m_rule;
+    RowBinding m_rule;
     TRDataCj m_record;
     QString m_mlistpages;
     bool m_ready = false;

@@ -196,10 +196,15 @@ void TFrm_pz_cj::PM_TcjPopup(QTreeWidgetItem *n)
 
 void TFrm_pz_cj::T_cjEdited(QTreeWidgetItem *node, const QString &text)
 {
-    // A refused name, or a lookup that fails, stores nothing: the tree keeps the stored name.
-    const QString s = rulename_check(kKind, node, text);
-    if (s.isEmpty())
+    // A refused name keeps the stored caption; a lookup that fails stores nothing and leaves
+    // the typed caption in the tree.
+    bool lookupfailed = false;
+    const QString s = rulename_check(kKind, node, text, &lookupfailed);
+    if (s.isEmpty()) {
+        if (lookupfailed)
+            node->setText(0, text.trimmed());
         return;
+    }
     const bool group = node_isgroup(node);
     const TNData d = node_data(node);
     if (group) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "editors/mg_binding.h"
+#include "editors/binding.h"
 #include "editors/ruletree.h"
 #include <QDialog>
 #include <QImage>
@@ -93,7 +93,7 @@ public:
     QAction *MIimport = nullptr;
     QAction *MIexport = nullptr;
 
-    MgBinding &rule() { return m_rule; }
+    RowBinding &rule() { return m_rule; }
     bool treeready() const { return m_ready; }
 
     // The rule text window (whole-rule export, mode 5, and import, mode 6) lives in its own
@@ -161,7 +161,7 @@ private:
     void positionClick(int n);
     QToolButton *helpbutton(const QString &name, QWidget *parent);
 
-    MgBinding m_rule;
+    RowBinding m_rule;
     bool m_ready = false;
     bool m_initok = false;
     bool m_closed = false;

@@ -2,6 +2,7 @@
 #include "editors/pz_plan.h"
 #include "core/dm.h"
 #include "core/msg.h"
+#include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_plan_picker.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -99,7 +101,7 @@ TFrm_plan::TFrm_plan(QWidget *parent) : QDialog(parent)
     fillpickers();
     if (DM && DM->FQwork)
         DM->FQwork->clear();
-    m_initok = plan.open();
+    m_initok = openplans();
     if (m_initok) {
         ruletree_init(T_plan, QStringLiteral("plan"), m_treeready);
         // The tree has selected the remembered plan (or the last one) before it was ready.
@@ -177,19 +179,19 @@ QWidget *TFrm_plan::buildBasic()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
-    auto rulerow = [&](TRulePicker *&pk, QPushButton *&btn, const QString &kind, const QString &caption) {
-        pk = new TRulePicker(kind, page);
-        pk->setObjectName(rulecolumn(kind));
+    for (const PlanRuleKind &k : plan_rulekinds()) {
+        TRulePicker *&pk = this->*k.picker;
+        QPushButton *&btn = this->*k.button;
+        const QString caption = k.word + QStringLiteral("规则:");
+        pk = new TRulePicker(k.kind, page);
+        pk->setObjectName(k.column);
         btn = new QPushButton(QStringLiteral("..."), page);
         btn->setFixedWidth(32);
         btn->setToolTip(caption);
         auto *w = row_of(page, {pk, btn}, false);
         pk->setMinimumWidth(260);
         form->addRow(required(caption, page), w);
-    };
-    rulerow(rulecj, Btn_cj, QStringLiteral("cj"), QStringLiteral("采集规则:"));
-    rulerow(rulemg, Btn_mg, QStringLiteral("key"), QStringLiteral("中间规则:"));
-    rulerow(rulepost, Btn_post, QStringLiteral("post"), QStringLiteral("发布规则:"));
+    }
 
     plandelay = number_box(page, QStringLiteral("plandelay"), 0, 99999);
     plandelaymax = new QLineEdit(page);
@@ -363,12 +365,7 @@ QWidget *TFrm_plan::buildLog()
 
 void TFrm_plan::buildTree()
 {
-    T_plan->setHeaderHidden(true);
-    T_plan->setContextMenuPolicy(Qt::CustomContextMenu);
-    T_plan->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette p = T_plan->palette();
-    p.setColor(QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    T_plan->setPalette(p);
+    ruletree_setlook(T_plan);
 
     treemenu = new QMenu(this);
     auto act = [this](const QString &caption, const QString &keys, void (TFrm_plan::*slot)()) {
@@ -389,22 +386,49 @@ void TFrm_plan::buildTree()
     deleteitem = act(QStringLiteral("删除"), QStringLiteral("Alt+Del"), &TFrm_plan::deleteExecute);
 }
 
-TRulePicker *TFrm_plan::picker(const QString &kind) const
+bool TFrm_plan::openplans()
 {
-    if (kind == QLatin1String("cj"))
-        return rulecj;
-    if (kind == QLatin1String("key"))
-        return rulemg;
-    return rulepost;
+    if (!plan.open())
+        return false;
+    QSqlQuery q(sql::db(TDM::base_connection()));
+    if (!sql::exec(q, QStringLiteral("select id from plan order by g_id,name limit 1")))
+        return false;
+    if (q.next())
+        plan.locate(q.value(0).toLongLong());
+    return true;
 }
 
-QString TFrm_plan::rulecolumn(const QString &kind)
+bool TFrm_plan::moveto(const QString &id)
 {
-    if (kind == QLatin1String("cj"))
-        return QStringLiteral("rulecj");
-    if (kind == QLatin1String("key"))
-        return QStringLiteral("rulemg");
-    return QStringLiteral("rulepost");
+    if (plan.current() && planid() == id)
+        return true;
+    plan.post();
+    const qint64 was = plan.current() ? plan.id() : 0;
+    if (plan.locate(id.toLongLong()))
+        return true;
+    if (was)
+        plan.locate(was);
+    return false;
+}
+
+const QList<PlanRuleKind> &plan_rulekinds()
+{
+    static const QList<PlanRuleKind> kinds = {
+        {QStringLiteral("cj"), QStringLiteral("rulecj"), QStringLiteral("N1"), QStringLiteral("采集"), &TRDATABASE::reccj,
+         &TFrm_plan::rulecj, &TFrm_plan::Btn_cj},
+        {QStringLiteral("key"), QStringLiteral("rulemg"), QStringLiteral("N2"), QStringLiteral("中间"), &TRDATABASE::recmg,
+         &TFrm_plan::rulemg, &TFrm_plan::Btn_mg},
+        {QStringLiteral("post"), QStringLiteral("rulepost"), QStringLiteral("N3"), QStringLiteral("发布"),
+         &TRDATABASE::recpost, &TFrm_plan::rulepost, &TFrm_plan::Btn_post}};
+    return kinds;
+}
+
+const PlanRuleKind &plan_rulekind(const QString &kind)
+{
+    for (const PlanRuleKind &k : plan_rulekinds())
+        if (k.kind == kind)
+            return k;
+    return plan_rulekinds().last();
 }
 
 void pz_plan_open()

@@ -1,5 +1,6 @@
 #pragma once
-#include "editors/pz_plan_record.h"
+#include "core/settings.h"
+#include "editors/binding.h"
 #include "editors/ruletree.h"
 #include <QDialog>
 #include <QHash>
@@ -21,6 +22,25 @@ class TRulePicker;
 // entries "new:" id "," and "old:" id ","; when it is not empty, closing the plan editor
 // while no job runs rebuilds the main window's plan tree.
 extern QString planchanges;
+
+class TFrm_plan;
+
+// One of the plan's three rules: its kind ("cj", "key", "post"), the plan's column, the main
+// window's name of its editor, the word of its captions and question, the rule its editor
+// remembers, and the picker and editor button of the plan editor.
+struct PlanRuleKind {
+    QString kind;
+    QString column;
+    QString editor;
+    QString word;
+    int TRDATABASE::*rec;
+    TRulePicker *TFrm_plan::*picker;
+    QPushButton *TFrm_plan::*button;
+};
+// The three in the order of the basic page: collection, middle, publishing.
+const QList<PlanRuleKind> &plan_rulekinds();
+// The entry of a kind; the publishing entry for any other text.
+const PlanRuleKind &plan_rulekind(const QString &kind);
 
 // The plan editor "方案设定": the tree of plan groups and plans with its commands and the
 // settings of the selected plan (rules, delays, limits, files, timing window, plan log).
@@ -63,7 +83,15 @@ public:
     QSpinBox *log_maxsize = nullptr;
     QPushButton *Btn_ok = nullptr, *Btn_cancel = nullptr, *Btn_apply = nullptr;
 
-    PlanRecord plan; // the plan query, on the plan shown
+    RowBinding plan{QStringLiteral("plan")}; // the plan query, on the plan shown
+    // The id of the plan shown; empty without one.
+    QString planid() const { return plan.current() ? QString::number(plan.id()) : QString(); }
+    // Opens the plans on the first one in the tree's order (by group and name); false when
+    // the table cannot be read.  An empty table opens without a current plan.
+    bool openplans();
+    // Moves to the plan, posting the edits of the plan it leaves; false (the plan it was on
+    // stays) when there is none of that id.
+    bool moveto(const QString &id);
     // Plans whose collection rule was changed here, with the rule they had before.
     QHash<QString, QVariant> cjchanged;
 
@@ -119,8 +147,6 @@ private:
     void daylimitchange();
     void prenamechange();
     void formclose();
-    TRulePicker *picker(const QString &kind) const;
-    static QString rulecolumn(const QString &kind);
 
     bool m_initok = false;
     bool m_treeready = false;

@@ -16,7 +16,7 @@
 
 void TFrm_plan::Btn_applyClick()
 {
-    if (plan.hasRow()) {
+    if (plan.current()) {
         saveplan();
         plan.refresh();
     }
@@ -25,7 +25,7 @@ void TFrm_plan::Btn_applyClick()
 
 void TFrm_plan::Btn_okClick()
 {
-    if (plan.hasRow())
+    if (plan.current())
         saveplan();
     plan.post();
     if (!cjchanged.isEmpty()) {
@@ -86,13 +86,13 @@ void TFrm_plan::formclose()
         rdatabase.recplansel = Frm_work->collect_recplansel();
     if (workflag) {
         // A job runs: the running plan's next wait takes the edited delay; the tree stays.
-        if (plan.hasRow() && plan.id() == curplanid.trimmed())
+        if (plan.current() && planid() == curplanid.trimmed())
             articledelay = plandelay->value();
     } else if (!planchanges.isEmpty() && Frm_work) {
         Frm_work->CT_work_init();
         Frm_work->init_work(true);
     }
-    if (plan.hasRow())
+    if (plan.current())
         plan.refresh();
     sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set recplan=:recplan"),
               {{QStringLiteral(":recplan"), rdatabase.recplan}});

@@ -66,7 +66,7 @@ void TFrm_plan::wireControls()
         connect(c, &QCheckBox::toggled, this, [this, col](bool on) {
             if (m_showing)
                 return;
-            plan.set(col, on ? 1 : 0);
+            plan.setfield(col, on ? 1 : 0);
             enableapply();
         });
     };
@@ -78,7 +78,7 @@ void TFrm_plan::wireControls()
     bindcheck(istime, QStringLiteral("istime"));
     auto bindradio = [this](QButtonGroup *g, const QString &col) {
         connect(g, &QButtonGroup::idClicked, this, [this, col](int id) {
-            plan.set(col, id);
+            plan.setfield(col, id);
             enableapply();
         });
     };
@@ -88,7 +88,7 @@ void TFrm_plan::wireControls()
     connect(plandelay, &QSpinBox::valueChanged, this, [this](int v) {
         if (m_showing)
             return;
-        plan.set(QStringLiteral("plandelay"), v);
+        plan.setfield(QStringLiteral("plandelay"), v);
         enableapply();
     });
     for (QSpinBox *b : {dayaction, postnum}) {
@@ -96,12 +96,12 @@ void TFrm_plan::wireControls()
         connect(b, &QSpinBox::valueChanged, this, [this, col](int v) {
             if (m_showing)
                 return;
-            plan.set(col, v);
+            plan.setfield(col, v);
             daylimitchange();
         });
     }
     connect(filepath, &QLineEdit::textEdited, this, [this](const QString &t) {
-        plan.set(QStringLiteral("filepath"), t);
+        plan.setfield(QStringLiteral("filepath"), t);
         enableapply();
     });
     connect(prename, &QLineEdit::textEdited, this, &TFrm_plan::prenamechange);
@@ -126,22 +126,18 @@ void TFrm_plan::wireControls()
     connect(log_maxsize, &QSpinBox::valueChanged, this, apply);
 
     // Rule pickers and the rule editors beside them.
-    const QList<std::pair<TRulePicker *, QString>> pickers = {
-        {rulecj, QStringLiteral("cj")}, {rulemg, QStringLiteral("key")}, {rulepost, QStringLiteral("post")}};
-    for (const auto &[pk, kind] : pickers) {
-        const QString k = kind;
-        connect(pk, &TRulePicker::closedUp, this, [this, k](bool picked) { pickerclosed(k, picked); });
+    for (const PlanRuleKind &k : plan_rulekinds()) {
+        const QString kind = k.kind;
+        connect(this->*k.picker, &TRulePicker::closedUp, this, [this, kind](bool picked) { pickerclosed(kind, picked); });
+        connect(this->*k.button, &QPushButton::clicked, this, [this, kind] { rulebuttonClick(kind); });
     }
-    connect(Btn_cj, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("cj")); });
-    connect(Btn_mg, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("key")); });
-    connect(Btn_post, &QPushButton::clicked, this, [this] { rulebuttonClick(QStringLiteral("post")); });
 
     // Download folder and subfolder.
     connect(Btn_filepath, &QPushButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, QString(), filepath->text());
-        if (dir.isEmpty() || !QDir(dir).exists() || !plan.hasRow())
+        if (dir.isEmpty() || !QDir(dir).exists() || !plan.current())
             return;
-        plan.set(QStringLiteral("filepath"), QDir::toNativeSeparators(dir));
+        plan.setfield(QStringLiteral("filepath"), QDir::toNativeSeparators(dir));
         filepath->setText(QDir::toNativeSeparators(dir));
         enableapply();
     });
@@ -199,31 +195,31 @@ void TFrm_plan::enableapply() { Btn_apply->setEnabled(true); }
 
 void TFrm_plan::showplan()
 {
-    if (!plan.hasRow())
+    if (!plan.current())
         return;
     m_showing = true;
-    Lname->setText(plan.text(QStringLiteral("name")));
-    selfchk->setChecked(var_bool(plan.value(QStringLiteral("selfchk"))));
-    forcepost->setChecked(var_bool(plan.value(QStringLiteral("forcepost"))));
-    deldownfile->setChecked(var_bool(plan.value(QStringLiteral("deldownfile"))));
-    delerrfile->setChecked(var_bool(plan.value(QStringLiteral("delerrfile"))));
-    keepfilename->setChecked(var_bool(plan.value(QStringLiteral("keepfilename"))));
-    istime->setChecked(var_bool(plan.value(QStringLiteral("istime"))));
-    setchecked(postsort, var_bool(plan.value(QStringLiteral("postsort"))) ? 1 : 0);
-    setchecked(chkmode, var_int(plan.value(QStringLiteral("chkmode")), -1));
-    setchecked(samefile, var_int(plan.value(QStringLiteral("samefile")), -1));
-    plandelay->setValue(var_int(plan.value(QStringLiteral("plandelay")), 30));
-    dayaction->setValue(var_int(plan.value(QStringLiteral("dayaction"))));
-    postnum->setValue(var_int(plan.value(QStringLiteral("postnum"))));
-    prename->setText(plan.text(QStringLiteral("prename")));
-    filepath->setText(plan.text(QStringLiteral("filepath")));
+    Lname->setText(plan.shown(QStringLiteral("name")).toString());
+    selfchk->setChecked(var_bool(plan.shown(QStringLiteral("selfchk"))));
+    forcepost->setChecked(var_bool(plan.shown(QStringLiteral("forcepost"))));
+    deldownfile->setChecked(var_bool(plan.shown(QStringLiteral("deldownfile"))));
+    delerrfile->setChecked(var_bool(plan.shown(QStringLiteral("delerrfile"))));
+    keepfilename->setChecked(var_bool(plan.shown(QStringLiteral("keepfilename"))));
+    istime->setChecked(var_bool(plan.shown(QStringLiteral("istime"))));
+    setchecked(postsort, var_bool(plan.shown(QStringLiteral("postsort"))) ? 1 : 0);
+    setchecked(chkmode, var_int(plan.shown(QStringLiteral("chkmode")), -1));
+    setchecked(samefile, var_int(plan.shown(QStringLiteral("samefile")), -1));
+    plandelay->setValue(var_int(plan.shown(QStringLiteral("plandelay")), 30));
+    dayaction->setValue(var_int(plan.shown(QStringLiteral("dayaction"))));
+    postnum->setValue(var_int(plan.shown(QStringLiteral("postnum"))));
+    prename->setText(plan.shown(QStringLiteral("prename")).toString());
+    filepath->setText(plan.shown(QStringLiteral("filepath")).toString());
 
     // configs, or the older subfolder column.
     nosaveclist->setChecked(false);
     QString subpath;
     bool nosave = false;
     int upper = 0;
-    const QString configs = plan.text(QStringLiteral("configs"));
+    const QString configs = plan.shown(QStringLiteral("configs")).toString();
     JsonValue obj;
     if (!configs.isEmpty()) {
         if (json_object(configs, obj))
@@ -232,7 +228,7 @@ void TFrm_plan::showplan()
                 .boolean(QStringLiteral("nosaveclist"), nosave)
                 .integer(QStringLiteral("plandelaymax"), upper);
     } else {
-        switch (var_int(plan.value(QStringLiteral("ymdir")))) {
+        switch (var_int(plan.shown(QStringLiteral("ymdir")))) {
         case 1: subpath = QStringLiteral("<[time=yyyy\\mm\\]>"); break;
         case 2: subpath = QStringLiteral("<[time=yyyymm\\dd\\]>"); break;
         case 3: subpath = QStringLiteral("<[time=yyyy\\mm\\dd\\]>"); break;
@@ -247,7 +243,7 @@ void TFrm_plan::showplan()
 
     // Timing window.
     const QStringList parts =
-        section_get(QStringLiteral("autotime"), plan.text(QStringLiteral("autotime"))).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        section_get(QStringLiteral("autotime"), plan.shown(QStringLiteral("autotime")).toString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QTime now = QTime::currentTime();
     if (parts.size() == 3) {
         const QTime s = readtime(parts[0]), e = readtime(parts[1]);
@@ -263,7 +259,7 @@ void TFrm_plan::showplan()
     }
 
     // Plan log.
-    const QString logs = plan.text(QStringLiteral("logs"));
+    const QString logs = plan.shown(QStringLiteral("logs")).toString();
     if (logs.isEmpty()) {
         log_use->setChecked(false);
         setchecked(log_type, 0);
@@ -298,9 +294,9 @@ void TFrm_plan::showplan()
     }
 
     // Rule pickers: none is picked when no rule has the stored id.
-    rulecj->pick(plan.text(QStringLiteral("rulecj")));
-    rulepost->pick(plan.text(QStringLiteral("rulepost")));
-    rulemg->pick(plan.text(QStringLiteral("rulemg")));
+    rulecj->pick(plan.shown(QStringLiteral("rulecj")).toString());
+    rulepost->pick(plan.shown(QStringLiteral("rulepost")).toString());
+    rulemg->pick(plan.shown(QStringLiteral("rulemg")).toString());
     m_showing = false;
     // Showing a plan counts as a change of its controls, so the values kept outside the
     // plain columns are written in their current form at the next save, and the plan's
@@ -339,7 +335,7 @@ QString TFrm_plan::logs_text() const
 QString TFrm_plan::configs_text() const
 {
     JsonValue o;
-    if (!json_object(plan.text(QStringLiteral("configs")), o)) {
+    if (!json_object(plan.shown(QStringLiteral("configs")).toString(), o)) {
         o = JsonValue::object();
         o.set(QStringLiteral("filesubpath"), JsonValue::string(QString()));
         o.set(QStringLiteral("nosaveclist"), JsonValue::string(QString()));
@@ -353,21 +349,21 @@ QString TFrm_plan::configs_text() const
 
 void TFrm_plan::saveplan()
 {
-    if (!plan.hasRow() || !Btn_apply->isEnabled())
+    if (!plan.current() || !Btn_apply->isEnabled())
         return;
     // One statement writes the plan with its timing window, logs and configs: all or nothing.
-    plan.set(QStringLiteral("autotime"), autotime_text());
-    plan.set(QStringLiteral("logs"), logs_text());
-    plan.set(QStringLiteral("configs"), configs_text());
+    plan.setfield(QStringLiteral("autotime"), autotime_text());
+    plan.setfield(QStringLiteral("logs"), logs_text());
+    plan.setfield(QStringLiteral("configs"), configs_text());
     plan.post();
 }
 
 void TFrm_plan::daylimitchange()
 {
-    if (!plan.hasRow())
+    if (!plan.current())
         return;
     enableapply();
-    const QString id = plan.id();
+    const QString id = planid();
     // A new daily limit starts today's count afresh.
     IniFile ini(inifile_path());
     const int left = ini.readInteger(QStringLiteral("planday"), QStringLiteral("plan") + id, -1);
@@ -385,12 +381,12 @@ void TFrm_plan::prenamechange()
         bad = bad || t.contains(c);
     if (bad) {
         msgbox(QStringLiteral("文件名不能含有* \" | < > : / \\ ? 等符号"));
-        const QString stored = plan.stored(QStringLiteral("prename")).toString();
-        plan.set(QStringLiteral("prename"), stored);
+        const QString stored = plan.value(QStringLiteral("prename")).toString();
+        plan.setfield(QStringLiteral("prename"), stored);
         prename->setText(stored);
         prename->setFocus();
     } else {
-        plan.set(QStringLiteral("prename"), t);
+        plan.setfield(QStringLiteral("prename"), t);
     }
     enableapply();
 }
@@ -407,18 +403,18 @@ void TFrm_plan::pickerclosed(const QString &kind, bool picked)
     if (!m_created)
         return;
     enableapply();
-    if (!picked || !plan.hasRow())
+    if (!picked || !plan.current())
         return;
-    const QString column = rulecolumn(kind);
-    const QString id = picker(kind)->pickedId();
-    plan.set(column, id.toInt());
+    const QString column = plan_rulekind(kind).column;
+    const QString id = (this->*plan_rulekind(kind).picker)->pickedId();
+    plan.setfield(column, id.toInt());
     if (kind == QLatin1String("cj")) {
         TRDataCj rule;
         cjrule_load(rule, id);
         if (cjrule_check(rule, QString()) > 0)
             msgbox(rule.errmsg);
-        if (id.toInt() != plan.stored(column).toInt() && !cjchanged.contains(plan.id()))
-            cjchanged.insert(plan.id(), plan.stored(column));
+        if (id.toInt() != plan.value(column).toInt() && !cjchanged.contains(planid()))
+            cjchanged.insert(planid(), plan.value(column));
     } else if (kind == QLatin1String("post")) {
         TRDataPost rule;
         postrule_load(rule, id);
@@ -440,25 +436,22 @@ void TFrm_plan::openruleeditor(const QString &name)
 
 void TFrm_plan::rulebuttonClick(const QString &kind)
 {
-    TRulePicker *pk = picker(kind);
-    int &rec = kind == QLatin1String("cj") ? rdatabase.reccj : kind == QLatin1String("key") ? rdatabase.recmg : rdatabase.recpost;
+    const PlanRuleKind &k = plan_rulekind(kind);
+    TRulePicker *pk = this->*k.picker;
+    int &rec = rdatabase.*k.rec;
     rec = pk->text().isEmpty() ? 0 : pk->idOfCaption(pk->text()).toInt();
-    openruleeditor(kind == QLatin1String("cj") ? QStringLiteral("N1") : kind == QLatin1String("key") ? QStringLiteral("N2")
-                                                                                                      : QStringLiteral("N3"));
+    openruleeditor(k.editor);
     pk->fill();
-    if (!plan.hasRow())
+    if (!plan.current())
         return;
-    const QString column = rulecolumn(kind);
-    const int chosen = kind == QLatin1String("cj") ? rdatabase.reccj : kind == QLatin1String("key") ? rdatabase.recmg : rdatabase.recpost;
-    if (chosen != 0 && chosen != plan.value(column).toInt()) {
-        const QString word = kind == QLatin1String("cj") ? QStringLiteral("采集") : kind == QLatin1String("key") ? QStringLiteral("中间")
-                                                                                                            : QStringLiteral("发布");
-        if (msgbox(QStringLiteral("使用新选择的") + word + QStringLiteral("规则"), QStringLiteral("询问"), MsgKind::Question)) {
-            plan.set(column, chosen);
-            if (kind == QLatin1String("cj") && chosen != plan.stored(column).toInt() && !cjchanged.contains(plan.id()))
-                cjchanged.insert(plan.id(), plan.stored(column));
+    const int chosen = rec;
+    if (chosen != 0 && chosen != plan.shown(k.column).toInt()) {
+        if (msgbox(QStringLiteral("使用新选择的") + k.word + QStringLiteral("规则"), QStringLiteral("询问"), MsgKind::Question)) {
+            plan.setfield(k.column, chosen);
+            if (kind == QLatin1String("cj") && chosen != plan.value(k.column).toInt() && !cjchanged.contains(planid()))
+                cjchanged.insert(planid(), plan.value(k.column));
         }
     }
-    pk->pick(QString::number(plan.value(column).toInt()));
+    pk->pick(QString::number(plan.shown(k.column).toInt()));
     pk->update();
 }

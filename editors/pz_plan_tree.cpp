@@ -67,10 +67,10 @@ void TFrm_plan::treechange(QTreeWidgetItem *current, QTreeWidgetItem *previous)
     if (!m_treeready)
         return;
     // Before the selection moves: the plan shown is saved; the move is always allowed.
-    if (previous && current && plan.hasRow())
+    if (previous && current && plan.current())
         saveplan();
-    if (isplan(current) && plan.isOpen())
-        plan.locate(node_data(current).id);
+    if (isplan(current) && plan.isopen())
+        moveto(node_data(current).id);
     showplan();
 }
 
@@ -118,33 +118,16 @@ void TFrm_plan::renameExecute()
 
 bool TFrm_plan::renamenode(QTreeWidgetItem *node, const QString &typed)
 {
-    const QString name = typed.trimmed();
-    if (!node || name == node->text(0))
-        return false;
+    bool lookupfailed = false;
+    const QString name = rulename_check(QStringLiteral("plan"), node, typed, &lookupfailed);
     if (name.isEmpty()) {
-        msgbox(QStringLiteral("名称不能为空"));
+        // Nothing stored; after a failed lookup the node shows what was typed until the tree
+        // is filled again.
+        if (lookupfailed)
+            node->setText(0, typed.trimmed());
         return false;
-    }
-    for (QChar c : QStringLiteral("<>=[]/@%")) {
-        if (name.contains(c)) {
-            msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
-            return false;
-        }
     }
     const bool group = node_isgroup(node);
-    QSqlQuery q(base_db());
-    const bool ok = group ? sql::exec(q, QStringLiteral("select g_name from glist where g_type='plan' and g_name=:n"),
-                                      {{QStringLiteral(":n"), name}})
-                          : sql::exec(q, QStringLiteral("select name from plan where name=:n"), {{QStringLiteral(":n"), name}});
-    if (!ok) {
-        // Nothing stored; the node shows what was typed until the tree is filled again.
-        node->setText(0, name);
-        return false;
-    }
-    if (q.next()) {
-        msgbox(QStringLiteral("名称不能重复"));
-        return false;
-    }
     node->setText(0, name);
     if (group) {
         group_rename(node_data(node).Gid, name);
@@ -153,11 +136,11 @@ bool TFrm_plan::renamenode(QTreeWidgetItem *node, const QString &typed)
     const QString id = node_data(node).id;
     planchanges_add(QStringLiteral("old"), id);
     enableapply();
-    if (plan.locate(id)) {
-        plan.set(QStringLiteral("name"), name);
+    if (moveto(id)) {
+        plan.setfield(QStringLiteral("name"), name);
         plan.post();
         plan.refresh();
-        Lname->setText(plan.text(QStringLiteral("name")));
+        Lname->setText(plan.shown(QStringLiteral("name")).toString());
     }
     return true;
 }
@@ -198,7 +181,7 @@ void TFrm_plan::deleteExecute()
     const bool planNode = isplan(n);
     const QString id = node_data(n).id;
     if (planNode) {
-        plan.locate(id);
+        moveto(id);
         plan.cancel();
     }
     rule_delete(T_plan, QStringLiteral("plan"));
@@ -217,10 +200,10 @@ void TFrm_plan::deleteExecute()
         else
             planchanges_add(QStringLiteral("old"), id);
         // The plan query leaves the deleted row.
-        if (plan.id() == id) {
-            plan.open();
+        if (planid() == id) {
+            openplans();
             if (isplan(T_plan->currentItem()))
-                plan.locate(node_data(T_plan->currentItem()).id);
+                moveto(node_data(T_plan->currentItem()).id);
             showplan();
         }
     }

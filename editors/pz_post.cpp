@@ -8,7 +8,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
-#include "editors/pz_post_binding.h"
+#include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include "editors/ruletree.h"
 #include "engine/work.h"
@@ -42,7 +42,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     QFont f = font();
     f.setFamily(datafont);
     setFont(f);
-    bind = new PostBinding(this);
+    bind = std::make_unique<RowBinding>(QStringLiteral("rule_post"));
     buildtree();
     buildpages();
     buildcontrols();
@@ -50,7 +50,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     // The main window's article grid stays empty while the rules may change.
     if (DM && DM->FQwork)
         DM->FQwork->clear();
-    if (!sql::exec(sql::db(TDM::base_connection()), QStringLiteral("select id from rule_post limit 1"))) {
+    if (!bind->open()) {
         msgbox(QStringLiteral("数据初始失败，请确认没有其他应用程序打开数据库！"));
         return;
     }
@@ -78,17 +78,12 @@ void TFrm_pz_post::buildtree()
     auto *tree = new TRuleTree(this);
     T_post = tree;
     T_post->setObjectName(QStringLiteral("T_post"));
-    T_post->setHeaderHidden(true);
-    T_post->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ruletree_setlook(tree);
     T_post->setItemDelegate(new TRuleRenameDelegate(tree, [this](QTreeWidgetItem *node, const QString &typed) {
         if (renamenode(node, typed))
             node->setText(0, typed.trimmed());
     }));
     tree->ondrop = [this](QTreeWidgetItem *rule, QTreeWidgetItem *target) { movenode(rule, target); };
-    T_post->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette pal = T_post->palette();
-    pal.setColor(QPalette::Highlight, palette().color(QPalette::Active, QPalette::Highlight));
-    T_post->setPalette(pal);
 
     auto action = [this](QAction *&a, const QString &caption, const QKeySequence &key, auto slot) {
         a = new QAction(caption, this);
@@ -143,7 +138,7 @@ void TFrm_pz_post::selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *p
 {
     if (m_moving)
         return;
-    if (treeready && current && previous && bind->hasrow()) {
+    if (treeready && current && previous && bind->current()) {
         savecycle();
         if (!checkflag) {
             // The rule stays shown until its fields pass.
@@ -154,7 +149,7 @@ void TFrm_pz_post::selectionchanged(QTreeWidgetItem *current, QTreeWidgetItem *p
         }
     }
     const QString id = node_data(current).id;
-    if (current && !id.isEmpty() && id != QLatin1String("0") && bind->load(id))
+    if (current && !id.isEmpty() && id != QLatin1String("0") && bind->locate(id.toLongLong()))
         showrule();
 }
 
@@ -170,17 +165,17 @@ bool TFrm_pz_post::savegrid()
     QString list, values;
     if (!Grid->save(paranames(), list, values))
         return false;
-    if (!bind->hasrow())
+    if (!bind->current())
         return true;
-    bind->set(QStringLiteral("paralist"), list);
-    bind->set(QStringLiteral("paralistvalue"), values);
+    bind->setfield(QStringLiteral("paralist"), list);
+    bind->setfield(QStringLiteral("paralistvalue"), values);
     bind->post();
     return true;
 }
 
 void TFrm_pz_post::savecycle()
 {
-    if (!bind->hasrow())
+    if (!bind->current())
         return;
     checkflag = true;
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
@@ -194,7 +189,7 @@ void TFrm_pz_post::savecycle()
         if (!checkname(box, column))
             break;
     if (checkflag) {
-        bind->set(QStringLiteral("usercodepage"), usercodepage->text());
+        bind->setfield(QStringLiteral("usercodepage"), usercodepage->text());
         writetranslang();
     }
     if (checkflag) {
@@ -214,7 +209,7 @@ void TFrm_pz_post::savecycle()
 
 void TFrm_pz_post::applyclick()
 {
-    if (bind->hasrow()) {
+    if (bind->current()) {
         savecycle();
         bind->refresh();
     }
@@ -223,7 +218,7 @@ void TFrm_pz_post::applyclick()
 
 void TFrm_pz_post::okclick()
 {
-    if (bind->hasrow())
+    if (bind->current())
         savecycle();
     if (checkflag)
         accept();
@@ -287,11 +282,11 @@ void TFrm_pz_post::cmd_delete()
     treeready = false;
     rule_delete(T_post, kKind);
     treeready = true;
-    if (!group && bind->id() == id && !ruletree_find(id, T_post)) {
+    if (!group && QString::number(bind->id()) == id && !ruletree_find(id, T_post)) {
         // The shown rule is gone: show the rule now selected, or nothing.
         bind->unload();
         QTreeWidgetItem *now = T_post->currentItem();
-        if (!(now && !node_isgroup(now) && bind->load(node_data(now).id)))
+        if (!(now && !node_isgroup(now) && bind->locate(node_data(now).id.toLongLong())))
             clearrule();
         else
             showrule();
@@ -327,39 +322,19 @@ void TFrm_pz_post::cmd_export()
 
 bool TFrm_pz_post::renamenode(QTreeWidgetItem *node, const QString &typed)
 {
-    const QString name = typed.trimmed();
-    if (name == node->text(0))
-        return false;
-    if (name.isEmpty()) {
-        msgbox(QStringLiteral("名称不能为空"));
-        return false;
-    }
-    static const QString refused = QStringLiteral("<>=[]/@%");
-    for (const QChar c : name)
-        if (refused.contains(c)) {
-            msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ %”等符号"));
-            return false;
-        }
+    bool lookupfailed = false;
+    const QString name = rulename_check(kKind, node, typed, &lookupfailed);
+    if (name.isEmpty())
+        return lookupfailed; // the caption shows what was typed; nothing is stored
     const bool group = node_isgroup(node);
-    QSqlQuery q(DM->FConnbase());
-    const bool ran = group ? sql::exec(q, QStringLiteral("select g_name from glist where g_type=:t and g_name=:n"),
-                                       {{QStringLiteral(":t"), kKind}, {QStringLiteral(":n"), name}})
-                           : sql::exec(q, QStringLiteral("select name from rule_post where name=:n"),
-                                       {{QStringLiteral(":n"), name}});
-    if (!ran)
-        return true; // the caption shows what was typed; nothing is stored
-    if (q.next()) {
-        msgbox(QStringLiteral("名称不能重复"));
-        return false;
-    }
     const TNData d = node_data(node);
     if (group) {
         group_rename(d.Gid, name);
         return true;
     }
     enableapply();
-    if (bind->id() == d.id) {
-        bind->set(QStringLiteral("name"), name);
+    if (QString::number(bind->id()) == d.id) {
+        bind->setfield(QStringLiteral("name"), name);
         bind->post();
         Lname->setText(name);
     } else {
@@ -420,7 +395,7 @@ void TFrm_pz_post::closing()
     m_closed = true;
     if (QTreeWidgetItem *node = T_post->currentItem(); node && !node_isgroup(node))
         rdatabase.recpost = node_data(node).id.toInt();
-    if (bind->hasrow())
+    if (bind->current())
         bind->post();
     if (DM) {
         sql::exec(DM->FConnbase(), QStringLiteral("update base set recpost=:recpost"),

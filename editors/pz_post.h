@@ -1,8 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 
-class PostBinding;
+class RowBinding;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -107,7 +108,7 @@ public:
     // The result of the last field check.
     bool checkflag = true;
     bool treeready = false;
-    PostBinding *bind = nullptr;
+    std::unique_ptr<RowBinding> bind;
 
     // The save cycle of Apply, OK and a change of the tree's selection.
     void savecycle();

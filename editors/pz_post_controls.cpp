@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "core/ui/inputdlg.h"
 #include "editors/pz_post.h"
-#include "editors/pz_post_binding.h"
+#include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -235,7 +235,7 @@ bool TFrm_pz_post::eventFilter(QObject *o, QEvent *e)
     } else if (o == FTPserver) {
         ftpserver_exit();
     } else if (o == TransParas) {
-        if (bind->hasrow())
+        if (bind->current())
             TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
     } else if (o == TransItems) {
         TransItems->setPlainText(tidy_lines(TransItems->toPlainText()));
@@ -249,9 +249,9 @@ bool TFrm_pz_post::eventFilter(QObject *o, QEvent *e)
 
 void TFrm_pz_post::showrule()
 {
-    if (!bind->hasrow())
+    if (!bind->current())
         return;
-    Lname->setText(bind->stored(QStringLiteral("name")).toString());
+    Lname->setText(bind->value(QStringLiteral("name")).toString());
     showconfigs();
     protocol_states();
     // Replies and simulated publishing exclude each other.
@@ -272,13 +272,13 @@ void TFrm_pz_post::showrule()
         for (QWidget *w : std::initializer_list<QWidget *>{postaddurl, postcookies, postreferer})
             w->setEnabled(false);
     }
-    Grid->fill(bind->stored(QStringLiteral("paralistvalue")).toString());
+    Grid->fill(bind->value(QStringLiteral("paralistvalue")).toString());
     proxy_states();
     showtranslang();
     platform_chosen();
     // The box always holds its own rule's value, so a save never carries another rule's
     // custom code page into this one.
-    usercodepage->setText(bind->stored(QStringLiteral("usercodepage")).toString());
+    usercodepage->setText(bind->value(QStringLiteral("usercodepage")).toString());
     Pan_usercp->setVisible(codepage->currentData().toString() == QLatin1String("1"));
     // What showing put into the controls is the rule as it is, not an edit: a NULL column
     // shown as its default stays NULL until the user changes it.
@@ -293,9 +293,9 @@ void TFrm_pz_post::showconfigs()
     syncookies->setChecked(false);
     useftps->setChecked(false);
     usesftp->setChecked(false);
-    const QString text = bind->stored(QStringLiteral("configs")).toString();
+    const QString text = bind->value(QStringLiteral("configs")).toString();
     if (text.isEmpty()) {
-        filesubpath->setText(legacy_subpath(bind->stored(QStringLiteral("ymupdir")).toInt(), false));
+        filesubpath->setText(legacy_subpath(bind->value(QStringLiteral("ymupdir")).toInt(), false));
         return;
     }
     JsonValue obj;
@@ -321,7 +321,7 @@ void TFrm_pz_post::showconfigs()
 void TFrm_pz_post::showtranslang()
 {
     JsonValue obj;
-    const bool isobj = json_object(bind->stored(QStringLiteral("TransLang")).toString(), obj);
+    const bool isobj = json_object(bind->value(QStringLiteral("TransLang")).toString(), obj);
     if (isobj)
         TransItems->setPlainText(to_lf(json_text(obj, QStringLiteral("items"))));
     const int p = pair_of(transmod->checkedId());
@@ -355,14 +355,14 @@ void TFrm_pz_post::writetranslang()
         obj.set(QStringLiteral("dlang"), JsonValue::string(dlang[p]->currentData().toString()));
     }
     obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(TransItems->toPlainText()).trimmed()));
-    bind->set(QStringLiteral("TransLang"), json_write(obj));
+    bind->setfield(QStringLiteral("TransLang"), json_write(obj));
     bind->post();
 }
 
 void TFrm_pz_post::writeconfigs()
 {
     JsonValue obj;
-    if (!json_object(bind->stored(QStringLiteral("configs")).toString(), obj)) {
+    if (!json_object(bind->value(QStringLiteral("configs")).toString(), obj)) {
         obj = JsonValue::object();
         for (const char *k : {"filesubpath", "syncookies", "useftps", "usesftp"})
             obj.set(QString::fromLatin1(k), JsonValue::string(QString()));
@@ -371,7 +371,7 @@ void TFrm_pz_post::writeconfigs()
     obj.set(QStringLiteral("syncookies"), JsonValue::boolean(syncookies->isChecked()));
     obj.set(QStringLiteral("useftps"), JsonValue::boolean(useftps->isChecked()));
     obj.set(QStringLiteral("usesftp"), JsonValue::boolean(usesftp->isChecked()));
-    bind->set(QStringLiteral("configs"), json_write(obj));
+    bind->setfield(QStringLiteral("configs"), json_write(obj));
     bind->post();
 }
 
@@ -418,8 +418,8 @@ bool TFrm_pz_post::usercp_exit()
         usercodepage->setFocus();
         usercodepage->selectAll();
     }
-    if (bind->hasrow() && bind->stored(QStringLiteral("usercodepage")).toString() != t) {
-        bind->set(QStringLiteral("usercodepage"), usercodepage->text());
+    if (bind->current() && bind->value(QStringLiteral("usercodepage")).toString() != t) {
+        bind->setfield(QStringLiteral("usercodepage"), usercodepage->text());
         bind->post();
     }
     return ok;
@@ -438,8 +438,8 @@ void TFrm_pz_post::codepage_closed()
 {
     const bool custom = codepage->currentData().toString() == QLatin1String("1");
     Pan_usercp->setVisible(custom);
-    if (custom && bind->hasrow())
-        usercodepage->setText(bind->stored(QStringLiteral("usercodepage")).toString());
+    if (custom && bind->current())
+        usercodepage->setText(bind->value(QStringLiteral("usercodepage")).toString());
     enableapply();
 }
 
@@ -522,7 +522,7 @@ void TFrm_pz_post::lang_closed(int p)
     if (!source)
         dlang[p]->setCurrentIndex(0);
     dlang[p]->setEnabled(source);
-    if (bind->hasrow())
+    if (bind->current())
         writetranslang();
     enableapply();
 }
@@ -535,7 +535,7 @@ void TFrm_pz_post::loginpost_clicked()
     for (QWidget *w : std::initializer_list<QWidget *>{postaddurl, postcookies, postreferer})
         w->setEnabled(on);
     if (on) {
-        bind->set(QStringLiteral("isreply"), 0);
+        bind->setfield(QStringLiteral("isreply"), 0);
         URLreply->setEnabled(false);
     }
     enableapply();
@@ -546,7 +546,7 @@ void TFrm_pz_post::reply_clicked()
     const bool on = isreply->isChecked();
     URLreply->setEnabled(on);
     if (on) {
-        bind->set(QStringLiteral("isloginpost"), 0);
+        bind->setfield(QStringLiteral("isloginpost"), 0);
         postaddurl->setEnabled(false);
         postcookies->setEnabled(false);
         postreferer->setEnabled(false);

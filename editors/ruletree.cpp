@@ -126,8 +126,10 @@ void TRuleRenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, co
         m_onrename(node, e->text());
 }
 
-QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed)
+QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed, bool *lookupfailed)
 {
+    if (lookupfailed)
+        *lookupfailed = false;
     const QString s = typed.trimmed();
     if (!node || s == node->text(0))
         return QString();
@@ -149,8 +151,11 @@ QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString
                                     {{QStringLiteral(":k"), kind}, {QStringLiteral(":n"), s}})
                         : sql::exec(q, QStringLiteral("select id from %1 where name=:n limit 1").arg(table),
                                     {{QStringLiteral(":n"), s}});
-    if (!ok)
+    if (!ok) {
+        if (lookupfailed)
+            *lookupfailed = true;
         return QString();
+    }
     if (q.next()) {
         msgbox(QStringLiteral("名称不能重复"));
         return QString();

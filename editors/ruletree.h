@@ -37,7 +37,7 @@ private:
     bool mayleave(const QModelIndex &to);
 };
 
-// The tree as the collection and middle rule editors show it: no header, a context menu of the
+// The tree as the rule and plan editors show it: no header, a context menu of the
 // window's own, captions edited only when the window asks, the selection in a light blue and a
 // fixed width.
 void ruletree_setlook(TRuleTree *tree);
@@ -46,8 +46,9 @@ void ruletree_setlook(TRuleTree *tree);
 // the text is trimmed; an unchanged one gives nothing, an empty one "名称不能为空", refused
 // characters "名称不能含有“< > [ ] = / @ %”等符号", a name the kind already holds (groups among
 // the kind's groups, rules among its rules) "名称不能重复".  Answers the name to store, or an
-// empty text when there is nothing to store (a failing lookup stores nothing either).
-QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed);
+// empty text when there is nothing to store.  A failing lookup stores nothing either and says
+// nothing; it sets lookupfailed, and the window's node then keeps the typed caption.
+QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed, bool *lookupfailed = nullptr);
 
 // Ends an in-place caption edit of a TRuleTree by handing the typed text to the window; the
 // delegate itself never writes the caption, so a refused name leaves the node as it was.

@@ -158,6 +158,27 @@ private slots:
         QVERIFY(!w->Btn_do->isEnabled());
     }
 
+    void refusedSaveWritesNothingAndKeepsTheEdits()
+    {
+        // The database refuses one of the columns of the save: none of the edits is written.
+        run({"create trigger refuse before update of configs on rule_key begin select raise(abort,'refused'); end"});
+        rdatabase.recmg = 11;
+        auto w = make();
+        w->keytitle->setPlainText(" one \n\ntwo");
+        w->usenum->setValue(25);
+        w->CBimgwzrandom->setChecked(true);
+        w->Btn_do->click();
+        QCOMPARE(cell("key_title", 11).toString(), QString(""));
+        QCOMPARE(cell("usenum", 11).toInt(), 0);
+        // The edits stay in the window and are written once the database takes them.
+        QCOMPARE(w->usenum->value(), 25);
+        run({"drop trigger refuse"});
+        w->Btn_ok->click();
+        QCOMPARE(cell("key_title", 11).toString(), QString("one\r\ntwo"));
+        QCOMPARE(cell("usenum", 11).toInt(), 25);
+        QVERIFY(cell("configs", 11).toString().contains("\"imgwzrandom\":true"));
+    }
+
     void okStoresSettingsAndConfigs()
     {
         rdatabase.recmg = 10;
@@ -289,6 +310,32 @@ private slots:
             QCOMPARE(cell("name", 10).toString(), shown);
         else
             QCOMPARE(sql::scalar(db(), "select g_name from glist where g_id=1").toString(), shown);
+    }
+
+    // A name lookup that fails says nothing and stores nothing; the node keeps what was typed.
+    void renameLookupFails_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("table");  // the table the lookup reads, taken away
+        QTest::addColumn<QString>("stored"); // the stored name afterwards, read from the moved table
+        QTest::newRow("rule") << "甲" << "rule_key" << "select name from gone where id=10";
+        QTest::newRow("group") << "新闻" << "glist" << "select g_name from gone where g_id=1";
+    }
+    void renameLookupFails()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, table);
+        QFETCH(QString, stored);
+        rdatabase.recmg = 10;
+        auto w = make();
+        QTreeWidgetItem *n = node(*w, caption);
+        QVERIFY(n);
+        QVERIFY(sql::exec(db(), QStringLiteral("alter table %1 rename to gone").arg(table)));
+        const QString out = testsupport::stderr_of([&] { w->T_keyEdited(n, " 晚报 "); });
+        QCOMPARE(out.trimmed(), QString());
+        QCOMPARE(n->text(0), QString("晚报"));
+        QCOMPARE(sql::scalar(db(), stored).toString(), caption);
+        QVERIFY(sql::exec(db(), QStringLiteral("alter table gone rename to %1").arg(table)));
     }
 
     void menuStatesAndDelete()

@@ -304,6 +304,34 @@ private slots:
             QCOMPARE(w->Lname->text(), stored);
     }
 
+    // A name lookup that fails stores nothing and shows no message; the node keeps what was typed.
+    void renameLookupFails_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("table");  // the table the lookup reads, taken away
+        QTest::addColumn<QString>("stored"); // the stored name afterwards, read from the moved table
+        QTest::newRow("plan") << "方案5" << "plan" << "select name from gone where id=5";
+        QTest::newRow("group") << "空组" << "glist" << "select g_name from gone where g_id=3";
+    }
+    void renameLookupFails()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, table);
+        QFETCH(QString, stored);
+        auto w = editor(5);
+        QTreeWidgetItem *n = node(w.get(), caption);
+        QVERIFY(n);
+        QVERIFY(sql::exec(DM->FConnbase(), QStringLiteral("alter table %1 rename to gone").arg(table)));
+        bool took = true;
+        const QString out = stderr_of([&] { took = w->renamenode(n, " 晚报 "); });
+        QVERIFY(!took);
+        QCOMPARE(out.trimmed(), QString());
+        QCOMPARE(n->text(0), QString("晚报"));
+        QCOMPARE(sql::scalar(DM->FConnbase(), stored).toString(), caption);
+        QCOMPARE(planchanges, QString());
+        QVERIFY(sql::exec(DM->FConnbase(), QStringLiteral("alter table gone rename to %1").arg(table)));
+    }
+
     void addedThenDeletedPlanLeavesNoChange()
     {
         auto w = editor(5);

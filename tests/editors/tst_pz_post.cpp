@@ -10,7 +10,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_post.h"
-#include "editors/pz_post_binding.h"
+#include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include "support/testsupport.h"
 #include <QButtonGroup>
@@ -348,6 +348,21 @@ private slots:
         testsupport::stderr_of([&] { w->T_post->setCurrentItem(node(w.get(), "r2")); });
         QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
         QCOMPARE(column(10, "pcontent"), QString("body"));
+    }
+
+    void applyAfterARefusedNameWritesTheOtherEdits()
+    {
+        // The save stops at the refused name; 应用's refresh still posts what the other
+        // controls hold, and the refused box shows its stored name again.
+        auto w = open(10);
+        w->URLpost->setText("http://site/post.php");
+        w->pcontent->setText("bo<dy");
+        const QString out = testsupport::stderr_of([&] { w->Btn_apply->click(); });
+        QVERIFY(out.contains("名称不能含有“< > = / @ % ' ”等符号"));
+        QCOMPARE(w->pcontent->text(), QString("body"));
+        QCOMPARE(column(10, "URLpost"), QString("http://site/post.php"));
+        QCOMPARE(column(10, "pcontent"), QString("body"));
+        QVERIFY(!w->Btn_apply->isEnabled());
     }
 
     void replyAndSimulatedPublishingExclude()

@@ -1,0 +1,350 @@
+#include "editors/binding.h"
+#include "core/dm.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/text.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <algorithm>
+
+static QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
+
+RowBinding::RowBinding(const QString &table) : m_table(table) {}
+
+void RowBinding::add(Field f)
+{
+    f.column = f.column.toLower();
+    m_fields.push_back(std::move(f));
+}
+
+void RowBinding::bind(const QString &column, std::function<QVariant()> get, std::function<void(const QVariant &)> put)
+{
+    add({column, Kind::Custom, std::move(get), std::move(put), nullptr});
+}
+
+void RowBinding::text(const QString &column, QLineEdit *edit)
+{
+    add({column, Kind::Text, [edit] { return QVariant(edit->text()); },
+         [edit](const QVariant &v) { edit->setText(v.toString()); }, [edit] { return QVariant(edit->text()); }});
+}
+
+void RowBinding::memo(const QString &column, QPlainTextEdit *edit)
+{
+    add({column, Kind::Memo, [edit] { return QVariant(to_crlf(edit->toPlainText())); },
+         [edit](const QVariant &v) { edit->setPlainText(to_lf(v.toString())); },
+         [edit] { return QVariant(edit->toPlainText()); }});
+}
+
+void RowBinding::boolean(const QString &column, QCheckBox *box)
+{
+    add({column, Kind::Bool, [box] { return QVariant(box->isChecked() ? 1 : 0); },
+         [box](const QVariant &v) { box->setChecked(var_bool(v)); }, [box] { return QVariant(box->isChecked()); }});
+}
+
+void RowBinding::number(const QString &column, QLineEdit *edit, qint64 low, qint64 high, qint64 empty)
+{
+    add({column, Kind::Number,
+         [edit, low, high, empty] {
+             bool ok = false;
+             const qint64 n = edit->text().trimmed().toLongLong(&ok);
+             return QVariant(ok ? std::clamp(n, low, high) : empty);
+         },
+         [edit](const QVariant &v) { edit->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); },
+         [edit] { return QVariant(edit->text()); }});
+}
+
+void RowBinding::choice(const QString &column, QComboBox *box)
+{
+    add({column, Kind::Choice,
+         [box] {
+             return box->currentIndex() < 0 ? QVariant() : QVariant(box->currentData().toString().toLongLong());
+         },
+         [box](const QVariant &v) { box->setCurrentIndex(box->findData(v.toString())); },
+         [box] { return QVariant(box->currentIndex()); }});
+}
+
+void RowBinding::radio(const QString &column, QButtonGroup *group)
+{
+    add({column, Kind::Radio, [group] { return group->checkedId() < 0 ? QVariant() : QVariant(group->checkedId()); },
+         [group](const QVariant &v) {
+             if (QAbstractButton *b = group->button(v.toInt())) {
+                 b->setChecked(true);
+                 return;
+             }
+             // No button of that value: none checked.
+             const bool ex = group->exclusive();
+             group->setExclusive(false);
+             for (QAbstractButton *x : group->buttons())
+                 x->setChecked(false);
+             group->setExclusive(ex);
+         },
+         [group] { return QVariant(group->checkedId()); }});
+}
+
+bool RowBinding::open()
+{
+    close();
+    m_columns = sql::columns(base_db(), m_table);
+    m_open = !m_columns.isEmpty();
+    return m_open;
+}
+
+void RowBinding::close()
+{
+    m_open = false;
+    m_columns.clear();
+    unload();
+}
+
+void RowBinding::unload()
+{
+    m_row = QSqlRecord();
+    m_dirty.clear();
+    m_set.clear();
+    m_shownstate.clear();
+    m_batch = 0;
+    m_batchposted = false;
+}
+
+qint64 RowBinding::id() const { return current() ? m_row.value(QStringLiteral("id")).toLongLong() : 0; }
+
+QVariant RowBinding::value(const QString &column) const
+{
+    return current() && m_row.indexOf(column) >= 0 ? m_row.value(column) : QVariant();
+}
+
+bool RowBinding::reload()
+{
+    const qint64 rid = m_row.value(QStringLiteral("id")).toLongLong();
+    m_row = QSqlRecord();
+    if (!m_open)
+        return false;
+    QSqlQuery q(base_db());
+    // The table name is one of the fixed tables of the editors, never a value.
+    if (!sql::exec(q, QStringLiteral("select * from %1 where id=:id").arg(m_table), {{QStringLiteral(":id"), rid}}) ||
+        !q.next())
+        return false;
+    m_row = q.record();
+    return true;
+}
+
+void RowBinding::show()
+{
+    m_loading = true;
+    for (const Field &f : m_fields)
+        if (f.put)
+            f.put(value(f.column));
+    m_loading = false;
+    snapshot();
+}
+
+void RowBinding::snapshot()
+{
+    m_shownstate.clear();
+    for (const Field &f : m_fields)
+        if (f.state)
+            m_shownstate.insert(f.column, f.state());
+}
+
+bool RowBinding::locate(qint64 rid)
+{
+    unload();
+    if (!m_open)
+        return false;
+    QSqlQuery q(base_db());
+    if (sql::exec(q, QStringLiteral("select * from %1 where id=:id").arg(m_table), {{QStringLiteral(":id"), rid}}) &&
+        q.next())
+        m_row = q.record();
+    show();
+    return current();
+}
+
+bool RowBinding::edited(const Field &f) const
+{
+    if (m_dirty.contains(f.column))
+        return true;
+    return f.state && f.state() != m_shownstate.value(f.column);
+}
+
+bool RowBinding::editing() const
+{
+    if (!current())
+        return false;
+    if (!m_dirty.isEmpty() || !m_set.isEmpty())
+        return true;
+    return std::any_of(m_fields.cbegin(), m_fields.cend(), [this](const Field &f) { return f.state && edited(f); });
+}
+
+void RowBinding::modified(const QString &column)
+{
+    if (current() && !m_loading) {
+        const QString c = column.toLower();
+        m_dirty.insert(c);
+        // The user's newer value wins over an older one set by code.
+        m_set.remove(c);
+    }
+}
+
+QVariant RowBinding::shown(const QString &column) const
+{
+    if (!current())
+        return QVariant();
+    const QString c = column.toLower();
+    if (m_set.contains(c))
+        return m_set.value(c);
+    for (const Field &f : m_fields)
+        if (f.column == c && f.get && edited(f))
+            return f.get();
+    return value(column);
+}
+
+void RowBinding::put(const QString &column, const QVariant &v)
+{
+    const QString c = column.toLower();
+    const bool was = m_loading;
+    m_loading = true;
+    for (const Field &f : m_fields)
+        if (f.column == c && f.put)
+            f.put(v);
+    m_loading = was;
+    for (const Field &f : m_fields)
+        if (f.column == c && f.state)
+            m_shownstate.insert(c, f.state());
+}
+
+void RowBinding::restore(const QString &column)
+{
+    const QString c = column.toLower();
+    m_set.remove(c);
+    m_dirty.remove(c);
+    put(column, value(column));
+}
+
+void RowBinding::setfield(const QString &column, const QVariant &v)
+{
+    if (!current())
+        return;
+    const QString c = column.toLower();
+    for (const Field &f : m_fields)
+        if (f.column == c && f.state) {
+            // The control shows the value; it differs from the shown state, so it is written.
+            const bool was = m_loading;
+            f.put(v);
+            m_loading = was;
+            return;
+        }
+    m_set.insert(c, v);
+    m_dirty.remove(c);
+}
+
+// Stored "1" and written 1 are the same value; NULL is never the same as a value.
+static bool same(const QVariant &stored, const QVariant &v)
+{
+    return !stored.isNull() && stored.toString() == v.toString();
+}
+
+QVariantMap RowBinding::writes() const
+{
+    QVariantMap values;
+    for (const Field &f : m_fields)
+        if (f.get && edited(f)) {
+            const QVariant v = f.get();
+            if (v.isValid())
+                values.insert(f.column, v);
+        }
+    for (auto it = m_set.cbegin(); it != m_set.cend(); ++it)
+        values.insert(it.key(), it.value());
+    QVariantMap out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!same(value(it.key()), it.value()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+bool RowBinding::post(QString *error)
+{
+    if (!current())
+        return true;
+    if (m_batch > 0) {
+        m_batchposted = true;
+        return true;
+    }
+    const QVariantMap values = writes();
+    QStringList sets;
+    sql::Params p;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        // Column names come from the table itself, as it spells them; values are bound.
+        const auto col = std::find_if(m_columns.cbegin(), m_columns.cend(),
+                                      [&](const QString &c) { return c.compare(it.key(), Qt::CaseInsensitive) == 0; });
+        if (col == m_columns.cend() || it.key() == QLatin1String("id"))
+            continue;
+        const QString name = QStringLiteral(":v%1").arg(sets.size());
+        sets << *col + QLatin1Char('=') + name;
+        p.insert(name, it.value());
+    }
+    if (!sets.isEmpty()) {
+        p.insert(QStringLiteral(":id"), id());
+        QSqlDatabase d = base_db();
+        // A transaction of the caller's own takes the statement in; else it has one of its own.
+        const bool own = !sql::in_transaction(d) && d.transaction();
+        QString e;
+        const bool ok = sql::exec(d, QStringLiteral("update %1 set %2 where id=:id").arg(m_table, sets.join(QLatin1Char(','))),
+                                  p, &e) &&
+                        (!own || d.commit());
+        if (!ok) {
+            if (own)
+                d.rollback();
+            // Nothing was written: the edits stay pending, shown as typed.
+            if (error)
+                *error = e.isEmpty() ? d.lastError().text() : e;
+            return false;
+        }
+    }
+    m_dirty.clear();
+    m_set.clear();
+    if (!sets.isEmpty())
+        reload();
+    snapshot();
+    return true;
+}
+
+void RowBinding::begin()
+{
+    ++m_batch;
+    if (m_batch == 1)
+        m_batchposted = false;
+}
+
+bool RowBinding::end(QString *error)
+{
+    if (m_batch > 0)
+        --m_batch;
+    if (m_batch > 0 || !m_batchposted)
+        return true;
+    m_batchposted = false;
+    return post(error);
+}
+
+void RowBinding::cancel()
+{
+    if (!current() || !editing())
+        return;
+    m_dirty.clear();
+    m_set.clear();
+    reload();
+    show();
+}
+
+bool RowBinding::refresh()
+{
+    if (!current())
+        return false;
+    if (!post())
+        return false;
+    return reload();
+}
