@@ -80,6 +80,14 @@ struct ListDb {
 };
 ListDb g_db;
 
+// A copy of the built database kept in the folder WH_BENCH_CACHE names, when it is set: a
+// million rows take long to insert, longer still under an instruction counter.
+QString cached_database(qint64 rows)
+{
+    const QString dir = qEnvironmentVariable("WH_BENCH_CACHE");
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/list-%1.sdb").arg(rows);
+}
+
 // data.sdb with the article table holding rows entries of other plans and of this one.
 bool make_database(qint64 rows)
 {
@@ -88,6 +96,11 @@ bool make_database(qint64 rows)
     sql::close(TDM::data_connection());
     g_db.dir = std::make_unique<QTemporaryDir>();
     set_app_dir(g_db.dir->path() + QLatin1Char('/'));
+    const QString cache = cached_database(rows);
+    if (!cache.isEmpty() && QFile::copy(cache, app_dir() + QStringLiteral("data.sdb")) && db_opendata()) {
+        g_db.rows = rows;
+        return true;
+    }
     QFile schema(QStringLiteral(WH_SOURCE_DIR "/data/datasdb.sql"));
     if (!schema.open(QIODevice::ReadOnly) || !db_opendata())
         return false;
@@ -111,6 +124,12 @@ bool make_database(qint64 rows)
     }
     d.commit();
     sql::exec(d, QStringLiteral("analyze"));
+    if (!cache.isEmpty()) {
+        sql::close(TDM::data_connection());
+        QFile::copy(app_dir() + QStringLiteral("data.sdb"), cache);
+        if (!db_opendata())
+            return false;
+    }
     g_db.rows = rows;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "core/schema.h"
 #include "core/appdir.h"
+#include "core/datasdb_script.h"
 #include "core/dm.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -47,6 +48,12 @@ bool db_checkver()
         return true;
     QString error;
     return db_upgrade(d, error);
+}
+
+bool db_checkdata(const QSqlDatabase &db)
+{
+    // An index on a large table takes a while to build; it is built once and then exists.
+    return sql::run_script(db, QString::fromUtf8(kDatasdbScript));
 }
 
 bool table_copysql(const QSqlDatabase &d, const QString &table, QString &statement)

@@ -13,4 +13,7 @@ bool db_checkver();
 // Rebuilds the six configuration tables from qxmain.sql, keeping every row, in one
 // transaction; on failure the database is left as it was.
 bool db_upgrade(const QSqlDatabase &db, QString &error);
+// Adds to the article database behind db what it lacks of the schema script it was made from
+// (an older file has no indexes); its rows stay.  False when the script failed.
+bool db_checkdata(const QSqlDatabase &db);
 bool table_copysql(const QSqlDatabase &db, const QString &table, QString &statement);

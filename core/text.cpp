@@ -153,9 +153,31 @@ QString trimwide(const QString &text)
     return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
 
+namespace {
+// True when space_norm would give the text back as it is: no white space but single blanks,
+// no ideographic space, no "&" that could begin "&nbsp;".
+bool spaces_normal(const QString &text)
+{
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            if (blank)
+                return false;
+            blank = true;
+            continue;
+        }
+        blank = false;
+        if (u < 32 || u == u'&' || u == 0x3000)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QString space_norm(const QString &text)
 {
-    if (is_blank(text))
+    if (is_blank(text) || spaces_normal(text))
         return text;
     QString r = reg_replace(text, QStringLiteral("\\s+"), QStringLiteral(" "), false, true, true);
     r.replace(QChar(0x3000), QLatin1Char(' '));

@@ -107,8 +107,28 @@ QString absolute_line(const QString &base, const QString &root, const QString &l
 
 } // namespace
 
+namespace {
+// True when url_clean would give the address back as it is: nothing to decode, no backslash,
+// no line break, not a local file address, and not blank.  Most links of a list page are so,
+// and a list run cleans thousands of them.
+bool clean_already(const QString &url)
+{
+    bool solid = false;
+    for (const QChar c : url) {
+        const char16_t u = c.unicode();
+        if (u == u'&' || u == u'\\' || u == u'\n' || u == u'\r')
+            return false;
+        if (u > 32 && u != 0x3000)
+            solid = true;
+    }
+    return solid && !url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+} // namespace
+
 QString url_clean(const QString &url)
 {
+    if (clean_already(url))
+        return url;
     if (trimwide(url).isEmpty())
         return {};
     QString s = entity_decode(url);
@@ -229,6 +249,10 @@ QString url_normalize(const QString &url)
         if (at >= 0 && at < end)
             end = at;
     }
+    // Without a backslash and without "/." the path holds no dot segment: nothing changes.
+    const QStringView path = QStringView(url).left(end);
+    if (!path.contains(QLatin1Char('\\')) && !path.contains(QLatin1String("/.")))
+        return url;
     QString head = url.left(end);
     const QString tail = url.mid(end);
     head.replace(QLatin1Char('\\'), QLatin1Char('/'));

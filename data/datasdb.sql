@@ -1,5 +1,6 @@
 -- Wordharvest article database data.sdb: the table of collected articles.
--- This database is created once and never upgraded, so this schema is final.
+-- The program carries this script and runs it on data.sdb at every start, so a file made
+-- before an index existed gets it and keeps its rows: every statement says IF NOT EXISTS.
 -- id grows with every insert and is never reused (paging and the work query go by
 -- id). Booleans are stored as the integers 0 and 1 because the queries compare them
 -- with the literals 0 and 1. posttime holds local time as yyyy-MM-dd HH:mm:ss text,

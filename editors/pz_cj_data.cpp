@@ -401,6 +401,8 @@ void TFrm_pz_cj::Cj_End()
         return;
     // The field checks first, the collection page being edited fifth: a rule with several
     // faults reports the first of the fixed order and has its other fields tidied meanwhile.
+    // What the steps post is written at the end, as one statement.
+    m_rule.begin();
     filetypeExit();
     if (m_saveok)
         urlattrExit();
@@ -414,6 +416,7 @@ void TFrm_pz_cj::Cj_End()
         usercodepage_save();
         configs_save();
     }
+    m_rule.end();
 }
 
 void TFrm_pz_cj::configs_save()

@@ -85,6 +85,10 @@ bool TFrm_start::start()
     sql::close(TDM::base_connection());
     if (!db_opendata())
         return refuse(QStringLiteral("Wordharvest数据库连接失败，无法启动"), QStringLiteral("无法连接文章数据库！"));
+    // An article database of an older version lacks indexes; without them every duplicate test
+    // of a list run reads the whole table.  A file that cannot take them (read-only, locked)
+    // still starts: it is only slower.
+    db_checkdata(sql::db(TDM::data_connection()));
     sql::close(TDM::data_connection());
 
     setStatus(QStringLiteral("Wordharvest 正在检查数据库版本，请耐心等候......"));

@@ -48,7 +48,13 @@ QString section_block(const QString &name, const QString &value)
 }
 
 // An address made absolute against the page it was found on.
-QString absolute_url(const QString &url, const QString &base) { return url_against(base, url_clean(url)); }
+QString absolute_url(const QString &url, const UrlAgainst &page) { return page(url_clean(url)); }
+
+// The names of the extra values and of their blocks.
+const QString kItemdata[3] = {QStringLiteral("itemdata1"), QStringLiteral("itemdata2"), QStringLiteral("itemdata3")};
+const QString kItemtag[3] = {QStringLiteral("<%itemdata1%>"), QStringLiteral("<%itemdata2%>"),
+                             QStringLiteral("<%itemdata3%>")};
+const QString kExtra[3] = {QStringLiteral("附加信息1"), QStringLiteral("附加信息2"), QStringLiteral("附加信息3")};
 
 // Row indexes in walking order: page order, from the last (sort 1) or shuffled (sort 2).
 QList<int> walk_order(int n, int sort)
@@ -79,9 +85,13 @@ bool title_accepted(const TRDataFile &file, const QString &title, bool lengthtes
 
 // The address of a row from a URL template: every captured tag replaced by its value, the
 // link and the thumbnail cleaned first (a raw link that begins with a line break would leave
-// nothing but the list page's folder).
-QString compose(const QString &templ, const Tregrow &row)
+// nothing but the list page's folder).  link is the row's cleaned link.
+QString compose(const QString &templ, const Tregrow &row, const QString &link)
 {
+    // The usual template, the link alone: the link is the address, unless it holds a tag of
+    // its own that the replacements after it would fill in.
+    if (is_blank(templ) && !link.contains(QLatin1String("<%")))
+        return link;
     QString url = is_blank(templ) ? kFileid : templ;
     for (const Tsubpara &p : row) {
         const bool address = p.name.compare(QLatin1String("fileid"), Qt::CaseInsensitive) == 0 ||
@@ -152,6 +162,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
 {
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
+    const UrlAgainst page(file.listlink);
     int accepted = 0;
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (accepted >= limit || stopflag)
@@ -166,10 +177,10 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
         rowvalue(row, QStringLiteral("litpic"), v);
         const QString litpic = cleanlink(v);
         QString paras;
-        for (int k = 1; k <= 3; ++k)
-            if (rowvalue(row, QStringLiteral("itemdata%1").arg(k), v))
-                paras += section_block(QStringLiteral("附加信息%1").arg(k), v);
-        const QString url = absolute_url(compose(file.datacj.Urlfile, row), file.listlink);
+        for (int k = 0; k < 3; ++k)
+            if (rowvalue(row, kItemdata[k], v))
+                paras += section_block(kExtra[k], v);
+        const QString url = absolute_url(compose(file.datacj.Urlfile, row, link), page);
         if (hastitle && (title.size() < file.datacj.len_t || title.size() > file.datacj.lentl))
             continue;
         if (!hastitle)
@@ -192,6 +203,7 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
     QList<TListRecord> records;
+    const UrlAgainst page(file.listlink);
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (int(records.size()) >= limit || stopflag)
             break;
@@ -199,10 +211,11 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
         const Tregrow &row = rows.at(idx);
         QString v;
         rowvalue(row, QStringLiteral("fileid"), v);
-        if (cleanlink(v).isEmpty())
+        const QString link = cleanlink(v);
+        if (link.isEmpty())
             continue;
         TListRecord r;
-        r.link = absolute_url(compose(file.datacj.Urlfile, row), file.listlink);
+        r.link = absolute_url(compose(file.datacj.Urlfile, row, link), page);
         rowvalue(row, QStringLiteral("title"), v);
         r.title = trimwide(v);
         rowvalue(row, QStringLiteral("litpic"), v);
@@ -279,7 +292,8 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
         const bool haslitpic = posci(QStringLiteral("<%litpic%>"), fx) > 0;
         bool hasitem[3];
         for (int k = 0; k < 3; ++k)
-            hasitem[k] = posci(QStringLiteral("<%itemdata%1%>").arg(k + 1), fx) > 0;
+            hasitem[k] = posci(kItemtag[k], fx) > 0;
+        const UrlAgainst page(rec.link);
         QList<TListRecord> next;
         for (int idx : walk_order(n, sort)) {
             if (int(next.size()) >= limit || stopflag)
@@ -299,15 +313,15 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
             QString paras[3] = {rec.para1, rec.para2, rec.para3};
             for (int k = 0; k < 3; ++k)
                 if (hasitem[k])
-                    rowvalue(row, QStringLiteral("itemdata%1").arg(k + 1), paras[k]);
+                    rowvalue(row, kItemdata[k], paras[k]);
             r.para1 = paras[0];
             r.para2 = paras[1];
             r.para3 = paras[2];
             QString addr = is_blank(urltempl) ? kFileid : urltempl;
             addr = replaceallci(addr, kFileid, link);
             for (int k = 0; k < 3; ++k)
-                addr = replaceallci(addr, QStringLiteral("<%itemdata%1%>").arg(k + 1), paras[k]);
-            r.link = absolute_url(addr, rec.link);
+                addr = replaceallci(addr, kItemtag[k], paras[k]);
+            r.link = absolute_url(addr, page);
             if (last && !title_accepted(file, r.title, true))
                 continue;
             next << r;
@@ -319,9 +333,8 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
                 items.urls << r.link;
                 items.titles << r.title;
                 items.litpics << r.litpic;
-                items.paras << section_block(QStringLiteral("附加信息1"), r.para1) +
-                                   section_block(QStringLiteral("附加信息2"), r.para2) +
-                                   section_block(QStringLiteral("附加信息3"), r.para3);
+                items.paras << section_block(kExtra[0], r.para1) + section_block(kExtra[1], r.para2) +
+                                   section_block(kExtra[2], r.para3);
             }
             result = true;
         } else {

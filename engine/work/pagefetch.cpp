@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/url.h"
-#include <QRegularExpression>
 
 namespace {
 
@@ -92,19 +91,45 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
     return fetch_retried(how, page);
 }
 
-QString url_against(const QString &base, const QString &link)
+namespace {
+// Letters or digits followed by "://".
+bool has_scheme(const QString &link)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
-    static const QRegularExpression drive(QStringLiteral("^[a-zA-Z]:\\/[^/]"));
+    qsizetype i = 0;
+    while (i < link.size() && link.at(i).unicode() < 128 && link.at(i).isLetterOrNumber())
+        ++i;
+    return i > 0 && QStringView(link).mid(i).startsWith(QLatin1String("://"));
+}
+
+// A drive letter, ":", "/" and something other than "/".
+bool is_drivepath(const QString &link)
+{
+    if (link.size() < 4)
+        return false;
+    const char16_t d = link.at(0).unicode();
+    return ((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z')) && link.at(1) == u':' && link.at(2) == u'/' &&
+           link.at(3) != u'/';
+}
+} // namespace
+
+UrlAgainst::UrlAgainst(const QString &base)
+    : m_root(url_root(base)), m_schemecolon(url_schemecolon(m_root)), m_dir(url_dir(base)),
+      // A local path stays local only on a page that is itself a local file: a page from the
+      // web never makes the program read a file of this machine.
+      m_localok(base.isEmpty() || url_islocal(base))
+{
+}
+
+QString UrlAgainst::operator()(const QString &link) const
+{
     // Dot segments go, as in a browser: "../x" and "/x" found on one page are one article.
     if (link.startsWith(QLatin1String("//")))
-        return url_normalize(url_schemecolon(url_root(base)) + link);
+        return url_normalize(m_schemecolon + link);
     if (link.startsWith(QLatin1Char('/')))
-        return url_normalize(url_root(base) + link);
-    // A local path stays local only on a page that is itself a local file: a page from the web
-    // never makes the program read a file of this machine.
-    const bool localok = base.isEmpty() || url_islocal(base);
-    if (!scheme.match(link).hasMatch() && (!drive.match(link).hasMatch() || !localok))
-        return url_normalize(url_dir(base) + link);
+        return url_normalize(m_root + link);
+    if (!has_scheme(link) && (!is_drivepath(link) || !m_localok))
+        return url_normalize(m_dir + link);
     return url_normalize(link);
 }
+
+QString url_against(const QString &base, const QString &link) { return UrlAgainst(base)(link); }

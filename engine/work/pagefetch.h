@@ -39,3 +39,17 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
 // scheme, "/" its root; anything that begins with neither a scheme nor a drive its folder.
 // The dot segments of the path are removed.
 QString url_against(const QString &base, const QString &link);
+
+// url_against for the many links of one page: the page's root, scheme and folder are taken
+// apart once.
+class UrlAgainst {
+public:
+    explicit UrlAgainst(const QString &base);
+    QString operator()(const QString &link) const;
+
+private:
+    QString m_root;
+    QString m_schemecolon;
+    QString m_dir;
+    bool m_localok = false;
+};

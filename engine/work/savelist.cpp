@@ -14,20 +14,6 @@
 #include <exception>
 
 namespace {
-// Article databases made by older versions lack the hash indexes, and without them every
-// duplicate test reads the whole table.  They are added once per database file (an index that
-// exists costs nothing; failures are left to the duplicate test itself to report).
-void ensure_hashindexes(const QSqlDatabase &db)
-{
-    static QStringList done;
-    const QString file = db.databaseName();
-    if (done.contains(file))
-        return;
-    if (sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashlink ON list (hashlink, planid)"))
-        && sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS list_hashtitle ON list (hashtitle, planid)")))
-        done << file;
-}
-
 // A failure of the database itself (locked by another program, damaged, full) ends the list at
 // once, reported once; nothing of the list is kept.
 void connection_failed(QSqlDatabase &db)
@@ -59,7 +45,6 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
         connection_failed(db);
         return false;
     }
-    ensure_hashindexes(db);
 
     const qint64 planid = curplanid.trimmed().toLongLong();
     QString condition;

@@ -208,6 +208,24 @@ private slots:
                  QString("{\"syncookies\":false,\"containheader\":true,\"mlistpages\":\"\",\"useragents\":\"UA x\"}"));
     }
 
+    void applyIsAllOrNothing()
+    {
+        // The database refuses the last column the save writes: nothing of the save is written,
+        // and the edits are written by the next save once the database takes them.
+        run(db(), {"create trigger refuse before update of configs on rule_c begin select raise(abort,'refused'); end"});
+        auto w = make(11);
+        const QVariant codepage = cell("usercodepage", 11);
+        type(w->DBRLlist, "<div>");
+        w->usercodepage->setText("1252");
+        w->Btn_doClick();
+        QCOMPARE(cell("RLlist", 11).toString(), QString(""));
+        QCOMPARE(cell("usercodepage", 11), codepage);
+        run(db(), {"drop trigger refuse"});
+        w->Btn_doClick();
+        QCOMPARE(cell("RLlist", 11).toString(), QString("<div>"));
+        QCOMPARE(cell("usercodepage", 11).toString(), QString("1252"));
+    }
+
     void configsKeepsUnknownKeys()
     {
         auto w = make(10);

@@ -79,27 +79,26 @@ private slots:
         QCOMPARE(WorkFixture::column("id").size(), 4);
     }
 
-    // An article database of an older version, without the hash indexes, gets them with its
-    // first list run, so the duplicate tests stop reading the whole table.
-    void olderDatabaseGetsHashIndexes()
+    // A list run only reads and inserts rows: the schema is no business of it (an older
+    // database gets its indexes when the program starts), not even on a file that lacks them.
+    void listRunLeavesTheSchemaAlone()
     {
-        web.setPage("/o/list.html", page(listpage({{"1.html", "一"}})));
+        web.setPage("/o/list.html", page(listpage({{"1.html", "一"}, {"2.html", "二"}, {"1.html", "一"}})));
         QVERIFY(fx.addrule(1, url("/o/list.html"), kListTitle));
         QVERIFY(fx.addplan(3, 1, 2, true));
         auto w = fx.window();
         QVERIFY(db_opendata());
         QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashlink"));
         QVERIFY(sql::exec(DM->FconnData(), "drop index list_hashtitle"));
+        const QString schema = "select group_concat(name || ':' || coalesce(sql, ''), ';') from "
+                               "(select * from sqlite_master order by name)";
+        const QString before = sql::scalar(DM->FconnData(), schema).toString();
         curplanid = "3";
         w->workcjlist();
-        QCOMPARE(WorkFixture::column("id").size(), 1);
-        QSqlQuery q(DM->FconnData());
-        QVERIFY(sql::exec(q, "explain query plan select id from list where planid=:p and hashlink=:l and hashtitle=:t "
-                             "limit 1", {{":p", 3}, {":l", 1}, {":t", 2}}));
-        QString plan;
-        while (q.next())
-            plan += q.value(3).toString();
-        QVERIFY2(plan.contains("USING INDEX list_hash"), qPrintable(plan));
+        QVERIFY(fx.sink.has("状态：采集列表结束，入库数量：2", logcolor::blue));
+        QCOMPARE(WorkFixture::column("link"), QStringList({url("/o/1.html"), url("/o/2.html")}));
+        QVERIFY(db_opendata());
+        QCOMPARE(sql::scalar(DM->FconnData(), schema).toString(), before);
     }
 
     // Links are read as a browser reads them: the breaks and blanks of a pretty-printed href go,

@@ -58,6 +58,11 @@ class TstPageFetch : public QObject {
     QString url(const QString &path) const { return web.url(path); }
     // A folder of this test row's own on the site.
     QString folder() const { return "/r" + QString::number(qHash(QString(QTest::currentDataTag()))) + "/"; }
+    // The address a fetch of the kind asks for: the list page, the article page or the check.
+    QString target(const QString &kind) const
+    {
+        return folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+    }
     int count(LogView view, const QString &text, TColor colour) const
     {
         int n = 0;
@@ -176,7 +181,7 @@ private slots:
         QFETCH(QString, retryline);
         QFETCH(int, retries);
         QFETCH(QString, outcome);
-        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QString path = target(kind);
         const QByteArray good = kind == "list" ? listpage("x.html", "文章") : kind == "check" ? "0" : article("标题");
         std::atomic_int served{0};
         web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
@@ -220,7 +225,7 @@ private slots:
         QFETCH(int, requests);
         QFETCH(QString, taken);
         QVERIFY(fx.exec("update base set Trojancode='HiJack'"));
-        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QString path = target(kind);
         std::atomic_int served{0};
         web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
             const bool hijacked = served++ < hijacks;
@@ -256,7 +261,7 @@ private slots:
     void waitBeforeAttempts()
     {
         QFETCH(QString, kind);
-        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QString path = target(kind);
         QVERIFY(fx.exec("update rule_c set accessdelay=1 where id=1"));
         Clock pageclock, checkclock;
         std::atomic_int served{0};
@@ -313,7 +318,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, headers);
         QVERIFY(fx.exec("update rule_c set configs='{\"containheader\":true}' where id=1"));
-        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QString path = target(kind);
         peers::CannedPage p = page(kind == "list" ? listpage("x.html", "文章") : kind == "check" ? "0" : article("标题"));
         p.headers = {{"X-Probe", "probe-value"}};
         web.setPage(path.toUtf8(), p);
@@ -343,7 +348,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, failure);
-        const QString path = folder() + (kind == "list" ? "list.html" : kind == "check" ? "chk" : "a.html");
+        const QString path = target(kind);
         std::atomic_int served{0};
         web.setHandler(path.toUtf8(), [&](const peers::RecordedRequest &) {
             ++served;

@@ -162,6 +162,51 @@ private slots:
         QCOMPARE(launcher.status(), status);
     }
 
+    // An article database made before its indexes existed gets them when the program starts,
+    // with its rows as they were; the next start finds nothing to add.
+    void olderArticleDatabaseGetsIndexes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        const QString data = dir.filePath("data.sdb");
+        const QString conn = "check";
+        const QString indexes = "select group_concat(name, ',') from (select name from sqlite_master "
+                                "where type='index' and tbl_name='list' order by name)";
+        const QString rows = "select group_concat(id || planid || title || hashlink || link, ';') from list";
+        QVERIFY(sql::open(conn, data));
+        const QString fresh = sql::scalar(sql::db(conn), indexes).toString();
+        sql::close(conn);
+        QCOMPARE(fresh.split(',').size(), 6);
+        QString e;
+        QVERIFY2(testsupport::sql_on_file(data,
+                                          {"drop index list_plan_action", "drop index list_plan_post",
+                                           "drop index list_post", "drop index list_action",
+                                           "drop index list_hashlink", "drop index list_hashtitle",
+                                           "insert into list (id, planid, title, hashlink, link) "
+                                           "values (7, 2, '旧文章', -5, 'http://a.com/7.html')",
+                                           "insert into list (id, planid, title, hashlink, link) "
+                                           "values (9, 3, '第二篇', 11, 'http://a.com/9.html')"},
+                                          &e),
+                 qPrintable(e));
+        for (int start = 0; start < 2; ++start) {
+            {
+                set_app_dir(dir.path());
+                TDM dm;
+                TFrm_start launcher;
+                QVERIFY(launcher.start());
+            }
+            QVERIFY(sql::open(conn, data));
+            {
+                QSqlDatabase d = sql::db(conn);
+                QCOMPARE(sql::scalar(d, indexes).toString(), fresh);
+                QCOMPARE(sql::scalar(d, rows).toString(),
+                         QString("72旧文章-5http://a.com/7.html;93第二篇11http://a.com/9.html"));
+                QCOMPARE(sql::scalar(d, "select seq from sqlite_sequence where name='list'").toInt(), 9);
+            }
+            sql::close(conn);
+        }
+    }
+
     void thousandBytesPassTheSizeTest()
     {
         // An article database of exactly 1000 bytes passes the size test; the program starts.  (A
