@@ -157,7 +157,7 @@ bool RuleTestRun::F_subpageRange(QString &area)
     if (!askinput(QStringLiteral("请在下栏输入网页") + owner + QStringLiteral("的源代码"), 1,
                   QStringLiteral("没有输入用于测试的网页源代码"), source))
         return false;
-    area = reg_first(test_pattern(rule, kAreaMark), source, true);
+    area = reg_first(rule_pattern(rule, kAreaMark), source, true);
     line(QStringLiteral(">>分页区域（<%content%>）："), logcolor::blue);
     line(area.isEmpty() ? kNoData : area);
     closing();
@@ -180,7 +180,7 @@ bool RuleTestRun::F_subpagefx(QStringList &links)
         return false;
     }
     rule = maybe_trim(rule);
-    const QString joined = reg_joinall(test_pattern(rule, kFileid), area, QStringLiteral("\r\n"), true);
+    const QString joined = reg_joinall(rule_pattern(rule, kFileid), area, QStringLiteral("\r\n"), true);
     links = splitlist(joined, QStringLiteral("\r\n"), true);
     line(QStringLiteral(">>分页地址（<%fileid%>）："), logcolor::blue);
     line(joined.isEmpty() ? kNoData : joined);
@@ -233,7 +233,7 @@ bool RuleTestRun::F_subpage2fx(QString &value)
     if (!askinput(QStringLiteral("请在下栏输入网页") + owner + QStringLiteral("的网址"), 2,
                   QStringLiteral("没有输入用于测试的网址"), url))
         return false;
-    value = reg_first(test_pattern(rule, kFileid), url, true);
+    value = reg_first(rule_pattern(rule, kFileid), url, true);
     line(QStringLiteral(">>网址分解分页地址（<%fileid%>）："), logcolor::blue);
     line(value.isEmpty() ? kNoData : value);
     closing();
@@ -310,7 +310,7 @@ void RuleTestRun::dataitem_test()
 
     QString value;
     if (has_ci(rule, kAreaMark)) {
-        const QString pattern = test_pattern(rule, kAreaMark);
+        const QString pattern = rule_pattern(rule, kAreaMark);
         value = checked(QStringLiteral("itemglobal"))
                     ? reg_joinall(pattern, source, QStringLiteral("\r\n#-0-#\r\n"), true)
                     : reg_first(pattern, source, true);

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kAny = QStringLiteral("([\\s\\S]*?)");
 
 void fault(const QString &error, const QString &hint)
 {
@@ -23,18 +22,6 @@ void fx_block(const QString &head, const QString &text)
     addlog(LogView::codeview_fx, head, logcolor::blue);
     addlog(LogView::codeview_fx, text, logcolor::black);
     addlog(LogView::codeview_fx, log_separator(), logcolor::green);
-}
-
-// A rule text made into a pattern: literal, "<%var%>" any run, the first (or every) tag a group.
-QString rule_pattern(const QString &rule, const QString &tag, bool every)
-{
-    QString p = tag_var(reg_literal(rule));
-    if (every)
-        return replaceallci(p, tag, kAny);
-    const qsizetype at = p.indexOf(tag, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        p.replace(at, tag.size(), kAny);
-    return p;
 }
 
 bool has_tag(const QString &text, const QString &tag) { return text.contains(tag, Qt::CaseInsensitive); }
