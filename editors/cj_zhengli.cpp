@@ -145,8 +145,10 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     zlitems->setHorizontalHeaderLabels({QStringLiteral("NO"), QStringLiteral("规则"), QStringLiteral("替换值")});
     zlitems->verticalHeader()->hide();
     zlitems->setSelectionMode(QAbstractItemView::SingleSelection);
-    zlitems->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::SelectedClicked);
+    // Cells are written only through their "..." button, so a cell shows its (read-only) editor
+    // with the button as soon as it becomes current: one click is enough to find it.
+    zlitems->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     zlitems->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     zlitems->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     zlitems->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

@@ -61,21 +61,26 @@ const QString kForbiddenFileChars = QStringLiteral("\"*/:<>?\\|");
 void TFrm_plan::wireControls()
 {
     wireTree();
-    // Data-aware controls: an edit goes into the plan's row and enables 应用.
-    auto bindcheck = [this](QCheckBox *c, const QString &col) {
-        connect(c, &QCheckBox::toggled, this, [this, col](bool on) {
-            if (m_showing)
-                return;
-            plan.setfield(col, on ? 1 : 0);
-            enableapply();
+    // Data-aware controls: the binding shows the plan's columns in them and writes their
+    // edits; an edit enables 应用.
+    for (auto [c, col] : {std::pair{selfchk, "selfchk"}, {forcepost, "forcepost"}, {deldownfile, "deldownfile"},
+                          {delerrfile, "delerrfile"}, {keepfilename, "keepfilename"}, {istime, "istime"}}) {
+        plan.boolean(QString::fromLatin1(col), c);
+        connect(c, &QCheckBox::toggled, this, [this] {
+            if (!m_showing && !plan.loading())
+                enableapply();
         });
-    };
-    bindcheck(selfchk, QStringLiteral("selfchk"));
-    bindcheck(forcepost, QStringLiteral("forcepost"));
-    bindcheck(deldownfile, QStringLiteral("deldownfile"));
-    bindcheck(delerrfile, QStringLiteral("delerrfile"));
-    bindcheck(keepfilename, QStringLiteral("keepfilename"));
-    bindcheck(istime, QStringLiteral("istime"));
+    }
+    plan.text(QStringLiteral("filepath"), filepath);
+    connect(filepath, &QLineEdit::textEdited, this, &TFrm_plan::enableapply);
+    // The spin boxes show a NULL column as their default: that is no edit until the user
+    // changes the box.
+    for (auto [b, def] : {std::pair{plandelay, 30}, {dayaction, 0}, {postnum, 0}}) {
+        QSpinBox *box = b;
+        const int empty = def;
+        plan.bind(box->objectName(), [box] { return QVariant(box->value()); },
+                  [box, empty](const QVariant &v) { box->setValue(var_int(v, empty)); });
+    }
     auto bindradio = [this](QButtonGroup *g, const QString &col) {
         connect(g, &QButtonGroup::idClicked, this, [this, col](int id) {
             plan.setfield(col, id);
@@ -85,25 +90,21 @@ void TFrm_plan::wireControls()
     bindradio(postsort, QStringLiteral("postsort"));
     bindradio(chkmode, QStringLiteral("chkmode"));
     bindradio(samefile, QStringLiteral("samefile"));
-    connect(plandelay, &QSpinBox::valueChanged, this, [this](int v) {
-        if (m_showing)
+    connect(plandelay, &QSpinBox::valueChanged, this, [this] {
+        if (m_showing || plan.loading())
             return;
-        plan.setfield(QStringLiteral("plandelay"), v);
+        plan.modified(QStringLiteral("plandelay"));
         enableapply();
     });
     for (QSpinBox *b : {dayaction, postnum}) {
         const QString col = b->objectName();
-        connect(b, &QSpinBox::valueChanged, this, [this, col](int v) {
-            if (m_showing)
+        connect(b, &QSpinBox::valueChanged, this, [this, col] {
+            if (m_showing || plan.loading())
                 return;
-            plan.setfield(col, v);
+            plan.modified(col);
             daylimitchange();
         });
     }
-    connect(filepath, &QLineEdit::textEdited, this, [this](const QString &t) {
-        plan.setfield(QStringLiteral("filepath"), t);
-        enableapply();
-    });
     connect(prename, &QLineEdit::textEdited, this, &TFrm_plan::prenamechange);
 
     // Values kept in configs, the timing window and the log page only enable 应用.
@@ -138,7 +139,6 @@ void TFrm_plan::wireControls()
         if (dir.isEmpty() || !QDir(dir).exists() || !plan.current())
             return;
         plan.setfield(QStringLiteral("filepath"), QDir::toNativeSeparators(dir));
-        filepath->setText(QDir::toNativeSeparators(dir));
         enableapply();
     });
     const QStringList formats = {QStringLiteral("yyyy\\mm\\"), QStringLiteral("yyyymm\\dd\\"),
@@ -199,20 +199,10 @@ void TFrm_plan::showplan()
         return;
     m_showing = true;
     Lname->setText(plan.shown(QStringLiteral("name")).toString());
-    selfchk->setChecked(var_bool(plan.shown(QStringLiteral("selfchk"))));
-    forcepost->setChecked(var_bool(plan.shown(QStringLiteral("forcepost"))));
-    deldownfile->setChecked(var_bool(plan.shown(QStringLiteral("deldownfile"))));
-    delerrfile->setChecked(var_bool(plan.shown(QStringLiteral("delerrfile"))));
-    keepfilename->setChecked(var_bool(plan.shown(QStringLiteral("keepfilename"))));
-    istime->setChecked(var_bool(plan.shown(QStringLiteral("istime"))));
     setchecked(postsort, var_bool(plan.shown(QStringLiteral("postsort"))) ? 1 : 0);
     setchecked(chkmode, var_int(plan.shown(QStringLiteral("chkmode")), -1));
     setchecked(samefile, var_int(plan.shown(QStringLiteral("samefile")), -1));
-    plandelay->setValue(var_int(plan.shown(QStringLiteral("plandelay")), 30));
-    dayaction->setValue(var_int(plan.shown(QStringLiteral("dayaction"))));
-    postnum->setValue(var_int(plan.shown(QStringLiteral("postnum"))));
     prename->setText(plan.shown(QStringLiteral("prename")).toString());
-    filepath->setText(plan.shown(QStringLiteral("filepath")).toString());
 
     // configs, or the older subfolder column.
     nosaveclist->setChecked(false);

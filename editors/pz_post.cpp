@@ -173,10 +173,10 @@ bool TFrm_pz_post::savegrid()
     return true;
 }
 
-void TFrm_pz_post::savecycle()
+bool TFrm_pz_post::savecycle()
 {
     if (!bind->current())
-        return;
+        return true;
     checkflag = true;
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
     bind->begin();
@@ -204,14 +204,17 @@ void TFrm_pz_post::savecycle()
     if (!bind->end(&error)) {
         checkflag = false;
         msgbox(error, QString(), MsgKind::Error);
+        return false;
     }
+    return true;
 }
 
 void TFrm_pz_post::applyclick()
 {
     if (bind->current()) {
-        savecycle();
-        bind->refresh();
+        // A refused write skips the refresh; its edits stay pending.
+        if (savecycle())
+            bind->refresh();
     }
     Btn_apply->setEnabled(false);
 }

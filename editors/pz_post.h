@@ -110,8 +110,9 @@ public:
     bool treeready = false;
     std::unique_ptr<RowBinding> bind;
 
-    // The save cycle of Apply, OK and a change of the tree's selection.
-    void savecycle();
+    // The save cycle of Apply, OK and a change of the tree's selection; false when the
+    // database refused the write (a refused check is no error).
+    bool savecycle();
     void applyclick();
     void okclick();
     void cancelclick();

@@ -114,6 +114,16 @@ public:
         opt.rect.setRight(opt.rect.right() - m_bw);
         QStyledItemDelegate::paint(painter, opt, index);
     }
+    // A value from the field editor ends with CR LF; the one-line cell shows it on one line (its
+    // hint and the cell keep the text as it is).
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        QString text = value.toString();
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QStyledItemDelegate::displayText(text, locale);
+    }
     // Commits and closes a value cell's open editor, if there is one.
     void finishedit()
     {

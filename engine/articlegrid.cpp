@@ -3,6 +3,7 @@
 #include "core/logsink.h"
 #include "core/msg.h"
 #include "core/sqldb.h"
+#include "core/ui/paintlater.h"
 #include "engine/work.h"
 #include <QApplication>
 #include <QDesktopServices>
@@ -125,7 +126,9 @@ void TFrm_work::openworkquery(const QString &planid)
     // The article connection opens with its first query.
     if (!DM->FconnData().isOpen())
         db_opendata();
-    D_list->setUpdatesEnabled(false);
+    // A refresh resets the model and lays out the header again, over more than one pass of the
+    // event loop; the grid is painted once, when all of it has settled.
+    paint_later(D_list);
     QSqlQuery q(DM->FconnData());
     QString err;
     const bool ok = planid.trimmed().isEmpty()
@@ -136,7 +139,6 @@ void TFrm_work::openworkquery(const QString &planid)
         DM->FQwork->setQuery(std::move(q));
     else
         addlog(LogView::Info, QStringLiteral("错误：") + err, logcolor::red);
-    D_list->setUpdatesEnabled(true);
 }
 
 void TFrm_work::D_listLinkClick(const QModelIndex &index)

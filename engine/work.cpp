@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/fonts.h"
+#include "core/ui/paintlater.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/rewrite.h"
 #include "engine/welcome.h"
@@ -208,18 +209,23 @@ void TFrm_work::buildLayout()
     Timer_timeout->setInterval(1000);
 }
 
-void TFrm_work::setstatus(const QString &text) { SBarPanel0->setText(text); }
-// The transfer reports its progress many times a second and QProgressBar::setValue repaints at
-// once, synchronously, for every change; the value is set now and the bar is painted with the
-// window's next update instead.
+// A transfer reports its state and percentage many times a second; each report changes the
+// panel and the bar at once, and they are painted once per paint interval.
+void TFrm_work::setstatus(const QString &text)
+{
+    if (SBarPanel0->text() == text)
+        return;
+    paint_later(SBarPanel0);
+    SBarPanel0->setText(text);
+}
+
 void TFrm_work::setprogress(int percent)
 {
     const int v = qBound(0, percent, 100);
     if (PBar->value() == v)
         return;
-    PBar->setUpdatesEnabled(false);
+    paint_later(PBar);
     PBar->setValue(v);
-    PBar->setUpdatesEnabled(true);
 }
 
 static void log_warning(const QString &message)

@@ -1,5 +1,6 @@
 #include "engine/worklog.h"
 #include "core/text.h"
+#include "core/ui/paintlater.h"
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -94,22 +95,41 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
 {
     if (!view)
         return;
-    const QString t = to_lf(stripnul(text));
+    QString t = to_lf(stripnul(text));
     QTextDocument *doc = view->document();
+    // A text of at least cap lines leaves only its own last cap lines in the view, so only those
+    // are added (a list page's source would otherwise be laid out whole, then cut).
+    if (t.count(QLatin1Char('\n')) + 1 >= cap) {
+        qsizetype at = t.size();
+        int seen = 0;
+        while (at > 0 && seen < cap)
+            if (t.at(--at) == QLatin1Char('\n'))
+                ++seen;
+        if (seen == cap)
+            t.remove(0, at + 1);
+        view->clear();
+    }
+    // The new line is one change of the document (one relayout of the last block, not two).
     QTextCursor c(doc);
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     QTextCharFormat fmt;
     fmt.setForeground(wincolor(colour));
     if (!doc->isEmpty())
         c.insertBlock();
     c.insertText(t, fmt);
+    c.endEditBlock();
     // Keep the view at its cap; a blank line left at the top goes too.
     if (doc->blockCount() > cap)
         remove_first_blocks(doc, doc->blockCount() - cap);
     while (!doc->isEmpty() && doc->firstBlock().text().trimmed().isEmpty())
         remove_first_blocks(doc, 1);
-    view->moveCursor(QTextCursor::End);
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    // Work adds lines in bursts: the caret and the view go to the end, and the view is painted,
+    // once for the whole burst.
+    paint_later(view, [view] {
+        view->moveCursor(QTextCursor::End);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    });
 }
 
 void addlog(QPlainTextEdit *view, const QString &text, TColor colour) { log_appendline(view, text, colour, 3000); }

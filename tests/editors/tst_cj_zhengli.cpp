@@ -471,6 +471,42 @@ private slots:
         QCOMPARE(grid(), QStringList({"p=q", "r=s"}));
     }
 
+    // One click on a cell shows its "..." button: the cells take no typing, so the button is the
+    // only way in and must not hide behind a double click.
+    void oneClickShowsTheCellButton_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("find text") << 1 << 1;
+        QTest::newRow("replacement") << 2 << 2;
+    }
+    void oneClickShowsTheCellButton()
+    {
+        QFETCH(int, column);
+        QFETCH(int, mode);
+        fresh();
+        select(1);
+        QTableWidget *g = page->zlitems;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, column)).center());
+        auto *cell = g->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->isVisible());
+        QToolButton *more = nullptr;
+        for (auto *b : cell->parentWidget()->findChildren<QToolButton *>())
+            if (b->text() == "..." && b->isVisible())
+                more = b;
+        QVERIFY(more);
+        int opened = 0;
+        whenShown<Tfrm_editor>([&](Tfrm_editor *w) {
+            opened = w->editmode;
+            w->content->setPlainText("z");
+            w->btn_ok->click();
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        QCOMPARE(opened, mode);
+        QCOMPARE(section_get("B", col("zhengliitem")), column == 1 ? QString("<%~%>b<%=%>2<%~%>z<%=%>y<%~%>")
+                                                                  : QString("<%~%>b<%=%>2<%~%>x<%=%>z<%~%>"));
+    }
+
     // The cell editor's "..." opens the tag editor on the cell in the mode of its column; OK
     // puts the result in and the group is saved.
     void cellThroughTheTagEditor()

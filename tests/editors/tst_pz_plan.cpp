@@ -257,6 +257,24 @@ private slots:
         QCOMPARE(planvalue("5", "autotime").toString(), QString());
     }
 
+    void showingAPlanWritesOnlyWhatIsEdited()
+    {
+        // NULL columns are shown as the controls' defaults; only the box the user changes is written.
+        run({"update plan set plandelay=NULL,selfchk=NULL,filepath=NULL,dayaction=NULL where id=5"}, DM->FConnbase());
+        auto w = editor(5);
+        QCOMPARE(w->plandelay->value(), 30);
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QVERIFY(!planvalue("5", "autotime").toString().isEmpty());
+        for (const char *c : {"plandelay", "selfchk", "filepath", "dayaction"})
+            QVERIFY2(planvalue("5", c).isNull(), c);
+        w->selfchk->click();
+        w->Btn_ok->click();
+        QCOMPARE(planvalue("5", "selfchk").toInt(), 1);
+        QVERIFY(planvalue("5", "plandelay").isNull());
+        QVERIFY(planvalue("5", "filepath").isNull());
+    }
+
     void movingToAnotherPlanSavesTheFirst()
     {
         auto w = editor(5);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -128,6 +129,10 @@ private slots:
         QCOMPARE(shown, given);
         QCOMPARE(g->item(1, 2)->text(), typefirst && !accept ? QString("typed") : cell);
         QCOMPARE(g->item(1, 2)->toolTip(), g->item(1, 2)->text());
+        // The one-line cell shows the value without its closing line break.
+        auto *valuecells = qobject_cast<QStyledItemDelegate *>(g->itemDelegateForColumn(2));
+        QVERIFY(valuecells);
+        QCOMPARE(valuecells->displayText(g->item(1, 2)->text(), QLocale()), QString(cell).remove("\r\n"));
         QVERIFY(w->Grid->Btn_save->isEnabled());
         w->Grid->Btn_save->click();
         QCOMPARE(column(10, "paralistvalue"),

@@ -11,12 +11,14 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "core/ui/paintlater.h"
 #include "engine/welcome.h"
 #include "engine/work.h"
 #include "engine/worklog.h"
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,6 +65,19 @@ QString stderr_of(F f)
     return QString::fromUtf8(file.readAll());
 }
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -194,6 +209,66 @@ private slots:
         w.reset();
         net_status(QStringLiteral("连接已关闭"));   // no window: only remembered
         QCOMPARE(net_laststatus(), QString("连接已关闭"));
+    }
+
+    // While work runs, the status bar, the progress bar, the log views and the grid change many
+    // times a second; each is painted at most once per paint interval, and the last change is
+    // painted when the interval ends.
+    void burstsArePaintedOncePerInterval_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("progress bar") << "progress";
+        QTest::newRow("transfer state") << "state";
+        QTest::newRow("work record") << "log";
+        QTest::newRow("article grid") << "grid";
+    }
+    void burstsArePaintedOncePerInterval()
+    {
+        QFETCH(QString, target);
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,actionflag) values (3,'a',0),(3,'b',0)"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Pageinfo->setCurrentWidget(w->log->Info);
+        w->openworkquery("3");
+        QWidget *painted = target == "progress" ? static_cast<QWidget *>(w->PBar)
+                           : target == "state"  ? static_cast<QWidget *>(w->SBarPanel0)
+                           : target == "log"    ? w->log->Info->viewport()
+                                                : w->D_list->viewport();
+        QTest::qWait(kPaintInterval + 100);   // whatever the opening left is painted
+        PaintCounter counter(painted);
+        QElapsedTimer t;
+        t.start();
+        int atLast = 0;   // paints when the last change was made
+        for (int i = 1; i <= 60; ++i) {
+            if (target == "progress")
+                net_progress(i);
+            else if (target == "state")
+                net_status(QString("正在接收数据 %1").arg(i));
+            else if (target == "log")
+                addlog(LogView::Info, QString("状态：第%1行").arg(i));
+            else
+                w->refreshworkquery();
+            atLast = counter.paints;
+            QCoreApplication::processEvents();
+            QTest::qWait(2);
+        }
+        const int during = counter.paints;
+        const qint64 elapsed = t.elapsed();
+        // Each paint ends a hold of one interval; the first hold may have begun before the burst.
+        QVERIFY2(during <= elapsed / kPaintInterval + 2,
+                 qPrintable(QString("%1 paints in %2 ms").arg(during).arg(elapsed)));
+        // The final state is painted within the interval.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > atLast, 5000);
+        if (target == "progress")
+            QCOMPARE(w->PBar->value(), 60);
+        if (target == "log") {
+            QScrollBar *bar = w->log->Info->verticalScrollBar();
+            QCOMPARE(bar->value(), bar->maximum());
+            QVERIFY(w->log->Info->textCursor().atEnd());
+        }
     }
 
     void wheelTakesOneStepPerMessage_data()

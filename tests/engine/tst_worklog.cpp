@@ -1,5 +1,6 @@
 // The work log: caps, colours, the plan-log buffers and marks, escaped exceptions.
 #include "core/logsink.h"
+#include "core/ui/paintlater.h"
 #include "engine/worklog.h"
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -141,6 +142,56 @@ private slots:
         QVERIFY(log->codeview_post->document()->isEmpty());
         QCOMPARE(log->Info->toPlainText(), QString("x"));
         QCOMPARE(log->codeview_result->toPlainText(), QString("x"));
+    }
+
+    // A text of many lines (a page's source) ends as if its lines had come one by one: the view
+    // keeps the last cap lines, and a blank line left at the top goes.
+    void longTextKeepsItsLastLines_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("blankAt");   // line of the text made blank, 0 none
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one short of the cap") << 5 << 999 << 0 << "old 5" << 1000;
+        QTest::newRow("exactly the cap") << 5 << 1000 << 0 << "new 1" << 1000;
+        QTest::newRow("over the cap") << 5 << 1500 << 0 << "new 501" << 1000;
+        QTest::newRow("into an empty view") << 0 << 2500 << 0 << "new 1501" << 1000;
+        QTest::newRow("blank line left at the top") << 5 << 1500 << 501 << "new 502" << 999;
+    }
+    void longTextKeepsItsLastLines()
+    {
+        QFETCH(int, before);
+        QFETCH(int, added);
+        QFETCH(int, blankAt);
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        for (int i = 1; i <= before; ++i)
+            addlog(LogView::Info, QString("old %1").arg(i));
+        QStringList text;
+        for (int i = 1; i <= added; ++i)
+            text << (i == blankAt ? QString() : QString("new %1").arg(i));
+        addlog(LogView::Info, text.join("\r\n"), logcolor::blue);
+        const QStringList shown = lines(log->Info);
+        QCOMPARE(shown.size(), count);
+        QCOMPARE(shown.first(), first);
+        QCOMPARE(shown.last(), QString("new %1").arg(added));
+        const QTextBlock b = log->Info->document()->lastBlock();
+        QCOMPARE(b.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(loginfo.count("\r\n"), before + added);   // the buffer keeps the whole text
+    }
+
+    // The views are painted once for a burst of lines; a widget whose owner switched its painting
+    // off stays as the owner left it.
+    void paintingHeldByItsOwnerIsLeftAlone()
+    {
+        QWidget w;
+        w.setUpdatesEnabled(false);
+        bool settled = false;
+        paint_later(&w, [&settled] { settled = true; });
+        QVERIFY(settled);
+        QTest::qWait(kPaintInterval + 100);
+        QVERIFY(!w.updatesEnabled());
     }
 
     void escapedExceptionIsOneRedLine()
