@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -91,10 +92,14 @@ const QString any_run = QStringLiteral("[\\s\\S]*?");
 
 } // namespace
 
-RegSubject::RegSubject(const QString &text) : original_(text), matchable_(text)
+const QString &RegSubject::matchable() const
 {
-    if (!has_lone_surrogate(text))
-        return;
+    if (prepared_)
+        return matchable_;
+    prepared_ = true;
+    matchable_ = original_;
+    if (!has_lone_surrogate(original_))
+        return matchable_;
     QChar *d = matchable_.data();
     const qsizetype n = matchable_.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -105,6 +110,7 @@ RegSubject::RegSubject(const QString &text) : original_(text), matchable_(text)
         else
             d[i] = QChar(QChar::ReplacementCharacter);
     }
+    return matchable_;
 }
 
 QString RegSubject::group(const QRegularExpressionMatch &m, int n) const
@@ -126,11 +132,199 @@ QString RegSubject::group(const QRegularExpressionMatch &m, const QString &name)
 // These loops call the same engine (PCRE2, 16-bit, UTF) with the same options, JIT and stack
 // limit, but keep one JIT stack and reuse match data per thread.
 
+namespace {
+
+// --- Literal pieces joined by lazy runs ------------------------------------------------
+//
+// Page templates and most cleanup rules become patterns of literal text joined by lazy runs
+// of any characters ("[\s\S]*?", alone or as a group).  Such a pattern matches where its
+// first piece first occurs with all the others after it, each run ending at the first
+// occurrence of the piece that follows it: when that fails, a later start or a longer run
+// fails as well.  So the pieces are searched one after another, in time linear in the text
+// and with the matches the engine gives, without the engine's step-by-step lazy runs.  Case
+// is compared only where it is plain: letters of ASCII (k and s also match the Kelvin sign
+// and the long s, as in the engine) and characters that have no case at all; a pattern
+// with anything else is left to the engine.
+
+constexpr size_t no_pos = size_t(-1);
+
+struct Chain {
+    std::vector<std::u16string> pieces; // ignoring case: ASCII letters in lower case
+    std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
+    bool fold = false;
+    bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
+    size_t limit = 10000000;            // the engine's match limit, in positions of lazy runs
+};
+
+// Characters without case in any version of the character tables: CJK ideographs and their
+// punctuation, kana, Hangul syllables, general punctuation, the full-width forms other than
+// letters.  Other characters beyond ASCII are left to the engine when case is ignored.
+bool caseless_plain(char16_t c)
+{
+    if (c < 0x80)
+        return true;
+    return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x312F) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF01 && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+           (c >= 0xFF5B && c <= 0xFF65);
+}
+
+bool ascii_lower(char16_t c) { return c >= u'a' && c <= u'z'; }
+
+// The character beyond ASCII that the engine takes for an ASCII letter ignoring case (given in
+// lower case), or the letter itself.
+char16_t third_case(char16_t c) { return c == u'k' ? char16_t(0x212A) : c == u's' ? char16_t(0x017F) : c; }
+
+// The pattern as pieces and runs; null when it is anything else.
+std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
+{
+    static const QString run = QStringLiteral("[\\s\\S]*?");
+    static const QString meta = QStringLiteral("\\[]^$.|?*+(){}");
+    auto chain = std::make_unique<Chain>();
+    chain->fold = fold;
+    std::u16string piece;
+    int group = 0;
+    auto close_piece = [&](int rungroup) {
+        if (piece.empty())
+            return false; // two runs side by side, or a run first
+        chain->pieces.push_back(std::move(piece));
+        piece.clear();
+        chain->runs.push_back(rungroup);
+        return true;
+    };
+    const QStringView p(pattern);
+    for (qsizetype i = 0; i < p.size();) {
+        const QStringView rest = p.mid(i);
+        if (rest.startsWith(run)) {
+            if (!close_piece(0))
+                return nullptr;
+            i += run.size();
+            continue;
+        }
+        char16_t c = p[i].unicode();
+        if (c == u'(') {
+            qsizetype j = 1;
+            if (rest.startsWith(u"(?<")) {
+                j = 3;
+                while (j < rest.size() && rest[j].unicode() < 128 && (rest[j].isLetterOrNumber() || rest[j] == u'_'))
+                    ++j;
+                if (j == 3 || j >= rest.size() || rest[j] != u'>')
+                    return nullptr;
+                ++j;
+            }
+            if (!rest.mid(j).startsWith(run) || j + run.size() >= rest.size() || rest[j + run.size()] != u')')
+                return nullptr;
+            if (!close_piece(++group))
+                return nullptr;
+            i += j + run.size() + 1;
+            continue;
+        }
+        if (c == u'\\') {
+            if (i + 1 >= p.size())
+                return nullptr;
+            c = p[i + 1].unicode();
+            if (c >= 128 || QChar(c).isLetterOrNumber())
+                return nullptr;
+            i += 2;
+        } else {
+            if (meta.contains(QChar(c)))
+                return nullptr;
+            ++i;
+        }
+        if (QChar::isSurrogate(c) || (fold && !caseless_plain(c)))
+            return nullptr;
+        chain->replacement = chain->replacement || c == QChar::ReplacementCharacter;
+        piece.push_back(fold && c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c);
+    }
+    if (piece.empty())
+        return nullptr;
+    chain->pieces.push_back(std::move(piece));
+    return chain;
+}
+
+// The first place at or after from where the piece stands, no_pos when there is none.  The
+// first and the last character of the piece are looked for together, eight places at a time
+// where the processor has SSE2; the characters between are compared at those places only.
+size_t find_piece(const std::u16string &piece, bool fold, const char16_t *d, size_t len, size_t from)
+{
+    const size_t m = piece.size();
+    if (m > len || from > len - m)
+        return no_pos;
+    const size_t last = len - m; // the last place a piece can start
+    auto same = [fold](char16_t u, char16_t p) {
+        return fold && ascii_lower(p) ? char16_t(u | 0x20) == p || u == third_case(p) : u == p;
+    };
+    auto inner = [&](size_t at) {
+        for (size_t k = 1; k + 1 < m; ++k)
+            if (!same(d[at + k], piece[k]))
+                return false;
+        return true;
+    };
+    const char16_t f = piece[0], l = piece[m - 1];
+    size_t i = from;
+#if defined(__SSE2__)
+    const char16_t f2 = fold && ascii_lower(f) ? char16_t(f - 0x20) : f;
+    const char16_t l2 = fold && ascii_lower(l) ? char16_t(l - 0x20) : l;
+    const char16_t f3 = fold ? third_case(f) : f, l3 = fold ? third_case(l) : l;
+    const __m128i F = _mm_set1_epi16(short(f)), F2 = _mm_set1_epi16(short(f2)), F3 = _mm_set1_epi16(short(f3));
+    const __m128i L = _mm_set1_epi16(short(l)), L2 = _mm_set1_epi16(short(l2)), L3 = _mm_set1_epi16(short(l3));
+    while (i + 7 <= last) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + m - 1));
+        const __m128i fa = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, F), _mm_cmpeq_epi16(a, F2)), _mm_cmpeq_epi16(a, F3));
+        const __m128i lb = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(b, L), _mm_cmpeq_epi16(b, L2)), _mm_cmpeq_epi16(b, L3));
+        const __m128i hit = _mm_and_si128(fa, lb);
+        unsigned mask = unsigned(_mm_movemask_epi8(hit));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (inner(i + size_t(bit / 2)))
+                return i + size_t(bit / 2);
+            mask &= ~(3u << bit);
+        }
+        i += 8;
+    }
+#endif
+    for (; i <= last; ++i)
+        if (same(d[i], f) && same(d[i + m - 1], l) && inner(i))
+            return i;
+    return no_pos;
+}
+
+// One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
+// would have run into its match limit.
+int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov)
+{
+    const size_t start = find_piece(ch.pieces[0], ch.fold, d, len, at);
+    if (start == no_pos)
+        return 0;
+    ov[0] = start;
+    size_t p = start + ch.pieces[0].size();
+    size_t steps = 0, failed = 0;
+    for (size_t k = 0; k < ch.runs.size(); ++k) {
+        const std::u16string &next = ch.pieces[k + 1];
+        const size_t q = find_piece(next, ch.fold, d, len, p);
+        // Were this run to find no next piece, the engine would step it and each run before
+        // it on to the end of the text before giving up.
+        failed += len - p + 1;
+        if (q == no_pos) // no later start can do better
+            return failed > ch.limit ? -1 : 0;
+        if (const int g = ch.runs[k])
+            ov[2 * g] = p, ov[2 * g + 1] = q;
+        steps += q - p + 1;
+        p = q + next.size();
+    }
+    ov[1] = p;
+    return steps > ch.limit ? -1 : 1;
+}
+
+} // namespace
+
 struct RegPattern::Code {
     pcre2_code_16 *code = nullptr;
     int groups = 0;
     bool crlf = false;   // newline convention with CR LF: an empty match never stops between them
     bool jit = false;    // compiled by the JIT
+    std::unique_ptr<Chain> chain; // literal pieces and lazy runs: searched without the engine
     ~Code() { pcre2_code_free_16(code); }
 };
 
@@ -227,6 +421,15 @@ std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, boo
     if (pcre2_pattern_info_16(code, PCRE2_INFO_NEWLINE, &newline) != 0)
         pcre2_config_16(PCRE2_CONFIG_NEWLINE, &newline);
     c->crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+    c->chain = parse_chain(pattern, ignorecase);
+    if (c->chain) {
+        const auto captured = std::count_if(c->chain->runs.begin(), c->chain->runs.end(), [](int g) { return g > 0; });
+        uint32_t limit = 0;
+        if (captured != c->groups)
+            c->chain.reset();
+        else if (pcre2_config_16(PCRE2_CONFIG_MATCHLIMIT, &limit) >= 0)
+            c->chain->limit = limit;
+    }
     return c;
 }
 
@@ -278,9 +481,34 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
     if (!re.isValid())
         return false;
     const RegPattern::Code &c = *re.d;
-    const QString &s = subject.matchable();
+    // Pieces stand in the original as they do in the engine's copy, unless one holds U+FFFD.
+    const QString &s = c.chain && !c.chain->replacement ? subject.text() : subject.matchable();
     const auto data = reinterpret_cast<PCRE2_SPTR16>(s.utf16());
     const PCRE2_SIZE len = PCRE2_SIZE(s.size());
+    const bool gui = all && on_gui_thread();
+    // Pieces and runs: the clock is read every few matches only, each match being a few
+    // searches of the text (a page of 50,000 links is cut in a few milliseconds, far less
+    // than the 50 ms between two turns of the message pump).
+    unsigned sincepump = 0;
+    auto maybe_pump = [&](unsigned every) {
+        if (gui && ++sincepump >= every) {
+            sincepump = 0;
+            pump_events();
+        }
+    };
+    if (c.chain) {
+        QVarLengthArray<size_t, 32> ov(2 * (c.groups + 1));
+        size_t at = 0;
+        for (;;) {
+            const int r = chain_match(*c.chain, reinterpret_cast<const char16_t *>(data), len, at, ov.data());
+            if (r <= 0)
+                return r == 0;
+            if (!fn(RegMatch(re, subject, ov.data(), c.groups + 1)) || !all)
+                return true;
+            at = ov[1];
+            maybe_pump(32);
+        }
+    }
     MatchData md(c.groups + 1);
     pcre2_match_context_16 *context = engine().context();
     // The JIT's own entry skips the general checks of each call; the anchored retry after an
@@ -292,7 +520,6 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
     };
     PCRE2_SIZE at = 0;
     bool wasempty = false;
-    const bool gui = all && on_gui_thread();
     for (;;) {
         int rc;
         if (!wasempty) {
@@ -324,8 +551,7 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
             return true;
         wasempty = from == to;
         at = to;
-        if (gui)
-            pump_events();
+        maybe_pump(1);
     }
 }
 

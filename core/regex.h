@@ -62,18 +62,20 @@ QString reg_replace(const QString &text, const QString &pattern, const QString &
 // --- Building blocks for the tag language ------------------------------------------
 
 // A subject prepared for matching: lone surrogates become U+FFFD in a private copy (same
-// length), so the engine accepts it; group texts are cut from the original.
+// length), so the engine accepts it; group texts are cut from the original.  The copy is
+// made when the engine first asks for it (literal pieces are searched in the original).
 class RegSubject {
 public:
-    explicit RegSubject(const QString &text);
+    explicit RegSubject(const QString &text) : original_(text) {}
     const QString &text() const { return original_; }
-    const QString &matchable() const { return matchable_; }
+    const QString &matchable() const;
     QString group(const QRegularExpressionMatch &m, int n) const;
     QString group(const QRegularExpressionMatch &m, const QString &name) const;
 
 private:
     QString original_;
-    QString matchable_;
+    mutable QString matchable_;
+    mutable bool prepared_ = false;
 };
 
 // A compiled pattern of the matching loops below: the engine's code with its JIT, shared

@@ -65,8 +65,9 @@ void TFrm_pz_cj::T_cjChange(QTreeWidgetItem *node)
 }
 
 // What a new rule starts with: the four fixed data items with default options, a first
-// collection page that collects the three items the article page gives, so that a new
-// user finds the item and page tabs ready to fill.
+// collection page that collects the three items the article page gives, and the usual link
+// attribute as the URL attribute (which a save requires), so that a new user finds the item
+// and page tabs ready to fill and 确定 takes the rule as it is.
 static void cjrule_newdefaults(const QString &id)
 {
     static const QString kFlags = QStringLiteral("0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,");
@@ -77,12 +78,13 @@ static void cjrule_newdefaults(const QString &id)
     const QStringList onpage = itemnames.mid(0, 3);
     sql::exec(sql::db(TDM::base_connection()),
               QStringLiteral("update rule_c set userparaname=:names,userparaflag=:flags,pagesname=:page,"
-                             "pagesitem=:items where id=:id"),
+                             "pagesitem=:items,urlattr=:attr where id=:id"),
               {{QStringLiteral(":names"), itemnames.mid(0, 4).join(QStringLiteral("\r\n"))},
                {QStringLiteral(":flags"), flags.join(QStringLiteral("\r\n"))},
                {QStringLiteral(":page"), page},
                {QStringLiteral(":items"),
                 QStringLiteral("<@%1@>%2<@/%1@>").arg(page, onpage.join(QStringLiteral("\r\n")))},
+               {QStringLiteral(":attr"), QStringLiteral("href")},
                {QStringLiteral(":id"), id.toLongLong()}});
 }
 

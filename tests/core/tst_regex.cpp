@@ -183,6 +183,9 @@ private slots:
         QCOMPARE(rows[1][0].value, QString("b"));
         QCOMPARE(reg_replace(lone, "b", "c", false), QString("<li>a") + QChar(0xD800) + "</li><li>c</li>");
         QVERIFY(reg_test("li", QString(QChar(0xDC00)) + "li"));
+        // A lone surrogate is matched as U+FFFD, with case kept or not.
+        for (const bool ignorecase : {false, true})
+            QVERIFY(reg_test(QString("a") + QChar(0xFFFD) + "b", QString("a") + QChar(0xDFFF) + "b", ignorecase));
         // Found wherever it stands, as one character of its own.
         for (const QChar lonely : {QChar(0xD800), QChar(0xDBFF), QChar(0xDC00), QChar(0xDFFF)})
             for (const int at : {0, 1, 2, 3, 4, 5, 254, 255, 256, 257, 1027})
@@ -217,6 +220,24 @@ private slots:
         QTest::newRow("back-reference") << "(a+)b\\1" << "aabaa ab a" << true;
         QTest::newRow("anchors") << "^a|b$" << "ab\nab" << true;
         QTest::newRow("no match") << "z" << "abc" << true;
+        // Literal pieces joined by lazy runs, as templates and cleanup rules write them.
+        const QString items = "<LI><A HREF=\"/a/1.html\">第1条 News</a></li>\r\n<li><a href=\"/b\"></A>"
+                              "<li><a href=\"x\">unfinished";
+        QTest::newRow("template pieces") << "<li><a href=\"(?<fileid>[\\s\\S]*?)\">(?<title>[\\s\\S]*?)</a>" << items
+                                         << true;
+        QTest::newRow("template pieces, case kept")
+            << "<li><a href=\"(?<fileid>[\\s\\S]*?)\">(?<title>[\\s\\S]*?)</a>" << items << false;
+        QTest::newRow("overlapping pieces") << "aab[\\s\\S]*?ab" << "aaab aab ab aaabab aab" << true;
+        QTest::newRow("Kelvin sign and long s") << "sk([\\s\\S]*?)ks"
+                                                << QString("S") + QChar(0x212A) + "1K" + QChar(0x17F) + " sk2ks" << true;
+        QTest::newRow("Kelvin sign, case kept") << "sk([\\s\\S]*?)ks"
+                                                << QString("s") + QChar(0x212A) + "1ks sk2ks" << false;
+        QTest::newRow("one-character pieces across blocks")
+            << "a([\\s\\S]*?)b" << "xxxxxxxAxxxxxxxxxxxxxxxxbxxxxxxxxxxxxxxxxxxxxaxxxxxxxxxxxxxxxxxxxxxxxxB" << true;
+        QTest::newRow("CJK and full width") << "第([\\s\\S]*?)条" << "第１条第二条第三" << true;
+        QTest::newRow("escaped pieces") << "\\(a\\)[\\s\\S]*?\\$\\.\\{" << "(A)x$.{ (a)$.{" << true;
+        QTest::newRow("plain word") << "Copyright" << "copyright COPYRIGHT Copyrigh" << true;
+        QTest::newRow("pieces beyond plain case") << "é([\\s\\S]*?)É" << "Éxé éyÉ" << true;
     }
     void loopsAgreeWithPlatform()
     {
@@ -334,6 +355,47 @@ private slots:
         QVERIFY(!reg_test("x(?:x|y)*?\\d", page));
         QCOMPARE(reg_first("((?:x|xx)+)\\d", page, false), QString());
         QVERIFY2(t.elapsed() < 60000, "matching stopped at the engine's limits");
+    }
+
+    // Pieces joined by lazy runs are found without the engine's step-by-step runs, but a start
+    // whose runs would step through more places than the engine allows still fails the
+    // search as the engine's limit does, and one just below it still matches.
+    void piecesStopWhereTheEngineStops_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        const qsizetype limit = 10000000;
+        auto run = [](qsizetype n, char c) { return QString(n, QLatin1Char(c)); };
+        QTest::newRow("one run, just below") << "a([\\s\\S]*?)b" << "a" + run(limit - 1, 'x') + "b";
+        QTest::newRow("one run, at the limit") << "a([\\s\\S]*?)b" << "a" + run(limit, 'x') + "b";
+        QTest::newRow("no end, just below") << "a([\\s\\S]*?)b" << "ab a" + run(limit - 1, 'x');
+        QTest::newRow("no end, at the limit") << "a([\\s\\S]*?)b" << "ab a" + run(limit, 'x');
+        QTest::newRow("two runs, at the limit") << "a([\\s\\S]*?)b[\\s\\S]*?c"
+                                                << "a" + run(limit / 2, 'x') + "b" + run(limit / 2 - 1, 'y') + "c";
+        QTest::newRow("two runs, no end") << "a([\\s\\S]*?)b[\\s\\S]*?c" << "a" + run(1000000, 'x') + "b" + run(4000000, 'y');
+        QString again = "a";
+        for (int i = 0; i < 3; ++i)
+            again += run(1000000, 'x') + "b";
+        QTest::newRow("middle piece again and again") << "a([\\s\\S]*?)b[\\s\\S]*?c" << again + run(1500000, 'y');
+    }
+    void piecesStopWhereTheEngineStops()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        const QRegularExpression qre(pattern, QRegularExpression::CaseInsensitiveOption);
+        const RegSubject subject(text);
+        QList<qsizetype> expected, got;
+        const bool platform = reg_foreach(qre, subject, true, [&](const QRegularExpressionMatch &m) {
+            expected << m.capturedStart(0) << m.capturedEnd(0);
+            return true;
+        });
+        const bool ours = reg_each(reg_pattern(pattern), subject, true, [&](const RegMatch &m) {
+            got << m.start(0) << m.end(0);
+            return true;
+        });
+        QCOMPARE(ours, platform);
+        if (platform)
+            QCOMPARE(got, expected);
     }
 
     void limitAfterSomeMatches()

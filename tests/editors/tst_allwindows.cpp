@@ -154,8 +154,12 @@ class TstAllWindows : public QObject {
         QElapsedTimer clock;
         clock.start();
         auto pressVisible = [&] {
-            const QList<QAbstractButton *> buttons = w->findChildren<QAbstractButton *>();
-            for (const QPointer<QAbstractButton> b : buttons) {
+            // Guarded from the start: a press may delete buttons further down the list (a
+            // grid's cell editor closes when another cell becomes current).
+            QList<QPointer<QAbstractButton>> buttons;
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                buttons << b;
+            for (const QPointer<QAbstractButton> &b : buttons) {
                 if (!b || !explored || !b->isEnabled() || !b->isVisibleTo(w) || ends_window(b))
                     continue;
                 if (qobject_cast<QTabBar *>(b->parentWidget()))

@@ -28,6 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString escaped = reg_escape(subject);
     FUZZ_CHECK(escaped.size() >= subject.size());
 
+    // Literal pieces joined by lazy runs, as templates become, are found where the engine
+    // (through the platform's classes) finds them, with the same groups.
+    const QString chained = reg_escape(in.text(3)) + "([\\s\\S]*?)" + reg_escape(in.text(4)) + "[\\s\\S]*?" +
+                            reg_escape(in.text(5));
+    {
+        const RegSubject cs(subject);
+        QList<qsizetype> ours, platform;
+        const bool a = reg_each(reg_pattern(chained, in.flag(4)), cs, all, [&](const RegMatch &m) {
+            for (int g = 0; g <= 1; ++g)
+                ours << m.start(g) << m.end(g);
+            return true;
+        });
+        const bool b = reg_foreach(reg_compile(chained, in.flag(4)), cs, all, [&](const QRegularExpressionMatch &m) {
+            for (int g = 0; g <= 1; ++g)
+                platform << m.capturedStart(g) << m.capturedEnd(g);
+            return true;
+        });
+        FUZZ_CHECK(a == b);
+        FUZZ_CHECK(ours == platform);
+    }
+
     const RegSubject s(subject);
     const QRegularExpression re = reg_compile(pattern, in.flag(2));
     (void)reg_foreach(re, s, all, [&](const QRegularExpressionMatch &m) {
