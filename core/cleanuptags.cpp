@@ -292,9 +292,14 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
         // Every match replaced; each replacement draws its own random values.
         const QString prepared = prepare_replacement(replacement);
         const bool random = posci(QStringLiteral("<%r="), prepared) > 0;
+        // A replacement without "\\" or "$" goes in as it is, with no look at it per match.
+        const bool plain = !random && !prepared.contains(QLatin1Char('\\')) && !prepared.contains(QLatin1Char('$'));
         const std::optional<QString> r =
             reg_replace_each(reg_pattern(find, true), value, true, [&](const RegMatch &m, QString &out) {
-                reg_expand_append(out, random ? tag_random(prepared) : prepared, m);
+                if (plain)
+                    out.append(prepared);
+                else
+                    reg_expand_append(out, random ? tag_random(prepared) : prepared, m);
             });
         return r ? *r : value;
     }
