@@ -215,6 +215,10 @@ void TFrm_work::setstatus(const QString &text)
 {
     if (SBarPanel0->text() == text)
         return;
+    // A label of fixed size does not make the status bar lay itself out again at every new text;
+    // it keeps the height the bar gave it.
+    if (SBarPanel0->minimumHeight() != SBarPanel0->maximumHeight() && SBarPanel0->isVisible())
+        SBarPanel0->setFixedHeight(SBarPanel0->height());
     paint_later(SBarPanel0);
     SBarPanel0->setText(text);
 }
