@@ -1,5 +1,6 @@
 #include "core/cleanuptags.h"
 #include "core/regex.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/random.h"
 #include <QLocale>
@@ -27,10 +28,19 @@ QString tag_var(const QString &text)
     return replaceallci(text, QStringLiteral("<%var%>"), QStringLiteral("[\\s\\S]*?"));
 }
 
-void content_pattern(QString &text)
+QString rule_pattern(const QString &rule, const QString &tag, bool every)
 {
-    text = replaceallci(tag_var(reg_literal(text)), QStringLiteral("<%content%>"), QStringLiteral("([\\s\\S]*?)"));
+    static const QString any = QStringLiteral("([\\s\\S]*?)");
+    QString p = tag_var(reg_literal(rule));
+    if (every)
+        return replaceallci(p, tag, any);
+    const qsizetype at = p.indexOf(tag, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        p.replace(at, tag.size(), any);
+    return p;
 }
+
+void content_pattern(QString &text) { text = rule_pattern(text, kAreaMark); }
 
 namespace {
 

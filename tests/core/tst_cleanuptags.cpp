@@ -40,6 +40,29 @@ private slots:
         QCOMPARE(tag_var("a<%VAR%>b"), QString("a[\\s\\S]*?b"));
     }
 
+    void rulePatterns_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("every");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("every, any case") << "a<%fileid%>b<%FILEID%>" << "<%fileid%>" << true
+                                         << "a([\\s\\S]*?)b([\\s\\S]*?)";
+        QTest::newRow("first only") << "a<%fileid%>b<%FileId%>" << "<%fileid%>" << false
+                                    << "a([\\s\\S]*?)b<%FileId%>";
+        QTest::newRow("literal text and var") << "x.y<%var%>(<%content%>)" << "<%content%>" << true
+                                              << "x\\.y[\\s\\S]*?\\(([\\s\\S]*?)\\)";
+        QTest::newRow("no tag") << "plain" << "<%content%>" << false << "plain";
+    }
+    void rulePatterns()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, tag);
+        QFETCH(bool, every);
+        QFETCH(QString, pattern);
+        QCOMPARE(rule_pattern(rule, tag, every), pattern);
+    }
+
     void randomSpecs_data()
     {
         QTest::addColumn<QString>("text");
