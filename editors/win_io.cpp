@@ -6,6 +6,7 @@
 #include "core/msg.h"
 #include "core/ruletext.h"
 #include "core/sqldb.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
@@ -24,7 +25,6 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,7 +37,6 @@ Tfrm_IO *frm_IO = nullptr;
 
 namespace {
 
-const QString kCrlf = QStringLiteral("\r\n");
 
 QString header_word(const QString &kind)
 {
@@ -172,11 +171,8 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text)
 {
     QList<QPair<QString, QString>> rows;
     const QString sep = QStringLiteral("<%~%>");
-    const QString br = QStringLiteral("<%br%>");
     if (!posci(sep, text)) {
-        QString t = text;
-        t.replace(kCrlf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        for (const QString &line : t.split(QLatin1Char('\n'))) {
+        for (const QString &line : to_lf(text).split(QLatin1Char('\n'))) {
             const int eq = int(line.indexOf(QLatin1Char('=')));
             const QString n = eq < 0 ? line : line.left(eq);
             if (!n.isEmpty())
@@ -185,14 +181,14 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text)
         return rows;
     }
     QString t = replaceallci(text, kCrlf + sep, sep);
-    t = replaceall(t, kCrlf, br);
+    t = replaceall(t, kCrlf, kBr);
     for (const QString &part : splitlist(t, sep, true)) {
         const int eq = int(part.indexOf(QLatin1Char('=')));
         QString n = eq < 0 ? part : part.left(eq);
-        n.remove(br); // the line break that followed the separator
+        n.remove(kBr); // the line break that followed the separator
         if (n.isEmpty())
             continue;
-        const QString v = eq < 0 ? QString() : replaceall(part.mid(eq + 1), br, kCrlf);
+        const QString v = eq < 0 ? QString() : replaceall(part.mid(eq + 1), kBr, kCrlf);
         rows.append({n, v});
     }
     return rows;
@@ -364,9 +360,8 @@ void Tfrm_IO::IOshow(int mode, const QString &content)
     }
 }
 
-void Tfrm_IO::IOshow2(QSqlQueryModel *items, QTreeWidget *tree, int mode)
+void Tfrm_IO::IOshow2(QTreeWidget *tree, int mode)
 {
-    m_items = items;
     m_tree = tree;
     IOshow(mode, QString());
 }
@@ -439,7 +434,6 @@ void Tfrm_IO::importRule()
     if (!ruleresult.done)
         return;
     imported = true;
-    rule_open(m_items, kind);
     if (m_tree) {
         QTreeWidgetItem *node = nullptr;
         if (ruleresult.overwritten) {
@@ -504,7 +498,7 @@ void IO_exportrule(QWidget *owner, const QString &kind, const QString &id)
 
 // The window frees itself when its modal showing ends, so the entry points take its results
 // as it finishes.
-bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, const QString &kind, QString *newid)
+bool IO_importrule(QWidget *owner, QTreeWidget *tree, const QString &kind, QString *newid)
 {
     const RuleMode *rule = rule_mode(kind);
     if (!rule)
@@ -518,7 +512,7 @@ bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, con
         ok = w->imported;
         id = w->ruleresult.id;
     });
-    w->IOshow2(items, tree, mode);
+    w->IOshow2(tree, mode);
     if (ok && newid)
         *newid = id;
     return ok;
