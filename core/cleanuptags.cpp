@@ -1,11 +1,16 @@
 #include "core/cleanuptags.h"
 #include "core/regex.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/random.h"
 #include <QLocale>
 #include <algorithm>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 bool keyword_any(const QString &text, const QString &keywords)
@@ -23,10 +28,19 @@ QString tag_var(const QString &text)
     return replaceallci(text, QStringLiteral("<%var%>"), QStringLiteral("[\\s\\S]*?"));
 }
 
-void content_pattern(QString &text)
+QString rule_pattern(const QString &rule, const QString &tag, bool every)
 {
-    text = replaceallci(tag_var(reg_literal(text)), QStringLiteral("<%content%>"), QStringLiteral("([\\s\\S]*?)"));
+    static const QString any = QStringLiteral("([\\s\\S]*?)");
+    QString p = tag_var(reg_literal(rule));
+    if (every)
+        return replaceallci(p, tag, any);
+    const qsizetype at = p.indexOf(tag, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        p.replace(at, tag.size(), any);
+    return p;
 }
+
+void content_pattern(QString &text) { text = rule_pattern(text, kAreaMark); }
 
 namespace {
 
@@ -182,26 +196,46 @@ QString tag_noteq(const QString &value, const QString &find, const QString &repl
 
 namespace {
 
+// The decimal digits of a number, appended without a string of their own.
+void append_number(QString &out, qsizetype k)
+{
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + k % 10);
+        k /= 10;
+    } while (k > 0);
+    while (n > 0)
+        out.append(QChar(digits[--n]));
+}
+
 // Inserts the replacement at n random places of the value, never inside a tag or a link's
 // text and never between two digits.
 QString insert_random(const QString &value, qint64 n, const QString &replacement)
 {
-    // Every link and every tag masked by a placeholder "<k>".
-    QStringList masked_texts;
+    // Every link and every tag masked by a placeholder "<k>": where it stands in the value and
+    // where its placeholder stands in the masked text.
+    struct Mask {
+        qsizetype from, to, at, length;
+    };
+    QList<Mask> masks;
     std::optional<QString> m = reg_replace_each(
         reg_pattern(QStringLiteral("<a[\\s\\S]*?<\\/a>|<[\\s\\S]*?>"), true), value, true,
         [&](const RegMatch &mt, QString &out) {
-            masked_texts << mt.group(0);
-            out += QLatin1Char('<') + QString::number(masked_texts.size()) + QLatin1Char('>');
+            const qsizetype at = out.size();
+            out += QLatin1Char('<');
+            append_number(out, masks.size() + 1);
+            out += QLatin1Char('>');
+            masks.append({mt.start(0), mt.end(0), at, out.size() - at});
         });
     if (!m) {
-        masked_texts.clear();
+        masks.clear();
         m = value;
     }
     const QString masked = *m;
     qint64 visible = masked.size();
-    for (int k = 1; k <= masked_texts.size(); ++k)
-        visible -= QString::number(k).size() + 2;
+    for (const Mask &mk : masks)
+        visible -= mk.length;
     n = std::min(n, visible);
     if (n <= 0)
         return value;
@@ -214,59 +248,55 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
     // to the next one that is neither (in_tag's rule: a "<" stands left of it before any ">").
     // One pass from the right answers that for every position, so a stray "<" with no ">"
     // after it costs no rescan of the text per drawn position.
-    QList<int> lands(length + 2);
-    lands[length + 1] = length + 1;
+    std::vector<int> lands(size_t(length) + 2);
+    lands[size_t(length) + 1] = length + 1;
     {
-        QList<bool> inside(length + 2, false);
+        const QChar *c = masked.constData();
+        std::vector<char> inside(size_t(length) + 2, 0);
         bool open = false; // a "<" is the last of "<" and ">" seen so far
         for (int pos = 2; pos <= length; ++pos) {
-            const QChar c = masked.at(pos - 2);
-            if (c == QLatin1Char('<'))
+            if (c[pos - 2] == QLatin1Char('<'))
                 open = true;
-            else if (c == QLatin1Char('>'))
+            else if (c[pos - 2] == QLatin1Char('>'))
                 open = false;
-            inside[pos] = open;
+            inside[size_t(pos)] = open;
         }
         for (int pos = length; pos >= 2; --pos) {
-            const bool moves = (masked.at(pos - 2).isDigit() && masked.at(pos - 1).isDigit()) || inside[pos];
-            lands[pos] = moves ? lands[pos + 1] : pos;
+            const bool moves = inside[size_t(pos)] || (c[pos - 2].isDigit() && c[pos - 1].isDigit());
+            lands[size_t(pos)] = moves ? lands[size_t(pos) + 1] : pos;
         }
         lands[1] = 1;
     }
     QStringList positions;
     for (qint64 i = 0; i < n; ++i)
-        positions << QString::number(lands[rand_index(length + 1) + 1]);
+        positions << QString::number(lands[size_t(rand_index(length + 1) + 1)]);
     intlist_sort(positions);
 
+    // The masked text with the insertions, every placeholder given back its text on the way:
+    // no insertion splits one (positions inside a tag move behind it).
     QString out;
-    out.reserve(masked.size() + int(n) * prepared.size());
+    out.reserve(value.size() + int(n) * (prepared.size() + 8));
+    qsizetype next = 0; // the next placeholder to give back
+    auto copy = [&](qsizetype a, qsizetype b) {
+        for (; next < masks.size() && masks[next].at + masks[next].length <= b; ++next) {
+            const Mask &mk = masks[next];
+            if (mk.at < a)
+                continue;
+            out.append(QStringView(masked).mid(a, mk.at - a));
+            out.append(QStringView(value).mid(mk.from, mk.to - mk.from));
+            a = mk.at + mk.length;
+        }
+        out.append(QStringView(masked).mid(a, b - a));
+    };
     int from = 1;
     for (const QString &p : positions) {
         const int pos = p.toInt();
-        out.append(QStringView(masked).mid(from - 1, pos - from));
+        copy(from - 1, pos - 1);
         out.append(tag_random(prepared));
         from = pos;
     }
-    out.append(QStringView(masked).mid(from - 1));
-
-    // The placeholders stand in order and no insertion splits one (positions inside a tag
-    // move behind it), so one forward pass restores them all.
-    if (masked_texts.isEmpty())
-        return out;
-    QString restored;
-    restored.reserve(value.size() + out.size() - masked.size());
-    qsizetype done = 0;
-    for (int k = 1; k <= masked_texts.size(); ++k) {
-        const QString ph = QStringLiteral("<") + QString::number(k) + QStringLiteral(">");
-        const qsizetype at = out.indexOf(ph, done);
-        if (at < 0)
-            continue;
-        restored.append(QStringView(out).mid(done, at - done));
-        restored.append(masked_texts[k - 1]);
-        done = at + ph.size();
-    }
-    restored.append(QStringView(out).mid(done));
-    return restored;
+    copy(from - 1, masked.size());
+    return out;
 }
 
 } // namespace
@@ -282,9 +312,14 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
         // Every match replaced; each replacement draws its own random values.
         const QString prepared = prepare_replacement(replacement);
         const bool random = posci(QStringLiteral("<%r="), prepared) > 0;
+        // A replacement without "\\" or "$" goes in as it is, with no look at it per match.
+        const bool plain = !random && !prepared.contains(QLatin1Char('\\')) && !prepared.contains(QLatin1Char('$'));
         const std::optional<QString> r =
             reg_replace_each(reg_pattern(find, true), value, true, [&](const RegMatch &m, QString &out) {
-                reg_expand_append(out, random ? tag_random(prepared) : prepared, m);
+                if (plain)
+                    out.append(prepared);
+                else
+                    reg_expand_append(out, random ? tag_random(prepared) : prepared, m);
             });
         return r ? *r : value;
     }
@@ -331,14 +366,46 @@ QString tag_apply(const QString &value, const QString &find, const QString &repl
 
 namespace {
 
-// Whether "<%" and "<[" occur in the text: one pass over it, eight characters at a time where
-// the processor has SSE2.  Every cleanup row asks this of the whole article.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WH_MARKS_AVX2 1
+// Sixteen characters at a time on processors with AVX2; i is where the scan stopped.
+__attribute__((target("avx2"))) void tag_marks_avx2(const char16_t *d, qsizetype n, qsizetype &i, bool &percent,
+                                                    bool &bracket)
+{
+    const __m256i lt = _mm256_set1_epi16(u'<'), pc = _mm256_set1_epi16(u'%'), br = _mm256_set1_epi16(u'[');
+    while (i + 17 <= n) {
+        const qsizetype end = std::min(n - 16, i + 2048);
+        __m256i p = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+        for (; i < end; i += 16) {
+            const __m256i open = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i)), lt);
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + 1));
+            p = _mm256_or_si256(p, _mm256_and_si256(open, _mm256_cmpeq_epi16(next, pc)));
+            b = _mm256_or_si256(b, _mm256_and_si256(open, _mm256_cmpeq_epi16(next, br)));
+        }
+        percent = percent || !_mm256_testz_si256(p, p);
+        bracket = bracket || !_mm256_testz_si256(b, b);
+        if (percent && bracket)
+            return;
+    }
+}
+#endif
+
+// Whether "<%" and "<[" occur in the text: one pass over it, sixteen or eight characters at a
+// time where the processor has AVX2 or SSE2.  Every cleanup row asks this of the whole article.
 void tag_marks(const QString &text, bool &percent, bool &bracket)
 {
     percent = bracket = false;
     const auto *d = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     qsizetype i = 0;
+#if defined(WH_MARKS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        tag_marks_avx2(d, n, i, percent, bracket);
+        if (percent && bracket)
+            return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi16(u'<'), pc = _mm_set1_epi16(u'%'), br = _mm_set1_epi16(u'[');
     while (i + 9 <= n) {

@@ -9,6 +9,9 @@
 bool keyword_any(const QString &text, const QString &keywords);
 // Every "<%var%>" (any case) becomes "[\s\S]*?".
 QString tag_var(const QString &text);
+// A rule text made into a pattern: literal text, "<%var%>" any run, and every occurrence of tag
+// (any case), or only the first, a captured run.
+QString rule_pattern(const QString &rule, const QString &tag, bool every = true);
 // An item rule made into a pattern: literal text, "<%var%>" any run, "<%content%>" captured.
 void content_pattern(QString &text);
 // Every "<%r=form%>" replaced by a value drawn from its form: one entry of a comma list, a

@@ -1,4 +1,5 @@
 #include "core/files.h"
+#include "core/text.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,11 @@ QString filename_noext(const QString &name)
     const QString trimmed = name.trimmed();
     const qsizetype dot = trimmed.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 ? trimmed.left(dot) : trimmed;
+}
+
+QString folder_slash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('\\')) ? folder : addsuffix(folder, QStringLiteral("/"));
 }
 
 bool dir_ensure(const QString &path)

@@ -11,6 +11,9 @@ bool filename_valid(const QString &name);
 // The trimmed name without its last "." and what follows.
 QString filename_noext(const QString &name);
 
+// A folder as a prefix of its file names: "/" appended unless the text is empty or already ends
+// with "/" or "\\".
+QString folder_slash(const QString &folder);
 // The folder exists, created with all missing parents when needed; false for an empty path.
 bool dir_ensure(const QString &path);
 // Both names exist and reach one file (the same canonical path, or the same device and inode).

@@ -4,8 +4,6 @@
 #include "core/sqldb.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 
 namespace {
 
@@ -225,19 +223,6 @@ bool group_delete(const QString &gid)
     return sql::exec(base_db(), QStringLiteral("delete from glist where g_id=:g"), {{QStringLiteral(":g"), gid.toLongLong()}});
 }
 
-void rule_open(QSqlQueryModel *items, const QString &kind)
-{
-    if (!items)
-        return;
-    const QString t = kind_table(kind);
-    if (t.isEmpty()) {
-        items->clear();
-        return;
-    }
-    items->setQuery(QStringLiteral("select * from %1 order by g_id,name").arg(t), base_db());
-    while (items->canFetchMore())
-        items->fetchMore();
-}
 
 bool idlist_has(const QString &list, const QString &id)
 {

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QSqlQueryModel;
 
 // Groups of plans and rules (table glist) and their items (tables plan, rule_c,
 // rule_key, rule_post), on the configuration connection.  Every statement binds its
@@ -61,9 +60,6 @@ bool item_delete(const QString &kind, const QString &id);
 // Deletes the group when it holds no item of any kind; false otherwise.
 bool group_delete(const QString &gid);
 bool group_isempty(const QString &gid);
-
-// Reopens an editor's item query on every item of the kind, by group and name.
-void rule_open(QSqlQueryModel *items, const QString &kind);
 
 // Id lists: ",12,15," (membership: ",id," found without regard to case).
 bool idlist_has(const QString &list, const QString &id);

@@ -207,7 +207,6 @@ inline const QString kCjConfigsTemplate =
 inline const QString kKeyConfigsTemplate = QStringLiteral("{\"imgwzrandom\":\"\"}");
 inline const QString kPostConfigsTemplate =
     QStringLiteral("{\"filesubpath\":\"\",\"syncookies\":\"\",\"useftps\":\"\",\"usesftp\":\"\"}");
-inline const QString kTransLangTemplate = QStringLiteral("{\"slang\":\"\",\"dlang\":\"\",\"items\":\"\"}");
 inline const QString kPlanLogsTemplate = QStringLiteral(
     "{\"use\":\"\",\"currfilename\":\"\",\"type\":\"\",\"path\":\"\",\"maxsize\":\"\",\"cycle\":\"\","
     "\"data_info\":\"\",\"data_post\":\"\",\"data_result\":\"\"}");

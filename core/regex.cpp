@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -148,8 +151,17 @@ namespace {
 
 constexpr size_t no_pos = size_t(-1);
 
+// A piece, with the forms its first and last character may take in the text (itself, its
+// other case, its third form), which the search looks for.
+struct Piece {
+    std::u16string units; // ignoring case: ASCII letters in lower case
+    char16_t fs[3] = {}, ls[3] = {};
+    bool vf = false, vl = false; // the first (last) character has other forms
+    size_t size() const { return units.size(); }
+};
+
 struct Chain {
-    std::vector<std::u16string> pieces; // ignoring case: ASCII letters in lower case
+    std::vector<Piece> pieces;
     std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
     bool fold = false;
     bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
@@ -175,6 +187,18 @@ bool ascii_lower(char16_t c) { return c >= u'a' && c <= u'z'; }
 // lower case), or the letter itself.
 char16_t third_case(char16_t c) { return c == u'k' ? char16_t(0x212A) : c == u's' ? char16_t(0x017F) : c; }
 
+Piece make_piece(std::u16string units, bool fold)
+{
+    Piece p;
+    p.units = std::move(units);
+    const char16_t f = p.units.front(), l = p.units.back();
+    p.fs[0] = f, p.fs[1] = fold && ascii_lower(f) ? char16_t(f - 0x20) : f, p.fs[2] = fold ? third_case(f) : f;
+    p.ls[0] = l, p.ls[1] = fold && ascii_lower(l) ? char16_t(l - 0x20) : l, p.ls[2] = fold ? third_case(l) : l;
+    p.vf = p.fs[1] != f || p.fs[2] != f;
+    p.vl = p.ls[1] != l || p.ls[2] != l;
+    return p;
+}
+
 // The pattern as pieces and runs; null when it is anything else.
 std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
 {
@@ -187,7 +211,7 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
     auto close_piece = [&](int rungroup) {
         if (piece.empty())
             return false; // two runs side by side, or a run first
-        chain->pieces.push_back(std::move(piece));
+        chain->pieces.push_back(make_piece(std::move(piece), fold));
         piece.clear();
         chain->runs.push_back(rungroup);
         return true;
@@ -238,54 +262,101 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
     }
     if (piece.empty())
         return nullptr;
-    chain->pieces.push_back(std::move(piece));
+    chain->pieces.push_back(make_piece(std::move(piece), fold));
     return chain;
 }
 
-// The first place at or after from where the piece stands, no_pos when there is none.  The
-// first and the last character of the piece are looked for together, eight places at a time
-// where the processor has SSE2; the characters between are compared at those places only.
-size_t find_piece(const std::u16string &piece, bool fold, const char16_t *d, size_t len, size_t from)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WH_PIECES_AVX2 1
+// Sixteen places at a time on processors with AVX2 (asked once at run time): candidates for
+// the piece's first and last character, checked by inner; i is where the scan stopped.
+template <typename Inner>
+__attribute__((target("avx2"))) size_t scan_avx2(const Piece &p, const char16_t *d, size_t &i, size_t last,
+                                                 const Inner &inner)
 {
-    const size_t m = piece.size();
-    if (m > len || from > len - m)
-        return no_pos;
-    const size_t last = len - m; // the last place a piece can start
-    auto same = [fold](char16_t u, char16_t p) {
-        return fold && ascii_lower(p) ? char16_t(u | 0x20) == p || u == third_case(p) : u == p;
-    };
-    auto inner = [&](size_t at) {
-        for (size_t k = 1; k + 1 < m; ++k)
-            if (!same(d[at + k], piece[k]))
-                return false;
-        return true;
-    };
-    const char16_t f = piece[0], l = piece[m - 1];
-    size_t i = from;
-#if defined(__SSE2__)
-    const char16_t f2 = fold && ascii_lower(f) ? char16_t(f - 0x20) : f;
-    const char16_t l2 = fold && ascii_lower(l) ? char16_t(l - 0x20) : l;
-    const char16_t f3 = fold ? third_case(f) : f, l3 = fold ? third_case(l) : l;
-    const __m128i F = _mm_set1_epi16(short(f)), F2 = _mm_set1_epi16(short(f2)), F3 = _mm_set1_epi16(short(f3));
-    const __m128i L = _mm_set1_epi16(short(l)), L2 = _mm_set1_epi16(short(l2)), L3 = _mm_set1_epi16(short(l3));
-    while (i + 7 <= last) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + m - 1));
-        const __m128i fa = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, F), _mm_cmpeq_epi16(a, F2)), _mm_cmpeq_epi16(a, F3));
-        const __m128i lb = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(b, L), _mm_cmpeq_epi16(b, L2)), _mm_cmpeq_epi16(b, L3));
-        const __m128i hit = _mm_and_si128(fa, lb);
-        unsigned mask = unsigned(_mm_movemask_epi8(hit));
+    const size_t m = p.size();
+    const __m256i F = _mm256_set1_epi16(short(p.fs[0])), F2 = _mm256_set1_epi16(short(p.fs[1])),
+                  F3 = _mm256_set1_epi16(short(p.fs[2]));
+    const __m256i L = _mm256_set1_epi16(short(p.ls[0])), L2 = _mm256_set1_epi16(short(p.ls[1])),
+                  L3 = _mm256_set1_epi16(short(p.ls[2]));
+    for (; i + 15 <= last; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + m - 1));
+        __m256i fa = _mm256_cmpeq_epi16(a, F), lb = _mm256_cmpeq_epi16(b, L);
+        if (p.vf)
+            fa = _mm256_or_si256(fa, _mm256_or_si256(_mm256_cmpeq_epi16(a, F2), _mm256_cmpeq_epi16(a, F3)));
+        if (p.vl)
+            lb = _mm256_or_si256(lb, _mm256_or_si256(_mm256_cmpeq_epi16(b, L2), _mm256_cmpeq_epi16(b, L3)));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(fa, lb)));
         while (mask) {
             const int bit = __builtin_ctz(mask);
             if (inner(i + size_t(bit / 2)))
                 return i + size_t(bit / 2);
             mask &= ~(3u << bit);
         }
-        i += 8;
     }
+    return no_pos;
+}
+#endif
+
+// The first place at or after from where the piece stands, no_pos when there is none.  The
+// first and the last character of the piece are looked for together, eight places at a time
+// where the processor has SSE2 and, past the first few, sixteen where it has AVX2 (most
+// pieces of a template stand close to where the search starts); the characters between are
+// compared at those places only.
+size_t find_piece(const Piece &piece, bool fold, const char16_t *d, size_t len, size_t from)
+{
+    const size_t m = piece.size();
+    if (m > len || from > len - m)
+        return no_pos;
+    const size_t last = len - m; // the last place a piece can start
+    const char16_t *u = piece.units.data();
+    auto same = [fold](char16_t c, char16_t p) {
+        return fold && ascii_lower(p) ? char16_t(c | 0x20) == p || c == third_case(p) : c == p;
+    };
+    auto inner = [&](size_t at) {
+        for (size_t k = 1; k + 1 < m; ++k)
+            if (!same(d[at + k], u[k]))
+                return false;
+        return true;
+    };
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i F = _mm_set1_epi16(short(piece.fs[0])), L = _mm_set1_epi16(short(piece.ls[0]));
+    auto sse2 = [&](size_t until) {
+        for (; i + 7 <= last && i < until; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + m - 1));
+            __m128i fa = _mm_cmpeq_epi16(a, F), lb = _mm_cmpeq_epi16(b, L);
+            if (piece.vf)
+                fa = _mm_or_si128(fa, _mm_or_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(short(piece.fs[1]))),
+                                                   _mm_cmpeq_epi16(a, _mm_set1_epi16(short(piece.fs[2])))));
+            if (piece.vl)
+                lb = _mm_or_si128(lb, _mm_or_si128(_mm_cmpeq_epi16(b, _mm_set1_epi16(short(piece.ls[1]))),
+                                                   _mm_cmpeq_epi16(b, _mm_set1_epi16(short(piece.ls[2])))));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(fa, lb)));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (inner(i + size_t(bit / 2)))
+                    return i + size_t(bit / 2);
+                mask &= ~(3u << bit);
+            }
+        }
+        return no_pos;
+    };
+    if (const size_t at = sse2(from + 32); at != no_pos)
+        return at;
+#if defined(WH_PIECES_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && i + 15 <= last)
+        if (const size_t at = scan_avx2(piece, d, i, last, inner); at != no_pos)
+            return at;
+#endif
+    if (const size_t at = sse2(no_pos); at != no_pos)
+        return at;
 #endif
     for (; i <= last; ++i)
-        if (same(d[i], f) && same(d[i + m - 1], l) && inner(i))
+        if (same(d[i], u[0]) && same(d[i + m - 1], u[m - 1]) && inner(i))
             return i;
     return no_pos;
 }
@@ -301,7 +372,7 @@ int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_
     size_t p = start + ch.pieces[0].size();
     size_t steps = 0, failed = 0;
     for (size_t k = 0; k < ch.runs.size(); ++k) {
-        const std::u16string &next = ch.pieces[k + 1];
+        const Piece &next = ch.pieces[k + 1];
         const size_t q = find_piece(next, ch.fold, d, len, p);
         // Were this run to find no next piece, the engine would step it and each run before
         // it on to the end of the text before giving up.

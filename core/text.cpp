@@ -276,6 +276,15 @@ QString rand_string(int count)
     return r;
 }
 
+QString to_lf(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString to_crlf(const QString &text) { return to_lf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
+
 QString addprefix(const QString &text, const QString &prefix)
 {
     return (text.isEmpty() || text.startsWith(prefix)) ? text : prefix + text;

@@ -21,6 +21,14 @@ QString replaceall(const QString &text, const QString &find, const QString &repl
 QString replaceallci(const QString &text, const QString &find, const QString &replacement);
 // Every U+0000 removed.
 QString stripnul(const QString &text);
+
+// --- Line breaks -------------------------------------------------------------------
+
+// Stored texts break lines with CR LF; an edit box gives and takes LF.  Every line break
+// (CR LF, a lone LF or a lone CR) becomes one LF ...
+QString to_lf(const QString &text);
+// ... or one CR LF, so a text already in CR LF comes back unchanged and no break is doubled.
+QString to_crlf(const QString &text);
 // Number of non-overlapping occurrences of sub; without casesensitive only A-Z are lowered.
 int countsub(const QString &sub, const QString &text, bool casesensitive = false);
 // The parts between the delimiters.  An empty text gives no part, and a text ending with the

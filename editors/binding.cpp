@@ -2,6 +2,7 @@
 #include "core/dm.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/text.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,21 +11,6 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <algorithm>
-
-QString text_tocrlf(const QString &text)
-{
-    QString t = text_fromcrlf(text);
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return t;
-}
-
-QString text_fromcrlf(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
 
 static QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
 
@@ -49,8 +35,8 @@ void RowBinding::text(const QString &column, QLineEdit *edit)
 
 void RowBinding::memo(const QString &column, QPlainTextEdit *edit)
 {
-    add({column, Kind::Memo, [edit] { return QVariant(text_tocrlf(edit->toPlainText())); },
-         [edit](const QVariant &v) { edit->setPlainText(text_fromcrlf(v.toString())); },
+    add({column, Kind::Memo, [edit] { return QVariant(to_crlf(edit->toPlainText())); },
+         [edit](const QVariant &v) { edit->setPlainText(to_lf(v.toString())); },
          [edit] { return QVariant(edit->toPlainText()); }});
 }
 

@@ -123,7 +123,3 @@ private:
     int m_batch = 0;
     bool m_batchposted = false;
 };
-
-// LF (or lone CR) line ends as CR LF, and back.
-QString text_tocrlf(const QString &text);
-QString text_fromcrlf(const QString &text);

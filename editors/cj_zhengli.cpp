@@ -29,23 +29,11 @@ static const QString kRowSep = QStringLiteral("<%~%>");
 static const QString kPairSep = QStringLiteral("<%=%>");
 static const QString kBr = QStringLiteral("<%br%>");
 
-// Line breaks in any form become CR LF (stored texts) or LF (what the grid shows).
-static QString crlf(const QString &text)
-{
-    QString t = text;
-    t.replace(kCrlf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.replace(QLatin1Char('\n'), kCrlf);
-}
-static QString lf(const QString &text)
-{
-    QString t = text;
-    return t.replace(kCrlf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
 
 QList<ZlRow> zl_bodyrows(const QString &body)
 {
     QList<ZlRow> rows;
-    const QString flat = replaceall(crlf(trim32(body)), kCrlf, kBr);
+    const QString flat = replaceall(to_crlf(trim32(body)), kCrlf, kBr);
     for (const QString &part : splitlist(flat, kRowSep, true)) {
         const qsizetype eq = part.indexOf(kPairSep);
         if (eq < 0)
@@ -353,7 +341,7 @@ void TCjZhengliPage::setgroupbuttons(bool loaded)
 
 void TCjZhengliPage::setcell(int row, int column, const QString &text)
 {
-    const QString shown = lf(text);
+    const QString shown = to_lf(text);
     QTableWidgetItem *it = zlitems->item(row, column);
     if (!it) {
         it = new QTableWidgetItem;
@@ -415,7 +403,7 @@ QList<ZlRow> TCjZhengliPage::rows() const
     QList<ZlRow> out;
     for (int r = 0; r < zlitems->rowCount(); ++r) {
         const QTableWidgetItem *f = zlitems->item(r, 1), *v = zlitems->item(r, 2);
-        out.append({crlf(f ? f->text() : QString()), crlf(v ? v->text() : QString())});
+        out.append({to_crlf(f ? f->text() : QString()), to_crlf(v ? v->text() : QString())});
     }
     return out;
 }
@@ -424,7 +412,7 @@ void TCjZhengliPage::zhengli_init()
 {
     m_filling = true;
     Lzlnames->clear();
-    for (const QString &line : lf(trim32(column(QStringLiteral("zhengliname")))).split(QLatin1Char('\n'))) {
+    for (const QString &line : to_lf(trim32(column(QStringLiteral("zhengliname")))).split(QLatin1Char('\n'))) {
         const QString name = trim32(line);
         if (!name.isEmpty())
             Lzlnames->addItem(name);
@@ -527,7 +515,7 @@ void TCjZhengliPage::editcell(int row, int column)
     QTableWidgetItem *it = zlitems->item(row, column);
     if (!it || (column != 1 && column != 2))
         return;
-    QString text = crlf(it->text());
+    QString text = to_crlf(it->text());
     if (open_tageditor(m_editor ? m_editor->window() : window(), column, text))
         setcell(row, column, text);
     touched();
@@ -611,7 +599,7 @@ void TCjZhengliPage::btn_zlinClick()
     // The stored names, not the list: a group not yet saved stays out of the row.
     if (m_editor->current()) {
         QStringList stored;
-        for (const QString &line : lf(trim32(column(QStringLiteral("zhengliname")))).split(QLatin1Char('\n')))
+        for (const QString &line : to_lf(trim32(column(QStringLiteral("zhengliname")))).split(QLatin1Char('\n')))
             if (!trim32(line).isEmpty())
                 stored << trim32(line);
         m_editor->setValue(QStringLiteral("zhengliname"), cleanupgroup_names(stored, name));

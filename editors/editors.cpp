@@ -16,7 +16,7 @@ void editors_init()
     TFrm_pz_mg::io_show = [](TFrm_pz_mg *owner, int mode, const QString &text) {
         if (mode == 5)
             IO_export(owner, 5, text);
-        else if (IO_importrule(owner, nullptr, owner->T_key, QStringLiteral("key")))
+        else if (IO_importrule(owner, owner->T_key, QStringLiteral("key")))
             owner->T_keyChange(owner->T_key->currentItem());
     };
     // The collection rule editor's cleanup-group tab and step tests live in their own files.

@@ -95,6 +95,15 @@ void showhelptext(const QString &title, const QString &body, QWidget *owner)
     showhelpwin(title, lines.join(QStringLiteral("\r\n")), owner);
 }
 
+void showhelppanel(const QList<HelpPanel> &panels, const QString &which, QWidget *owner)
+{
+    for (const HelpPanel &p : panels)
+        if (p.name == which) {
+            showhelptext(p.title, p.body, owner);
+            return;
+        }
+}
+
 void showhelpwin(const QString &title, const QString &text, QWidget *owner)
 {
     if (!g_help)

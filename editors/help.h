@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -29,6 +30,14 @@ void showhelpwin(const QString &title, const QString &text, QWidget *owner);
 // Shows a help text written as paragraphs separated by '\n': each paragraph that is not empty
 // opens with two ideographic spaces, and the lines are stored with CR LF as the window shows them.
 void showhelptext(const QString &title, const QString &body, QWidget *owner);
+// A help panel: the button it belongs to, its title and its body (as for showhelptext).
+struct HelpPanel {
+    QString name;
+    QString title;
+    QString body;
+};
+// Shows the panel named which from the table; nothing happens for a name not in it.
+void showhelppanel(const QList<HelpPanel> &panels, const QString &which, QWidget *owner);
 // The small "?" button named name that sits beside a field; a click hands name to show.
 QToolButton *newhelpbutton(const QString &name, QWidget *parent, std::function<void(const QString &)> show);
 // The help window now showing, if any.

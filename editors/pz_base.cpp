@@ -5,6 +5,7 @@
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/text.h"
 #include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
 #include "editors/web_view.h"
@@ -86,19 +87,6 @@ int number_of(const QLineEdit *e, int blank)
     const int v = t.toInt(&ok);
     const auto *val = static_cast<const QIntValidator *>(e->validator());
     return ok ? qBound(val->bottom(), v, val->top()) : blank;
-}
-
-QString to_crlf(QString s)
-{
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return s;
-}
-
-QString from_crlf(QString s)
-{
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
 }
 
 QCheckBox *check(QWidget *parent, const char *name, const QString &caption)
@@ -288,9 +276,9 @@ void Tfrm_base::load()
         ismini->setChecked(var_bool(v("ismini")));
         autoupdate->setChecked(var_bool(v("autoupdate")));
         istrimrule->setChecked(var_bool(v("istrimrule")));
-        Trojancode->setPlainText(from_crlf(var_text(v("Trojancode"))));
-        userAgent->setPlainText(from_crlf(var_text(v("userAgent"))));
-        acceptlan->setPlainText(from_crlf(var_text(v("acceptlan"))));
+        Trojancode->setPlainText(to_lf(var_text(v("Trojancode"))));
+        userAgent->setPlainText(to_lf(var_text(v("userAgent"))));
+        acceptlan->setPlainText(to_lf(var_text(v("acceptlan"))));
     }
     proxy_init();
     IniFile ini(inifile_path());

@@ -66,16 +66,6 @@ QLabel *colored(const QString &text, const QColor &c, QWidget *parent)
     return l;
 }
 
-QPlainTextEdit *memo(const QString &name, QWidget *parent, bool oneline = false)
-{
-    auto *m = new QPlainTextEdit(parent);
-    m->setObjectName(name);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (oneline)
-        m->setFixedHeight(m->fontMetrics().height() * 2 + 8);
-    return m;
-}
-
 QCheckBox *check(const QString &name, const QString &text, const QString &hint, QWidget *parent)
 {
     auto *c = new QCheckBox(text, parent);
@@ -107,6 +97,16 @@ QButtonGroup *radios(QWidget *parent, QLayout *layout, const QString &name,
 }
 
 } // namespace
+
+QPlainTextEdit *cj_memo(const QString &name, QWidget *parent, bool oneline)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (oneline)
+        m->setFixedHeight(m->fontMetrics().height() * 2 + 8);
+    return m;
+}
 
 TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral("rule_c"))
 {
@@ -368,9 +368,9 @@ QWidget *TFrm_pz_cj::buildBasic()
     lwhead->addStretch(1);
     l->addLayout(attrhead, row, 0, 1, 2);
     l->addLayout(lwhead, row++, 2, 1, 2);
-    urlattr = memo(QStringLiteral("urlattr"), tab);
+    urlattr = cj_memo(QStringLiteral("urlattr"), tab);
     urlattr->setToolTip(QStringLiteral("一行一个属性名"));
-    ljxzlw = memo(QStringLiteral("ljxzlw"), tab);
+    ljxzlw = cj_memo(QStringLiteral("ljxzlw"), tab);
     ljxzlw->setToolTip(QStringLiteral("一行一个"));
     l->addWidget(urlattr, row, 0, 1, 2);
     l->addWidget(ljxzlw, row, 2, 1, 2);
@@ -396,7 +396,7 @@ QWidget *TFrm_pz_cj::buildList()
     urlhead->addWidget(help(QStringLiteral("Image1")));
     urlhead->addStretch(1);
     l->addLayout(urlhead, 0, 0);
-    DBMUrllist = memo(QStringLiteral("DBMUrllist"), tab);
+    DBMUrllist = cj_memo(QStringLiteral("DBMUrllist"), tab);
     DBMUrllist->setToolTip(QStringLiteral("一行一个列表网址，采集时轮流使用"));
     l->addWidget(DBMUrllist, 1, 0, 1, 2);
     btn_autolist = new QToolButton(tab);
@@ -419,9 +419,9 @@ QWidget *TFrm_pz_cj::buildList()
         l->addLayout(h, row, 0, 1, 2);
         l->addWidget(m, row + 1, 0, 1, 2);
     };
-    DBRLlist = memo(QStringLiteral("DBRLlist"), tab);
-    DBMemo4 = memo(QStringLiteral("DBMemo4"), tab);
-    dbedit4 = memo(QStringLiteral("dbedit4"), tab, true);
+    DBRLlist = cj_memo(QStringLiteral("DBRLlist"), tab);
+    DBMemo4 = cj_memo(QStringLiteral("DBMemo4"), tab);
+    dbedit4 = cj_memo(QStringLiteral("dbedit4"), tab, true);
     field(2, QStringLiteral("列表区域规则"), DBRLlist, QStringLiteral("TB2_1"));
     field(4, QStringLiteral("列表分析规则 *"), DBMemo4, QStringLiteral("TB3_1"));
     field(6, QStringLiteral("网址合成"), dbedit4, QStringLiteral("TB4_1"));
@@ -456,7 +456,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     h6->addWidget(tagButton(QStringLiteral("TB6"), tablogic));
     h6->addWidget(testButton(QStringLiteral("TB6_1"), tablogic));
     a->addLayout(h6, 2, 0, 1, 4);
-    subpageRL2 = memo(QStringLiteral("subpageRL2"), tablogic, true);
+    subpageRL2 = cj_memo(QStringLiteral("subpageRL2"), tablogic, true);
     a->addWidget(subpageRL2, 3, 0, 1, 4);
     subpagestart = new QLineEdit(tablogic);
     subpagestart->setObjectName(QStringLiteral("subpagestart"));
@@ -485,7 +485,7 @@ QWidget *TFrm_pz_cj::buildSubpage()
     h7->addWidget(tagButton(QStringLiteral("TB7"), tablogic));
     h7->addWidget(testButton(QStringLiteral("TB7_1"), tablogic));
     a->addLayout(h7, 5, 0, 1, 4);
-    subpageurl2 = memo(QStringLiteral("subpageurl2"), tablogic, true);
+    subpageurl2 = cj_memo(QStringLiteral("subpageurl2"), tablogic, true);
     a->addWidget(subpageurl2, 6, 0, 1, 4);
     a->addWidget(new QLabel(QStringLiteral("分页特征码"), tablogic), 7, 0);
     auto *v1 = new QHBoxLayout;
@@ -497,8 +497,8 @@ QWidget *TFrm_pz_cj::buildSubpage()
     spendcodevalid = radios(tablogic, v2, QStringLiteral("spendcodevalid"),
                             {{QStringLiteral("非尾页"), 0}, {QStringLiteral("是尾页"), 1}});
     a->addLayout(v2, 7, 3);
-    subpagecode = memo(QStringLiteral("subpagecode"), tablogic);
-    subpageendcode = memo(QStringLiteral("subpageendcode"), tablogic);
+    subpagecode = cj_memo(QStringLiteral("subpagecode"), tablogic);
+    subpageendcode = cj_memo(QStringLiteral("subpageendcode"), tablogic);
     a->addWidget(subpagecode, 8, 0, 1, 2);
     a->addWidget(subpageendcode, 8, 2, 1, 2);
     subpagetabs->addTab(tablogic, QStringLiteral("逻辑方式"));
@@ -524,9 +524,9 @@ QWidget *TFrm_pz_cj::buildSubpage()
         h->addWidget(testButton(test, tabcollect));
         b->addLayout(h, row, 0, 1, 4);
     };
-    DBMRLpage = memo(QStringLiteral("DBMRLpage"), tabcollect);
-    DBMRLpageurl = memo(QStringLiteral("DBMRLpageurl"), tabcollect);
-    dbeURLpage = memo(QStringLiteral("dbeURLpage"), tabcollect, true);
+    DBMRLpage = cj_memo(QStringLiteral("DBMRLpage"), tabcollect);
+    DBMRLpageurl = cj_memo(QStringLiteral("DBMRLpageurl"), tabcollect);
+    dbeURLpage = cj_memo(QStringLiteral("dbeURLpage"), tabcollect, true);
     rowwith(2, QStringLiteral("分页区域规则"), QStringLiteral("TB8_1"));
     b->addWidget(DBMRLpage, 3, 0, 1, 4);
     rowwith(4, QStringLiteral("分页分析规则"), QStringLiteral("TB9_1"));
@@ -549,11 +549,11 @@ QWidget *TFrm_pz_cj::buildDownload()
     l->addWidget(DBdown, 1, 0);
     auto *help14 = newhelpbutton(QStringLiteral("Image14"), tab, [this](const QString &w) { showHelp(w); });
     l->addWidget(help14, 1, 1, Qt::AlignRight);
-    DBfiletype = memo(QStringLiteral("DBfiletype"), tab);
+    DBfiletype = cj_memo(QStringLiteral("DBfiletype"), tab);
     DBfiletype->setToolTip(QStringLiteral("一行一个扩展名"));
-    DBfiledownurl = memo(QStringLiteral("DBfiledownurl"), tab);
+    DBfiledownurl = cj_memo(QStringLiteral("DBfiledownurl"), tab);
     DBfiledownurl->setToolTip(QStringLiteral("一行一个网址或网址的一部分"));
-    filedownsign = memo(QStringLiteral("filedownsign"), tab);
+    filedownsign = cj_memo(QStringLiteral("filedownsign"), tab);
     filedownsign->setToolTip(QStringLiteral("一行一个属性名"));
     l->addWidget(new QLabel(QStringLiteral("下载文件扩展名:"), tab), 2, 0);
     l->addWidget(new QLabel(QStringLiteral("文件网址HTML属性名:"), tab), 2, 1);
@@ -597,7 +597,7 @@ QWidget *TFrm_pz_cj::buildAccess()
     auto *tab = new QWidget;
     auto *l = new QGridLayout(tab);
     l->addWidget(new QLabel(QStringLiteral("登录网址(获取Cookies):"), tab), 0, 0, 1, 2);
-    DBURLlogin = memo(QStringLiteral("DBURLlogin"), tab, true);
+    DBURLlogin = cj_memo(QStringLiteral("DBURLlogin"), tab, true);
     l->addWidget(DBURLlogin, 1, 0, 1, 2);
     btn_login = new QPushButton(QStringLiteral("获取Cookies"), tab);
     btn_login->setObjectName(QStringLiteral("btn_login"));
@@ -610,7 +610,7 @@ QWidget *TFrm_pz_cj::buildAccess()
     cbsyncookies = check(QStringLiteral("cbsyncookies"), QStringLiteral("自动更新Cookies"), QString(), tab);
     ch->addWidget(cbsyncookies);
     l->addLayout(ch, 2, 0, 1, 3);
-    lgcookies = memo(QStringLiteral("lgcookies"), tab);
+    lgcookies = cj_memo(QStringLiteral("lgcookies"), tab);
     lgcookies->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     l->addWidget(lgcookies, 3, 0, 1, 3);
     auto *uh = new QHBoxLayout;

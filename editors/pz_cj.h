@@ -121,6 +121,10 @@ public:
     void pages_init();
     void LpagesClick();
     void pagessave();
+    // A page name (list page or collection page) at that row of its list: empty, longer than
+    // 20 characters or another row's name (case ignored) is refused with a message, and the
+    // save counts as failed.
+    bool pagename_accepted(const QString &name, const QListWidget *list, int row);
     void pagesadd();
     void pagesdel();
     void pagesmove(bool topage);
@@ -321,7 +325,9 @@ private:
     // A column of the current row as the window holds it, and its write (edit state).
     QString col(const QString &column) const;
     void setcol(const QString &column, const QString &value);
-    void itemExit(QObject *o);
+    // The focus left a list page, collection page or data item field: a rule's tags are checked
+    // (the fault selected), the list address cut to its first line, the page or item saved.
+    void checkAndSaveField(QObject *o);
     void refuseChars(QLineEdit *edit, const QString &chars, const QString &message);
     void cleanupCombos_fill();
     void jumpToCleanup(QComboBox *combo);
@@ -345,6 +351,8 @@ private:
 extern TFrm_pz_cj *Frm_pz_cj;
 
 // The opener of "采集配置" (also used by the plan editor).
+// A rule field of the editor: a memo that does not wrap; a one-line field is two lines high.
+QPlainTextEdit *cj_memo(const QString &name, QWidget *parent, bool oneline = false);
 void pz_cj_show();
 // Registers the opener with the main window's menu.
 void pz_cj_register();

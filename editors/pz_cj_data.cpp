@@ -38,16 +38,6 @@
 
 namespace {
 
-QString to_lf(const QString &t)
-{
-    QString s = t;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
-QString to_crlf(const QString &t) { return to_lf(t).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-
 QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
 
 } // namespace
@@ -760,7 +750,7 @@ bool TFrm_pz_cj::eventFilter(QObject *o, QEvent *e)
         else if (o == useragents)
             useragentsExit();
         else
-            itemExit(o);
+            checkAndSaveField(o);
     }
     // A cleanup combo box offers the groups as they are when its list opens.
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) && (o == itemglz || o == itemhzl))

@@ -30,15 +30,6 @@
 
 namespace {
 
-QString lf(const QString &t)
-{
-    QString s = t;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-QString crlf(const QString &t) { return lf(t).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-
 bool fixeditem(const QString &name) { return itemnames.mid(0, 4).contains(name); }
 
 // A stored option: a whole number other than 0, or the word True.
@@ -300,7 +291,7 @@ void TFrm_pz_cj::refuseChars(QLineEdit *edit, const QString &chars, const QStrin
     edit->setFocus();
 }
 
-void TFrm_pz_cj::itemExit(QObject *o)
+void TFrm_pz_cj::checkAndSaveField(QObject *o)
 {
     if (o == MRange || o == Mlistfx) {
         auto *m = static_cast<QPlainTextEdit *>(o);
@@ -448,7 +439,7 @@ void TFrm_pz_cj::userparalistClick()
     const QString name = row->text();
     m_itemold = name;
     itemname->setText(name);
-    itemrule->setPlainText(lf(section_get(name, col(QStringLiteral("userpararule")))));
+    itemrule->setPlainText(to_lf(section_get(name, col(QStringLiteral("userpararule")))));
     const QStringList f = section_get(name, col(QStringLiteral("userparaflag"))).split(QLatin1Char(','));
     const int n = f.size() < 4 ? 0 : int(f.size());
     auto set = [this, &f, n](QCheckBox *c, int i, int need) {
@@ -590,11 +581,11 @@ void TFrm_pz_cj::userparasave()
       << flagtext(itemdecode) << QLatin1Char('"') + itemsplitcode->text() + QLatin1Char('"') << flagtext(itemreferer)
       << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
       << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
-    const QString rule = crlf(itemrule->toPlainText());
+    const QString rule = to_crlf(itemrule->toPlainText());
     const TPosMsg p = template_check(rule, 0);
     if (p.X > 0) {
         msgbox(m_savewhy = QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);
-        select_fault(itemrule, TPosMsg{int(lf(rule.left(p.X - 1)).size()) + 1, p.Y, p.Msg});
+        select_fault(itemrule, TPosMsg{int(to_lf(rule.left(p.X - 1)).size()) + 1, p.Y, p.Msg});
         m_saveok = false;
         return;
     }

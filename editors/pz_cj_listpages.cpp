@@ -50,16 +50,6 @@ JsonValue without_element(const JsonValue &a, qsizetype i)
     return out;
 }
 
-QPlainTextEdit *pagememo(const QString &name, QWidget *parent, bool oneline)
-{
-    auto *m = new QPlainTextEdit(parent);
-    m->setObjectName(name);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (oneline)
-        m->setFixedHeight(m->fontMetrics().height() * 2 + 8);
-    return m;
-}
-
 } // namespace
 
 QWidget *TFrm_pz_cj::buildListpages()
@@ -135,7 +125,7 @@ QWidget *TFrm_pz_cj::buildListpages()
         fh->addWidget(tb);
         fh->addWidget(testButton(test, tab));
         g->addLayout(fh, row, 0, 1, 3);
-        m = pagememo(name, tab, oneline);
+        m = cj_memo(name, tab, oneline);
         g->addWidget(m, row + 1, 0, 1, 3);
     };
     field(2, QStringLiteral("列表区域规则"), MRange, QStringLiteral("MRange"), false, btn_MRange,
@@ -234,21 +224,8 @@ void TFrm_pz_cj::listpages_save()
     if (row < 0)
         return;
     const QString typed = Mlistname->text();
-    const QString name = typed.trimmed();
-    QString refused;
-    if (name.isEmpty())
-        refused = QStringLiteral("页面名称不能为空");
-    else if (name.toUcs4().size() > 20) // characters, whatever the message says
-        refused = QStringLiteral("页面名称不能超过20字节");
-    else
-        for (int i = 0; i < Llistpages->count(); ++i)
-            if (i != row && Llistpages->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
-                refused = QStringLiteral("页面名称重复，请修改");
-    if (!refused.isEmpty()) {
-        msgbox(refused);
-        m_saveok = false;
+    if (!pagename_accepted(typed.trimmed(), Llistpages, row))
         return;
-    }
     JsonValue a;
     if (!parse_pages(m_mlistpages, a))
         a = JsonValue::array();

@@ -21,15 +21,6 @@
 
 namespace {
 
-QString lf(const QString &t)
-{
-    QString s = t;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-QString crlf(const QString &t) { return lf(t).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-
 QStringList rows(const QListWidget *l)
 {
     QStringList r;
@@ -201,12 +192,30 @@ void TFrm_pz_cj::LpagesClick()
     Lpageitems->addItems(text_lines(section_get(name, col(QStringLiteral("pagesitem"))).trimmed()));
     {
         const QSignalBlocker b(pagesrule);
-        pagesrule->setPlainText(lf(section_get(name, col(QStringLiteral("pagesrule")))));
+        pagesrule->setPlainText(to_lf(section_get(name, col(QStringLiteral("pagesrule")))));
     }
     pagesurl->setText(section_get(name, col(QStringLiteral("pagesurl"))).trimmed());
     for (QWidget *w : std::initializer_list<QWidget *>{pagesname, pagesrule, pagesurl, btn_pagessave})
         w->setEnabled(true);
     btn_pagesdel->setEnabled(Lpages->row(row) == Lpages->count() - 1);
+}
+
+bool TFrm_pz_cj::pagename_accepted(const QString &name, const QListWidget *list, int row)
+{
+    QString refused;
+    if (name.isEmpty())
+        refused = QStringLiteral("页面名称不能为空");
+    else if (name.toUcs4().size() > 20) // characters, whatever the message says
+        refused = QStringLiteral("页面名称不能超过20字节");
+    else
+        for (int i = 0; i < list->count(); ++i)
+            if (i != row && list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
+                refused = QStringLiteral("页面名称重复，请修改");
+    if (refused.isEmpty())
+        return true;
+    msgbox(refused);
+    m_saveok = false;
+    return false;
 }
 
 void TFrm_pz_cj::pagessave()
@@ -215,20 +224,8 @@ void TFrm_pz_cj::pagessave()
     if (!row)
         return;
     const QString name = pagesname->text().trimmed();
-    QString refused;
-    if (name.isEmpty())
-        refused = QStringLiteral("页面名称不能为空");
-    else if (name.toUcs4().size() > 20) // characters, whatever the message says
-        refused = QStringLiteral("页面名称不能超过20字节");
-    else
-        for (int i = 0; i < Lpages->count(); ++i)
-            if (i != Lpages->row(row) && Lpages->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
-                refused = QStringLiteral("页面名称重复，请修改");
-    if (!refused.isEmpty()) {
-        msgbox(refused);
-        m_saveok = false;
+    if (!pagename_accepted(name, Lpages, Lpages->row(row)))
         return;
-    }
     row->setText(name);
     const QString old = m_pageold.isEmpty() ? name : m_pageold;
     if (!m_rule.current())
@@ -236,7 +233,7 @@ void TFrm_pz_cj::pagessave()
     setcol(QStringLiteral("pagesitem"),
            replaced(col(QStringLiteral("pagesitem")), old, name, rows(Lpageitems).join(QStringLiteral("\r\n")).trimmed()));
     setcol(QStringLiteral("pagesrule"),
-           replaced(col(QStringLiteral("pagesrule")), old, name, crlf(pagesrule->toPlainText())));
+           replaced(col(QStringLiteral("pagesrule")), old, name, to_crlf(pagesrule->toPlainText())));
     setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, pagesurl->text().trimmed()));
     setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
     m_rule.post();

@@ -50,17 +50,6 @@ static const QString kKind = QStringLiteral("key");
 
 namespace {
 
-// Stored multi-line texts end their lines with CR LF; the memos work with LF.
-QString to_lf(const QString &t)
-{
-    QString s = t;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
-QString to_crlf(const QString &t) { return to_lf(t).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-
 // The lines of a memo as a line list counts them: a final line break makes no empty last line.
 int line_count(const QString &text) { return int(text_lines(text).size()); }
 

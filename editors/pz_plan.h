@@ -150,7 +150,6 @@ private:
 
     bool m_initok = false;
     bool m_treeready = false;
-    bool m_checkflag = true;
     bool m_created = false;
     bool m_showing = false; // controls are being filled from the plan
     bool m_closed = false;

@@ -46,8 +46,7 @@ void TFrm_plan::Btn_okClick()
                       {{QStringLiteral(":postflag"), 0}, {QStringLiteral(":planid"), it.key().toLongLong()}});
         }
     }
-    if (m_checkflag)
-        accept();
+    accept();
 }
 
 void TFrm_plan::Btn_cancelClick()

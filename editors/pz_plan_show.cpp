@@ -343,7 +343,6 @@ QString TFrm_plan::configs_text() const
 
 void TFrm_plan::saveplan()
 {
-    m_checkflag = true;
     if (!plan.current() || !Btn_apply->isEnabled())
         return;
     // One statement writes the plan with its timing window, logs and configs: all or nothing.

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSqlError>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -51,9 +50,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     // The main window's article grid stays empty while the rules may change.
     if (DM && DM->FQwork)
         DM->FQwork->clear();
-    Qpost = new QSqlQueryModel(this);
-    rule_open(Qpost, kKind);
-    if (Qpost->lastError().isValid() || !bind->open()) {
+    if (!bind->open()) {
         msgbox(QStringLiteral("数据初始失败，请确认没有其他应用程序打开数据库！"));
         return;
     }
@@ -220,7 +217,6 @@ void TFrm_pz_post::applyclick()
         // A refused write skips the refresh; its edits stay pending.
         if (savecycle())
             bind->refresh();
-        rule_open(Qpost, kKind);
     }
     Btn_apply->setEnabled(false);
 }
@@ -243,15 +239,13 @@ void TFrm_pz_post::cancelclick()
 
 void TFrm_pz_post::cmd_additem()
 {
-    if (!rule_additem(T_post, kKind).isEmpty())
-        rule_open(Qpost, kKind);
+    rule_additem(T_post, kKind);
     enableapply();
 }
 
 void TFrm_pz_post::cmd_copyitem()
 {
-    if (!rule_copyitem(T_post, kKind).isEmpty())
-        rule_open(Qpost, kKind);
+    rule_copyitem(T_post, kKind);
     enableapply();
 }
 
@@ -302,7 +296,6 @@ void TFrm_pz_post::cmd_delete()
         else
             showrule();
     }
-    rule_open(Qpost, kKind);
     enableapply();
 }
 
@@ -320,8 +313,7 @@ void TFrm_pz_post::cmd_import()
         return;
     }
     QString text;
-    if (open_ruletextwindow(this, 8, text, T_post))
-        rule_open(Qpost, kKind);
+    open_ruletextwindow(this, 8, text, T_post);
 }
 
 void TFrm_pz_post::cmd_export()
@@ -353,7 +345,6 @@ bool TFrm_pz_post::renamenode(QTreeWidgetItem *node, const QString &typed)
     } else {
         item_rename(kKind, d.id, name);
     }
-    rule_open(Qpost, kKind);
     return true;
 }
 
@@ -382,7 +373,6 @@ bool TFrm_pz_post::movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target)
         msgbox(err, QString(), MsgKind::Error);
         return false;
     }
-    rule_open(Qpost, kKind);
     return true;
 }
 

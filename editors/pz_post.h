@@ -15,7 +15,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -110,7 +109,6 @@ public:
     bool checkflag = true;
     bool treeready = false;
     std::unique_ptr<RowBinding> bind;
-    QSqlQueryModel *Qpost = nullptr;
 
     // The save cycle of Apply, OK and a change of the tree's selection; false when the
     // database refused the write (a refused check is no error).

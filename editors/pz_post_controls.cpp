@@ -5,6 +5,7 @@
 #include "core/msg.h"
 #include "core/records.h"
 #include "core/tags.h"
+#include "core/text.h"
 #include "core/ui/inputdlg.h"
 #include "editors/pz_post.h"
 #include "editors/binding.h"
@@ -322,7 +323,7 @@ void TFrm_pz_post::showtranslang()
     JsonValue obj;
     const bool isobj = json_object(bind->value(QStringLiteral("TransLang")).toString(), obj);
     if (isobj)
-        TransItems->setPlainText(text_fromcrlf(json_text(obj, QStringLiteral("items"))));
+        TransItems->setPlainText(to_lf(json_text(obj, QStringLiteral("items"))));
     const int p = pair_of(transmod->checkedId());
     if (p < 0)
         return;
@@ -353,7 +354,7 @@ void TFrm_pz_post::writetranslang()
         obj.set(QStringLiteral("slang"), JsonValue::string(slang[p]->currentData().toString()));
         obj.set(QStringLiteral("dlang"), JsonValue::string(dlang[p]->currentData().toString()));
     }
-    obj.set(QStringLiteral("items"), JsonValue::string(text_tocrlf(TransItems->toPlainText()).trimmed()));
+    obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(TransItems->toPlainText()).trimmed()));
     bind->setfield(QStringLiteral("TransLang"), json_write(obj));
     bind->post();
 }
@@ -376,7 +377,7 @@ void TFrm_pz_post::writeconfigs()
 
 QString TFrm_pz_post::tidy_lines(const QString &text)
 {
-    QStringList lines = text_fromcrlf(text).split(QLatin1Char('\n'));
+    QStringList lines = to_lf(text).split(QLatin1Char('\n'));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const QString t = lines[i].trimmed();
         if (t.isEmpty())

@@ -5,13 +5,8 @@
 #include <QStringList>
 
 namespace {
-struct PostHelp {
-    const char *name;
-    const char *title;
-    const char *body; // lines by \n, a blank line between paragraphs
-};
-
-const PostHelp kHelps[] = {
+// Bodies: lines by \n, a blank line between paragraphs.
+const QList<HelpPanel> kHelps = {
     {"Help_URLchk", "帮助：发布配置-检查网址",
      "检查网址是网站接口中用于查重的地址。\n"
      "可以为空，为空时不查重；使用模拟发布时一般为空。\n"
@@ -80,10 +75,5 @@ QToolButton *TFrm_pz_post::helpbutton(const QString &name, QWidget *parent)
 
 void TFrm_pz_post::showHelp(const QString &which)
 {
-    for (const PostHelp &h : kHelps) {
-        if (which != QLatin1String(h.name))
-            continue;
-        showhelptext(QString::fromUtf8(h.title), QString::fromUtf8(h.body), this);
-        return;
-    }
+    showhelppanel(kHelps, which, this);
 }

@@ -12,7 +12,7 @@ bool open_ruletextwindow(QWidget *owner, int mode, QString &text, QTreeWidget *t
         IO_export(owner, mode, text);
         return true;
     case 8:
-        return IO_importrule(owner, nullptr, tree, QStringLiteral("post"));
+        return IO_importrule(owner, tree, QStringLiteral("post"));
     case 10: {
         QList<QPair<QString, QString>> rows;
         if (!IO_importparams(owner, rows))

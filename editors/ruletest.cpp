@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString kContent = QStringLiteral("<%content%>");
 
 bool has_ci(const QString &text, const QString &tag)
 {
@@ -50,11 +49,6 @@ QString pair_value(const Tregrow &row, const QString &name)
 }
 
 } // namespace
-
-QString test_pattern(const QString &rule, const QString &tag)
-{
-    return replaceallci(tag_var(reg_literal(rule)), tag, QStringLiteral("([\\s\\S]*?)"));
-}
 
 // --- Log lines and screen fields --------------------------------------------------------
 
@@ -196,7 +190,7 @@ bool RuleTestRun::F_listRange(const QString &html, QString &area)
         line(QStringLiteral(">>警告：未设置列表区域规则！\r\n"), logcolor::purple);
         area = html;
     } else {
-        area = reg_joinall(test_pattern(rule, kContent), html, QString(), true);
+        area = reg_joinall(rule_pattern(rule, kAreaMark), html, QString(), true);
     }
     if (area.isEmpty()) {
         line(QStringLiteral(">>错误：列表区域分析无结果，请检查列表区域规则！\r\n"), logcolor::red);
@@ -308,7 +302,7 @@ bool RuleTestRun::F_MlistRecursive(const JsonValue &pages, const QList<Upper> &u
         line(QStringLiteral(">>警告：未设置列表区域规则！\r\n"), logcolor::purple);
         area = html;
     } else {
-        area = reg_joinall(test_pattern(range, kContent), html, QString(), true);
+        area = reg_joinall(rule_pattern(range, kAreaMark), html, QString(), true);
         if (area.isEmpty()) {
             line(QStringLiteral(">>错误：列表区域分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表区域规则！"),
                  logcolor::red);

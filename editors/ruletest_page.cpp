@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kContent = QStringLiteral("<%content%>");
 const QString kNoData = QStringLiteral("无数据");
 
 bool has_ci(const QString &text, const QString &tag)
@@ -149,7 +148,7 @@ bool RuleTestRun::F_subpageRange(QString &area)
         msgbox(QStringLiteral("未填写分页区域规则"));
         return false;
     }
-    if (!has_ci(rule, kContent)) {
+    if (!has_ci(rule, kAreaMark)) {
         line(QStringLiteral(">>错误：分页区域规则无区域标记，规则无效"), logcolor::red);
         return false;
     }
@@ -158,7 +157,7 @@ bool RuleTestRun::F_subpageRange(QString &area)
     if (!askinput(QStringLiteral("请在下栏输入网页") + owner + QStringLiteral("的源代码"), 1,
                   QStringLiteral("没有输入用于测试的网页源代码"), source))
         return false;
-    area = reg_first(test_pattern(rule, kContent), source, true);
+    area = reg_first(rule_pattern(rule, kAreaMark), source, true);
     line(QStringLiteral(">>分页区域（<%content%>）："), logcolor::blue);
     line(area.isEmpty() ? kNoData : area);
     closing();
@@ -181,7 +180,7 @@ bool RuleTestRun::F_subpagefx(QStringList &links)
         return false;
     }
     rule = maybe_trim(rule);
-    const QString joined = reg_joinall(test_pattern(rule, kFileid), area, QStringLiteral("\r\n"), true);
+    const QString joined = reg_joinall(rule_pattern(rule, kFileid), area, QStringLiteral("\r\n"), true);
     links = splitlist(joined, QStringLiteral("\r\n"), true);
     line(QStringLiteral(">>分页地址（<%fileid%>）："), logcolor::blue);
     line(joined.isEmpty() ? kNoData : joined);
@@ -234,7 +233,7 @@ bool RuleTestRun::F_subpage2fx(QString &value)
     if (!askinput(QStringLiteral("请在下栏输入网页") + owner + QStringLiteral("的网址"), 2,
                   QStringLiteral("没有输入用于测试的网址"), url))
         return false;
-    value = reg_first(test_pattern(rule, kFileid), url, true);
+    value = reg_first(rule_pattern(rule, kFileid), url, true);
     line(QStringLiteral(">>网址分解分页地址（<%fileid%>）："), logcolor::blue);
     line(value.isEmpty() ? kNoData : value);
     closing();
@@ -310,8 +309,8 @@ void RuleTestRun::dataitem_test()
     };
 
     QString value;
-    if (has_ci(rule, kContent)) {
-        const QString pattern = test_pattern(rule, kContent);
+    if (has_ci(rule, kAreaMark)) {
+        const QString pattern = rule_pattern(rule, kAreaMark);
         value = checked(QStringLiteral("itemglobal"))
                     ? reg_joinall(pattern, source, QStringLiteral("\r\n#-0-#\r\n"), true)
                     : reg_first(pattern, source, true);

@@ -62,5 +62,3 @@ private:
     bool askinput(const QString &caption, int mode, const QString &emptymsg, QString &input);
 };
 
-// A rule turned into an anchored pattern: literal text, "<%var%>" any run, the tag captured.
-QString test_pattern(const QString &rule, const QString &tag);

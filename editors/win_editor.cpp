@@ -24,15 +24,12 @@ QString editresult;
 
 QString memo_text(const QPlainTextEdit *memo)
 {
-    QString t = memo->toPlainText();
-    return t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return to_crlf(memo->toPlainText());
 }
 
 void memo_settext(QPlainTextEdit *memo, const QString &text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    memo->setPlainText(t);
+    memo->setPlainText(to_lf(text));
 }
 
 void memo_selectfault(QPlainTextEdit *memo, const QString &crlftext, int start, int length)
@@ -350,8 +347,7 @@ void Tfrm_editor::updatePreview()
 {
     if (editmode != 3)
         return;
-    QString list = tag_stepspreview(content->toPlainText().trimmed(), 50);
-    precontent->setPlainText(list.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    precontent->setPlainText(to_lf(tag_stepspreview(content->toPlainText().trimmed(), 50)));
 }
 
 void Tfrm_editor::btn_okClick()

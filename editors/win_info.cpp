@@ -1,6 +1,7 @@
 #include "editors/win_info.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
+#include "core/text.h"
 #include "core/ui/fonts.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
@@ -116,10 +117,7 @@ void addtestinfo(const QString &text, TColor colour)
         return;
     Frm_info->header->setText(kHeader);
     QTextEdit *v = Frm_info->minfo;
-    QString line = text;
-    line.remove(QChar(0));
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString line = to_lf(stripnul(text));
     // Plain text always: page sources must show as written, not as rich text.
     QTextCursor c(v->document());
     c.movePosition(QTextCursor::End);

@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -174,9 +173,7 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text)
     const QString sep = QStringLiteral("<%~%>");
     const QString br = QStringLiteral("<%br%>");
     if (!posci(sep, text)) {
-        QString t = text;
-        t.replace(kCrlf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        for (const QString &line : t.split(QLatin1Char('\n'))) {
+        for (const QString &line : to_lf(text).split(QLatin1Char('\n'))) {
             const int eq = int(line.indexOf(QLatin1Char('=')));
             const QString n = eq < 0 ? line : line.left(eq);
             if (!n.isEmpty())
@@ -364,9 +361,8 @@ void Tfrm_IO::IOshow(int mode, const QString &content)
     }
 }
 
-void Tfrm_IO::IOshow2(QSqlQueryModel *items, QTreeWidget *tree, int mode)
+void Tfrm_IO::IOshow2(QTreeWidget *tree, int mode)
 {
-    m_items = items;
     m_tree = tree;
     IOshow(mode, QString());
 }
@@ -439,7 +435,6 @@ void Tfrm_IO::importRule()
     if (!ruleresult.done)
         return;
     imported = true;
-    rule_open(m_items, kind);
     if (m_tree) {
         QTreeWidgetItem *node = nullptr;
         if (ruleresult.overwritten) {
@@ -504,7 +499,7 @@ void IO_exportrule(QWidget *owner, const QString &kind, const QString &id)
 
 // The window frees itself when its modal showing ends, so the entry points take its results
 // as it finishes.
-bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, const QString &kind, QString *newid)
+bool IO_importrule(QWidget *owner, QTreeWidget *tree, const QString &kind, QString *newid)
 {
     const RuleMode *rule = rule_mode(kind);
     if (!rule)
@@ -518,7 +513,7 @@ bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, con
         ok = w->imported;
         id = w->ruleresult.id;
     });
-    w->IOshow2(items, tree, mode);
+    w->IOshow2(tree, mode);
     if (ok && newid)
         *newid = id;
     return ok;

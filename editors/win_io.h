@@ -11,7 +11,6 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QSqlQueryModel;
 class QTreeWidget;
 
 // Import and export of rule texts, cleanup groups and parameter values.
@@ -64,8 +63,8 @@ public:
     // Sets the mode, header, button and menu, puts content into the memo and shows the
     // window modally unless it already shows.
     void IOshow(int mode, const QString &content);
-    // The rule imports (modes 4, 6, 8) into an editor's item query and tree.
-    void IOshow2(QSqlQueryModel *items, QTreeWidget *tree, int mode);
+    // The rule imports (modes 4, 6, 8) into an editor's tree.
+    void IOshow2(QTreeWidget *tree, int mode);
     // Sets everything that IOshow sets, without showing the window.
     void prepare(int mode, const QString &content);
 
@@ -99,7 +98,6 @@ private:
 
     int m_mode = 0;
     int m_codepage = 936;
-    QSqlQueryModel *m_items = nullptr;
     QTreeWidget *m_tree = nullptr;
 };
 
@@ -112,11 +110,9 @@ extern Tfrm_IO *frm_IO;
 void IO_export(QWidget *owner, int mode, const QString &content);
 // Shows the rule text of the item (kind "cj", "key", "post") for export.
 void IO_exportrule(QWidget *owner, const QString &kind, const QString &id);
-// Rule import into the editor's item query and tree (the tree needs a selected node, the
-// import's group).  On success the query is reopened, the tree shows the rule selected and
-// newid holds its id.
-bool IO_importrule(QWidget *owner, QSqlQueryModel *items, QTreeWidget *tree, const QString &kind,
-                   QString *newid = nullptr);
+// Rule import into the editor's tree (the tree needs a selected node, the import's group).
+// On success the tree shows the rule selected and newid holds its id.
+bool IO_importrule(QWidget *owner, QTreeWidget *tree, const QString &kind, QString *newid = nullptr);
 // Cleanup group import; on success name and body of the new group (see cleanupgroup_names
 // and cleanupgroup_items for storing it).
 bool IO_importgroup(QWidget *owner, const QStringList &groupnames, QString &name, QString &body);

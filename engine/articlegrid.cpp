@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QPainter>
+#include <QCache>
 #include <QStandardItemModel>
 #include <QSqlError>
 #include <QSqlField>
@@ -35,6 +36,10 @@ const Column kColumns[] = {
 bool is_flagcolumn(const QString &f) { return f == QLatin1String("postflag") || f == QLatin1String("chkflag"); }
 bool is_boolcolumn(const QString &f) { return is_flagcolumn(f) || f == QLatin1String("actionflag"); }
 
+// After each article the grid shows the same rows one place up, so the same cells are drawn
+// again and again; drawing a cell's text is most of the cost.  Each cell look (column, text,
+// state, size) is drawn once, over the row background the view lays under it, into a picture
+// kept by the grid, and copied from there afterwards: the same pixels for less work.
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -42,23 +47,83 @@ public:
     {
         const auto *m = index.model();
         const QString field = m->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
+        QStyleOptionViewItem o = option;
+        if (field != QLatin1String("link")) {
+            initStyleOption(&o, index);
+            if (is_boolcolumn(field)) {
+                const bool on = index.data().toInt() != 0;
+                o.text = on ? QStringLiteral("True") : QStringLiteral("False");
+                o.displayAlignment = Qt::AlignCenter;
+                // Sent and sensitive articles stand out in blue.
+                if (on && is_flagcolumn(field))
+                    o.palette.setColor(QPalette::Text, wincolor(logcolor::blue));
+            }
+        }
+        if (o.rect.isEmpty())
+            return;
+        const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        // The text goes last and is not run through arg(), so no title can make two looks meet.
+        const QString key = QStringLiteral("wh-grid|") + field + QLatin1Char('|') + QString::number(int(o.state)) +
+                            QLatin1Char('|') + QString::number(int(o.features)) + QLatin1Char('|') +
+                            QString::number(o.rect.width()) + QLatin1Char('x') + QString::number(o.rect.height()) +
+                            QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') +
+                            QString::number(o.palette.cacheKey()) + QLatin1Char('|') + fontkey(o.font, p->font()) +
+                            QLatin1Char('|') + o.text;
+        QPixmap cell;
+        if (const QPixmap *cached = m_cells.object(key)) {
+            cell = *cached;
+        } else {
+            cell = QPixmap((QSizeF(o.rect.size()) * dpr).toSize());
+            cell.setDevicePixelRatio(dpr);
+            const QPalette::ColorGroup cg = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                            : (o.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+            cell.fill(o.palette.color(cg, QPalette::Base));
+            QPainter cp(&cell);
+            // The view's painter carries its font and pen; so does the picture's.
+            cp.setFont(p->font());
+            cp.setPen(p->pen());
+            cp.setBrush(p->brush());
+            cp.setRenderHints(p->renderHints());
+            QStyleOptionViewItem local = o;
+            local.rect = QRect(QPoint(0, 0), o.rect.size());
+            QStyle *style = o.widget ? o.widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_PanelItemViewRow, &local, &cp, o.widget);
+            draw(&cp, local, field);
+            cp.end();
+            m_cells.insert(key, new QPixmap(cell), int(qMax<qint64>(1, qint64(cell.width()) * cell.height() * 4 / 1024)));
+        }
+        p->drawPixmap(o.rect.topLeft(), cell);
+    }
+
+private:
+    // Pictures of the cells last shown, in KB: a grid's worth of rows in both row colours; the
+    // oldest go first, so the memory stays the same however many articles pass.
+    mutable QCache<QString, QPixmap> m_cells{4096};
+
+    // The fonts of the cell and of the view's painter as part of a key; they seldom change, and
+    // spelling a font out costs more than a cell.
+    QString fontkey(const QFont &cellfont, const QFont &viewfont) const
+    {
+        if (m_fontkey.isEmpty() || cellfont != m_cellfont || viewfont != m_viewfont) {
+            m_cellfont = cellfont;
+            m_viewfont = viewfont;
+            m_fontkey = cellfont.key() + QLatin1Char('|') + viewfont.key();
+        }
+        return m_fontkey;
+    }
+    mutable QFont m_cellfont, m_viewfont;
+    mutable QString m_fontkey;
+
+    static void draw(QPainter *p, const QStyleOptionViewItem &o, const QString &field)
+    {
         if (field == QLatin1String("link")) {
             QStyleOptionButton b;
-            b.rect = option.rect.adjusted(1, 1, -1, -1);
+            b.rect = o.rect.adjusted(1, 1, -1, -1);
             b.text = QStringLiteral("...");
             b.state = QStyle::State_Enabled | QStyle::State_Raised;
             QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
             return;
-        }
-        QStyleOptionViewItem o = option;
-        initStyleOption(&o, index);
-        if (is_boolcolumn(field)) {
-            const bool on = index.data().toInt() != 0;
-            o.text = on ? QStringLiteral("True") : QStringLiteral("False");
-            o.displayAlignment = Qt::AlignCenter;
-            // Sent and sensitive articles stand out in blue.
-            if (on && is_flagcolumn(field))
-                o.palette.setColor(QPalette::Text, wincolor(logcolor::blue));
         }
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
     }

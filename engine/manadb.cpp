@@ -62,27 +62,15 @@ QString filesubpath(const QString &pattern)
     return json_write(o);
 }
 
-// Folders of downloads by date (ymdir) and of uploads by date (ymupdir) became patterns.
-QString plan_configs(int ymdir)
+// Folders by date (ymdir of downloads, ymupdir of uploads) became sub-folder patterns, written
+// with the separator of their side: a backslash on the local disk, "/" on the server.
+QString dated_configs(int ym, QChar separator)
 {
-    switch (ymdir) {
-    case 1: return filesubpath(QStringLiteral("<[time=yyyy\\mm\\]>"));
-    case 2: return filesubpath(QStringLiteral("<[time=yyyymm\\dd\\]>"));
-    case 3: return filesubpath(QStringLiteral("<[time=yyyy\\mm\\dd\\]>"));
-    case 4: return filesubpath(QStringLiteral("<[time=yyyy\\mmdd\\]>"));
-    default: return filesubpath(QString());
-    }
-}
-
-QString post_configs(int ymupdir)
-{
-    switch (ymupdir) {
-    case 1: return filesubpath(QStringLiteral("<[time=yyyy/mm/]>"));
-    case 2: return filesubpath(QStringLiteral("<[time=yyyymm/dd/]>"));
-    case 3: return filesubpath(QStringLiteral("<[time=yyyy/mm/dd/]>"));
-    case 4: return filesubpath(QStringLiteral("<[time=yyyy/mmdd/]>"));
-    default: return filesubpath(QString());
-    }
+    static const char *const kForms[] = {"yyyy|mm|", "yyyymm|dd|", "yyyy|mm|dd|", "yyyy|mmdd|"};
+    if (ym < 1 || ym > 4)
+        return filesubpath(QString());
+    const QString form = QString::fromLatin1(kForms[ym - 1]).replace(QLatin1Char('|'), separator);
+    return filesubpath(QStringLiteral("<[time=") + form + QStringLiteral("]>"));
 }
 
 int charset_of(int old)
@@ -646,7 +634,7 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
         if (table == QLatin1String("plan")) {
             if (values.contains(QStringLiteral(":ymdir")))
                 values[QStringLiteral(":ymdir")] = 0;
-            values[QStringLiteral(":configs")] = plan_configs(oldint(row, "ymdir"));
+            values[QStringLiteral(":configs")] = dated_configs(oldint(row, "ymdir"), QLatin1Char('\\'));
             values[QStringLiteral(":logs")] = QString();
         } else if (table == QLatin1String("rule_c")) {
             if (values.contains(QStringLiteral(":charset")))
@@ -662,7 +650,7 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
             if (values.contains(QStringLiteral(":transmod")))
                 values[QStringLiteral(":transmod")] = mod;
             values[QStringLiteral(":translang")] = lang;
-            values[QStringLiteral(":configs")] = post_configs(oldint(row, "ymupdir"));
+            values[QStringLiteral(":configs")] = dated_configs(oldint(row, "ymupdir"), QLatin1Char('/'));
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             q.bindValue(it.key(), it.value());

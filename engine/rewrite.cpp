@@ -2,6 +2,7 @@
 #include "core/logsink.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
+#include "core/text.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -14,9 +15,7 @@ QList<SynLine> syn_parse(const QString &table, const QString &separator)
     QList<SynLine> out;
     if (separator.isEmpty())
         return out;
-    QString t = table;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (QString line : t.split(QLatin1Char('\n'))) {
+    for (QString line : to_lf(table).split(QLatin1Char('\n'))) {
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.isEmpty() || line.indexOf(separator, 1, Qt::CaseSensitive) < 1)

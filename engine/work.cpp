@@ -50,7 +50,6 @@ int reboot = 0;
 qint64 starttick = 0;
 
 std::function<bool(const QString &, QString &)> TFrm_work::chkplan_hook;
-QList<std::function<void()>> TFrm_work::closing_hooks;
 
 
 QString inifile_path()
@@ -216,6 +215,10 @@ void TFrm_work::setstatus(const QString &text)
 {
     if (SBarPanel0->text() == text)
         return;
+    // A label of fixed size does not make the status bar lay itself out again at every new text;
+    // it keeps the height the bar gave it.
+    if (SBarPanel0->minimumHeight() != SBarPanel0->maximumHeight() && SBarPanel0->isVisible())
+        SBarPanel0->setFixedHeight(SBarPanel0->height());
     paint_later(SBarPanel0);
     SBarPanel0->setText(text);
 }
@@ -389,12 +392,6 @@ void TFrm_work::FormCloseQuery()
                     ini.writeString(QStringLiteral("base"), QStringLiteral("curplanid"), curplanid);
     if (!ok)
         log_warning(QStringLiteral("无法写入配置文件 ") + ini.path());
-    for (const auto &hook : closing_hooks) {
-        try {
-            hook();
-        } catch (...) {
-        }
-    }
     // The rewrite worker, the two upload clients, then every FTP and HTTP client with
     // their registries.
     if (workflag) {

@@ -170,7 +170,6 @@ public:
 
     // Work steps of the scheduler hook in here when they exist.
     static std::function<bool(const QString &planid, QString &errmsg)> chkplan_hook;
-    static QList<std::function<void()>> closing_hooks;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -193,7 +192,6 @@ private:
     bool m_closed = false;
     bool m_recordshown = false;
     bool m_groupticking = false;
-    bool m_wasshown = false;
 };
 
 extern TFrm_work *Frm_work;

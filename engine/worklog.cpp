@@ -95,8 +95,7 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
 {
     if (!view)
         return;
-    QString t = stripnul(text);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString t = to_lf(stripnul(text));
     QTextDocument *doc = view->document();
     // A text of at least cap lines leaves only its own last cap lines in the view, so only those
     // are added (a list page's source would otherwise be laid out whole, then cut).

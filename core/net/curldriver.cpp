@@ -9,6 +9,14 @@ void curl_global_once()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// When the transfer loop last passed the window's events: one clock for every client, so that
+// a run of short requests does not pass them once per request.  GUI thread only.
+static QElapsedTimer &pump_clock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
 TNetClient::TNetClient() { curl_global_once(); }
 
 TNetClient::~TNetClient()
@@ -190,12 +198,28 @@ CURLcode TNetClient::perform()
             dropHandles();
             break;
         }
-        curl_multi_poll(m_multi, nullptr, 0, grace >= 0 ? 1 : 5, nullptr);
-        if (grace < 0 && QCoreApplication::instance()) {
+        if (grace >= 0) {
+            curl_multi_poll(m_multi, nullptr, 0, 1, nullptr);
+            continue;
+        }
+        // The sockets are waited on until the next pass of the window's events is due; a reply
+        // that comes earlier ends the wait at once.  Events are passed every kPumpEveryMs while
+        // a transfer waits, not after every socket event: a loopback request is over in a few
+        // passes, and each pass of the events lays out and paints whatever the transfer's
+        // status changed.
+        const qint64 since = pump_clock().isValid() ? pump_clock().elapsed() : kPumpEveryMs;
+        if (since < kPumpEveryMs) {
+            curl_multi_poll(m_multi, nullptr, 0, int(kPumpEveryMs - since), nullptr);
+            continue;
+        }
+        if (QCoreApplication::instance()) {
+            pump_clock().start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!alive)
                 return CURLE_ABORTED_BY_CALLBACK; // freed by an event handler
         }
+        pump_clock().start();
+        curl_multi_poll(m_multi, nullptr, 0, kPumpEveryMs, nullptr);
     }
     m_alive = nullptr;
     if (m_easy && m_multi)

@@ -6,8 +6,9 @@
 
 // The one place where libcurl transfers run.  A client owns a multi handle (which keeps its
 // connections between requests) and one easy handle; perform() drives the easy handle on the
-// GUI thread: perform, poll briefly, pump Qt events, check for stop, time-out and abort.  While
-// it waits, Stop and the watchdog run and may abort or close this very client.
+// GUI thread: perform, wait on the sockets, pump Qt events every few milliseconds, check for
+// stop, time-out and abort.  While it waits, Stop and the watchdog run and may abort or close
+// this very client.
 class TNetClient {
 public:
     TNetClient();
@@ -39,6 +40,9 @@ public:
     // (TimedOut() then answers true): a server that drips a byte now and then never holds the
     // one thread that runs every plan.
     static constexpr long kLowSpeedFloor = 100;
+    // While a transfer waits, the window's events are passed at least this often (milliseconds),
+    // so that Stop, the watchdog's tick and repaints run inside it.
+    static constexpr int kPumpEveryMs = 10;
 
 protected:
     // The easy handle, made on demand; reset() clears its options for a new request and

@@ -48,13 +48,6 @@ bool inflate_with(const QByteArray &in, int windowBits, QByteArray &out, qint64 
     return true;
 }
 
-QString folder_slash(const QString &folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
 // The last part of a path, as written (wildcards included).
 QString last_part(const QString &path)
 {

@@ -92,9 +92,7 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
     if (!ftp.ChangeDir(addprefix(remotefolder, QStringLiteral("/"))))
         return 0;
 
-    QString dir = folder;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
-        dir += QLatin1Char('/');
+    const QString dir = folder_slash(folder);
     const QString caller = filename;
     QString name;
     switch (nametype) {

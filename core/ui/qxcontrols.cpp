@@ -213,20 +213,3 @@ QCursor screen_cursor(int number)
     return cursor;
 }
 
-void TCjCheckListBox::addCheckItems(const QStringList &items)
-{
-    for (const QString &t : items) {
-        auto *it = new QListWidgetItem(t, this);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-    }
-}
-
-QStringList TCjCheckListBox::checkedValues() const
-{
-    QStringList out;
-    for (int i = 0; i < count(); ++i)
-        if (item(i)->checkState() == Qt::Checked)
-            out << Fvalues.value(i);
-    return out;
-}

@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFont>
-#include <QListWidget>
 #include <QStringList>
 #include <QWidget>
 
@@ -53,21 +52,6 @@ public:
     void SetValues(const QStringList &list) { Fvalues = list; }
     // The value of the current item (empty when there is none).
     QString currentValue() const { return Fvalues.value(currentIndex()); }
-
-private:
-    QStringList Fvalues;
-};
-
-class TCjCheckListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit TCjCheckListBox(QWidget *parent = nullptr) : QListWidget(parent) {}
-    const QStringList &Values() const { return Fvalues; }
-    void SetValues(const QStringList &list) { Fvalues = list; }
-    // Adds checkable items.
-    void addCheckItems(const QStringList &items);
-    // The values of the ticked items, in order.
-    QStringList checkedValues() const;
 
 private:
     QStringList Fvalues;

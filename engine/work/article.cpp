@@ -61,7 +61,7 @@ bool next_address(TRDataFile &file, const QString &level, int k, QString &addres
 
     QString templ = trim32(section_get(level, cj.pagesurl));
     if (templ.isEmpty())
-        templ = QStringLiteral("<%fileid%>");
+        templ = kFileid;
     for (const Tsubpara &p : row)
         templ = replaceallci(templ, QStringLiteral("<%") + p.name + QStringLiteral("%>"), p.value);
     if (templ.contains(QLatin1String("<["))) {

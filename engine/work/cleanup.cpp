@@ -12,9 +12,12 @@ const QString kBr = QStringLiteral("<%br%>");
 const QString kNull = QStringLiteral("<%null%>");
 const QString kCrlf = QStringLiteral("\r\n");
 
-// One row applied to the value v; file is null for the tests without an article.
-void apply_row(QString find, QString repl, QString &v, const TRDataFile *file)
+// One row applied to the value v; file is null for the tests without an article.  settled
+// tells that removing the tags left standing did not change v last time: a row that leaves
+// v as it was then has nothing to remove either.
+void apply_row(QString find, QString repl, QString &v, const TRDataFile *file, bool &settled)
 {
+    const QString before = v;
     find = replaceallci(find, kBr, kCrlf);
     repl = replaceallci(repl, kBr, kCrlf);
     if (find.isEmpty())
@@ -43,7 +46,11 @@ void apply_row(QString find, QString repl, QString &v, const TRDataFile *file)
         v = tag_noteq(v, find, tag_random(repl));
     }
     // Tags nothing evaluated are not meant for the reader, in a default value as anywhere.
+    if (settled && v.isSharedWith(before))
+        return;
+    const QString unremoved = v;
     tag_leftovers_remove(v);
+    settled = v.isSharedWith(unremoved);
 }
 
 void apply_group(const QString &groups, const QString &value, const QString &groupname, QString &result,
@@ -58,11 +65,12 @@ void apply_group(const QString &groups, const QString &value, const QString &gro
     body = trim32(body);
     body.replace(kCrlf, kBr);
     QString v = value;
+    bool settled = false;
     for (const QString &part : splitlist(body, QStringLiteral("<%~%>"), true)) {
         const qsizetype eq = part.indexOf(QStringLiteral("<%=%>"));
         if (eq < 0)
             continue;
-        apply_row(part.left(eq), part.mid(eq + 5), v, file);
+        apply_row(part.left(eq), part.mid(eq + 5), v, file, settled);
     }
     result = v;
 }

@@ -274,11 +274,11 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
     // Folders use "/" everywhere; the rules may write either slash.
     QString savepath = plan.filepath.isEmpty() ? app_dir() + QStringLiteral("upload") : plan.filepath;
     savepath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    savepath = addsuffix(savepath, QStringLiteral("/"));
+    savepath = folder_slash(savepath);
     QString sub = subpath_resolve(file, plan.filesubpath);
     if (!sub.isEmpty()) {
         sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        sub = addsuffix(sub, QStringLiteral("/"));
+        sub = folder_slash(sub);
         if (sub.startsWith(QLatin1Char('/')))
             sub.remove(0, 1);
         savepath += sub;
@@ -292,7 +292,7 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
     QString up = subpath_resolve(file, file.datapost.filesubpath);
     if (!up.isEmpty()) {
         up.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        up = addsuffix(up, QStringLiteral("/"));
+        up = folder_slash(up);
         if (up.startsWith(QLatin1Char('/')))
             up.remove(0, 1);
     }

@@ -37,7 +37,7 @@ void logstep(const QString &name, const QString &label, const QString &value)
 // constant with its tags removed.
 QString extract(const TRDataFile &file, const TRParaItem &item)
 {
-    if (posci(QStringLiteral("<%content%>"), item.rule) > 0) {
+    if (posci(kAreaMark, item.rule) > 0) {
         QString pattern = item.rule;
         content_pattern(pattern);
         const QString page = file.Htmls.value(item.pageindex);

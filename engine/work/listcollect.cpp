@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/steps.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "engine/work.h"
 #include "engine/work/engineglobals.h"
@@ -34,7 +35,7 @@ namespace {
 // The list area rule as a pattern: literal text, "<%var%>" any run, "<%content%>" the area.
 QString area_pattern(const QString &rule)
 {
-    return replaceallci(tag_var(reg_literal(rule)), QStringLiteral("<%content%>"), QStringLiteral("([\\s\\S]*?)"));
+    return rule_pattern(rule, kAreaMark);
 }
 
 // One list page with retries and the hijack test; sub marks a lower-level page.  False when

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kAny = QStringLiteral("([\\s\\S]*?)");
-const QString kContent = QStringLiteral("<%content%>");
 
 void fault(const QString &error, const QString &hint)
 {
@@ -24,18 +22,6 @@ void fx_block(const QString &head, const QString &text)
     addlog(LogView::codeview_fx, head, logcolor::blue);
     addlog(LogView::codeview_fx, text, logcolor::black);
     addlog(LogView::codeview_fx, log_separator(), logcolor::green);
-}
-
-// A rule text made into a pattern: literal, "<%var%>" any run, the first (or every) tag a group.
-QString rule_pattern(const QString &rule, const QString &tag, bool every)
-{
-    QString p = tag_var(reg_literal(rule));
-    if (every)
-        return replaceallci(p, tag, kAny);
-    const qsizetype at = p.indexOf(tag, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        p.replace(at, tag.size(), kAny);
-    return p;
 }
 
 bool has_tag(const QString &text, const QString &tag) { return text.contains(tag, Qt::CaseInsensitive); }
@@ -65,7 +51,7 @@ bool is_lastpage(const TRDataCj &cj, const QString &page)
 void take_values(TRDataFile &file, const QString &page)
 {
     for (TRParaItem &item : file.userparas) {
-        if (!item.issp || !has_tag(item.rule, kContent))
+        if (!item.issp || !has_tag(item.rule, kAreaMark))
             continue;
         QString pattern = item.rule;
         content_pattern(pattern);
@@ -86,7 +72,7 @@ QString padded(qint64 n, qsizetype width)
 
 bool mode1_checks(const TRDataCj &cj)
 {
-    if (!is_blank(cj.RLpage) && !has_tag(cj.RLpage, kContent)) {
+    if (!is_blank(cj.RLpage) && !has_tag(cj.RLpage, kAreaMark)) {
         fault(QStringLiteral("错误：数据分页-采集方式中分页区域规则无效"),
               QStringLiteral("提示：请检查采集规则-数据分页-采集方式中的分页区域规则"));
         return false;
@@ -191,7 +177,7 @@ void getpagelinks(TRDataFile &file, const QString &page, QStringList &addresses)
     const TRDataCj &cj = file.datacj;
     QString area = page;
     if (!is_blank(cj.RLpage)) {
-        area = reg_first(rule_pattern(cj.RLpage, kContent, false), page, true);
+        area = reg_first(rule_pattern(cj.RLpage, kAreaMark, false), page, true);
         if (is_blank(area)) {
             info(QStringLiteral("提示：数据分页-分析分页区域无匹配"));
             return;

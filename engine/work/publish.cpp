@@ -183,7 +183,7 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
                 if (p.iscrlf)
                     v.replace(kCrlf, kBr);
                 if (p.replyfield == p.pcontent) {
-                    QStringList parts = splitlist(v, QStringLiteral("#-0-#"), true);
+                    QStringList parts = splitlist(v, kPageSep, true);
                     content = parts.isEmpty() ? QString() : parts.takeFirst();
                     replypages = parts;
                 } else {
@@ -195,7 +195,7 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
             } else if (f.name == p.replyfield) {
                 if (p.iscrlf)
                     v.replace(kCrlf, kBr);
-                replypages = splitlist(v, QStringLiteral("#-0-#"), true);
+                replypages = splitlist(v, kPageSep, true);
             } else {
                 lines.append({f.name, v});
             }
@@ -299,9 +299,8 @@ bool send_checked(TRDataFile &file, PostKind kind, const TPostLines &lines, QStr
 void makepostparas(TRDataFile &file)
 {
     for (TRParaItem &item : file.userparas) {
-        if (item.isurl && posci(QStringLiteral("#-0-#"), item.value) > 0)
-            item.value = replaceallci(item.value, QStringLiteral("#-0-#"),
-                                      QStringLiteral("#-0-#") + (item.splitcode.isEmpty() ? kCrlf : item.splitcode));
+        if (item.isurl && posci(kPageSep, item.value) > 0)
+            item.value = replaceallci(item.value, kPageSep, kPageSep + (item.splitcode.isEmpty() ? kCrlf : item.splitcode));
     }
     for (TRpostpara &f : file.postparas) {
         if (!f.rule.isEmpty())

@@ -117,9 +117,7 @@ bool FileSender::run()
     // Over FTPS the mode is always passive, so "automatic" has nothing to switch.
     automode_pasv = !sftp && p.FTPpasv == 2 && !p.useftps;
 
-    localdir = file.savepath.endsWith(QLatin1Char('/')) || file.savepath.endsWith(QLatin1Char('\\'))
-                   ? file.savepath
-                   : file.savepath + QLatin1Char('/');
+    localdir = folder_slash(file.savepath);
     QString names = file.upfiles;
     names.replace(QLatin1Char(','), QLatin1String("\r\n"));
     lines = text_lines(names.trimmed());

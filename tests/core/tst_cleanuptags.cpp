@@ -40,6 +40,29 @@ private slots:
         QCOMPARE(tag_var("a<%VAR%>b"), QString("a[\\s\\S]*?b"));
     }
 
+    void rulePatterns_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("every");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("every, any case") << "a<%fileid%>b<%FILEID%>" << "<%fileid%>" << true
+                                         << "a([\\s\\S]*?)b([\\s\\S]*?)";
+        QTest::newRow("first only") << "a<%fileid%>b<%FileId%>" << "<%fileid%>" << false
+                                    << "a([\\s\\S]*?)b<%FileId%>";
+        QTest::newRow("literal text and var") << "x.y<%var%>(<%content%>)" << "<%content%>" << true
+                                              << "x\\.y[\\s\\S]*?\\(([\\s\\S]*?)\\)";
+        QTest::newRow("no tag") << "plain" << "<%content%>" << false << "plain";
+    }
+    void rulePatterns()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, tag);
+        QFETCH(bool, every);
+        QFETCH(QString, pattern);
+        QCOMPARE(rule_pattern(rule, tag, every), pattern);
+    }
+
     void randomSpecs_data()
     {
         QTest::addColumn<QString>("text");
@@ -203,6 +226,26 @@ private slots:
         QCOMPARE(tag_apply("a(b", "(<%p=1%>", "x"), QString("a(b"));
     }
 
+    // Tags left standing are found wherever they stand in a long value: every place around
+    // the blocks of characters the search looks at together.
+    void leftoversAnywhere()
+    {
+        for (const QString &tag : {QString("<%x%>"), QString("<[d]>")}) {
+            for (const int at : {0, 1, 6, 7, 8, 14, 15, 16, 17, 31, 32, 33, 2046, 2047, 2048, 2049, 4111}) {
+                for (const int after : {0, 1, 15, 16, 40}) {
+                    const QString value = QString(at, QLatin1Char('a')) + tag + QString(after, QLatin1Char('b'));
+                    QString v = value;
+                    tag_leftovers_remove(v);
+                    QCOMPARE(v, QString(at, QLatin1Char('a')) + QString(after, QLatin1Char('b')));
+                }
+            }
+        }
+        // Both kinds in one value, and a "<" or a "%" alone that is no tag.
+        QString v = QString(3000, QLatin1Char('a')) + "<[d]>" + QString(20, QLatin1Char('<')) + " %<%x%>";
+        tag_leftovers_remove(v);
+        QCOMPARE(v, QString(3000, QLatin1Char('a')) + QString(20, QLatin1Char('<')) + " %");
+    }
+
     void insertions()
     {
         const QString value = "<b>bold</b> year 2024 <a href=\"u\">link text</a> end";
@@ -278,6 +321,13 @@ private slots:
         QCOMPARE(tag_apply("ab", "<%p=1%>", "$1#$#"), QString("$ab"));
         // Never more insertions than visible characters.
         QCOMPARE(countsub("X", tag_apply("<i>ab</i>", "<%p=9%>", "X")), 2);
+        // An insertion that looks like the mark a tag stands behind while places are drawn
+        // stays where it was drawn; the tags come back where they were.
+        seq.values = {0, 2};
+        seq.next = 0;
+        QCOMPARE(tag_apply("<b>x</b>", "<%p=1%>", "<1>"), QString("<1><b>x</b>"));
+        seq.next = 1;
+        QCOMPARE(tag_apply("<b>x</b>y", "<%p=1%>", "<2>"), QString("<b><2>x</b>y"));
     }
 };
 

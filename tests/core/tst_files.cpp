@@ -54,6 +54,25 @@ private slots:
         QCOMPARE(filename_noext(""), QString());
     }
 
+    void folderSlash_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("gets a slash") << "/tmp/up" << "/tmp/up/";
+        QTest::newRow("slash kept") << "/tmp/up/" << "/tmp/up/";
+        QTest::newRow("backslash kept") << "C:\\up\\" << "C:\\up\\";
+        QTest::newRow("relative") << "2026/12" << "2026/12/";
+        QTest::newRow("only a slash") << "/" << "/";
+    }
+
+    void folderSlash()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(folder_slash(folder), expected);
+    }
+
     void chores()
     {
         QTemporaryDir tmp;

@@ -7,7 +7,6 @@
 #include "core/sqldb.h"
 #include "support/testsupport.h"
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -143,11 +142,6 @@ private slots:
         run({"insert into rule_post(id,name,g_id) values (20,'p',1)"});
         grouptree_adopt("post");
         QCOMPARE(sql::scalar(db(), "select g_id from rule_post where id=20").toInt(), 1);
-
-        QSqlQueryModel m;
-        rule_open(&m, "cj");
-        QCOMPARE(m.rowCount(), 5);
-        QCOMPARE(m.record(0).value("name").toString(), QString("e"));   // NULL group first
     }
 
     void idLists_data()

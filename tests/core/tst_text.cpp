@@ -243,6 +243,35 @@ private slots:
         QCOMPARE(l.last(), QString("none"));
     }
 
+    void lineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lf");
+        QTest::addColumn<QString>("crlf");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("one line") << "a" << "a" << "a";
+        QTest::newRow("lf") << "a\nb" << "a\nb" << "a\r\nb";
+        QTest::newRow("crlf stays one break") << "a\r\nb" << "a\nb" << "a\r\nb";
+        QTest::newRow("lone cr is a break") << "a\rb" << "a\nb" << "a\r\nb";
+        QTest::newRow("cr before crlf") << "a\r\r\nb" << "a\n\nb" << "a\r\n\r\nb";
+        QTest::newRow("lf cr is two breaks") << "a\n\rb" << "a\n\nb" << "a\r\n\r\nb";
+        QTest::newRow("blank lines") << "\r\n\r\n" << "\n\n" << "\r\n\r\n";
+        QTest::newRow("mixed, trailing break") << "x\r\ny\nz\rw\n" << "x\ny\nz\nw\n" << "x\r\ny\r\nz\r\nw\r\n";
+    }
+
+    void lineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lf);
+        QFETCH(QString, crlf);
+        QCOMPARE(to_lf(text), lf);
+        QCOMPARE(to_crlf(text), crlf);
+        // Converting again never doubles a break, whichever way the text went before.
+        QCOMPARE(to_crlf(crlf), crlf);
+        QCOMPARE(to_crlf(lf), crlf);
+        QCOMPARE(to_lf(crlf), lf);
+    }
+
     void affixes()
     {
         QCOMPARE(addprefix("/a", "/"), QString("/a"));

@@ -1120,20 +1120,32 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("title");
-        QTest::newRow("list URL") << "Image1" << "帮助：列表页面设置-列表网址";
-        QTest::newRow("list page analysis") << "Imgbtn_Mlistfx" << "帮助：列表页面设置-多列表页分析规则";
-        QTest::newRow("composition") << "Imgbtn_Mlisturl" << "帮助：列表页面设置-页面网址合成";
-        QTest::newRow("data items") << "Imageitems" << "帮助：数据项";
-        QTest::newRow("collection pages") << "Imagepages" << "帮助：采集页面";
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("list URL") << "Image1" << "帮助：列表页面设置-列表网址" << "每次运行轮流处理其中一个";
+        QTest::newRow("list analysis") << "Image2" << "帮助：列表页面设置-列表分析规则" << "页面地址标记<%fileid%>必须有";
+        QTest::newRow("list page analysis") << "Imgbtn_Mlistfx" << "帮助：列表页面设置-多列表页分析规则"
+                                            << "本页把上一层找到的地址作为它的列表网址进行分析";
+        QTest::newRow("list range") << "Image4" << "帮助：列表页面设置-列表区域规则" << "规则的深入用法请参考正则表达式";
+        QTest::newRow("list page range") << "Imgbtn_Mrange" << "帮助：列表页面设置-多列表页区域规则"
+                                         << "缩小列表分析规则所读取的范围";
+        QTest::newRow("address") << "imgbtn_listurl" << "帮助：列表页面设置-页面网址合成" << "分析规则中没有的附加信息标记";
+        QTest::newRow("composition") << "Imgbtn_Mlisturl" << "帮助：列表页面设置-页面网址合成" << "本地文件与列表网址的写法相同";
+        QTest::newRow("data items") << "Imageitems" << "帮助：数据项" << "&#xXXXX;等编码和HTML实体";
+        QTest::newRow("collection pages") << "Imagepages" << "帮助：采集页面" << "页面只能从最后一个开始删除";
+        QTest::newRow("attributes") << "Image6" << "帮助：基本设置-HTML有效网址属性名" << "一行一个属性名";
+        QTest::newRow("paging by collection") << "Image7" << "帮助：数据分页-采集方式" << "区域标记<%content%>";
+        QTest::newRow("paging by logic") << "Image5" << "帮助：数据分页-逻辑方式" << "增量标记<%step%>";
     }
     void helpOfTheListItemAndPageTabs()
     {
         QFETCH(QString, image);
         QFETCH(QString, title);
+        QFETCH(QString, phrase);
         auto w = make(11);
         w->findChild<QToolButton *>(image)->click();
         QVERIFY(helpwindow());
         QCOMPARE(helpwindow()->Headp->text(), title);
+        QVERIFY2(helpwindow()->info->toPlainText().contains(phrase), qPrintable(helpwindow()->info->toPlainText()));
     }
 
     void jumpButtonsSelectTheCleanupGroup()

@@ -16,7 +16,6 @@
 #include <QSqlField>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTreeWidget>
 #include <QtTest>
@@ -167,8 +166,6 @@ private slots:
         ruletree_init(&tree, "cj", ready);
         QTreeWidgetItem *group2 = tree.topLevelItem(0)->text(0) == "乙" ? tree.topLevelItem(0) : tree.topLevelItem(1);
         tree.setCurrentItem(group2);
-        QSqlQueryModel items;
-        rule_open(&items, "cj");
         QString newid;
         QString messages;
         // The same name is answered with No on this platform: a new rule A(1).
@@ -177,10 +174,10 @@ private slots:
             w->Mcontent->setPlainText(text);
             w->btn_IOdo->click();
         });
-        messages = testsupport::stderr_of([&] { QVERIFY(IO_importrule(nullptr, &items, &tree, "cj", &newid)); });
+        messages = testsupport::stderr_of([&] { QVERIFY(IO_importrule(nullptr, &tree, "cj", &newid)); });
         QVERIFY(messages.contains("发现相同名称规则，是否覆盖？"));
         QVERIFY(!newid.isEmpty());
-        QCOMPARE(items.rowCount(), 2);
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c").toInt(), 2);
         QTreeWidgetItem *node = tree.currentItem();
         QVERIFY(node);
         QCOMPARE(node->text(0), QString("A(1)"));
@@ -334,7 +331,7 @@ private slots:
             QVERIFY(frm_IO); // still open for another try
             w->close();
         });
-        ok = IO_importrule(nullptr, nullptr, &tree, "key");
+        ok = IO_importrule(nullptr, &tree, "key");
         QVERIFY(!ok);
         QCOMPARE(tree.topLevelItem(0)->childCount() + tree.topLevelItem(1)->childCount(), 0);
         QCOMPARE(count("select count(*) from rule_key"), 0);

@@ -47,6 +47,11 @@ private slots:
         QTest::newRow("data tag removed from a default") << Rows{{"", "<[标题]>def"}} << "" << "def";
         QTest::newRow("leftover tag removed from a default") << Rows{{"<%null%>", "<%var!=q%>def"}} << "" << "def";
         QTest::newRow("captured default") << Rows{{"<%itemdata1%>", "x<%itemdata1%>"}} << "" << "x";
+        // Every row ends with the tags left standing removed, also a row that matches nothing:
+        // from the value as it came, and a tag that the removal itself joined together.
+        QTest::newRow("tag of the value, no row matching") << Rows{{"zz", "q"}} << "a<%b%>c<[d]>e" << "ace";
+        QTest::newRow("tag joined by the removal") << Rows{{"x", "<<%a%>%b%>y"}, {"zz", "q"}} << "x" << "y";
+        QTest::newRow("joined twice") << Rows{{"x", "<<<%a%>%b%>%c%>y"}, {"zz", "q"}, {"zz", "q"}} << "x" << "y";
     }
     void rows()
     {

@@ -214,11 +214,6 @@ private slots:
         QCOMPARE(box.currentValue(), QString("1"));
         box.setCurrentIndex(0);
         QCOMPARE(box.currentValue(), QString());
-        TCjCheckListBox list;
-        list.addCheckItems({"标题", "正文"});
-        list.SetValues({"title", "content"});
-        list.item(1)->setCheckState(Qt::Checked);
-        QCOMPARE(list.checkedValues(), QStringList({"content"}));
     }
 };
 

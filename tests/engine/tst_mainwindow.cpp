@@ -271,6 +271,47 @@ private slots:
         }
     }
 
+    // Sent and sensitive articles show "True" in blue, and after an article the rows show their
+    // own values one place up (the grid keeps pictures of the cells it has drawn).
+    void gridShowsFlagsInBlue()
+    {
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,actionflag,postflag,chkflag) values "
+                                           "(3,'未发送',0,0,0),(3,'已发送',0,1,0),(3,'敏感',0,0,1),(3,'末行',0,0,0)"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openworkquery("3");
+        QTest::qWait(kPaintInterval + 100);
+        auto cell = [&w](int row, const char *field) {
+            const int c = DM->FQwork->record().indexOf(field);
+            const QRect r = w->D_list->visualRect(DM->FQwork->index(row, c));
+            return w->D_list->viewport()->grab(r).toImage();
+        };
+        auto blue = [](const QImage &img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+                }
+            return n;
+        };
+        QVERIFY(blue(cell(1, "postflag")) > 0);
+        QVERIFY(blue(cell(2, "chkflag")) > 0);
+        QCOMPARE(blue(cell(0, "postflag")), 0);
+        QCOMPARE(blue(cell(1, "chkflag")), 0);
+        QCOMPARE(blue(cell(2, "postflag")), 0);
+        // The first article processed: the sent row is now first.
+        QVERIFY(sql::exec(DM->FconnData(), "update list set actionflag=1 where title='未发送'"));
+        w->refreshworkquery();
+        QTest::qWait(kPaintInterval + 100);
+        QVERIFY(blue(cell(0, "postflag")) > 0);
+        QVERIFY(blue(cell(1, "chkflag")) > 0);
+        QCOMPARE(blue(cell(2, "postflag")) + blue(cell(2, "chkflag")), 0);
+    }
+
     void wheelTakesOneStepPerMessage_data()
     {
         QTest::addColumn<bool>("grid");
