@@ -105,7 +105,7 @@ void BM_grid_refresh(benchmark::State &state)
 {
     for (auto _ : state) {
         g_window->refreshworkquery();
-        settle(g_window->D_list);
+        settle(g_window->D_list->viewport());
     }
 }
 BENCHMARK(BM_grid_refresh)->Unit(benchmark::kMicrosecond);

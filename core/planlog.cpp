@@ -1,6 +1,7 @@
 #include "core/planlog.h"
 #include "core/files.h"
 #include "core/logsink.h"
+#include "core/text.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,13 +85,12 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     if (sw.type == 2 && !errseen)
         return;
     const bool article = kind.compare(QLatin1String("list"), Qt::CaseInsensitive) != 0;
-    const QString crlf = QStringLiteral("\r\n");
-    QString entry = article ? QStringLiteral("[文章]\r\n") + title + crlf : QStringLiteral("[方案]\r\n") + planname + crlf;
+    QString entry = article ? QStringLiteral("[文章]\r\n") + title + kCrlf : QStringLiteral("[方案]\r\n") + planname + kCrlf;
     if (sw.datainfo)
-        entry += crlf + QStringLiteral("[工作记录]") + crlf + loginfo + crlf;
+        entry += kCrlf + QStringLiteral("[工作记录]") + kCrlf + loginfo + kCrlf;
     if (article) {
         if (sw.datapost)
-            entry += crlf + QStringLiteral("[发送代码]") + crlf + logpost + crlf;
+            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + logpost + kCrlf;
         if (sw.dataresult) {
             // The article's title block before the site's answer is left out.
             static const QRegularExpression titleblock(QStringLiteral(">>文章标题：.*?>>发布返回信息："),
@@ -98,7 +98,7 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
                                                            QRegularExpression::DotMatchesEverythingOption);
             QString result = logresult;
             result.replace(titleblock, QStringLiteral(">>发布返回信息："));
-            entry += crlf + QStringLiteral("[返回信息]") + crlf + result + crlf;
+            entry += kCrlf + QStringLiteral("[返回信息]") + kCrlf + result + kCrlf;
         }
     }
     logresult.clear();

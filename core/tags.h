@@ -16,6 +16,8 @@ inline const QString kFileid = QStringLiteral("<%fileid%>");
 inline const QString kPageSep = QStringLiteral("#-0-#");
 // Between the versions of a value.
 inline const QString kVersionSep = QStringLiteral("#-^-#");
+// A line break inside a value that must stay on one line.
+inline const QString kBr = QStringLiteral("<%br%>");
 // Where a rule marks the area of the page it takes.
 inline const QString kAreaMark = QStringLiteral("<%content%>");
 

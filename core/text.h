@@ -24,6 +24,8 @@ QString stripnul(const QString &text);
 
 // --- Line breaks -------------------------------------------------------------------
 
+// The line break of stored texts.
+inline const QString kCrlf = QStringLiteral("\r\n");
 // Stored texts break lines with CR LF; an edit box gives and takes LF.  Every line break
 // (CR LF, a lone LF or a lone CR) becomes one LF ...
 QString to_lf(const QString &text);

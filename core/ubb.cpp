@@ -6,7 +6,6 @@
 
 namespace {
 
-const QString crlf = QStringLiteral("\r\n");
 
 // Group n of the first (case-insensitive) match; empty when nothing matches.
 QString first_group(const QString &pattern, const QString &text, int n)
@@ -426,7 +425,7 @@ QString walk(const QString &text, const Walk &w)
         }
         case Kind::Block: {
             if (blank) {
-                out += crlf;
+                out += kCrlf;
                 continue;
             }
             Tags tags;
@@ -438,7 +437,7 @@ QString walk(const QString &text, const Walk &w)
                     tags.open.prepend(QStringLiteral("[align=") + align + QLatin1Char(']'));
                     tags.close += QStringLiteral("[/align]");
                 } else {
-                    tags.close += crlf;
+                    tags.close += kCrlf;
                 }
             }
             before = tags.open;
@@ -469,8 +468,8 @@ QString html_toubb(const QString &html)
         s = replace_all(s, QString::fromLatin1(pattern), QString());
     s = trim32(replace_all(s, QStringLiteral("&((#(32|127|160|173))|shy|nbsp);"), QStringLiteral(" ")));
 
-    s = replace_all(s, QStringLiteral(R"(<br[^\>]*>)"), crlf);
-    s = replace_all(s, QStringLiteral("<p"), crlf + QStringLiteral("$0"));
+    s = replace_all(s, QStringLiteral(R"(<br[^\>]*>)"), kCrlf);
+    s = replace_all(s, QStringLiteral("<p"), kCrlf + QStringLiteral("$0"));
 
     // Tables, rows and cells.
     s = replace_each(s, QStringLiteral(R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)"),
@@ -494,7 +493,7 @@ QString html_toubb(const QString &html)
     s = replace_all(s, QStringLiteral(R"(<\/table>)"), QStringLiteral("[/table]"));
 
     // Each heading on its own: two headings of one level keep the text between them.
-    s = replace_all(s, QStringLiteral(R"(<h([0-9]+)[^>]*>([\s\S]*?)<\/h\1>)"), QStringLiteral("[size=$1]$2[/size]") + crlf);
+    s = replace_all(s, QStringLiteral(R"(<h([0-9]+)[^>]*>([\s\S]*?)<\/h\1>)"), QStringLiteral("[size=$1]$2[/size]") + kCrlf);
     s = replace_all(s, QStringLiteral("<hr[^>]*>"), QStringLiteral("[hr]"));
     s = replace_each(s, QStringLiteral("<img([^>]*src[^>]*)>"),
                      [](const QRegularExpressionMatch &m, const RegSubject &subject) {

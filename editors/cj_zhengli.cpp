@@ -24,10 +24,8 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-static const QString kCrlf = QStringLiteral("\r\n");
 static const QString kRowSep = QStringLiteral("<%~%>");
 static const QString kPairSep = QStringLiteral("<%=%>");
-static const QString kBr = QStringLiteral("<%br%>");
 
 
 QList<ZlRow> zl_bodyrows(const QString &body)

@@ -1,6 +1,7 @@
 #include "editors/pz_post_grid.h"
 #include "core/msg.h"
 #include "core/tags.h"
+#include "core/text.h"
 #include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static const QString kCrlf = QStringLiteral("\r\n");
 
 bool para_nameok(const QString &name)
 {

@@ -6,6 +6,7 @@
 #include "core/msg.h"
 #include "core/ruletext.h"
 #include "core/sqldb.h"
+#include "core/tags.h"
 #include "core/text.h"
 #include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
@@ -36,7 +37,6 @@ Tfrm_IO *frm_IO = nullptr;
 
 namespace {
 
-const QString kCrlf = QStringLiteral("\r\n");
 
 QString header_word(const QString &kind)
 {
@@ -171,7 +171,6 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text)
 {
     QList<QPair<QString, QString>> rows;
     const QString sep = QStringLiteral("<%~%>");
-    const QString br = QStringLiteral("<%br%>");
     if (!posci(sep, text)) {
         for (const QString &line : to_lf(text).split(QLatin1Char('\n'))) {
             const int eq = int(line.indexOf(QLatin1Char('=')));
@@ -182,14 +181,14 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text)
         return rows;
     }
     QString t = replaceallci(text, kCrlf + sep, sep);
-    t = replaceall(t, kCrlf, br);
+    t = replaceall(t, kCrlf, kBr);
     for (const QString &part : splitlist(t, sep, true)) {
         const int eq = int(part.indexOf(QLatin1Char('=')));
         QString n = eq < 0 ? part : part.left(eq);
-        n.remove(br); // the line break that followed the separator
+        n.remove(kBr); // the line break that followed the separator
         if (n.isEmpty())
             continue;
-        const QString v = eq < 0 ? QString() : replaceall(part.mid(eq + 1), br, kCrlf);
+        const QString v = eq < 0 ? QString() : replaceall(part.mid(eq + 1), kBr, kCrlf);
         rows.append({n, v});
     }
     return rows;

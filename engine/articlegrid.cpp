@@ -202,8 +202,11 @@ void TFrm_work::openworkquery(const QString &planid)
     if (!DM->FconnData().isOpen())
         db_opendata();
     // A refresh resets the model and lays out the header again, over more than one pass of the
-    // event loop; the grid is painted once, when all of it has settled.
-    paint_later(D_list);
+    // event loop; the grid is painted once, when all of it has settled.  The parts are held, not
+    // the grid itself, so that a list run which switches the whole grid off keeps it off.
+    paint_later(D_list->viewport());
+    paint_later(D_list->horizontalHeader());
+    paint_later(D_list->verticalHeader());
     QSqlQuery q(DM->FconnData());
     QString err;
     const bool ok = planid.trimmed().isEmpty()

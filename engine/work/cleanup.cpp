@@ -8,9 +8,7 @@
 
 namespace {
 
-const QString kBr = QStringLiteral("<%br%>");
 const QString kNull = QStringLiteral("<%null%>");
-const QString kCrlf = QStringLiteral("\r\n");
 
 // One row applied to the value v; file is null for the tests without an article.  settled
 // tells that removing the tags left standing did not change v last time: a row that leaves

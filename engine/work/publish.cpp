@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kCrlf = QStringLiteral("\r\n");
-const QString kBr = QStringLiteral("<%br%>");
 
 // One line of the parameter list: name and value, form-encoded once the list is built.
 struct TPostLine {

@@ -271,6 +271,26 @@ private slots:
         }
     }
 
+    // A list run switches the grid's painting off for the whole run; a refresh just before it
+    // must not switch it on again when its own wait ends.
+    void gridSwitchedOffStaysOffAfterARefresh()
+    {
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,actionflag) values (3,'a',0)"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openworkquery("3");
+        w->D_list->setUpdatesEnabled(false);
+        QTest::qWait(kPaintInterval + 100);
+        QVERIFY(!w->D_list->viewport()->updatesEnabled());
+        QVERIFY(!w->D_list->horizontalHeader()->updatesEnabled());
+        w->D_list->setUpdatesEnabled(true);
+        QVERIFY(w->D_list->viewport()->updatesEnabled());
+        QVERIFY(w->D_list->horizontalHeader()->updatesEnabled());
+    }
+
     // Sent and sensitive articles show "True" in blue, and after an article the rows show their
     // own values one place up (the grid keeps pictures of the cells it has drawn).
     void gridShowsFlagsInBlue()
