@@ -196,6 +196,18 @@ QString tag_noteq(const QString &value, const QString &find, const QString &repl
 
 namespace {
 
+// QChar::isDigit, answered without the character tables for ASCII and for the CJK blocks
+// (U+3000 to U+9FFF hold no decimal digits), which make up most of an article.
+bool digit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'0' && u <= u'9';
+    if (u >= 0x3000 && u < 0xA000)
+        return false;
+    return c.isDigit();
+}
+
 // The decimal digits of a number, appended without a string of their own.
 void append_number(QString &out, qsizetype k)
 {
@@ -262,7 +274,7 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
             inside[size_t(pos)] = open;
         }
         for (int pos = length; pos >= 2; --pos) {
-            const bool moves = inside[size_t(pos)] || (c[pos - 2].isDigit() && c[pos - 1].isDigit());
+            const bool moves = inside[size_t(pos)] || (digit(c[pos - 2]) && digit(c[pos - 1]));
             lands[size_t(pos)] = moves ? lands[size_t(pos) + 1] : pos;
         }
         lands[1] = 1;

@@ -886,18 +886,19 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
             if (const int index = re.groupIndex(names[i]); index > 0)
                 wanted.append({&names[i], index});
     const RegSubject subject(text);
+    const QChar *chars = subject.text().constData();
     const bool ok = reg_each(re, subject, all, [&](const RegMatch &m) {
-        Tregrow row(groups);
-        int slot = 0;
+        // One row of `groups` pairs: the wanted names that took part, in order, then empty
+        // pairs; each value copied once, straight from the subject.
+        Tregrow row;
+        row.reserve(groups);
         for (const Wanted &w : wanted) {
-            if (slot >= groups)
+            if (row.size() >= groups)
                 break;
-            if (m.start(w.index) < 0)
-                continue;
-            row[slot].name = *w.name;
-            row[slot].value = m.group(w.index);
-            ++slot;
+            if (const qsizetype start = m.start(w.index); start >= 0)
+                row.emplaceBack(Tsubpara{*w.name, QString(chars + start, m.end(w.index) - start)});
         }
+        row.resize(groups);
         table.append(std::move(row));
         return true;
     });

@@ -12,6 +12,7 @@
 #include "engine/work/listcollect.h"
 #include "engine/work/pagefetch.h"
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
 bool rowvalue(const Tregrow &row, const QString &name, QString &value)
 {
     for (const Tsubpara &p : row) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0) {
             value = p.value;
             return true;
         }
@@ -34,10 +35,13 @@ bool rowvalue(const Tregrow &row, const QString &name, QString &value)
 // <a href="\n    c.html\t">.
 QString cleanlink(const QString &s)
 {
+    const auto isbreak = [](QChar c) { return c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\v'; };
+    if (std::none_of(s.cbegin(), s.cend(), isbreak)) // the usual link: nothing to take out
+        return trim32(s);
     QString out;
     out.reserve(s.size());
     for (QChar c : s)
-        if (c != u'\f' && c != u'\n' && c != u'\r' && c != u'\t' && c != u'\v')
+        if (!isbreak(c))
             out += c;
     return trim32(out);
 }

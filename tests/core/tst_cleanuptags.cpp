@@ -315,6 +315,11 @@ private slots:
         seq.values = {1};
         seq.next = 0;
         QCOMPARE(tag_apply("123a", "<%p=1%>", "X"), QString("123Xa"));
+        // Full-width digits are digits too; ideographs of numbers are not.
+        seq.next = 0;
+        QCOMPARE(tag_apply("１２a", "<%p=1%>", "X"), QString("１２Xa"));
+        seq.next = 0;
+        QCOMPARE(tag_apply("一二a", "<%p=1%>", "X"), QString("一X二a"));
         // A back-reference has nothing to refer to; the author's dollar stays.
         seq.values = {0};
         seq.next = 0;
