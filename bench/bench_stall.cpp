@@ -53,6 +53,13 @@ double thread_cpu_ms()
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+double mono_s()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 class StallWatch : public QObject {
 public:
     StallWatch()
@@ -86,8 +93,13 @@ private:
         const double wall = double(m_wall.nsecsElapsed()) / 1e6;
         maxCpu = std::max(maxCpu, cpu - m_lastCpu);
         maxWall = std::max(maxWall, wall - m_lastWall);
-        if (cpu - m_lastCpu > kLimitMs)
+        if (cpu - m_lastCpu > kLimitMs) {
             ++over;
+            // With WH_STALL_TRACE set the stretch is printed in CLOCK_MONOTONIC seconds, to find
+            // it in a profile recorded with that clock (perf record -k CLOCK_MONOTONIC).
+            if (qEnvironmentVariableIsSet("WH_STALL_TRACE"))
+                std::printf("  stretch from %.6f to %.6f\n", mono_s() - (wall - m_lastWall) / 1000.0, mono_s());
+        }
         m_lastCpu = cpu;
         m_lastWall = wall;
     }
