@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace sql {
@@ -40,6 +41,95 @@ static sqlite3 *handle_of(const QSqlDatabase &db)
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+namespace {
+// The error of the handle's last call, as the connection reports the failure of a query.
+QSqlError handle_error(sqlite3 *h, const QString &what, int code, QSqlError::ErrorType type)
+{
+    const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+    return QSqlError(what, text, type, QString::number(code));
+}
+} // namespace
+
+Statement::Statement(const QSqlDatabase &db, const QString &statement) : m_db(handle_of(db))
+{
+    if (!m_db) {
+        m_error = QSqlError(QStringLiteral("Driver not loaded"), QString(), QSqlError::ConnectionError);
+        return;
+    }
+    const int rc = sqlite3_prepare16_v3(m_db, statement.utf16(), int(statement.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                                        &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_error = handle_error(m_db, QStringLiteral("Unable to execute statement"), rc, QSqlError::StatementError);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+int Statement::index(const char *name)
+{
+    if (!m_stmt)
+        return 0;
+    // A loop binds the same few names (literals, so the same pointers) for every row; SQLite
+    // looks a name up by comparing it with each parameter's.
+    for (const Name &n : std::as_const(m_names))
+        if (n.at == name && n.text == name)
+            return n.index;
+    const int i = sqlite3_bind_parameter_index(m_stmt, name);
+    m_names.append({name, QByteArray(name), i});
+    return i;
+}
+
+void Statement::bind(const char *name, qint64 value)
+{
+    if (const int i = index(name))
+        sqlite3_bind_int64(m_stmt, i, value);
+}
+
+void Statement::bind(const char *name, const QString &text)
+{
+    const int i = index(name);
+    if (!i)
+        return;
+    if (text.isNull()) {
+        sqlite3_bind_null(m_stmt, i);
+        return;
+    }
+    // The database stores UTF-8: a text is converted once here and bound in place, where a
+    // bound UTF-16 text would be copied and converted by SQLite.  A text with a lone surrogate
+    // goes the other way, so that it is stored exactly as a query would store it.
+    const bool surrogates = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (surrogates) {
+        sqlite3_bind_text16(m_stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    if (m_texts.size() <= i)
+        m_texts.resize(i + 1);
+    m_texts[i] = text.toUtf8();
+    sqlite3_bind_text(m_stmt, i, m_texts[i].constData(), int(m_texts[i].size()), SQLITE_STATIC);
+}
+
+bool Statement::exec(bool *row)
+{
+    if (row)
+        *row = false;
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    // Reset at once: the statement holds no read lock or cursor between runs.
+    const int reset = sqlite3_reset(m_stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        if (row)
+            *row = rc == SQLITE_ROW;
+        m_error = QSqlError();
+        return true;
+    }
+    m_error = handle_error(m_db, QStringLiteral("Unable to fetch row"), reset != SQLITE_OK ? reset : rc,
+                           QSqlError::ConnectionError);
+    return false;
 }
 
 bool in_transaction(const QSqlDatabase &db)

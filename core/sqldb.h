@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // The one SQL layer: named connections per database file, bound parameters only,
 // scripts run statement by statement (the SQLite driver takes one statement per call).
 namespace sql {
@@ -42,5 +45,38 @@ bool is_connection_error(const QSqlError &error);
 
 // SQLite knows no now(): rows inserted "with now()" get the local date and time as text.
 void register_functions(const QSqlDatabase &db);
+
+// One statement prepared once and run many times with bound parameters, straight on the
+// connection's SQLite handle: for loops over thousands of rows, where a query's per-run
+// bookkeeping (values wrapped and unwrapped, a result cache set up and torn down) costs more than
+// the work.  Failures are reported like a query's.  Lives no longer than its connection is open.
+class Statement {
+public:
+    Statement(const QSqlDatabase &db, const QString &statement);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    // Binds by name (":name"); a null text is NULL.
+    void bind(const char *name, qint64 value);
+    void bind(const char *name, const QString &text);
+    // Runs the statement with the values bound; row tells whether it gave a row.
+    bool exec(bool *row = nullptr);
+    QSqlError lastError() const { return m_error; }
+
+private:
+    int index(const char *name);
+    ::sqlite3 *m_db = nullptr;
+    QList<QByteArray> m_texts; // the bound texts in UTF-8, by parameter index
+    struct Name {
+        const char *at;
+        QByteArray text;
+        int index;
+    };
+    QList<Name> m_names; // parameter names already looked up
+    ::sqlite3_stmt *m_stmt = nullptr;
+    QSqlError m_error;
+};
 
 } // namespace sql

@@ -57,16 +57,23 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
     const bool testing = !condition.isEmpty();
     const bool bytitle = plan.chkmode == 1 || plan.chkmode == 2;
     // Both statements are prepared once for the whole list; the hash columns are indexed.
-    QSqlQuery find(db);
-    if (testing)
-        find.prepare(plan.selfchk ? QStringLiteral("select id from list where planid=:planid and ") + condition +
-                                        QStringLiteral(" limit 1")
-                                  : QStringLiteral("select id from list where ") + condition + QStringLiteral(" limit 1"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
+    sql::Statement find(db, !testing ? QString()
+                            : plan.selfchk ? QStringLiteral("select id from list where planid=:planid and ") + condition +
+                                                 QStringLiteral(" limit 1")
+                                           : QStringLiteral("select id from list where ") + condition +
+                                                 QStringLiteral(" limit 1"));
+    sql::Statement insert(db, QStringLiteral(
         "insert into list(planid,cid,listlink,title,hashtitle,link,hashlink,litpic,paras,chkflag,actionflag,posttime,"
         "postflag,errflag) values(:planid,:cid,:listlink,:title,:hashtitle,:link,:hashlink,:litpic,:paras,:chkflag,"
         ":actionflag,now(),:postflag,0)"));
+    insert.bind(":planid", plan.id);
+    insert.bind(":cid", plan.rulecj);
+    insert.bind(":listlink", file.listlink);
+    insert.bind(":chkflag", 0);
+    insert.bind(":actionflag", 0);
+    insert.bind(":postflag", 0);
+    if (plan.selfchk)
+        find.bind(":planid", planid);
 
     int count = 0;
     try {
@@ -83,13 +90,12 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                 if (bytitle && is_blank(title)) {
                     skip = true;
                 } else {
-                    if (plan.selfchk)
-                        find.bindValue(QStringLiteral(":planid"), planid);
                     if (plan.chkmode != 1)
-                        find.bindValue(QStringLiteral(":link"), hashlink);
+                        find.bind(":link", hashlink);
                     if (bytitle)
-                        find.bindValue(QStringLiteral(":title"), hashtitle);
-                    if (!find.exec()) {
+                        find.bind(":title", hashtitle);
+                    bool found = false;
+                    if (!find.exec(&found)) {
                         if (sql::is_connection_error(find.lastError())) {
                             connection_failed(db);
                             return false;
@@ -98,25 +104,17 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                              logcolor::purple);
                         skip = true;
                     } else {
-                        skip = is_blank(title) || find.next();
-                        find.finish();
+                        skip = is_blank(title) || found;
                     }
                 }
             }
             if (!skip) {
-                insert.bindValue(QStringLiteral(":planid"), plan.id);
-                insert.bindValue(QStringLiteral(":cid"), plan.rulecj);
-                insert.bindValue(QStringLiteral(":listlink"), file.listlink);
-                insert.bindValue(QStringLiteral(":title"), title);
-                insert.bindValue(QStringLiteral(":hashtitle"), hashtitle);
-                insert.bindValue(QStringLiteral(":link"), url);
-                insert.bindValue(QStringLiteral(":hashlink"), hashlink);
-                insert.bindValue(QStringLiteral(":litpic"), items.litpics.at(i));
-                insert.bindValue(QStringLiteral(":paras"),
-                                 i < items.paras.size() ? QVariant(items.paras.at(i)) : QVariant(QMetaType(QMetaType::QString)));
-                insert.bindValue(QStringLiteral(":chkflag"), 0);
-                insert.bindValue(QStringLiteral(":actionflag"), 0);
-                insert.bindValue(QStringLiteral(":postflag"), 0);
+                insert.bind(":title", title);
+                insert.bind(":hashtitle", hashtitle);
+                insert.bind(":link", url);
+                insert.bind(":hashlink", hashlink);
+                insert.bind(":litpic", items.litpics.at(i));
+                insert.bind(":paras", i < items.paras.size() ? items.paras.at(i) : QString());
                 if (insert.exec()) {
                     ++count;
                 } else if (sql::is_connection_error(insert.lastError())) {

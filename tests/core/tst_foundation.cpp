@@ -255,6 +255,92 @@ private slots:
         sql::close(TDM::data_connection());
     }
 
+    // A list run's duplicate test, in each of its forms, searches a hash index; by one hash it
+    // reads the index alone (by both, the rows of one hash are read for the other).
+    void duplicateTestsReadOnlyTheIndex_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("access");
+        const QString conditions[] = {"hashlink =:link ", "hashtitle =:title ", "hashlink =:link and hashtitle =:title "};
+        for (const QString &c : conditions) {
+            const QString access = c.contains("and") ? "USING INDEX list_hash" : "USING COVERING INDEX list_hash";
+            QTest::newRow(qPrintable("all plans, " + c)) << "select id from list where " + c + " limit 1" << access;
+            QTest::newRow(qPrintable("one plan, " + c))
+                << "select id from list where planid=:planid and " + c + " limit 1" << access;
+        }
+    }
+    void duplicateTestsReadOnlyTheIndex()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, access);
+        QVERIFY(db_opendata());
+        QSqlQuery q(DM->FconnData());
+        QVERIFY(sql::exec(q, "EXPLAIN QUERY PLAN " + query, {{":planid", 3}, {":link", 5}, {":title", 6}}));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + "\n";
+        // One step: the search, nothing scanned or sorted besides.
+        QVERIFY2(plan.startsWith("SEARCH list " + access) && plan.count("\n") == 1, qPrintable(plan));
+        q = QSqlQuery();
+        sql::close(TDM::data_connection());
+    }
+
+    // A statement prepared once runs many times with its values bound (the ones not bound again
+    // keep theirs); it fails as a query fails.
+    void preparedStatement()
+    {
+        QVERIFY(db_openbase());
+        const QSqlDatabase d = DM->FConnbase();
+        QVERIFY(sql::exec(d, "create table t (n integer, s text unique)"));
+        {
+            sql::Statement insert(d, "insert into t (n, s) values (:n, :s)");
+            QVERIFY(insert.isValid());
+            insert.bind(":n", qint64(5000000000));
+            const QStringList texts = {"x'); drop table t; --", "第二", QString(), ""};
+            for (const QString &s : texts) {
+                insert.bind(":s", s);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+            sql::Statement find(d, "select n from t where s = :s");
+            bool row = false;
+            for (const QString &s : texts.mid(0, 2)) {
+                find.bind(":s", s);
+                QVERIFY(find.exec(&row));
+                QVERIFY(row);
+            }
+            find.bind(":s", "none");
+            QVERIFY(find.exec(&row));
+            QVERIFY(!row);
+
+            insert.bind(":s", "第二");
+            QVERIFY(!insert.exec());
+            QSqlQuery q(d);
+            QVERIFY(!sql::exec(q, "insert into t (n, s) values (1, '第二')"));
+            QCOMPARE(insert.lastError().type(), q.lastError().type());
+            QCOMPARE(insert.lastError().text(), q.lastError().text());
+            QCOMPARE(insert.lastError().nativeErrorCode(), q.lastError().nativeErrorCode());
+
+            // Stored byte for byte as a query stores them, a lone surrogate of a broken page too.
+            const QString odd = QString("a") + QChar(0xD800) + QString("b😀");
+            sql::Statement plain(d, "insert into t (n, s) values (1, :s)");
+            plain.bind(":s", odd);
+            QVERIFY(plain.exec());
+            QVERIFY(sql::exec(d, "insert into t (n, s) values (2, :s)", {{":s", odd + "2"}}));
+            QCOMPARE(sql::scalar(d, "select hex(s) || '2' from t where n=1").toString(),
+                     sql::scalar(d, "select hex(substr(s, 1, length(s) - 1)) || '2' from t where n=2").toString());
+            QVERIFY(sql::exec(d, "delete from t where n < 3"));
+
+            sql::Statement broken(d, "select * from nosuchtable");
+            QVERIFY(!broken.isValid());
+            QVERIFY(!broken.exec());
+            QCOMPARE(broken.lastError().type(), QSqlError::StatementError);
+            QVERIFY(broken.lastError().text().contains("nosuchtable"));
+        }
+        QCOMPARE(sql::scalar(d, "select group_concat(n || ':' || coalesce(s, 'NULL') || ':' || typeof(s), '|') from t")
+                     .toString(),
+                 QString("5000000000:x'); drop table t; --:text|5000000000:第二:text|5000000000:NULL:null|5000000000::text"));
+    }
+
     void scriptSplitting_data()
     {
         QTest::addColumn<QString>("script");
