@@ -198,33 +198,8 @@ void TFrm_pz_cj::PM_TcjPopup(QTreeWidgetItem *n)
 
 void TFrm_pz_cj::T_cjEdited(QTreeWidgetItem *node, const QString &text)
 {
-    // A refused name keeps the stored caption; a lookup that fails stores nothing and leaves
-    // the typed caption in the tree.
-    bool lookupfailed = false;
-    const QString s = rulename_check(kKind, node, text, &lookupfailed);
-    if (s.isEmpty()) {
-        if (lookupfailed)
-            node->setText(0, text.trimmed());
-        return;
-    }
-    const bool group = node_isgroup(node);
-    const TNData d = node_data(node);
-    if (group) {
-        if (!group_rename(d.Gid, s))
-            return;
-    } else {
-        changed();
-        if (m_rule.current() && m_rule.id() == d.id.toLongLong()) {
-            m_rule.setfield(QStringLiteral("name"), s);
-            if (!m_rule.post())
-                return;
-            DBname->setText(s);
-        } else if (!item_rename(kKind, d.id, s)) {
-            return;
-        }
-    }
-    node->setText(0, s);
-    T_cj->sortItems(0, Qt::AscendingOrder);
+    if (rule_renamed(kKind, node, text, m_rule, DBname, [this] { changed(); }))
+        T_cj->sortItems(0, Qt::AscendingOrder);
 }
 
 void TFrm_pz_cj::T_cjDragDrop(QTreeWidgetItem *rule, QTreeWidgetItem *target)

@@ -751,32 +751,7 @@ void TFrm_pz_mg::PM_TkeyPopup(QTreeWidgetItem *n)
 
 void TFrm_pz_mg::T_keyEdited(QTreeWidgetItem *node, const QString &text)
 {
-    // A refused name keeps the stored caption; a lookup that fails stores nothing and leaves
-    // the typed caption in the tree.
-    bool lookupfailed = false;
-    const QString s = rulename_check(kKind, node, text, &lookupfailed);
-    if (s.isEmpty()) {
-        if (lookupfailed)
-            node->setText(0, text.trimmed());
-        return;
-    }
-    const bool group = node_isgroup(node);
-    const TNData d = node_data(node);
-    if (group) {
-        if (!group_rename(d.Gid, s))
-            return;
-    } else {
-        changed();
-        if (m_rule.current() && m_rule.id() == d.id.toLongLong()) {
-            m_rule.setfield(QStringLiteral("name"), s);
-            if (!m_rule.post())
-                return;
-            DBname->setText(s);
-        } else if (!item_rename(kKind, d.id, s)) {
-            return;
-        }
-    }
-    node->setText(0, s);
+    rule_renamed(kKind, node, text, m_rule, DBname, [this] { changed(); });
 }
 
 void TFrm_pz_mg::T_keyDragDrop(QTreeWidgetItem *rule, QTreeWidgetItem *target)

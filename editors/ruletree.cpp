@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/ui/grouptree_ui.h"
 #include "core/ui/qxcontrols.h"
+#include "editors/binding.h"
 #include <QDrag>
 #include <QMimeData>
 #include <QDropEvent>
@@ -124,6 +125,35 @@ void TRuleRenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, co
     QTreeWidgetItem *node = m_tree->itemFromIndex(index);
     if (e && node && m_onrename)
         m_onrename(node, e->text());
+}
+
+bool rule_renamed(const QString &kind, QTreeWidgetItem *node, const QString &typed, RowBinding &rule,
+                  QLineEdit *namebox, const std::function<void()> &changed)
+{
+    bool lookupfailed = false;
+    const QString s = rulename_check(kind, node, typed, &lookupfailed);
+    if (s.isEmpty()) {
+        if (lookupfailed)
+            node->setText(0, typed.trimmed());
+        return false;
+    }
+    const TNData d = node_data(node);
+    if (node_isgroup(node)) {
+        if (!group_rename(d.Gid, s))
+            return false;
+    } else {
+        changed();
+        if (rule.current() && rule.id() == d.id.toLongLong()) {
+            rule.setfield(QStringLiteral("name"), s);
+            if (!rule.post())
+                return false;
+            namebox->setText(s);
+        } else if (!item_rename(kind, d.id, s)) {
+            return false;
+        }
+    }
+    node->setText(0, s);
+    return true;
 }
 
 QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed, bool *lookupfailed)

@@ -3,6 +3,9 @@
 #include <QTreeWidget>
 #include <functional>
 
+class QLineEdit;
+class RowBinding;
+
 // The tree of groups and rules (or plans) of an editor window. Only the nodes `draggable`
 // admits are dragged, and only onto a node; the view never moves anything itself: a drop
 // goes to `ondrop`, which rearranges the tree (or refuses) as the window decides.
@@ -49,6 +52,13 @@ void ruletree_setlook(TRuleTree *tree);
 // empty text when there is nothing to store.  A failing lookup stores nothing either and says
 // nothing; it sets lookupfailed, and the window's node then keeps the typed caption.
 QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed, bool *lookupfailed = nullptr);
+
+// A caption typed for a node of an editor whose open rule the binding holds: checked by
+// rulename_check, then stored (through the binding when the node is the open rule, after
+// changed has marked the editor) and shown in the node and in namebox.  A failing lookup leaves
+// the typed caption in the node.  True only when the name was stored and shown.
+bool rule_renamed(const QString &kind, QTreeWidgetItem *node, const QString &typed, RowBinding &rule,
+                  QLineEdit *namebox, const std::function<void()> &changed);
 
 // Ends an in-place caption edit of a TRuleTree by handing the typed text to the window; the
 // delegate itself never writes the caption, so a refused name leaves the node as it was.
