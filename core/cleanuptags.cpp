@@ -258,12 +258,14 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
     const int length = int(masked.size());
     // Where a drawn position lands: a position between two digits or inside a tag moves right
     // to the next one that is neither (in_tag's rule: a "<" stands left of it before any ">").
-    // One pass from the right answers that for every position, so a stray "<" with no ">"
-    // after it costs no rescan of the text per drawn position.
-    std::vector<int> lands(size_t(length) + 2);
-    lands[size_t(length) + 1] = length + 1;
-    {
-        const QChar *c = masked.constData();
+    // Each drawn position is followed from where it falls; should those walks together pass
+    // the length of the text (a stray "<" with no ">" after it), one pass from the right
+    // answers that for every position, so no position costs a rescan of the text.
+    const QChar *c = masked.constData();
+    std::vector<int> lands; // every position's, once made
+    auto make_lands = [&] {
+        lands.assign(size_t(length) + 2, 0);
+        lands[size_t(length) + 1] = length + 1;
         std::vector<char> inside(size_t(length) + 2, 0);
         bool open = false; // a "<" is the last of "<" and ">" seen so far
         for (int pos = 2; pos <= length; ++pos) {
@@ -278,10 +280,34 @@ QString insert_random(const QString &value, qint64 n, const QString &replacement
             lands[size_t(pos)] = moves ? lands[size_t(pos) + 1] : pos;
         }
         lands[1] = 1;
-    }
+    };
+    qint64 budget = length;
+    auto land = [&](int pos) {
+        if (pos <= 1 || pos > length)
+            return pos;
+        if (!lands.empty())
+            return lands[size_t(pos)];
+        int k = pos - 2; // the last "<" or ">" left of the position
+        while (k >= 0 && c[k] != QLatin1Char('<') && c[k] != QLatin1Char('>'))
+            --k;
+        bool open = k >= 0 && c[k] == QLatin1Char('<');
+        budget -= pos - 1 - k;
+        int at = pos;
+        while (at <= length && (open || (digit(c[at - 2]) && digit(c[at - 1])))) {
+            if (c[at - 1] == QLatin1Char('<'))
+                open = true;
+            else if (c[at - 1] == QLatin1Char('>'))
+                open = false;
+            ++at;
+            --budget;
+        }
+        if (budget < 0)
+            make_lands();
+        return at;
+    };
     QStringList positions;
     for (qint64 i = 0; i < n; ++i)
-        positions << QString::number(lands[size_t(rand_index(length + 1) + 1)]);
+        positions << QString::number(land(rand_index(length + 1) + 1));
     intlist_sort(positions);
 
     // The masked text with the insertions, every placeholder given back its text on the way:

@@ -268,33 +268,50 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define WH_PIECES_AVX2 1
+// The places of sixteen where the piece's first and last character could stand.
+__attribute__((target("avx2"), always_inline)) inline __m256i piece_hits(const Piece &p, const char16_t *d,
+                                                                        __m256i F, __m256i F2, __m256i F3,
+                                                                        __m256i L, __m256i L2, __m256i L3)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + p.size() - 1));
+    __m256i fa = _mm256_cmpeq_epi16(a, F), lb = _mm256_cmpeq_epi16(b, L);
+    if (p.vf)
+        fa = _mm256_or_si256(fa, _mm256_or_si256(_mm256_cmpeq_epi16(a, F2), _mm256_cmpeq_epi16(a, F3)));
+    if (p.vl)
+        lb = _mm256_or_si256(lb, _mm256_or_si256(_mm256_cmpeq_epi16(b, L2), _mm256_cmpeq_epi16(b, L3)));
+    return _mm256_and_si256(fa, lb);
+}
+
 // Sixteen places at a time on processors with AVX2 (asked once at run time): candidates for
 // the piece's first and last character, checked by inner; i is where the scan stopped.
 template <typename Inner>
 __attribute__((target("avx2"))) size_t scan_avx2(const Piece &p, const char16_t *d, size_t &i, size_t last,
                                                  const Inner &inner)
 {
-    const size_t m = p.size();
     const __m256i F = _mm256_set1_epi16(short(p.fs[0])), F2 = _mm256_set1_epi16(short(p.fs[1])),
                   F3 = _mm256_set1_epi16(short(p.fs[2]));
     const __m256i L = _mm256_set1_epi16(short(p.ls[0])), L2 = _mm256_set1_epi16(short(p.ls[1])),
                   L3 = _mm256_set1_epi16(short(p.ls[2]));
-    for (; i + 15 <= last; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + m - 1));
-        __m256i fa = _mm256_cmpeq_epi16(a, F), lb = _mm256_cmpeq_epi16(b, L);
-        if (p.vf)
-            fa = _mm256_or_si256(fa, _mm256_or_si256(_mm256_cmpeq_epi16(a, F2), _mm256_cmpeq_epi16(a, F3)));
-        if (p.vl)
-            lb = _mm256_or_si256(lb, _mm256_or_si256(_mm256_cmpeq_epi16(b, L2), _mm256_cmpeq_epi16(b, L3)));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(fa, lb)));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            if (inner(i + size_t(bit / 2)))
-                return i + size_t(bit / 2);
-            mask &= ~(3u << bit);
-        }
+    // Two blocks a turn while neither holds a candidate.
+    for (; i + 31 <= last; i += 32) {
+        const __m256i h1 = piece_hits(p, d + i, F, F2, F3, L, L2, L3);
+        const __m256i h2 = piece_hits(p, d + i + 16, F, F2, F3, L, L2, L3);
+        const __m256i both = _mm256_or_si256(h1, h2);
+        if (_mm256_testz_si256(both, both))
+            continue;
+        for (unsigned mask = unsigned(_mm256_movemask_epi8(h1)); mask; mask &= ~(3u << __builtin_ctz(mask)))
+            if (inner(i + size_t(__builtin_ctz(mask) / 2)))
+                return i + size_t(__builtin_ctz(mask) / 2);
+        for (unsigned mask = unsigned(_mm256_movemask_epi8(h2)); mask; mask &= ~(3u << __builtin_ctz(mask)))
+            if (inner(i + 16 + size_t(__builtin_ctz(mask) / 2)))
+                return i + 16 + size_t(__builtin_ctz(mask) / 2);
     }
+    for (; i + 15 <= last; i += 16)
+        for (unsigned mask = unsigned(_mm256_movemask_epi8(piece_hits(p, d + i, F, F2, F3, L, L2, L3))); mask;
+             mask &= ~(3u << __builtin_ctz(mask)))
+            if (inner(i + size_t(__builtin_ctz(mask) / 2)))
+                return i + size_t(__builtin_ctz(mask) / 2);
     return no_pos;
 }
 #endif
