@@ -12,7 +12,14 @@ bool msgbox(const QString &text, const QString &caption = QString(), MsgKind kin
 
 using MsgSink = std::function<bool(const QString &text, const QString &caption, MsgKind kind)>;
 void set_msgsink(MsgSink sink);
-// True when the program runs where nobody can click (offscreen platform).
+// True when the program runs where nobody can click (offscreen platform), and from a
+// termination request on.
 bool msg_unattended();
+// A termination request is being carried out: from now on no box waits for a user (each
+// takes the answer it gets where nobody can click and its text goes to standard error), so
+// a program asked to end ends promptly, also when a window's check refuses to close.
+void msg_terminating();
+// Tests that watch which boxes would reach a user: the sink is asked as on a display.
+void set_msg_attended(bool attended);
 // The answer that questions get where nobody can click: No unless set (tests of the Yes path).
 void set_unattended_answer(bool yes);

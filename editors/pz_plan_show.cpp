@@ -195,8 +195,12 @@ void TFrm_plan::enableapply() { Btn_apply->setEnabled(true); }
 
 void TFrm_plan::showplan()
 {
-    if (!plan.current())
+    // Without a plan there is nothing to edit on the pages: their edits would go nowhere.
+    PageControl->setEnabled(plan.current());
+    if (!plan.current()) {
+        Lname->clear();
         return;
+    }
     m_showing = true;
     Lname->setText(plan.shown(QStringLiteral("name")).toString());
     setchecked(postsort, var_bool(plan.shown(QStringLiteral("postsort"))) ? 1 : 0);

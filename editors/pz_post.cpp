@@ -55,6 +55,8 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
         return;
     }
     ruletree_init(T_post, kKind, treeready);
+    if (!bind->current())
+        clearrule();
     m_initok = true;
 }
 

@@ -85,6 +85,7 @@ void TFrm_pz_post::buildpages()
     Lname->setObjectName(QStringLiteral("name"));
     rl->addLayout(row({new QLabel(QStringLiteral("规则名称"), right), Lname}));
     Pages = new QTabWidget(right);
+    Pages->setObjectName(QStringLiteral("Pages"));
     rl->addWidget(Pages, 1);
 
     // 基本设置

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QCache>
+#include <QStandardItemModel>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -143,11 +145,19 @@ void TFrm_work::buildGrid()
     QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
     if (!m)
         return;
-    D_list->setModel(m);
+    // The columns are the grid's own: while the article query is closed (an editor has it
+    // closed, no plan was shown yet) the grid shows them over no rows.
+    auto *closed = new QStandardItemModel(0, int(std::size(kColumns)), D_list);
     // Every reopened query gets the grid's captions, order and hidden columns again.
-    auto arrange = [this, m] {
+    auto arrange = [this, m, closed] {
+        QAbstractItemModel *shown = m->columnCount() > 0 ? static_cast<QAbstractItemModel *>(m) : closed;
+        if (D_list->model() != shown)
+            D_list->setModel(shown);
         QHeaderView *h = D_list->horizontalHeader();
-        const QSqlRecord r = m->record();
+        QSqlRecord r = m->record();
+        if (shown == closed)
+            for (const Column &col : kColumns)
+                r.append(QSqlField(QLatin1String(col.field)));
         for (int c = 0; c < m->columnCount(); ++c)
             h->setSectionHidden(c, true);
         int visual = 0;
@@ -155,8 +165,8 @@ void TFrm_work::buildGrid()
             const int c = r.indexOf(QLatin1String(col.field));
             if (c < 0)
                 continue;
-            m->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(col.caption));
-            m->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(col.field), Qt::UserRole);
+            shown->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(col.caption));
+            shown->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(col.field), Qt::UserRole);
             h->setSectionHidden(c, false);
             h->moveSection(h->visualIndex(c), visual++);
             h->resizeSection(c, col.width);

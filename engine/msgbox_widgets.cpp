@@ -1,8 +1,49 @@
 #include "engine/msgbox_widgets.h"
 #include "core/msg.h"
+#include "engine/work.h"
 #include "engine/work/scheduler.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+
+namespace {
+// A box that sits centred over the window that raised it.  The toolkit's own placement
+// guesses a window frame and, where there is none (no window manager), lands the box off
+// centre; this places it once it has its final size, before it is shown.
+class OwnedBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QMessageBox::showEvent(e);
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!owner || !owner->isVisible())
+            return;
+        QRect g = geometry();
+        g.moveCenter(owner->geometry().center());
+        if (const QScreen *s = owner->screen()) {
+            const QRect room = s->availableGeometry();
+            g.moveLeft(qBound(room.left(), g.left(), qMax(room.left(), room.right() - g.width() + 1)));
+            g.moveTop(qBound(room.top(), g.top(), qMax(room.top(), room.bottom() - g.height() + 1)));
+        }
+        move(g.topLeft() - (geometry().topLeft() - pos()));
+    }
+};
+} // namespace
+
+QWidget *msgowner()
+{
+    // The window that raised a box is the one the user works in: the modal window on top,
+    // whatever the window system calls active (without a window manager nothing is), else
+    // the active window, else the main window.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return Frm_work;
+}
 
 void install_widget_msgbox()
 {
@@ -11,20 +52,24 @@ void install_widget_msgbox()
         // plan at work.
         const QString app = apptitle();
         const QString title = !caption.isEmpty() ? caption : !app.isEmpty() ? app : QApplication::applicationName();
-        QWidget *parent = QApplication::activeWindow();
+        QMessageBox::Icon icon = QMessageBox::Information;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         switch (kind) {
         case MsgKind::Question:
-            return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
+            icon = QMessageBox::Question;
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
         case MsgKind::Warning:
-            QMessageBox::warning(parent, title, text);
-            return true;
+            icon = QMessageBox::Warning;
+            break;
         case MsgKind::Error:
-            QMessageBox::critical(parent, title, text);
-            return true;
+            icon = QMessageBox::Critical;
+            break;
         case MsgKind::Information:
             break;
         }
-        QMessageBox::information(parent, title, text);
-        return true;
+        OwnedBox box(icon, title, text, buttons, msgowner());
+        const int answer = box.exec();
+        return kind != MsgKind::Question || answer == QMessageBox::Yes;
     });
 }

@@ -5,6 +5,7 @@
 // And a termination request while a modal editor is open ends the program.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/msg.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -12,8 +13,10 @@
 #include "editors/editors.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
+#include "editors/pz_plan.h"
 #include "editors/pz_post.h"
 #include "core/ui/qxcontrols.h"
+#include "engine/msgbox_widgets.h"
 #include "engine/windows.h"
 #include "engine/work.h"
 #include "platform/termsignal.h"
@@ -21,18 +24,23 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -432,10 +440,153 @@ private slots:
         QCOMPARE(screen_cursor(7).shape(), Qt::ArrowCursor);
     }
 
+    // The article grid shows its columns on an empty database, also after an editor that
+    // closed the article query has gone with no plan current to reopen it on.
+    void gridKeepsItsColumns()
+    {
+        std::unique_ptr<TFrm_work> main(new TFrm_work(nullptr, {"wordharvest"}));
+        main->show();
+        QHeaderView *h = main->D_list->horizontalHeader();
+        auto shown = [&] {
+            QStringList captions;
+            for (int v = 0; v < h->count(); ++v) {
+                const int c = h->logicalIndex(v);
+                if (!h->isSectionHidden(c))
+                    captions << main->D_list->model()->headerData(c, Qt::Horizontal).toString();
+            }
+            return captions;
+        };
+        const QStringList columns = {"文章标题", "发送", "敏感", "错误", "处理", "访问原网址"};
+        QCOMPARE(shown(), columns);
+        bool closed = false;
+        QTimer finder;
+        finder.setInterval(50);
+        connect(&finder, &QTimer::timeout, this, [&] {
+            auto *editor = qobject_cast<TFrm_pz_cj *>(QApplication::activeModalWidget());
+            if (!editor || closed)
+                return;
+            closed = true;
+            finder.stop();
+            editor->findChild<QAbstractButton *>("Btn_cancel")->click();
+        });
+        finder.start();
+        main->findChild<QAction *>("N1")->trigger();
+        QVERIFY(closed);
+        QCOMPARE(shown(), columns);
+        QVERIFY(h->isVisible());
+        main->close();
+    }
+
+    // A box raised while an editor is open belongs to the editor and sits centred over it,
+    // wherever the editor stands.
+    void boxSitsOverItsEditor()
+    {
+        install_widget_msgbox();
+        set_msg_attended(true);
+        auto restore = qScopeGuard([] {
+            set_msgsink(nullptr);
+            set_msg_attended(false);
+        });
+        std::unique_ptr<TFrm_work> main(new TFrm_work(nullptr, {"wordharvest"}));
+        main->show();
+        QPointer<QWidget> editor, owner;
+        QRect editorat, boxat;
+        bool asked = false, answered = false;
+        // One timer asks from inside the editor's loop, the other answers the box.
+        QTimer finder, answerer;
+        finder.setInterval(50);
+        answerer.setInterval(50);
+        connect(&finder, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (asked || !modal || modal->objectName() != "Frm_plan")
+                return;
+            asked = true;
+            editor = modal;
+            editor->move(40, 30);
+            editorat = editor->geometry();
+            answerer.start();
+            msgbox(QStringLiteral("列表网址未填"));
+            answered = true;
+            editor->close();
+        });
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answerer.stop();
+                owner = box->parentWidget();
+                boxat = box->geometry();
+                box->accept();
+            }
+        });
+        finder.start();
+        main->findChild<QAction *>("N4")->trigger();
+        QVERIFY(answered);
+        QCOMPARE(owner.data(), editor.data());
+        QVERIFY2((boxat.center() - editorat.center()).manhattanLength() <= 1,
+                 qPrintable(QString("box at %1,%2, editor centre %3,%4")
+                                .arg(boxat.center().x()).arg(boxat.center().y())
+                                .arg(editorat.center().x()).arg(editorat.center().y())));
+        main->close();
+    }
+
+    // The rule and plan editors take edits on their pages only while a rule or plan is
+    // shown: on an empty database the pages are disabled, with one rule or plan they are on.
+    void pagesNeedARuleOrPlan_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("pages");
+        for (bool seeded : {false, true}) {
+            const char *state = seeded ? "seeded" : "empty";
+            QTest::addRow("%s collection", state) << seeded << "cj" << "PageControl1";
+            QTest::addRow("%s publishing", state) << seeded << "post" << "Pages";
+            QTest::addRow("%s plan", state) << seeded << "plan" << "PageControl";
+        }
+    }
+    void pagesNeedARuleOrPlan()
+    {
+        QFETCH(bool, seeded);
+        QFETCH(QString, window);
+        QFETCH(QString, pages);
+        if (seeded)
+            run(DM->FConnbase(), kSeed);
+        std::unique_ptr<QDialog> w;
+        if (window == "cj")
+            w.reset(new TFrm_pz_cj);
+        else if (window == "post")
+            w.reset(new TFrm_pz_post);
+        else
+            w.reset(new TFrm_plan);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QCoreApplication::processEvents();
+        auto *tabs = w->findChild<QTabWidget *>(pages);
+        QVERIFY(tabs);
+        QCOMPARE(tabs->isEnabled(), seeded);
+        auto *name = w->findChild<QLabel *>("name");
+        if (name && !seeded)
+            QVERIFY(name->text().isEmpty());
+        w->reject();
+    }
+
     // A termination request while the collection rule editor is open (modal, with a field
-    // that refuses the close) ends the editor's loop and closes the main window.
+    // that refuses the close) ends the editor's loop and closes the main window, and no box
+    // is put before a user on the way (on a display it would wait for OK and keep an
+    // unattended program running).  A request ends the process's dialogue for good, so this
+    // test comes last.
     void terminationEndsAnOpenEditor()
     {
+        QStringList asked;
+        bool terminating = false;
+        set_msg_attended(true);
+        set_msgsink([&](const QString &text, const QString &, MsgKind) {
+            if (terminating)
+                asked << text;
+            return true;
+        });
+        auto restore = qScopeGuard([] {
+            set_msgsink(nullptr);
+            set_msg_attended(false);
+        });
         run(DM->FConnbase(), kSeed);
         QPointer<TFrm_work> main = new TFrm_work(nullptr, {"wordharvest"});
         main->setAttribute(Qt::WA_DeleteOnClose);
@@ -455,6 +606,7 @@ private slots:
             editor->pagesname->clear();
             editor->Cj_End();
             refused = !editor->saveok();
+            terminating = true;
             ::raise(SIGTERM);
         });
         finder.start();
@@ -465,6 +617,7 @@ private slots:
         QVERIFY(returned);
         QTRY_VERIFY(!main);
         QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('|'))));
     }
 };
 
