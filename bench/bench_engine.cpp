@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "engine/rewrite.h"
 #include "engine/work/listcollect.h"
+#include "platform/memtrim.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -174,6 +175,7 @@ BENCHMARK(BM_listrun_10000_links)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
+    tune_allocator(); // as the program starts
     QCoreApplication app(argc, argv);
     TDM dm;
     benchmark::Initialize(&argc, argv);

@@ -11,6 +11,7 @@
 #include "core/logsink.h"
 #include "core/regex.h"
 #include "engine/work/listcollect.h"
+#include "platform/memtrim.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -84,6 +85,7 @@ BENCHMARK(BM_entries)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1
 
 int main(int argc, char **argv)
 {
+    tune_allocator(); // as the program starts
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {

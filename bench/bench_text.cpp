@@ -8,6 +8,7 @@
 #include "core/hashtext.h"
 #include "core/regex.h"
 #include "engine/work/cleanup.h"
+#include "platform/memtrim.h"
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QString>
@@ -171,6 +172,7 @@ BENCHMARK(BM_hashtext_1MB)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    tune_allocator(); // as the program starts
     // Matching lets the application handle its events now and then, as in the program.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,7 @@
 #include "engine/windows.h"
 #include "engine/work.h"
 #include "engine/worklog.h"
+#include "platform/memtrim.h"
 #include "platform/termsignal.h"
 #include <QPointer>
 #ifdef Q_OS_UNIX
@@ -18,6 +19,7 @@
 
 int main(int argc, char *argv[])
 {
+    tune_allocator();
     restartflag = false;
 #ifdef Q_OS_UNIX
     // The browser engine refuses its sandbox to the administrator.

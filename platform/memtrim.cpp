@@ -14,3 +14,14 @@ void trim_working_set()
     malloc_trim(0);
 #endif
 }
+
+void tune_allocator()
+{
+#if defined(__GLIBC__)
+    // Fixing either threshold also stops glibc from moving them with each large free, which
+    // otherwise leaves a list page's copies on fresh mappings every time.
+    constexpr int keep = 32 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, keep);
+    mallopt(M_MMAP_THRESHOLD, keep);
+#endif
+}
