@@ -4,12 +4,13 @@
 #include "core/appdir.h"
 #include "core/article.h"
 #include "core/dm.h"
-#include "core/hashtext.h"
 #include "core/logsink.h"
 #include "core/runstate.h"
+#include "core/schema.h"
 #include "core/sqldb.h"
 #include "engine/rewrite.h"
 #include "engine/work/listcollect.h"
+#include "bench/listrows.h"
 #include "platform/memtrim.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -102,29 +103,9 @@ bool make_database(qint64 rows)
         g_db.rows = rows;
         return true;
     }
-    QFile schema(QStringLiteral(WH_SOURCE_DIR "/data/datasdb.sql"));
-    if (!schema.open(QIODevice::ReadOnly) || !db_opendata())
+    // The program's own schema script makes the empty file's tables and indexes.
+    if (!db_opendata() || !db_checkdata(DM->FconnData()) || !fill_list_rows(DM->FconnData(), rows, 1))
         return false;
-    QSqlDatabase d = DM->FconnData();
-    if (!sql::run_script(d, QString::fromUtf8(schema.readAll())))
-        return false;
-    d.transaction();
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("insert into list(planid,cid,title,hashtitle,link,hashlink,actionflag,postflag) "
-                             "values(:p,1,:t,:ht,:l,:hl,1,1)"));
-    for (qint64 i = 0; i < rows; ++i) {
-        const QString link = QStringLiteral("http://old.example/%1/a%2.html").arg(i % 97).arg(i);
-        const QString title = QStringLiteral("旧文章 %1").arg(i);
-        q.bindValue(QStringLiteral(":p"), 1 + i % 20);
-        q.bindValue(QStringLiteral(":t"), title);
-        q.bindValue(QStringLiteral(":ht"), hashtext(title));
-        q.bindValue(QStringLiteral(":l"), link);
-        q.bindValue(QStringLiteral(":hl"), hashtext(link));
-        if (!q.exec())
-            return false;
-    }
-    d.commit();
-    sql::exec(d, QStringLiteral("analyze"));
     if (!cache.isEmpty()) {
         sql::close(TDM::data_connection());
         QFile::copy(app_dir() + QStringLiteral("data.sdb"), cache);

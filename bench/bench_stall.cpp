@@ -15,7 +15,6 @@
 #include "core/appdir.h"
 #include "core/article.h"
 #include "core/dm.h"
-#include "core/hashtext.h"
 #include "core/logsink.h"
 #include "core/records.h"
 #include "core/runstate.h"
@@ -25,6 +24,7 @@
 #include "engine/work.h"
 #include "engine/work/cleanup.h"
 #include "engine/work/listcollect.h"
+#include "bench/listrows.h"
 #include "engine/worklog.h"
 #include "support/testsupport.h"
 #include <QApplication>
@@ -220,25 +220,7 @@ bool fill_articles(qint64 rows)
 {
     if (!DM->FconnData().isOpen() && !db_opendata())
         return false;
-    QSqlDatabase d = DM->FconnData();
-    d.transaction();
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("insert into list(planid,cid,title,hashtitle,link,hashlink,actionflag,postflag) "
-                             "values(:p,1,:t,:ht,:l,:hl,1,1)"));
-    for (qint64 i = 0; i < rows; ++i) {
-        const QString link = QStringLiteral("http://old.example/%1/a%2.html").arg(i % 97).arg(i);
-        const QString title = QStringLiteral("旧文章 %1").arg(i);
-        q.bindValue(QStringLiteral(":p"), 10 + i % 20);
-        q.bindValue(QStringLiteral(":t"), title);
-        q.bindValue(QStringLiteral(":ht"), hashtext(title));
-        q.bindValue(QStringLiteral(":l"), link);
-        q.bindValue(QStringLiteral(":hl"), hashtext(link));
-        if (!q.exec())
-            return false;
-    }
-    if (!d.commit())
-        return false;
-    return sql::exec(d, QStringLiteral("analyze"));
+    return fill_list_rows(DM->FconnData(), rows, 10);
 }
 
 } // namespace

@@ -218,10 +218,7 @@ private slots:
     {
         delete tmp;
         tmp = new QTemporaryDir;
-        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
-        set_app_dir(tmp->path());
-        QVERIFY(db_openbase());
-        QVERIFY(db_opendata());
+        QVERIFY(testsupport::use_fresh_program_folder(tmp->path()));
         rdatabase = TRDATABASE();
         curplanid.clear();
         automode = workflag = stopflag = editoropen = false;

@@ -146,10 +146,7 @@ private slots:
     {
         delete tmp;
         tmp = new QTemporaryDir;
-        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
-        set_app_dir(tmp->path());
-        QVERIFY(db_openbase());
-        QVERIFY(db_opendata());
+        QVERIFY(testsupport::use_fresh_program_folder(tmp->path()));
         rdatabase = TRDATABASE();
         QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
                                          "insert into glist(g_id,g_name,g_type) values (1,'新闻','cj')", {}));

@@ -105,10 +105,7 @@ private slots:
     {
         delete tmp;
         tmp = new QTemporaryDir;
-        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}));
-        set_app_dir(tmp->path());
-        QVERIFY(db_openbase());
-        QVERIFY(db_opendata());
+        QVERIFY(testsupport::use_fresh_program_folder(tmp->path()));
         // One level of article pages with the title and the content, no duplicate check.
         base("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,pagesname,pagesitem,userpararule,userparaflag) "
              "values(1,'采集',0,'http://127.0.0.1/list.html','<a href=\"<%fileid%>\">',:pn,:pi,:ur,:uf)",

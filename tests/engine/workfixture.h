@@ -55,10 +55,7 @@ public:
     bool setup()
     {
         tmp = std::make_unique<QTemporaryDir>();
-        if (!testsupport::copy_program_folder(tmp->path(), {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}))
-            return false;
-        set_app_dir(tmp->path());
-        if (!db_openbase())
+        if (!testsupport::use_fresh_program_folder(tmp->path(), false))
             return false;
         rdatabase = TRDATABASE();
         curplanid.clear();

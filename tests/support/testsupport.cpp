@@ -1,4 +1,6 @@
 #include "testsupport.h"
+#include "core/appdir.h"
+#include "core/dm.h"
 #include "core/sqldb.h"
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,14 @@ bool copy_program_folder(const QString &dir, const QStringList &only)
         QFile(dir + QLatin1Char('/') + n).setPermissions(QFile(src.filePath(n)).permissions() | QFile::WriteOwner);
     }
     return true;
+}
+
+bool use_fresh_program_folder(const QString &dir, bool withdata)
+{
+    if (!copy_program_folder(dir, {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html"}))
+        return false;
+    set_app_dir(dir);
+    return db_openbase() && (!withdata || db_opendata());
 }
 
 bool sql_on_file(const QString &file, const QStringList &statements, QString *error)

@@ -19,6 +19,10 @@ QProcessEnvironment program_environment();
 
 // Copies the built program folder (or only the named files) into dir.
 bool copy_program_folder(const QString &dir, const QStringList &only = {});
+// A fresh program folder in dir (the two databases, the schema script and the welcome page) made
+// the program's own and its configuration database opened, and the article database too unless
+// withdata is false.
+bool use_fresh_program_folder(const QString &dir, bool withdata = true);
 
 // Runs a statement list on a SQLite file through a private connection; true on success.
 bool sql_on_file(const QString &file, const QStringList &statements, QString *error = nullptr);
