@@ -10,7 +10,7 @@
 #include "core/sqldb.h"
 #include "engine/rewrite.h"
 #include "engine/work/listcollect.h"
-#include "bench/listrows.h"
+#include "bench/benchdata.h"
 #include "platform/memtrim.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -21,37 +21,6 @@
 #include <memory>
 
 namespace {
-
-// A CJK character drawn from the 3,000 most common code points of the block.
-QChar cjk(QRandomGenerator &r) { return QChar(char16_t(0x4e00 + r.bounded(3000))); }
-
-// A table of two-character words with one to three alternatives, and an article of
-// paragraphs of CJK text, both drawn from the same 3,000 characters.
-QString synonym_table(QRandomGenerator &r, int lines)
-{
-    QString table;
-    for (int i = 0; i < lines; ++i) {
-        table += QString(cjk(r)) + cjk(r);
-        const int alts = 1 + int(r.bounded(3));
-        for (int a = 0; a < alts; ++a)
-            table += QStringLiteral("=") + cjk(r) + cjk(r);
-        table += QStringLiteral("\r\n");
-    }
-    return table;
-}
-
-QString synonym_text(QRandomGenerator &r, qsizetype chars)
-{
-    QString text;
-    text.reserve(chars + 80);
-    while (text.size() < chars) {
-        text += QStringLiteral("<p>");
-        for (int i = 0; i < 60; ++i)
-            text += cjk(r);
-        text += QStringLiteral("</p>\r\n");
-    }
-    return text;
-}
 
 void synonyms(benchmark::State &state, int lines, qsizetype chars)
 {

@@ -24,7 +24,7 @@
 #include "engine/work.h"
 #include "engine/work/cleanup.h"
 #include "engine/work/listcollect.h"
-#include "bench/listrows.h"
+#include "bench/benchdata.h"
 #include "engine/worklog.h"
 #include "support/testsupport.h"
 #include <QApplication>
@@ -187,32 +187,6 @@ QString cleanup_group()
     for (int i = 0; r.size() < 50; ++i)
         r << QStringLiteral("段落%1<%=%>节%1").arg(i * 13);
     return QStringLiteral("<@正文清理@><%~%>") + r.join(QStringLiteral("<%~%>")) + QStringLiteral("<%~%><@/正文清理@>");
-}
-
-QChar cjk(QRandomGenerator &r) { return QChar(char16_t(0x4E00 + r.bounded(3000))); }
-
-QString synonym_table(QRandomGenerator &r, int lines)
-{
-    QString table;
-    for (int i = 0; i < lines; ++i) {
-        table += QString(cjk(r)) + cjk(r);
-        for (int a = 0, alts = 1 + int(r.bounded(3)); a < alts; ++a)
-            table += QStringLiteral("=") + cjk(r) + cjk(r);
-        table += QStringLiteral("\r\n");
-    }
-    return table;
-}
-
-QString synonym_text(QRandomGenerator &r, qsizetype chars)
-{
-    QString text;
-    while (text.size() < chars) {
-        text += QStringLiteral("<p>");
-        for (int i = 0; i < 60; ++i)
-            text += cjk(r);
-        text += QStringLiteral("</p>\r\n");
-    }
-    return text;
 }
 
 // The article table with rows entries of twenty other plans, all processed.
