@@ -42,6 +42,8 @@ protected:
     virtual QByteArray baseUrl() const = 0;
     // The URL of an absolute remote path (a folder when it ends with "/").
     virtual QByteArray pathUrl(const QString &abspath) const = 0;
+    // The URL of requests that name no file (questions, folder commands).
+    virtual QByteArray rootUrl() const { return baseUrl() + '/'; }
     virtual void setup() = 0;  // login, TLS, mode: set on the easy handle for every request
     virtual QByteArray mkdirCommand(const QString &abspath) const = 0;
     virtual QByteArray deleteCommand(const QString &abspath) const = 0;
@@ -85,6 +87,7 @@ public:
 protected:
     QByteArray baseUrl() const override;
     QByteArray pathUrl(const QString &abspath) const override;
+    QByteArray rootUrl() const override;
     void setup() override;
     QByteArray mkdirCommand(const QString &abspath) const override;
     QByteArray deleteCommand(const QString &abspath) const override;
