@@ -91,7 +91,12 @@ QString TCookieManager::HeaderFor(const QString &url) const
 
 // ---- client --------------------------------------------------------------------------------
 
-TJclhttp::TJclhttp() { Timeout = 60000; }
+TJclhttp::TJclhttp()
+{
+    Timeout = 60000;
+    // A client lives for one call, and no connection outlives it.
+    setOneShotConnections();
+}
 
 TJclhttp::~TJclhttp() = default;
 

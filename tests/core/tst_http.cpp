@@ -196,6 +196,32 @@ private slots:
         QVERIFY(content.contains("朱镕基"));
     }
 
+    // No connection outlives its request: pages, posts, files and the hops of a redirect, one
+    // call after another, each come over a connection of their own.
+    void connectionPerRequest()
+    {
+        web.clearRequests();
+        bool ok = false;
+        for (int i = 0; i < 3; ++i) {
+            get("/page/utf8", &ok);
+            QVERIFY(ok);
+        }
+        get("/redirect?to=/page/gbk", &ok);
+        QVERIFY(ok);
+        int status = 0;
+        QString content, cookies;
+        QVERIFY(HttpPostText(status, content, cookies, false, false, false, false, 0, false, true, false, "x=1",
+                             QString(), web.url("/echo")));
+        QString name = "conn.bin";
+        QCOMPARE(download("/file/conn.bin?size=100", name), 0);
+        const auto reqs = web.requests();
+        QCOMPARE(reqs.size(), 7);
+        QSet<int> ports;
+        for (const auto &r : reqs)
+            ports.insert(r.remotePort);
+        QCOMPARE(ports.size(), 7);
+    }
+
     void statusAndBodies()
     {
         int status = 0;
