@@ -93,9 +93,17 @@ void TNetClient::reset()
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TNetClient::xferinfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TNetClient::debugcb);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
+#if LIBCURL_VERSION_NUM >= 0x075000
+    if (m_quiet) {
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &TNetClient::prereqcb);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+    } else
+#endif
+    {
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TNetClient::debugcb);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
+    }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errbuf);
     // Replies nobody asked for (headers of a question, a listing) go nowhere, not to stdout.
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TNetClient::discard);
@@ -204,6 +212,14 @@ int TNetClient::debugcb(CURL *, curl_infotype type, char *data, size_t size, voi
         break;
     }
     return 0;
+}
+
+int TNetClient::prereqcb(void *p, char *, char *, int, int)
+{
+    auto *c = static_cast<TNetClient *>(p);
+    c->noteMove();
+    c->onCommandSent(QByteArray());
+    return c->m_abort ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 CURLcode TNetClient::perform()

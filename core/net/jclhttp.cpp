@@ -96,6 +96,7 @@ TJclhttp::TJclhttp()
     Timeout = 60000;
     // A client lives for one call, and no connection outlives it.
     setOneShotConnections();
+    setRequestEventOnly();
 }
 
 TJclhttp::~TJclhttp() = default;
@@ -187,6 +188,7 @@ size_t TJclhttp::headercb(char *data, size_t size, size_t n, void *p)
 {
     auto *c = static_cast<TJclhttp *>(p);
     const size_t len = size * n;
+    c->noteReply();
     const QByteArray line = QByteArray(data, qsizetype(len));
     if (line == "\r\n" || line == "\n") {
         if (!c->headersDone())
