@@ -51,6 +51,8 @@ protected:
     virtual void announceCommand() {}
 
     QString absPath(const QString &name) const;
+    // scheme + server + ":" + port, the start of every request's URL.
+    QByteArray serverUrl(const char *scheme) const;
     // Runs a request and keeps the connection state: a failure of the connection itself
     // (not of the file operation) leaves the client disconnected.
     bool run();
@@ -63,6 +65,9 @@ protected:
     bool m_session = false;
     QString m_cwd = QStringLiteral("/");
     QByteArray m_user, m_pwd;
+    mutable QString m_urlserver;
+    mutable int m_urlport = 0;
+    mutable QByteArray m_url;
     static size_t writecb(char *data, size_t size, size_t n, void *p);
     static size_t readcb(char *data, size_t size, size_t n, void *p);
     static size_t discardcb(char *, size_t size, size_t n, void *);

@@ -80,6 +80,8 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
 
 QString TCookieManager::HeaderFor(const QString &url) const
 {
+    if (Cookies.isEmpty())
+        return QString();
     const QString host = url_host(url);
     const QString path = url_cookiepath(url);
     QStringList pairs;
