@@ -372,7 +372,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         if (method == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
+            // body lives until the transfer is over: libcurl sends it from here, without a copy.
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.constData());
             if (!body.isEmpty())
                 addh("Content-Type: application/x-www-form-urlencoded");
         } else {
