@@ -191,9 +191,14 @@ void TFileClient::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint6
 
 size_t TFileClient::writecb(char *data, size_t size, size_t n, void *p)
 {
-    auto *dev = static_cast<QIODevice *>(p);
+    auto *c = static_cast<TFileClient *>(p);
     const qint64 len = qint64(size * n);
-    return dev->write(data, len) == len ? size_t(len) : 0;
+    if (c->m_limit > 0 && c->m_size + len > c->m_limit) {
+        c->m_toolarge = true;
+        return 0; // ends the transfer
+    }
+    c->m_size += len;
+    return c->m_dest->write(data, len) == len ? size_t(len) : 0;
 }
 
 size_t TFileClient::readcb(char *data, size_t size, size_t n, void *p)
@@ -300,19 +305,25 @@ qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
     return -1;
 }
 
-bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from)
+bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from, qint64 limit)
 {
+    m_toolarge = false;
     if (!m_connected)
         return false;
     reset();
     setup();
     const QByteArray url = pathUrl(normalize(absPath(name)));
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    m_dest = dest;
+    m_limit = limit;
+    m_size = qMax<qint64>(from, 0);
     curl_easy_setopt(easy(), CURLOPT_WRITEFUNCTION, &TFileClient::writecb);
-    curl_easy_setopt(easy(), CURLOPT_WRITEDATA, dest);
+    curl_easy_setopt(easy(), CURLOPT_WRITEDATA, this);
     if (from > 0)
         curl_easy_setopt(easy(), CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
-    return run();
+    const bool ok = run();
+    m_dest = nullptr;
+    return ok && !m_toolarge;
 }
 
 bool TFileClient::Upload(QIODevice *src, const QString &name, bool append)

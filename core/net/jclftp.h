@@ -32,8 +32,12 @@ public:
     // not answer (the connection failed or the question is not supported).
     qint64 GetFileSize(const QString &name, bool *ok = nullptr);
     bool FileExists(const QString &name) { return GetFileSize(name) >= 0; }
-    // Fetches a remote file into dest, starting at byte from.
-    bool Download(const QString &name, QIODevice *dest, qint64 from = 0);
+    // Fetches a remote file into dest, starting at byte from.  With limit above 0 the transfer
+    // ends, failed, once the file would pass limit bytes (from included): a server decides what
+    // it sends, whatever size it announced.
+    bool Download(const QString &name, QIODevice *dest, qint64 from = 0, qint64 limit = 0);
+    // The last download ended at its limit.
+    bool DownloadTooLarge() const { return m_toolarge; }
     // Sends src as the remote file; append adds to an existing remote file.
     bool Upload(QIODevice *src, const QString &name, bool append = false);
     bool Delete(const QString &name);
@@ -68,6 +72,10 @@ protected:
     mutable QString m_urlserver;
     mutable int m_urlport = 0;
     mutable QByteArray m_url;
+    // The download under way: its file, how long the file may grow and how long it is.
+    QIODevice *m_dest = nullptr;
+    qint64 m_limit = 0, m_size = 0;
+    bool m_toolarge = false;
     static size_t writecb(char *data, size_t size, size_t n, void *p);
     static size_t readcb(char *data, size_t size, size_t n, void *p);
     static size_t discardcb(char *, size_t size, size_t n, void *);
