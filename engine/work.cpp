@@ -29,7 +29,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QCache>
+#include <QStyleOption>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -51,6 +55,54 @@ class StatusProgressBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
     QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+};
+
+// The bar is painted at the end of every burst of a transfer's reports, mostly at the same few
+// values (0 between transfers); the style draws it with antialiased lines and gradients.  Each
+// look (value, size, state, colours) is drawn once into a picture kept here and copied from there
+// afterwards; everything else is the application style's own.
+class ProgressBarPictures : public QProxyStyle {
+public:
+    explicit ProgressBarPictures(QObject *owner) : QProxyStyle(QApplication::style()->name()) { setParent(owner); }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *p,
+                     const QWidget *widget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
+        if (element != CE_ProgressBar || !bar || !bar->text.isEmpty() || option->rect.isEmpty()) {
+            QProxyStyle::drawControl(element, option, p, widget);
+            return;
+        }
+        const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        const QString key = QString::asprintf("%d|%d|%d|%d|%d|%d|%d|%d|%d|%lld", bar->progress, bar->minimum,
+                                              bar->maximum, bar->rect.width(), bar->rect.height(), int(bar->state),
+                                              int(bar->direction), int(bar->invertedAppearance), qRound(dpr * 1000),
+                                              bar->palette.cacheKey());
+        if (const QPixmap *cached = m_pictures.object(key)) {
+            p->drawPixmap(option->rect.topLeft(), *cached);
+            return;
+        }
+        QPixmap picture((QSizeF(option->rect.size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        // The bar sits on the window's ground (its own and its parents' are not filled).
+        picture.fill(bar->palette.color(QPalette::Window));
+        {
+            QPainter pp(&picture);
+            pp.setFont(p->font());
+            pp.setPen(p->pen());
+            pp.setBrush(p->brush());
+            pp.setRenderHints(p->renderHints());
+            QStyleOptionProgressBar local = *bar;
+            local.rect = QRect(QPoint(0, 0), option->rect.size());
+            QProxyStyle::drawControl(element, &local, &pp, widget);
+        }
+        p->drawPixmap(option->rect.topLeft(), picture);
+        m_pictures.insert(key, new QPixmap(picture));
+    }
+
+private:
+    // A handful of looks: the oldest go first.
+    mutable QCache<QString, QPixmap> m_pictures{16};
 };
 } // namespace
 
@@ -208,6 +260,7 @@ void TFrm_work::buildLayout()
     PBar->setValue(0);
     PBar->setTextVisible(false);
     PBar->setMaximumHeight(14);
+    PBar->setStyle(new ProgressBarPictures(PBar));
     auto *sl = new QHBoxLayout(SBarPanel1);
     sl->setContentsMargins(2, 2, 2, 2);
     sl->addWidget(PBar);

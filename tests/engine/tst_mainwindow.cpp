@@ -210,6 +210,45 @@ private slots:
         QCOMPARE(net_laststatus(), QString("连接已关闭"));
     }
 
+    // The progress bar keeps pictures of how it looked; each value still shows as the style draws
+    // it, the same after a picture was taken as the first time.
+    void progressBarShowsItsValue_data()
+    {
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("empty") << QList<int>{0};
+        QTest::newRow("40 % after 0, 40, 0") << QList<int>{0, 40, 0, 40};
+        QTest::newRow("full after 100, 7") << QList<int>{100, 7, 100};
+    }
+    void progressBarShowsItsValue()
+    {
+        QFETCH(QList<int>, values);
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // Both bars drawn over the same ground.
+        auto shot = [](QWidget *bar) {
+            QImage img(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(bar->palette().color(QPalette::Window));
+            bar->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            return img;
+        };
+        // A bar of the same kind, size and colours, drawn by the style itself.
+        QProgressBar plain;
+        plain.setRange(0, 100);
+        plain.setTextVisible(false);
+        plain.setPalette(w->PBar->palette());
+        plain.resize(w->PBar->size());
+        for (int v : values) {
+            net_progress(v);
+            QTRY_VERIFY(w->PBar->updatesEnabled());
+            QCoreApplication::processEvents();
+            plain.setValue(v);
+            QCOMPARE(w->PBar->value(), v);
+            QCOMPARE(shot(w->PBar), shot(&plain));
+        }
+    }
+
     // While work runs, the status bar, the progress bar, the log views and the grid change many
     // times a second; each is painted at most once per paint interval, and the last change is
     // painted when the interval ends.
