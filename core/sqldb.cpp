@@ -143,6 +143,12 @@ bool in_transaction(const QSqlDatabase &db)
     return h && sqlite3_get_autocommit(h) == 0;
 }
 
+bool write_pending(const QSqlDatabase &db)
+{
+    sqlite3 *h = handle_of(db);
+    return h && sqlite3_db_cacheflush(h) == SQLITE_OK;
+}
+
 bool is_connection_error(const QSqlError &error)
 {
     if (error.type() == QSqlError::ConnectionError)

@@ -60,6 +60,12 @@ QStringList columns(const QSqlDatabase &db, const QString &table);
 
 // A transaction of this connection is open (begun and neither committed nor rolled back).
 bool in_transaction(const QSqlDatabase &db);
+// Inside a transaction: syncs its rollback journal and writes the pages it changed to the file
+// now, so that the commit that follows has only the final syncs left.  A big transaction's commit
+// is one call that cannot let events through; splitting it in two lets the caller pump between
+// them.  Nothing is written twice and nothing becomes durable before the commit.  False when the
+// writing failed (the transaction is then still open and the commit reports the failure).
+bool write_pending(const QSqlDatabase &db);
 // The error is one of the database file or its connection (locked by another program, busy,
 // unreadable, damaged, full, read-only), not one of the statement or its values.
 bool is_connection_error(const QSqlError &error);

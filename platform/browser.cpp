@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
@@ -19,10 +18,23 @@ namespace {
 
 QString g_profiledir;
 
-// Splits a proxy list into its entries ("host:port" or "scheme=host:port").
+// Splits a proxy list into its entries ("host:port" or "scheme=host:port") at semicolons and
+// ASCII white space.  Asked before every web request: a plain scan, no pattern compiled per call.
 QStringList proxy_entries(const QString &list)
 {
-    return list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        const char16_t c = i < list.size() ? list.at(i).unicode() : u';';
+        const bool sep = c == u';' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+        if (sep && start >= 0) {
+            out << list.mid(start, i - start);
+            start = -1;
+        } else if (!sep && start < 0) {
+            start = i;
+        }
+    }
+    return out;
 }
 
 #ifndef Q_OS_WIN

@@ -28,19 +28,21 @@ TNetClient::~TNetClient()
 
 CURL *TNetClient::easy()
 {
-    if (!m_multi)
-        m_multi = curl_multi_init();
-    if (!m_easy) {
-        m_easy = curl_easy_init();
+    if (!m_easy)
         reset();
-    }
     return m_easy;
 }
 
 void TNetClient::reset()
 {
-    CURL *e = m_easy ? m_easy : easy();
-    curl_easy_reset(e);
+    if (!m_multi)
+        m_multi = curl_multi_init();
+    // A fresh handle has libcurl's defaults already: clearing it again would only cost time.
+    CURL *e = m_easy;
+    if (e)
+        curl_easy_reset(e);
+    else
+        e = m_easy = curl_easy_init();
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TNetClient::xferinfo);
@@ -147,9 +149,7 @@ CURLcode TNetClient::perform()
     m_dlnow = m_ulnow = 0;
     m_errbuf[0] = 0;
     m_lastmove.start();
-    // The scheme list again: a client may have reset the handle's options after reset().
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, m_protocols);
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, m_protocols);
+    // The scheme list is set by reset(), the only place that clears the handle's options.
     if (Timeout > 0) {
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
         // libcurl measures the rate once a second: a window of a few seconds at least, so that a

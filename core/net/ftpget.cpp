@@ -1,5 +1,6 @@
 #include "core/net/ftpget.h"
 #include "core/files.h"
+#include "core/net/fetch.h"
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
@@ -30,7 +31,7 @@ struct FtpCall {
 // Fetches the remote file into the partial file part: continued from its end when this download
 // left it shorter than the remote file, otherwise fetched whole.  1 when part then holds the
 // remote size (or, with the size unknown, the transfer succeeded).
-int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize)
+int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize, bool &toolarge)
 {
     QFile f(part);
     if (!f.open(QIODevice::ReadWrite))
@@ -41,8 +42,11 @@ int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remot
     else
         f.resize(0);
     f.seek(from);
-    const bool ok = ftp.Download(remote, &f, from);
+    const bool ok = ftp.Download(remote, &f, from, net_filelimit);
+    toolarge = ftp.DownloadTooLarge();
     f.close();
+    if (toolarge)
+        return 0;
     if (remotesize >= 0)
         return QFileInfo(part).size() == remotesize ? 1 : 0;
     return ok ? 1 : 0;
@@ -132,12 +136,16 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
         filename = name;
     }
     const QString part = dir + name + QStringLiteral("._tmp");
-    int result = fetch(ftp, file, part, remotesize);
+    bool toolarge = false;
+    int result = fetch(ftp, file, part, remotesize, toolarge);
     if (result == 1 && !put_in_place(part, dir + name))
         result = 0;
+    if (toolarge)
+        net_logtoolarge(true, net_filelimit);
     if (result == 0) {
-        // An empty partial file holds nothing to continue.
-        if (QFileInfo(part).exists() && QFileInfo(part).size() == 0)
+        // An empty partial file holds nothing to continue, nor does one that reached the limit
+        // (it could only grow past it on the next attempt).
+        if (toolarge || (QFileInfo(part).exists() && QFileInfo(part).size() == 0))
             QFile::remove(part);
         ftppassive = !ftppassive; // the next attempt tries the other mode
     }

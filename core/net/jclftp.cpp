@@ -26,8 +26,34 @@ QStringList remote_parts(const QString &path)
     return out;
 }
 
+// Characters that go into a URL path as they are.
+bool url_plain(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.'
+           || u == u'_' || u == u'~';
+}
+
+// An absolute remote path that is already in the form normalize() gives: "/", or parts of plain
+// URL characters, each after one "/".  Most paths of a run are; they need no splitting.
+bool plain_abspath(const QString &path)
+{
+    if (path.isEmpty() || path.at(0) != QLatin1Char('/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('/') ? path.at(i - 1) == QLatin1Char('/') || i + 1 == path.size() : !url_plain(c))
+            return false;
+    }
+    return true;
+}
+
 QByteArray encode_parts(const QString &abspath)
 {
+    if (plain_abspath(abspath))
+        return abspath.toLatin1().mid(1);
     QByteArray out;
     const QStringList parts = remote_parts(abspath);
     for (int i = 0; i < parts.size(); ++i) {
@@ -51,8 +77,20 @@ int small_sendbuffer(void *, curl_socket_t fd, curlsocktype)
 
 QString normalize(const QString &abspath)
 {
+    if (plain_abspath(abspath))
+        return abspath;
     const QStringList parts = remote_parts(abspath);
     return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+// A path that can go into a command line: control characters (a line break above all) would
+// end the command and start another one of the server's choosing.
+bool command_safe(const QString &abspath)
+{
+    for (const QChar c : abspath)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -142,9 +180,14 @@ void TFileClient::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint6
 
 size_t TFileClient::writecb(char *data, size_t size, size_t n, void *p)
 {
-    auto *dev = static_cast<QIODevice *>(p);
+    auto *c = static_cast<TFileClient *>(p);
     const qint64 len = qint64(size * n);
-    return dev->write(data, len) == len ? size_t(len) : 0;
+    if (c->m_limit > 0 && c->m_size + len > c->m_limit) {
+        c->m_toolarge = true;
+        return 0; // ends the transfer
+    }
+    c->m_size += len;
+    return c->m_dest->write(data, len) == len ? size_t(len) : 0;
 }
 
 size_t TFileClient::readcb(char *data, size_t size, size_t n, void *p)
@@ -171,12 +214,15 @@ bool TFileClient::MakeDir(const QString &dir)
 {
     if (!m_connected)
         return false;
+    const QString abs = normalize(absPath(dir));
+    if (!command_safe(abs))
+        return false;
     reset();
     setup();
-    const QByteArray base = baseUrl() + '/';
+    const QByteArray base = rootUrl();
     curl_easy_setopt(easy(), CURLOPT_URL, base.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
-    curl_slist *q = curl_slist_append(nullptr, mkdirCommand(normalize(absPath(dir))).constData());
+    curl_slist *q = curl_slist_append(nullptr, mkdirCommand(abs).constData());
     curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
     const bool ok = run();
     curl_slist_free_all(q);
@@ -187,12 +233,15 @@ bool TFileClient::Delete(const QString &name)
 {
     if (!m_connected)
         return false;
+    const QString abs = normalize(absPath(name));
+    if (!command_safe(abs))
+        return false;
     reset();
     setup();
-    const QByteArray base = baseUrl() + '/';
+    const QByteArray base = rootUrl();
     curl_easy_setopt(easy(), CURLOPT_URL, base.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
-    curl_slist *q = curl_slist_append(nullptr, deleteCommand(normalize(absPath(name))).constData());
+    curl_slist *q = curl_slist_append(nullptr, deleteCommand(abs).constData());
     curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
     const bool ok = run();
     curl_slist_free_all(q);
@@ -245,19 +294,25 @@ qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
     return -1;
 }
 
-bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from)
+bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from, qint64 limit)
 {
+    m_toolarge = false;
     if (!m_connected)
         return false;
     reset();
     setup();
     const QByteArray url = pathUrl(normalize(absPath(name)));
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
+    m_dest = dest;
+    m_limit = limit;
+    m_size = qMax<qint64>(from, 0);
     curl_easy_setopt(easy(), CURLOPT_WRITEFUNCTION, &TFileClient::writecb);
-    curl_easy_setopt(easy(), CURLOPT_WRITEDATA, dest);
+    curl_easy_setopt(easy(), CURLOPT_WRITEDATA, this);
     if (from > 0)
         curl_easy_setopt(easy(), CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
-    return run();
+    const bool ok = run();
+    m_dest = nullptr;
+    return ok && !m_toolarge;
 }
 
 bool TFileClient::Upload(QIODevice *src, const QString &name, bool append)
@@ -292,9 +347,13 @@ QByteArray TJclftp::baseUrl() const
 
 QByteArray TJclftp::pathUrl(const QString &abspath) const
 {
-    // "%2F" makes libcurl start at the server's root, as absolute FTP paths do.
-    return baseUrl() + "/%2F/" + encode_parts(abspath);
+    // "%2F" makes the path absolute: with the file method of setup() libcurl then names the file
+    // by its whole path (SIZE /a/b.png, STOR /a/b.png) and never changes folders on its own, so
+    // a connection libcurl had to open anew still reaches the right file.
+    return baseUrl() + "/%2F" + encode_parts(abspath);
 }
+
+QByteArray TJclftp::rootUrl() const { return baseUrl() + "/%2F"; }
 
 void TJclftp::setup()
 {
@@ -306,7 +365,7 @@ void TJclftp::setup()
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, Timeout / 1000)));
     curl_easy_setopt(e, CURLOPT_FTPPORT, Passive ? nullptr : "-");
-    curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+    curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &small_sendbuffer);
     if (UseTLS) {
         curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -320,12 +379,24 @@ QByteArray TJclftp::deleteCommand(const QString &abspath) const { return "DELE "
 
 bool TJclftp::checkDir(const QString &abspath)
 {
+    // One change into the whole path; libcurl itself changes no folder (see pathUrl).
+    if (!command_safe(abspath))
+        return false;
     reset();
     setup();
-    const QByteArray url = pathUrl(abspath == QLatin1String("/") ? abspath : abspath + QLatin1Char('/'));
+    const QByteArray url = rootUrl();
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
-    return run();
+    // "*": a refusal is no transfer error, so libcurl keeps the connection; the reply code says
+    // whether the folder is there.
+    curl_slist *q = curl_slist_append(nullptr, "*CWD " + abspath.toUtf8());
+    curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
+    bool ok = run();
+    curl_slist_free_all(q);
+    long code = 0;
+    if (ok)
+        curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &code);
+    return ok && code >= 200 && code < 300;
 }
 
 bool TJclftp::Open()
@@ -358,7 +429,7 @@ bool TJclftp::Noop()
         return false;
     reset();
     setup();
-    const QByteArray url = baseUrl() + '/';
+    const QByteArray url = rootUrl();
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
     curl_slist *q = curl_slist_append(nullptr, "NOOP");

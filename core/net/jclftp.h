@@ -32,8 +32,12 @@ public:
     // not answer (the connection failed or the question is not supported).
     qint64 GetFileSize(const QString &name, bool *ok = nullptr);
     bool FileExists(const QString &name) { return GetFileSize(name) >= 0; }
-    // Fetches a remote file into dest, starting at byte from.
-    bool Download(const QString &name, QIODevice *dest, qint64 from = 0);
+    // Fetches a remote file into dest, starting at byte from.  With limit above 0 the transfer
+    // ends, failed, once the file would pass limit bytes (from included): a server decides what
+    // it sends, whatever size it announced.
+    bool Download(const QString &name, QIODevice *dest, qint64 from = 0, qint64 limit = 0);
+    // The last download ended at its limit.
+    bool DownloadTooLarge() const { return m_toolarge; }
     // Sends src as the remote file; append adds to an existing remote file.
     bool Upload(QIODevice *src, const QString &name, bool append = false);
     bool Delete(const QString &name);
@@ -42,6 +46,8 @@ protected:
     virtual QByteArray baseUrl() const = 0;
     // The URL of an absolute remote path (a folder when it ends with "/").
     virtual QByteArray pathUrl(const QString &abspath) const = 0;
+    // The URL of requests that name no file (questions, folder commands).
+    virtual QByteArray rootUrl() const { return baseUrl() + '/'; }
     virtual void setup() = 0;  // login, TLS, mode: set on the easy handle for every request
     virtual QByteArray mkdirCommand(const QString &abspath) const = 0;
     virtual QByteArray deleteCommand(const QString &abspath) const = 0;
@@ -61,6 +67,10 @@ protected:
     bool m_session = false;
     QString m_cwd = QStringLiteral("/");
     QByteArray m_user, m_pwd;
+    // The download under way: its file, how long the file may grow and how long it is.
+    QIODevice *m_dest = nullptr;
+    qint64 m_limit = 0, m_size = 0;
+    bool m_toolarge = false;
     static size_t writecb(char *data, size_t size, size_t n, void *p);
     static size_t readcb(char *data, size_t size, size_t n, void *p);
     static size_t discardcb(char *, size_t size, size_t n, void *);
@@ -85,6 +95,7 @@ public:
 protected:
     QByteArray baseUrl() const override;
     QByteArray pathUrl(const QString &abspath) const override;
+    QByteArray rootUrl() const override;
     void setup() override;
     QByteArray mkdirCommand(const QString &abspath) const override;
     QByteArray deleteCommand(const QString &abspath) const override;

@@ -129,6 +129,13 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                 break;
             }
         }
+        // Storing thousands of entries in a big table changes pages all over its hash indexes; the
+        // commit writes them all in one call that lets no event through.  Their writing is done
+        // first and events are let through before it and before the commit (which then only
+        // syncs): the window answers in between.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sql::write_pending(db);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Only what the commit stored is counted.
         if (!db.commit()) {
             connection_failed(db);

@@ -1,5 +1,6 @@
 // FTP and FTPS: address splitting, FtpGetFile and the long-lived client the uploads drive, against
 // pyftpdlib on loopback.
+#include "core/net/fetch.h"
 #include "core/net/ftpget.h"
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
@@ -250,6 +251,41 @@ private slots:
                  0);
         QCOMPARE(FtpGetFile(name, "ftp://tester@127.0.0.1/pub/data/file.bin", dir(), 0, 2), 0);
         QVERIFY(!ftppassive);
+    }
+
+    // A file longer than the download limit is cut off where it passes it, whatever the server
+    // announced: the download fails with one red line and leaves neither the file nor a part
+    // that could only grow past the limit on the next attempt.  The limit counts the part that
+    // an earlier attempt left.
+    void getStopsAtTheLimit_data()
+    {
+        QTest::addColumn<int>("limitmb");
+        QTest::addColumn<int>("partbytes");
+        QTest::addColumn<int>("result");
+        QTest::newRow("whole file over the limit") << 1 << 0 << 0;
+        QTest::newRow("continued part passes the limit") << 1 << 900000 << 0;
+        QTest::newRow("continued part within the limit") << 4 << 900000 << 1;
+    }
+    void getStopsAtTheLimit()
+    {
+        QFETCH(int, limitmb);
+        QFETCH(int, partbytes);
+        QFETCH(int, result);
+        const qint64 saved = net_filelimit;
+        net_filelimit = qint64(limitmb) << 20;
+        const QByteArray whole = peers::file_payload(3000000);
+        if (partbytes)
+            QVERIFY(writeFile(dir() + "big.bin._tmp", whole.left(partbytes)));
+        QString name = "big.bin";
+        const int got = FtpGetFile(name, addr(ftp, "/pub/big.bin"), dir(), 0, 2);
+        net_filelimit = saved;
+        QCOMPARE(got, result);
+        QCOMPARE(sink.lines.contains(QStringLiteral("错误：文件超过%1 MB的上限，下载中止").arg(limitmb)), result == 0);
+        QCOMPARE(QFile::exists(dir() + "big.bin"), result == 1);
+        QVERIFY(!QFile::exists(dir() + "big.bin._tmp"));
+        if (result == 1)
+            QCOMPARE(readFile(dir() + "big.bin"), whole);
+        QCOMPARE(ftpclients->size(), 0);
     }
 
     // Stop and the watchdog abort a running download through the registry.

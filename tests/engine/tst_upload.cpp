@@ -38,6 +38,19 @@ QByteArray readFile(const QString &p)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The shared FTP client, keeping the commands it sends.
+class RecordingFtp : public TJclftp {
+public:
+    QList<QByteArray> commands;
+
+protected:
+    void onCommandSent(const QByteArray &line) override
+    {
+        commands << line.trimmed();
+        TJclftp::onCommandSent(line);
+    }
+};
+
 } // namespace
 
 class TstUpload : public QObject {
@@ -248,6 +261,56 @@ private slots:
         QCOMPARE(log.info.count("错误：FTP上传失败"), 2);
         QVERIFY2(log.info.contains(retry), qPrintable(log.info.join('\n')));
         QCOMPARE(ftppassive, passiveafter);
+    }
+
+    // The commands of two articles' uploads: the first walks into the folder, creating what is
+    // missing, one part after the other; the next one, over the kept connection, sends the
+    // liveness question, one change into the whole folder, the size before, the file and the
+    // size after, and nothing else of our own.
+    void commandsPerArticle()
+    {
+        upload_freeall();
+        auto *rec = new RecordingFtp;
+        uploadftp = rec;
+        TRDataFile f = article(ftp, "/kept/up");
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY(upload_files(f, plan));
+        QList<QByteArray> folders;
+        for (const QByteArray &c : std::as_const(rec->commands))
+            if (c.startsWith("CWD ") || c.startsWith("MKD "))
+                folders << c;
+        QCOMPARE(folders, (QList<QByteArray>{"CWD /kept/up", "CWD /", "CWD /kept", "MKD /kept", "CWD /kept",
+                                             "CWD /kept/up", "MKD /kept/up", "CWD /kept/up"}));
+        rec->commands.clear();
+        QVERIFY(writeFile(local.path() + "/b.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/b.bin";
+        QVERIFY(upload_files(f, plan));
+        QCOMPARE(rec->commands, (QList<QByteArray>{"NOOP", "CWD /kept/up", "SIZE /kept/up/b.bin", "EPSV",
+                                                   "STOR /kept/up/b.bin", "SIZE /kept/up/b.bin", "REST 0"}));
+        QCOMPARE(readFile(root.path() + "/kept/up/b.bin"), peers::file_payload(100));
+    }
+
+    // A sub-folder taken from the article's items that holds a line break never reaches the
+    // server as a command of its own: the folder is refused, the connection stays.
+    void lineBreakInFolder()
+    {
+        upload_freeall();
+        auto *rec = new RecordingFtp;
+        uploadftp = rec;
+        trycount = 1;
+        TRDataFile f = article(ftp, "/inject");
+        f.datapost.filesubpath = "a\r\nDELE victim.bin";
+        QVERIFY(writeFile(root.path() + "/inject/victim.bin", "keep"));
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(10)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY(!upload_files(f, plan));
+        QVERIFY2(log.info.contains("错误：FTP目录 /inject/a\r\nDELE victim.bin 访问失败"), qPrintable(log.info.join('\n')));
+        for (const QByteArray &c : std::as_const(rec->commands))
+            QVERIFY2(!c.contains("DELE") && !c.startsWith("MKD /inject/a"), c.constData());
+        QVERIFY(QFile::exists(root.path() + "/inject/victim.bin"));
     }
 
     // SFTP with the shared client: a new file, then the same again (already there).

@@ -1,0 +1,116 @@
+// Writing a big transaction's pages before its commit: nothing becomes durable early, a process
+// killed in between leaves the file as it was, and a write that cannot be done now leaves the
+// commit to do it.
+#include "core/sqldb.h"
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const QString kConn = QStringLiteral("writer");
+
+bool fill(const QSqlDatabase &db, int from, int rows)
+{
+    for (int i = from; i < from + rows; ++i)
+        if (!sql::exec(db, QStringLiteral("insert into t(h, v) values(:h, :v)"),
+                       {{QStringLiteral(":h"), (i * 2654435761u) & 0x7fffffff},
+                        {QStringLiteral(":v"), QStringLiteral("row %1").arg(i)}}))
+            return false;
+    return true;
+}
+
+qint64 count(const QString &file)
+{
+    sql::open(QStringLiteral("check"), file);
+    const qint64 n = sql::scalar(sql::db(QStringLiteral("check")), QStringLiteral("select count(*) from t")).toLongLong();
+    const QString ok = sql::scalar(sql::db(QStringLiteral("check")), QStringLiteral("pragma integrity_check")).toString();
+    sql::close(QStringLiteral("check"));
+    return ok == QLatin1String("ok") ? n : -1;
+}
+} // namespace
+
+class TstSqlWrite : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    QString file;
+
+private slots:
+    void init()
+    {
+        file = tmp.filePath(QStringLiteral("t.sdb"));
+        QFile::remove(file);
+        QVERIFY(sql::open(kConn, file));
+        const QSqlDatabase db = sql::db(kConn);
+        QVERIFY(sql::exec(db, QStringLiteral("create table t(id integer primary key, h integer, v text)")));
+        QVERIFY(sql::exec(db, QStringLiteral("create index t_h on t(h)")));
+        QVERIFY(sql::exec(db, QStringLiteral("BEGIN")));
+        QVERIFY(fill(db, 0, 20000));
+        QVERIFY(sql::exec(db, QStringLiteral("COMMIT")));
+        sql::close(kConn);
+    }
+
+    // A child process opens the file, stores rows in one transaction, has their pages written,
+    // and then ends as a killed program does (no commit, no clean-up) or commits first.
+    void killedBetweenWriteAndCommit_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<qint64>("rows");
+        QTest::newRow("killed before the commit") << false << qint64(20000);
+        QTest::newRow("committed") << true << qint64(30000);
+    }
+    void killedBetweenWriteAndCommit()
+    {
+        QFETCH(bool, commit);
+        QFETCH(qint64, rows);
+        const qint64 before = QFileInfo(file).size();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!sql::open(kConn, file))
+                _exit(2);
+            const QSqlDatabase db = sql::db(kConn);
+            if (!sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")) || !fill(db, 20000, 10000))
+                _exit(3);
+            if (!sql::write_pending(db))
+                _exit(4);
+            // The pages are in the file now, with the rollback journal that undoes them.
+            if (QFileInfo(file).size() <= before || !QFileInfo::exists(file + QStringLiteral("-journal")))
+                _exit(5);
+            if (commit && !sql::exec(db, QStringLiteral("COMMIT")))
+                _exit(6);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(count(file), rows);
+    }
+
+    // Another connection reads the file: the pages cannot be written yet, the transaction stays
+    // open, and the commit stores every row once the reader is done.
+    void readerDefersTheWriting()
+    {
+        QVERIFY(sql::open(kConn, file));
+        const QSqlDatabase db = sql::db(kConn);
+        QVERIFY(sql::open(QStringLiteral("reader"), file));
+        const QSqlDatabase reader = sql::db(QStringLiteral("reader"));
+        QVERIFY(sql::exec(reader, QStringLiteral("BEGIN")));
+        QCOMPARE(sql::scalar(reader, QStringLiteral("select count(*) from t")).toInt(), 20000);
+        QVERIFY(sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(fill(db, 20000, 10000));
+        QVERIFY(!sql::write_pending(db));
+        QVERIFY(sql::in_transaction(db));
+        QCOMPARE(sql::scalar(reader, QStringLiteral("select count(*) from t")).toInt(), 20000);
+        QVERIFY(sql::exec(reader, QStringLiteral("COMMIT")));
+        sql::close(QStringLiteral("reader"));
+        QVERIFY(sql::exec(db, QStringLiteral("COMMIT")));
+        sql::close(kConn);
+        QCOMPARE(count(file), qint64(30000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSqlWrite)
+#include "tst_sqlwrite.moc"
