@@ -153,6 +153,15 @@ void article_items(TRDataFile &file, const QStringList &names)
     const TRDataCj &cj = file.datacj;
     const TRDataPost &post = file.datapost;
     const QStringList levels = text_lines(cj.pagesname);
+    // Each level's item names, trimmed, read once for all items.
+    QList<QStringList> levelitems;
+    levelitems.reserve(levels.size());
+    for (const QString &level : levels) {
+        QStringList names;
+        for (const QString &line : text_lines(section_get(level, cj.pagesitem)))
+            names << trim32(line);
+        levelitems << names;
+    }
 
     file.userparas.clear();
     for (const QString &name : names) {
@@ -165,17 +174,12 @@ void article_items(TRDataFile &file, const QStringList &names)
 
         // The first level whose items list the name holds it; the paging level is
         // noted on the way.
+        const QString wanted = trim32(name);
         for (qsizetype k = 0; k < levels.size(); ++k) {
             const int level = int(k + 1);
             if (trim32(levels[k]) == cj.spfrompage)
                 file.subpageindex = level;
-            bool listed = false;
-            for (const QString &line : text_lines(section_get(levels[k], cj.pagesitem)))
-                if (same_ci(trim32(line), trim32(name))) {
-                    listed = true;
-                    break;
-                }
-            if (listed) {
+            if (contains_ci(levelitems[k], wanted)) {
                 item.pageindex = level;
                 break;
             }
