@@ -4,7 +4,8 @@
 // do, so painting is counted:
 //   - 20 lines added to "工作记录" at its cap;
 //   - one transfer's reports (state text and percentages) into the status bar and progress bar;
-//   - the article grid refreshed after an article.
+//   - the article grid refreshed after an article;
+//   - all of what one article of the whole-road benchmark makes the window do.
 //
 //   ./bench/bench_gui [--benchmark_filter=...]
 #include "core/appdir.h"
@@ -68,10 +69,13 @@ void BM_log_line_at_cap(benchmark::State &state)
 }
 BENCHMARK(BM_log_line_at_cap)->Unit(benchmark::kMicrosecond);
 
-// A hidden view ("发送代码") takes lines while "工作记录" shows.
+// A hidden view ("发送代码") at its cap takes lines while "工作记录" shows.
 void BM_log_line_hidden_view(benchmark::State &state)
 {
     g_window->Pageinfo->setCurrentWidget(g_window->log->Info);
+    for (int i = 0; i < TWorkLog::cap(LogView::codeview_post); ++i)
+        addlog(LogView::codeview_post, QStringLiteral("填满第%1行").arg(i));
+    pass();
     int n = 0;
     for (auto _ : state) {
         addlog(LogView::codeview_post, QStringLiteral("title=第%1篇文章&content=正文").arg(++n));
@@ -109,6 +113,111 @@ void BM_grid_refresh(benchmark::State &state)
     }
 }
 BENCHMARK(BM_grid_refresh)->Unit(benchmark::kMicrosecond);
+
+// One transfer's reports, a pump after each, as the transfer clients make them.
+void one_transfer()
+{
+    net_status(QStringLiteral("正在连接"));
+    pass();
+    net_progress(0);
+    net_status(QStringLiteral("正在接收数据"));
+    pass();
+    for (int p = 5; p <= 100; p += 5) {
+        net_progress(p);
+        pass();
+    }
+    net_progress(0);
+    net_status(QStringLiteral("连接已关闭"));
+    pass();
+}
+
+// One article's share; a function of its own so that an instruction counter can take it alone
+// (valgrind --tool=callgrind --toggle-collect='*one_article*').
+[[gnu::noinline]] void one_article(int n, const QString &page, const QString &body)
+{
+    QSqlQuery q(DM->FconnData());
+    const QString title = QStringLiteral("第%1篇文章").arg(n);
+    const QString file = QStringLiteral("/tmp/bench/upload/wh%1.png").arg(n);
+    clearview();
+    info(QStringLiteral("\r\n2026-12-13 05:23:21\r\n执行：开始处理文章： ") + title, logcolor::blue);
+    addlog(LogView::codeview_result, QStringLiteral("\r\n>>文章标题："), logcolor::green);
+    addlog(LogView::codeview_result, title + QStringLiteral("\r\n"), logcolor::blue);
+    info(QStringLiteral("执行：开始采集页面： http://127.0.0.1:42315/a/%1.html").arg(n), logcolor::blue);
+    one_transfer();
+    addlog(LogView::codeview, QStringLiteral(">>http://127.0.0.1:42315/a/%1.html页面源文件:").arg(n), logcolor::blue);
+    addlog(LogView::codeview, page);
+    addlog(LogView::codeview, log_separator(), logcolor::green);
+    info(QStringLiteral("状态：采集页面完成"));
+    info(QStringLiteral("状态：更新文章标题"));
+    info(QStringLiteral("执行：检查文章重复"), logcolor::blue);
+    info(QStringLiteral("状态：文章没有重复"));
+    info(QStringLiteral("执行：数据项分析开始"), logcolor::blue);
+    addlog(LogView::codeview_fx, QStringLiteral(">>标题数据项分析结果"), logcolor::blue);
+    addlog(LogView::codeview_fx, title);
+    addlog(LogView::codeview_fx, QStringLiteral(">>内容数据项分析结果："), logcolor::blue);
+    addlog(LogView::codeview_fx, body);
+    addlog(LogView::codeview_fx, log_separator(), logcolor::green);
+    info(QStringLiteral("状态：数据项分析完成"));
+    info(QStringLiteral("执行：开始下载文件：\r\n      http://127.0.0.1:42315/img/%1.png").arg(n), logcolor::blue);
+    one_transfer();
+    info(QStringLiteral("状态：文件保存为:\r\n      ") + file);
+    addlog(LogView::codeview_post, QStringLiteral(">>检查参数项："), logcolor::green);
+    addlog(LogView::codeview_post, QStringLiteral("t=") + title);
+    addblankline(LogView::codeview_post);
+    addlog(LogView::codeview_result, QStringLiteral(">>检查返回信息："), logcolor::green);
+    one_transfer();
+    addlog(LogView::codeview_result, QStringLiteral("0\r\n"));
+    info(QStringLiteral("执行：文章发布开始"), logcolor::blue);
+    addlog(LogView::codeview_post, QStringLiteral(">>发布参数项："), logcolor::green);
+    addlog(LogView::codeview_post, QStringLiteral("files=http://img.example.com/up/wh%1.png").arg(n));
+    addlog(LogView::codeview_post, QStringLiteral("title=") + title);
+    addlog(LogView::codeview_post, QStringLiteral("content=") + body);
+    addlog(LogView::codeview_post, QStringLiteral("cat=新闻"));
+    one_transfer();
+    addlog(LogView::codeview_result, QStringLiteral(">>发布返回信息："), logcolor::green);
+    addlog(LogView::codeview_result, QStringLiteral("1\r\n"));
+    info(QStringLiteral("状态：文章发布完成"));
+    info(QStringLiteral("状态：FTP上传开始"));
+    info(QStringLiteral("执行：开始上传文件:\r\n      ") + file, logcolor::blue);
+    one_transfer();
+    info(QStringLiteral("状态：成功上传文件为：\r\n      /site/up/wh%1.png (2143 字节)").arg(n));
+    info(QStringLiteral("状态：文章处理结束"), logcolor::blue);
+    info(QStringLiteral("2026-12-13 05:23:22"), logcolor::blue);
+    // The article is done: its row leaves the grid and a new one waits at the end.
+    q.exec(QStringLiteral("update list set actionflag=1 where id=(select min(id) from list where actionflag=0)"));
+    q.exec(QStringLiteral("insert into list(planid,cid,title,link,actionflag,postflag) "
+                          "values(1,1,'新文章','http://127.0.0.1/a/new.html',0,0)"));
+    g_window->refreshworkquery();
+    settle(g_window->D_list->viewport());
+    settle(g_window->log->Info);
+    settle(g_window->PBar);
+}
+
+// Everything one article of the whole-road benchmark makes the window do: its lines into the five
+// views (the source view and the analysis views are emptied first), five transfers (page, image,
+// check, post, upload), the grid shown again one row further on, and the painting of all of it.
+// Arg 0: the welcome tab shows, as after an automatic start; arg 1: the work record shows.
+void BM_article_window(benchmark::State &state)
+{
+    QWidget *shown = state.range(0) ? static_cast<QWidget *>(g_window->log->Info)
+                                    : static_cast<QWidget *>(g_window->TabWelcome);
+    g_window->Pageinfo->setCurrentWidget(shown);
+    for (int i = 0; i < 1000; ++i)
+        info(QStringLiteral("状态：第%1行，填满记录").arg(i));
+    for (int i = 0; i < 1200; ++i)
+        addlog(LogView::codeview_result, QStringLiteral("填满第%1行").arg(i));
+    for (int i = 0; i < 1000; ++i)
+        addlog(LogView::codeview_post, QStringLiteral("填满第%1行").arg(i));
+    settle(g_window->log->Info);
+    QString page;
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral("<p class=\"c%1\">这是一段用来测量整条路成本的正文文字。</p>\r\n").arg(i);
+    const QString body = QStringLiteral("这是一段用来测量整条路成本的正文文字。").repeated(8);
+    int n = 0;
+    for (auto _ : state)
+        one_article(++n, page, body);
+}
+BENCHMARK(BM_article_window)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 bool fill_articles(int rows)
 {

@@ -2,11 +2,15 @@
 #include "core/text.h"
 #include "core/ui/paintlater.h"
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <exception>
 #include <typeinfo>
 #if defined(__GNUG__)
@@ -79,16 +83,73 @@ int TWorkLog::cap(LogView v)
     }
 }
 
+// The cursors are placed by position, inside an edit block: a cursor that moves (to the start, to
+// the end) or works out where its new position is drawn lays out the line it stands in.
+static int end_position(const QTextDocument *doc) { return doc->characterCount() - 1; }
+
 static void remove_first_blocks(QTextDocument *doc, int n)
 {
     QTextCursor c(doc);
-    c.movePosition(QTextCursor::Start);
-    if (n >= doc->blockCount()) {
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    } else {
-        c.setPosition(doc->findBlockByNumber(n).position(), QTextCursor::KeepAnchor);
-    }
+    c.beginEditBlock();
+    c.setPosition(n >= doc->blockCount() ? end_position(doc) : doc->findBlockByNumber(n).position(),
+                  QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    c.endEditBlock();
+}
+
+// The caret and the view go to the end of the text.
+static void to_end(QPlainTextEdit *view)
+{
+    view->moveCursor(QTextCursor::End);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+
+namespace {
+// A hidden view goes to its end when it is next shown.  Placing the caret makes the view work out
+// where the caret is drawn, which lays out every line from the view's top to its end; in a hidden
+// view that work would be done again for every burst and never seen.
+class EndOnShow : public QObject {
+public:
+    explicit EndOnShow(QPlainTextEdit *view) : QObject(view)
+    {
+        setObjectName(name());
+        view->installEventFilter(this);
+    }
+    static QString name() { return QStringLiteral("wh_endonshow"); }
+    static bool waits(const QPlainTextEdit *view)
+    {
+        return view->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly) != nullptr;
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // A page shown for the first time gets its size after it is shown: the view goes to its
+        // end when shown, again at each new size, and once more when the showing has settled.
+        auto *view = static_cast<QPlainTextEdit *>(watched);
+        if (e->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            to_end(view);
+            QTimer::singleShot(0, this, [this, view] {
+                view->removeEventFilter(this);
+                setObjectName(QString());
+                to_end(view);
+                deleteLater();
+            });
+        } else if (e->type() == QEvent::Resize && m_shown) {
+            to_end(view);
+        }
+        return false;
+    }
+
+private:
+    bool m_shown = false;
+};
+} // namespace
+
+// The view sets its scroll range from the length of its document.
+static void sync_scrollrange(QPlainTextEdit *view)
+{
+    QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, int cap)
@@ -109,26 +170,41 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
             t.remove(0, at + 1);
         view->clear();
     }
-    // The new line is one change of the document (one relayout of the last block, not two).
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    c.movePosition(QTextCursor::End);
-    QTextCharFormat fmt;
-    fmt.setForeground(wincolor(colour));
-    if (!doc->isEmpty())
-        c.insertBlock();
-    c.insertText(t, fmt);
-    c.endEditBlock();
-    // Keep the view at its cap; a blank line left at the top goes too.
-    if (doc->blockCount() > cap)
-        remove_first_blocks(doc, doc->blockCount() - cap);
-    while (!doc->isEmpty() && doc->firstBlock().text().trimmed().isEmpty())
-        remove_first_blocks(doc, 1);
+    {
+        // The view asks its layout where each changed line is drawn, so that it can repaint just
+        // that line; that lays out and shapes every new line at once, in a view that may be hidden
+        // and of lines that may have scrolled away before the next paint.  The view is painted
+        // whole at the end of the burst instead (below), and only what it shows is laid out then.
+        const QSignalBlocker quiet(doc->documentLayout());
+        // The new line is one change of the document.
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        c.setPosition(end_position(doc));
+        QTextCharFormat fmt;
+        fmt.setForeground(wincolor(colour));
+        if (!doc->isEmpty())
+            c.insertBlock(QTextBlockFormat(), fmt);
+        c.insertText(t, fmt);
+        c.endEditBlock();
+        // Keep the view at its cap; a blank line left at the top goes too.
+        if (doc->blockCount() > cap)
+            remove_first_blocks(doc, doc->blockCount() - cap);
+        while (!doc->isEmpty() && doc->firstBlock().text().trimmed().isEmpty())
+            remove_first_blocks(doc, 1);
+    }
+    // The scroll range of a shown view follows the new length at once (for that it lays out the
+    // lines it shows at its end).  A hidden view's range follows once for the whole burst, below:
+    // each change of a range makes the view lay its scroll bars out again.
+    if (view->isVisible())
+        sync_scrollrange(view);
     // Work adds lines in bursts: the caret and the view go to the end, and the view is painted,
     // once for the whole burst.
     paint_later(view, [view] {
-        view->moveCursor(QTextCursor::End);
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        sync_scrollrange(view);
+        if (view->isVisible())
+            to_end(view);
+        else if (!EndOnShow::waits(view))
+            new EndOnShow(view);
     });
 }
 

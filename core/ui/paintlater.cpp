@@ -1,29 +1,38 @@
 #include "core/ui/paintlater.h"
-#include <QPointer>
+#include <QSet>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 
 namespace {
-// Marks a widget whose painting this helper holds, so that only this helper lets it go again.
-const char *const kHeld = "wh_paintheld";
+// The widgets whose painting this helper holds, so that only this helper lets them go again.
+// (A set, not a property of the widget: asking a widget for a property by name walks its class
+// tree, and a log view is asked once per line.)
+QSet<const QWidget *> &held()
+{
+    static QSet<const QWidget *> s;
+    return s;
+}
 } // namespace
 
 void paint_later(QWidget *w, const std::function<void()> &settle)
 {
     if (!w)
         return;
-    if (w->property(kHeld).toBool())
+    if (held().contains(w))
         return;
     if (!w->updatesEnabled()) {
         if (settle)
             settle();
         return;
     }
-    w->setProperty(kHeld, true);
+    held().insert(w);
+    // A widget that goes while held takes its hold with it (the timer below goes with it too).
+    const QMetaObject::Connection gone =
+        QObject::connect(w, &QObject::destroyed, [w] { held().remove(w); });
     w->setUpdatesEnabled(false);
-    QTimer::singleShot(kPaintInterval, w, [w, settle] {
-        w->setProperty(kHeld, false);
+    QTimer::singleShot(kPaintInterval, w, [w, settle, gone] {
+        QObject::disconnect(gone);
+        held().remove(w);
         if (settle)
             settle();
         w->setUpdatesEnabled(true); // one paint of the whole widget

@@ -31,6 +31,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
@@ -267,6 +268,72 @@ private slots:
             QCOMPARE(bar->value(), bar->maximum());
             QVERIFY(w->log->Info->textCursor().atEnd());
         }
+    }
+
+    // Every view keeps its cap, its first and last lines and their colours whether it shows or not
+    // while the lines come; when its tab is opened it shows its last line, with the caret after it.
+    void viewsAtTheirCapShowTheirEnd_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("工作记录, shown") << int(LogView::Info) << 1000 << true;
+        QTest::newRow("工作记录, hidden") << int(LogView::Info) << 1000 << false;
+        QTest::newRow("采集源码, hidden") << int(LogView::codeview) << 3000 << false;
+        QTest::newRow("分析数据, shown") << int(LogView::codeview_fx) << 3000 << true;
+        QTest::newRow("发送代码, hidden") << int(LogView::codeview_post) << 1000 << false;
+        QTest::newRow("返回信息, hidden") << int(LogView::codeview_result) << 1200 << false;
+        QTest::newRow("返回信息, shown") << int(LogView::codeview_result) << 1200 << true;
+    }
+    void viewsAtTheirCapShowTheirEnd()
+    {
+        QFETCH(int, view);
+        QFETCH(int, cap);
+        QFETCH(bool, shown);
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QPlainTextEdit *e = w->log->view(LogView(view));
+        QWidget *tab = e == w->log->codeview_result ? e->parentWidget() : e;
+        w->Pageinfo->setCurrentWidget(shown ? tab : w->TabWelcome);
+        QCoreApplication::processEvents();
+        // Lines long enough to wrap in the work record, a blank one that ends at the top, and
+        // a text of three lines at the end.
+        const QString longer = QString("，这一行足够长，在工作记录里会折成两行以上显示出来").repeated(3);
+        addlog(LogView(view), "第0行");
+        addlog(LogView(view), "");
+        auto line = [&longer](int i) { return QString("第%1行").arg(i) + (i % 7 ? QString() : longer); };
+        for (int i = 1; i <= cap + 5; ++i) {
+            addlog(LogView(view), line(i), i % 2 ? logcolor::blue : logcolor::red);
+            if (i % 50 == 0)
+                QCoreApplication::processEvents();
+        }
+        addlog(LogView(view), "末一\r\n末二\r\n末三", logcolor::green);
+        QCOMPARE(e->document()->blockCount(), cap);
+        // The first lines went at the cap; the blank line that led then went with them.
+        QCOMPARE(e->document()->firstBlock().text(), QString("第%1行").arg(9));
+        QCOMPARE(e->document()->lastBlock().text(), QString("末三"));
+        const QTextBlock blue = e->document()->findBlockByNumber(cap - 6);
+        QCOMPARE(blue.text(), line(cap + 3));
+        QCOMPARE(blue.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(blue.next().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(e->document()->lastBlock().begin().fragment().charFormat().foreground().color(),
+                 QColor(0, 128, 0));
+        QTest::qWait(kPaintInterval + 100);
+        if (!shown)
+            w->Pageinfo->setCurrentWidget(tab);
+        QTRY_VERIFY(e->viewport()->updatesEnabled());
+        QCoreApplication::processEvents();
+        QVERIFY(e->textCursor().atEnd());
+        QScrollBar *bar = e->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        // The last line is inside the view.
+        const QRect caret = e->cursorRect();
+        QVERIFY2(caret.top() >= 0 && caret.bottom() <= e->viewport()->height(),
+                 qPrintable(QString("caret at %1..%2 in %3").arg(caret.top()).arg(caret.bottom())
+                                .arg(e->viewport()->height())));
     }
 
     // A list run switches the grid's painting off for the whole run; a refresh just before it
