@@ -2,6 +2,7 @@
 #include "core/runstate.h"
 #include <QCoreApplication>
 #include <mutex>
+#include <vector>
 
 void curl_global_once()
 {
@@ -17,13 +18,42 @@ static QElapsedTimer &pump_clock()
     return clock;
 }
 
+// Handles of one-shot clients between two calls: a multi handle costs a socket pair (its
+// wake-up) and an easy handle a large allocation, each made and freed again for every page
+// otherwise.  They hold no connection (every transfer of such a client closes its own), only
+// libcurl's name cache.  GUI thread only; a client that is running keeps its own.
+namespace {
+struct ParkedHandles {
+    static constexpr size_t kMax = 2;
+    std::vector<CURLM *> multis;
+    std::vector<CURL *> easies;
+    ~ParkedHandles()
+    {
+        for (CURL *e : easies)
+            curl_easy_cleanup(e);
+        for (CURLM *m : multis)
+            curl_multi_cleanup(m);
+    }
+};
+
+ParkedHandles &parked()
+{
+    static ParkedHandles p;
+    return p;
+}
+} // namespace
+
 TNetClient::TNetClient() { curl_global_once(); }
 
 TNetClient::~TNetClient()
 {
-    if (m_alive)
+    if (m_alive) {
+        // Freed by an event handler in the middle of its transfer.
         *m_alive = false;
-    dropHandles();
+        dropHandles();
+    } else {
+        releaseHandles();
+    }
 }
 
 CURL *TNetClient::easy()
@@ -35,21 +65,45 @@ CURL *TNetClient::easy()
 
 void TNetClient::reset()
 {
-    if (!m_multi)
-        m_multi = curl_multi_init();
-    // A fresh handle has libcurl's defaults already: clearing it again would only cost time.
+    ParkedHandles &p = parked();
+    if (!m_multi) {
+        if (m_oneshot && !p.multis.empty()) {
+            m_multi = p.multis.back();
+            p.multis.pop_back();
+        } else {
+            m_multi = curl_multi_init();
+        }
+    }
+    // A fresh or parked handle has libcurl's defaults already: clearing it again would only
+    // cost time.
     CURL *e = m_easy;
-    if (e)
+    if (e) {
         curl_easy_reset(e);
-    else
+    } else if (m_oneshot && !p.easies.empty()) {
+        e = m_easy = p.easies.back();
+        p.easies.pop_back();
+    } else {
         e = m_easy = curl_easy_init();
+    }
+    if (m_oneshot) {
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TNetClient::xferinfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TNetClient::debugcb);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
+#if LIBCURL_VERSION_NUM >= 0x075000
+    if (m_quiet) {
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &TNetClient::prereqcb);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+    } else
+#endif
+    {
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TNetClient::debugcb);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L); // feeds debugcb: commands and headers count as movement
+    }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errbuf);
     // Replies nobody asked for (headers of a question, a listing) go nowhere, not to stdout.
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TNetClient::discard);
@@ -80,6 +134,27 @@ void TNetClient::dropHandles()
     }
 }
 
+void TNetClient::releaseHandles()
+{
+    ParkedHandles &p = parked();
+    if (!m_oneshot || m_busy || p.multis.size() >= ParkedHandles::kMax || p.easies.size() >= ParkedHandles::kMax) {
+        dropHandles();
+        return;
+    }
+    if (m_easy) {
+        if (m_multi)
+            curl_multi_remove_handle(m_multi, m_easy);
+        // Parked cleared: no option points into this client any more.
+        curl_easy_reset(m_easy);
+        p.easies.push_back(m_easy);
+        m_easy = nullptr;
+    }
+    if (m_multi) {
+        p.multis.push_back(m_multi);
+        m_multi = nullptr;
+    }
+}
+
 void TNetClient::noteMove()
 {
     m_lastmove.restart();
@@ -98,7 +173,7 @@ void TNetClient::Close()
         m_abort = true;
         m_close = true;
     } else {
-        dropHandles();
+        releaseHandles();
     }
 }
 
@@ -137,6 +212,14 @@ int TNetClient::debugcb(CURL *, curl_infotype type, char *data, size_t size, voi
         break;
     }
     return 0;
+}
+
+int TNetClient::prereqcb(void *p, char *, char *, int, int)
+{
+    auto *c = static_cast<TNetClient *>(p);
+    c->noteMove();
+    c->onCommandSent(QByteArray());
+    return c->m_abort ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 CURLcode TNetClient::perform()

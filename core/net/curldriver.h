@@ -66,13 +66,29 @@ protected:
 
     void dropHandles();
     void noteMove();
+    // For clients whose connections must not outlive a transfer (the HTTP client of one call):
+    // every transfer closes its connection, and the handles, cleared, go to the next such client
+    // when this one is done, instead of being made and freed again for every call.
+    void setOneShotConnections() { m_oneshot = true; }
+    // For clients that need of the conversation only the moment a request goes out (the HTTP
+    // client): onCommandSent then comes once per transfer, with an empty line, and libcurl does
+    // not format a line of text for each of its steps.  The client notes the replies' arrival
+    // itself (noteReply).
+    void setRequestEventOnly() { m_quiet = true; }
+    void noteReply() { m_lastmove.restart(); }
 
 private:
     static int xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static size_t discard(char *, size_t size, size_t n, void *);
     static int debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p);
+    static int prereqcb(void *p, char *, char *, int, int);
+
+    // Frees the handles, or parks them for the next client when they are clean.
+    void releaseHandles();
 
     CURLM *m_multi = nullptr;
+    bool m_oneshot = false;
+    bool m_quiet = false;
     CURL *m_easy = nullptr;
     bool m_busy = false;
     bool m_abort = false;

@@ -104,6 +104,17 @@ QString TFileClient::absPath(const QString &name) const
     return (m_cwd == QLatin1String("/") ? QString() : m_cwd) + QLatin1Char('/') + name;
 }
 
+QByteArray TFileClient::serverUrl(const char *scheme) const
+{
+    // Made once per server: every request of a file needs it, several per file.
+    if (m_url.isEmpty() || m_urlserver != Server || m_urlport != Port) {
+        m_urlserver = Server;
+        m_urlport = Port;
+        m_url = scheme + QUrl::toPercentEncoding(Server, ".-:[]") + ':' + QByteArray::number(Port);
+    }
+    return m_url;
+}
+
 void TFileClient::Close()
 {
     const bool was = m_connected || m_session || Busy();
@@ -340,10 +351,7 @@ TJclftp::TJclftp()
     setProtocols("ftp,ftps");
 }
 
-QByteArray TJclftp::baseUrl() const
-{
-    return "ftp://" + QUrl::toPercentEncoding(Server, ".-:[]") + ':' + QByteArray::number(Port);
-}
+QByteArray TJclftp::baseUrl() const { return serverUrl("ftp://"); }
 
 QByteArray TJclftp::pathUrl(const QString &abspath) const
 {
@@ -456,10 +464,7 @@ TJclsftp::TJclsftp()
     setProtocols("sftp");
 }
 
-QByteArray TJclsftp::baseUrl() const
-{
-    return "sftp://" + QUrl::toPercentEncoding(Server, ".-:[]") + ':' + QByteArray::number(Port);
-}
+QByteArray TJclsftp::baseUrl() const { return serverUrl("sftp://"); }
 
 QByteArray TJclsftp::pathUrl(const QString &abspath) const { return baseUrl() + '/' + encode_parts(abspath); }
 

@@ -55,6 +55,8 @@ protected:
     virtual void announceCommand() {}
 
     QString absPath(const QString &name) const;
+    // scheme + server + ":" + port, the start of every request's URL.
+    QByteArray serverUrl(const char *scheme) const;
     // Runs a request and keeps the connection state: a failure of the connection itself
     // (not of the file operation) leaves the client disconnected.
     bool run();
@@ -67,6 +69,9 @@ protected:
     bool m_session = false;
     QString m_cwd = QStringLiteral("/");
     QByteArray m_user, m_pwd;
+    mutable QString m_urlserver;
+    mutable int m_urlport = 0;
+    mutable QByteArray m_url;
     // The download under way: its file, how long the file may grow and how long it is.
     QIODevice *m_dest = nullptr;
     qint64 m_limit = 0, m_size = 0;

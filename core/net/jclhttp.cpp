@@ -80,6 +80,8 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
 
 QString TCookieManager::HeaderFor(const QString &url) const
 {
+    if (Cookies.isEmpty())
+        return QString();
     const QString host = url_host(url);
     const QString path = url_cookiepath(url);
     QStringList pairs;
@@ -91,7 +93,13 @@ QString TCookieManager::HeaderFor(const QString &url) const
 
 // ---- client --------------------------------------------------------------------------------
 
-TJclhttp::TJclhttp() { Timeout = 60000; }
+TJclhttp::TJclhttp()
+{
+    Timeout = 60000;
+    // A client lives for one call, and no connection outlives it.
+    setOneShotConnections();
+    setRequestEventOnly();
+}
 
 TJclhttp::~TJclhttp() = default;
 
@@ -182,6 +190,7 @@ size_t TJclhttp::headercb(char *data, size_t size, size_t n, void *p)
 {
     auto *c = static_cast<TJclhttp *>(p);
     const size_t len = size * n;
+    c->noteReply();
     const QByteArray line = QByteArray(data, qsizetype(len));
     if (line == "\r\n" || line == "\n") {
         if (!c->headersDone())
@@ -363,7 +372,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         if (method == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
+            // body lives until the transfer is over: libcurl sends it from here, without a copy.
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.constData());
             if (!body.isEmpty())
                 addh("Content-Type: application/x-www-form-urlencoded");
         } else {

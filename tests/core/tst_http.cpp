@@ -196,6 +196,61 @@ private slots:
         QVERIFY(content.contains("朱镕基"));
     }
 
+    // What the status bar is told in one call, in order: the connection, the request going out,
+    // the reply's header, a redirect, and the end.
+    void statusReports_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QStringList>("statuses");
+        const QStringList one{"正在连接", "正在发送数据", "正在接收数据"};
+        QTest::newRow("page") << "/page/utf8" << false << one + QStringList{""};
+        QTest::newRow("post") << "/echo" << true << one + QStringList{""};
+        QTest::newRow("redirect") << "/redirect?to=/page/utf8" << false << one + QStringList{"重定向网址"} + one + QStringList{""};
+    }
+    void statusReports()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, post);
+        QFETCH(QStringList, statuses);
+        QStringList got;
+        set_netstatus_sinks([&got](const QString &s) { got << s; }, nullptr);
+        QString url = web.url(path), content, cookies;
+        int status = 0;
+        const bool ok = post ? HttpPostText(status, content, cookies, false, false, false, false, 0, false, true, false,
+                                            "x=1", QString(), url)
+                             : HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString());
+        set_netstatus_sinks(nullptr, nullptr);
+        QVERIFY(ok);
+        QCOMPARE(got, statuses);
+    }
+
+    // No connection outlives its request: pages, posts, files and the hops of a redirect, one
+    // call after another, each come over a connection of their own.
+    void connectionPerRequest()
+    {
+        web.clearRequests();
+        bool ok = false;
+        for (int i = 0; i < 3; ++i) {
+            get("/page/utf8", &ok);
+            QVERIFY(ok);
+        }
+        get("/redirect?to=/page/gbk", &ok);
+        QVERIFY(ok);
+        int status = 0;
+        QString content, cookies;
+        QVERIFY(HttpPostText(status, content, cookies, false, false, false, false, 0, false, true, false, "x=1",
+                             QString(), web.url("/echo")));
+        QString name = "conn.bin";
+        QCOMPARE(download("/file/conn.bin?size=100", name), 0);
+        const auto reqs = web.requests();
+        QCOMPARE(reqs.size(), 7);
+        QSet<int> ports;
+        for (const auto &r : reqs)
+            ports.insert(r.remotePort);
+        QCOMPARE(ports.size(), 7);
+    }
+
     void statusAndBodies()
     {
         int status = 0;

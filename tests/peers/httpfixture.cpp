@@ -187,6 +187,7 @@ void HttpFixture::Impl::install()
         auto *rec = new RecordedRequest;
         rec->method = QByteArray::fromStdString(creq.method);
         rec->target = QByteArray::fromStdString(creq.target);
+        rec->remotePort = creq.remote_port;
         // The header map is sorted by name; the relative order of one name is kept.
         for (const auto &h : creq.headers)
             rec->headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});

@@ -17,6 +17,7 @@ struct RecordedRequest {
     QByteArray target;                           // path and query as sent
     QList<QPair<QByteArray, QByteArray>> headers; // in the order received
     QByteArray body;
+    int remotePort = 0; // the client's port: one per connection
 
     QByteArray header(const QByteArray &name) const; // first of that name, any case; empty when none
     bool hasHeader(const QByteArray &name) const;
