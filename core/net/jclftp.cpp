@@ -121,6 +121,7 @@ void TFileClient::Close()
     m_connected = false;
     m_session = false;
     m_cwd = QStringLiteral("/");
+    m_answereddir.clear();
     TNetClient::Close();
     if (was) {
         if (dynamic_cast<TJclftp *>(this))
@@ -145,6 +146,7 @@ void TFileClient::opened()
 
 bool TFileClient::run()
 {
+    m_answereddir.clear();
     announceCommand();
     const CURLcode rc = perform();
     switch (rc) {
@@ -259,15 +261,21 @@ bool TFileClient::Delete(const QString &name)
     return ok;
 }
 
-bool TFileClient::DoOpenCreatDir(const QString &dir)
+QString TFileClient::openPath(const QString &dir)
 {
-    if (!m_connected)
-        return false;
     QString path = dir;
     if (path.startsWith(QLatin1String("//")))
         path = path.mid(1);
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
+    return path;
+}
+
+bool TFileClient::DoOpenCreatDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    const QString path = openPath(dir);
     if (ChangeDir(path))
         return true;
     if (!ChangeDir(QStringLiteral("/")))
@@ -387,7 +395,12 @@ QByteArray TJclftp::deleteCommand(const QString &abspath) const { return "DELE "
 
 bool TJclftp::checkDir(const QString &abspath)
 {
-    // One change into the whole path; libcurl itself changes no folder (see pathUrl).
+    // One change into the whole path; libcurl itself changes no folder (see pathUrl).  The
+    // liveness question just before may have asked it already.
+    if (!m_answereddir.isEmpty() && m_answereddir == abspath) {
+        m_answereddir.clear();
+        return true;
+    }
     if (!command_safe(abspath))
         return false;
     reset();
@@ -431,7 +444,7 @@ bool TJclftp::Open()
     return true;
 }
 
-bool TJclftp::Noop()
+bool TJclftp::Noop(const QString &nextdir)
 {
     if (!m_connected)
         return false;
@@ -441,12 +454,25 @@ bool TJclftp::Noop()
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
     curl_slist *q = curl_slist_append(nullptr, "NOOP");
+    // The change into the folder that comes next rides along ("*": its refusal is no error);
+    // its answer serves that change (see checkDir).
+    const QString dir = nextdir.isEmpty() ? QString() : normalize(openPath(nextdir));
+    const bool withdir = !dir.isEmpty() && command_safe(dir);
+    if (withdir)
+        q = curl_slist_append(q, "*CWD " + dir.toUtf8());
     curl_easy_setopt(easy(), CURLOPT_QUOTE, q);
     const bool ok = run();
     curl_slist_free_all(q);
     long connects = 0;
     curl_easy_getinfo(easy(), CURLINFO_NUM_CONNECTS, &connects);
-    return ok && connects == 0;
+    const bool alive = ok && connects == 0;
+    if (alive && withdir) {
+        long code = 0;
+        curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200 && code < 300)
+            m_answereddir = dir;
+    }
+    return alive;
 }
 
 void TJclftp::onCommandSent(const QByteArray &)

@@ -55,6 +55,8 @@ protected:
     virtual void announceCommand() {}
 
     QString absPath(const QString &name) const;
+    // The absolute path DoOpenCreatDir makes of its folder.
+    static QString openPath(const QString &dir);
     // scheme + server + ":" + port, the start of every request's URL.
     QByteArray serverUrl(const char *scheme) const;
     // Runs a request and keeps the connection state: a failure of the connection itself
@@ -69,6 +71,9 @@ protected:
     bool m_session = false;
     QString m_cwd = QStringLiteral("/");
     QByteArray m_user, m_pwd;
+    // A folder the server has just confirmed by a change (with the liveness question), for the
+    // next change into it only; any other request forgets it.
+    QString m_answereddir;
     mutable QString m_urlserver;
     mutable int m_urlport = 0;
     mutable QByteArray m_url;
@@ -95,7 +100,8 @@ public:
     bool Open() override;
     // Asks the server whether the kept connection is alive; false when it is not (libcurl then
     // had to connect anew) or when the server did not answer.
-    bool Noop();
+    // nextdir: the folder DoOpenCreatDir is given next; its change is asked with the question.
+    bool Noop(const QString &nextdir = QString());
 
 protected:
     QByteArray baseUrl() const override;

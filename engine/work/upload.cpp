@@ -67,6 +67,7 @@ public:
 private:
     bool pass();
     bool keep_connection();
+    QString openFolder() const { return folder.isEmpty() ? QStringLiteral("/") : folder; }
     bool send_file(qsizetype i);
     bool failed(qsizetype i);
     void done_with(qsizetype i)
@@ -142,7 +143,9 @@ bool FileSender::keep_connection()
     bool ok = true;
     bool differ = c->Server != p.FTPserver || c->Port != p.FTPport || c->UserName != p.FTPuser || c->Password != p.FTPpsw;
     if (ftp) {
-        if (!ftp->Noop())
+        // The change into the article's folder goes with the question (the same commands, one
+        // request less); when the connection is closed below, its answer goes with it.
+        if (!ftp->Noop(openFolder()))
             ok = false;
         differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
     }
@@ -190,7 +193,7 @@ bool FileSender::pass()
             ok = false;
         }
     }
-    if (ok && !c->DoOpenCreatDir(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+    if (ok && !c->DoOpenCreatDir(openFolder())) {
         addlog(LogView::Info, QStringLiteral("错误：FTP目录 ") + folder + QStringLiteral(" 访问失败"), logcolor::red);
         ok = false;
     }

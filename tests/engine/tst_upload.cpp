@@ -290,6 +290,24 @@ private slots:
         QCOMPARE(rec->commands, (QList<QByteArray>{"NOOP", "CWD /kept/up", "SIZE /kept/up/b.bin", "EPSV",
                                                    "STOR /kept/up/b.bin", "SIZE /kept/up/b.bin", "REST 0"}));
         QCOMPARE(readFile(root.path() + "/kept/up/b.bin"), peers::file_payload(100));
+        // The folder went away on the server: the change asked with the question is refused,
+        // and the folder is walked into and made again as for the first article.
+        QVERIFY(QDir(root.path() + "/kept").removeRecursively());
+        rec->commands.clear();
+        QVERIFY(upload_files(f, plan));
+        QCOMPARE(rec->commands.mid(0, 11),
+                 (QList<QByteArray>{"NOOP", "CWD /kept/up", "CWD /kept/up", "CWD /", "CWD /kept", "MKD /kept",
+                                    "CWD /kept", "CWD /kept/up", "MKD /kept/up", "CWD /kept/up", "SIZE /kept/up/b.bin"}));
+        QCOMPARE(readFile(root.path() + "/kept/up/b.bin"), peers::file_payload(100));
+        // Another proxy setting closes the kept connection after the question: the new one
+        // changes into the folder itself.
+        f.datapost.ftpproxytype = 5;
+        rec->commands.clear();
+        QVERIFY(upload_files(f, plan));
+        const qsizetype login = rec->commands.indexOf("PWD");
+        QVERIFY2(login > 0, rec->commands.join(' ').constData());
+        QCOMPARE(rec->commands.mid(0, 2), (QList<QByteArray>{"NOOP", "CWD /kept/up"}));
+        QCOMPARE(rec->commands.value(login + 1), QByteArray("CWD /kept/up"));
     }
 
     // A sub-folder taken from the article's items that holds a line break never reaches the
