@@ -36,6 +36,28 @@ const Column kColumns[] = {
 bool is_flagcolumn(const QString &f) { return f == QLatin1String("postflag") || f == QLatin1String("chkflag"); }
 bool is_boolcolumn(const QString &f) { return is_flagcolumn(f) || f == QLatin1String("actionflag"); }
 
+// What a cell's picture depends on: its column, state, size, pixel ratio, colours, fonts and text.
+struct CellKey {
+    QString field;
+    int state;
+    int features;
+    QSize size;
+    int dpr;
+    qint64 palette;
+    int fonts;
+    QString text;
+    bool operator==(const CellKey &o) const
+    {
+        return state == o.state && features == o.features && size == o.size && dpr == o.dpr &&
+               palette == o.palette && fonts == o.fonts && field == o.field && text == o.text;
+    }
+};
+size_t qHash(const CellKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.field, k.state, k.features, k.size.width(), k.size.height(), k.dpr, k.palette, k.fonts,
+                      k.text);
+}
+
 // After each article the grid shows the same rows one place up, so the same cells are drawn
 // again and again; drawing a cell's text is most of the cost.  Each cell look (column, text,
 // state, size) is drawn once, over the row background the view lays under it, into a picture
@@ -62,13 +84,8 @@ public:
         if (o.rect.isEmpty())
             return;
         const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
-        // The text goes last and is not run through arg(), so no title can make two looks meet.
-        const QString key = QStringLiteral("wh-grid|") + field + QLatin1Char('|') + QString::number(int(o.state)) +
-                            QLatin1Char('|') + QString::number(int(o.features)) + QLatin1Char('|') +
-                            QString::number(o.rect.width()) + QLatin1Char('x') + QString::number(o.rect.height()) +
-                            QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') +
-                            QString::number(o.palette.cacheKey()) + QLatin1Char('|') + fontkey(o.font, p->font()) +
-                            QLatin1Char('|') + o.text;
+        CellKey key{field, int(o.state), int(o.features), o.rect.size(), qRound(dpr * 1000), o.palette.cacheKey(),
+                    fontgen(o.font, p->font()), o.text};
         QPixmap cell;
         if (const QPixmap *cached = m_cells.object(key)) {
             cell = *cached;
@@ -99,21 +116,26 @@ public:
 private:
     // Pictures of the cells last shown, in KB: a grid's worth of rows in both row colours; the
     // oldest go first, so the memory stays the same however many articles pass.
-    mutable QCache<QString, QPixmap> m_cells{4096};
+    mutable QCache<CellKey, QPixmap> m_cells{4096};
 
-    // The fonts of the cell and of the view's painter as part of a key; they seldom change, and
-    // spelling a font out costs more than a cell.
-    QString fontkey(const QFont &cellfont, const QFont &viewfont) const
+    // The fonts of the cell and of the view's painter as part of a key: they seldom change, and
+    // spelling a font out costs more than a cell, so each pair of fonts gets a number.
+    int fontgen(const QFont &cellfont, const QFont &viewfont) const
     {
-        if (m_fontkey.isEmpty() || cellfont != m_cellfont || viewfont != m_viewfont) {
+        if (m_fontgen == 0 || cellfont != m_cellfont || viewfont != m_viewfont) {
             m_cellfont = cellfont;
             m_viewfont = viewfont;
-            m_fontkey = cellfont.key() + QLatin1Char('|') + viewfont.key();
+            const QString pair = cellfont.key() + QLatin1Char('|') + viewfont.key();
+            auto it = m_fontids.constFind(pair);
+            if (it == m_fontids.cend())
+                it = m_fontids.insert(pair, int(m_fontids.size()) + 1);
+            m_fontgen = *it;
         }
-        return m_fontkey;
+        return m_fontgen;
     }
     mutable QFont m_cellfont, m_viewfont;
-    mutable QString m_fontkey;
+    mutable QHash<QString, int> m_fontids;
+    mutable int m_fontgen = 0;
 
     static void draw(QPainter *p, const QStyleOptionViewItem &o, const QString &field)
     {
@@ -129,10 +151,46 @@ private:
     }
 };
 
+// The row numbers at the left.  The grid is laid out again at every refresh, and for that the
+// header measures the number of each of its first and last hundred rows, laying out and shaping
+// each number's text; a number measures the same every time, so each is measured once (until the
+// header's font or style changes).
+class RowHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        m_sizes.clear();
+        QHeaderView::setModel(model);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        if (const auto it = m_sizes.constFind(text); it != m_sizes.cend())
+            return *it;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        m_sizes.insert(text, size);
+        return size;
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QHash<QString, QSize> m_sizes;
+};
+
 } // namespace
 
 void TFrm_work::buildGrid()
 {
+    D_list->setVerticalHeader(new RowHeader(Qt::Vertical, D_list));
     D_list->setItemDelegate(new GridDelegate(D_list));
     D_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     D_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -207,11 +265,19 @@ void TFrm_work::openworkquery(const QString &planid)
     paint_later(D_list->viewport());
     paint_later(D_list->horizontalHeader());
     paint_later(D_list->verticalHeader());
+    // The grid reads what it shows (and the row's id), not the articles' bodies: the model keeps
+    // every value of the rows it has read, a few hundred rows at a time.
+    static const QString kRead = [] {
+        QString s = QStringLiteral("select id");
+        for (const Column &col : kColumns)
+            s += QLatin1Char(',') + QLatin1String(col.field);
+        return s + QStringLiteral(" from list where ");
+    }();
     QSqlQuery q(DM->FconnData());
     QString err;
     const bool ok = planid.trimmed().isEmpty()
-                        ? sql::exec(q, QStringLiteral("select * from list where actionflag=0 order by id"), {}, &err)
-                        : sql::exec(q, QStringLiteral("select * from list where planid=:p and actionflag=0 order by id"),
+                        ? sql::exec(q, kRead + QStringLiteral("actionflag=0 order by id"), {}, &err)
+                        : sql::exec(q, kRead + QStringLiteral("planid=:p and actionflag=0 order by id"),
                                     {{QStringLiteral(":p"), planid.trimmed().toLongLong()}}, &err);
     if (ok)
         DM->FQwork->setQuery(std::move(q));

@@ -43,6 +43,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace {
+// The progress bar shows no text, yet at every new value it works out whether it must be painted
+// again by describing itself, text included, and the text is a percentage formatted for the
+// locale: a transfer sets many values a second.
+class StatusProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+};
+} // namespace
+
 TFrm_work *Frm_work = nullptr;
 QString datafont = QStringLiteral("宋体");
 int accerr = 0;
@@ -191,7 +202,7 @@ void TFrm_work::buildLayout()
     SBarPanel0->setObjectName(QStringLiteral("SBarPanel0"));
     SBarPanel0->setFixedWidth(200);
     SBarPanel1 = new QLabel(this);
-    PBar = new QProgressBar(SBarPanel1);
+    PBar = new StatusProgressBar(SBarPanel1);
     PBar->setObjectName(QStringLiteral("PBar"));
     PBar->setRange(0, 100);
     PBar->setValue(0);
