@@ -8,8 +8,6 @@
 #include "core/sqldb.h"
 #include "core/tags.h"
 #include "core/text.h"
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -50,6 +48,36 @@ QString flag_splitcode(const QString &field)
     return s;
 }
 
+// The local time written "yyyy-MM-dd HH:mm:ss" exactly, as the program stores it; anything
+// else (and a time the clock skips or repeats) is left to the full parser.  The parser is
+// general and costs more than the rest of the row.
+QDateTime plain_time(const QString &t)
+{
+    if (t.size() != 19)
+        return {};
+    static const char layout[] = "0000-00-00 00:00:00";
+    int parts[6] = {};
+    int part = 0;
+    for (int i = 0; i < 19; ++i) {
+        const char16_t c = t[i].unicode();
+        if (layout[i] == '0') {
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (c - u'0');
+        } else if (c != char16_t(layout[i])) {
+            return {};
+        } else {
+            ++part;
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime d(date, time);
+    return d.isValid() && d.date() == date && d.time() == time ? d : QDateTime();
+}
+
 QDateTime stored_time(const QVariant &v)
 {
     if (v.isNull())
@@ -57,6 +85,8 @@ QDateTime stored_time(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     const QString t = v.toString().trimmed();
+    if (const QDateTime plain = plain_time(t); plain.isValid())
+        return plain;
     QDateTime d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!d.isValid())
         d = QDateTime::fromString(t, Qt::ISODate);
@@ -123,6 +153,15 @@ void article_items(TRDataFile &file, const QStringList &names)
     const TRDataCj &cj = file.datacj;
     const TRDataPost &post = file.datapost;
     const QStringList levels = text_lines(cj.pagesname);
+    // Each level's item names, trimmed, read once for all items.
+    QList<QStringList> levelitems;
+    levelitems.reserve(levels.size());
+    for (const QString &level : levels) {
+        QStringList names;
+        for (const QString &line : text_lines(section_get(level, cj.pagesitem)))
+            names << trim32(line);
+        levelitems << names;
+    }
 
     file.userparas.clear();
     for (const QString &name : names) {
@@ -135,17 +174,12 @@ void article_items(TRDataFile &file, const QStringList &names)
 
         // The first level whose items list the name holds it; the paging level is
         // noted on the way.
+        const QString wanted = trim32(name);
         for (qsizetype k = 0; k < levels.size(); ++k) {
             const int level = int(k + 1);
             if (trim32(levels[k]) == cj.spfrompage)
                 file.subpageindex = level;
-            bool listed = false;
-            for (const QString &line : text_lines(section_get(levels[k], cj.pagesitem)))
-                if (same_ci(trim32(line), trim32(name))) {
-                    listed = true;
-                    break;
-                }
-            if (listed) {
+            if (contains_ci(levelitems[k], wanted)) {
                 item.pageindex = level;
                 break;
             }
@@ -203,38 +237,36 @@ void article_load(TRDataFile &file, TRDataPlan &plan, const QString &id)
     }
     bool isnum = false;
     const qlonglong n = key.toLongLong(&isnum);
-    QSqlQuery q(d);
-    if (!sql::exec(q, QStringLiteral("select * from list where id=:id"),
-                   {{QStringLiteral(":id"), isnum ? QVariant(n) : QVariant(key)}})) {
+    sql::Row row;
+    if (!sql::first_row(d, QStringLiteral("select * from list where id=:id"),
+                        {{QStringLiteral(":id"), isnum ? QVariant(n) : QVariant(key)}}, row)) {
         file.errmsg = QStringLiteral("读取文章信息发生异常");
         return;
     }
-    if (!q.next()) {
+    if (row.isEmpty()) {
         file.errmsg = notfound;
         return;
     }
-    const QSqlRecord row = q.record();
-    if (row.value(QStringLiteral("title")).isNull()) {
+    if (row.value(QLatin1String("title")).isNull()) {
         file.errmsg = notfound;
         return;
     }
     file.errmsg.clear();
-    file.id = var_int(row.value(QStringLiteral("id")));
-    file.planid = var_int(row.value(QStringLiteral("planid")));
-    file.cid = var_int(row.value(QStringLiteral("cid")));
-    file.listlink = trim32(var_text(row.value(QStringLiteral("listlink"))));
-    file.title = var_text(row.value(QStringLiteral("title")));
+    file.id = var_int(row.value(QLatin1String("id")));
+    file.planid = var_int(row.value(QLatin1String("planid")));
+    file.cid = var_int(row.value(QLatin1String("cid")));
+    file.listlink = trim32(var_text(row.value(QLatin1String("listlink"))));
+    file.title = var_text(row.value(QLatin1String("title")));
     file.listtitle = file.title;
-    file.link = trim32(var_text(row.value(QStringLiteral("link"))));
-    file.litpic = trim32(var_text(row.value(QStringLiteral("litpic"))));
-    file.listparas = trim32(var_text(row.value(QStringLiteral("paras"))));
-    file.posttime = stored_time(row.value(QStringLiteral("posttime")));
-    file.errflag = var_int(row.value(QStringLiteral("errflag")));
+    file.link = trim32(var_text(row.value(QLatin1String("link"))));
+    file.litpic = trim32(var_text(row.value(QLatin1String("litpic"))));
+    file.listparas = trim32(var_text(row.value(QLatin1String("paras"))));
+    file.posttime = stored_time(row.value(QLatin1String("posttime")));
+    file.errflag = var_int(row.value(QLatin1String("errflag")));
     file.subpageindex = -1;
     file.savepath.clear();
     file.subuppath.clear();
     file.upfiles.clear();
-    q.finish();
 
     plan_load(plan, QString::number(file.planid));
     articledelay = plan.plandelaymin;

@@ -3,15 +3,37 @@
 #include "core/logsink.h"
 #include "core/text.h"
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 QString day_digits(const QDate &d)
 {
     return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
+}
+
+// Only that day's own files: the day file and its roll-over files, the stem followed by
+// nothing or by "_" and digits, then ".log", in any case.  A prefix mask would also catch other
+// days whose digits begin the same way (1 January and 10 January).
+bool is_day_file(QStringView name, const QString &stem)
+{
+    if (!name.startsWith(stem, Qt::CaseInsensitive))
+        return false;
+    QStringView rest = name.mid(stem.size());
+    if (rest.endsWith(QLatin1Char('\n'))) // a pattern's "$" also matches before a last line break
+        rest.chop(1);
+    if (!rest.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
+        return false;
+    rest.chop(4);
+    if (rest.isEmpty())
+        return true;
+    if (rest.size() < 2 || rest.front() != QLatin1Char('_'))
+        return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 QString folder_of(const QString &path)
@@ -51,9 +73,9 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
     const QString dir = folder_of(path);
     const qint64 limit = qint64(maxsize) * 1024;
     QString candidate = dir + planlog_name(planname, today);
-    for (int n = 1; QFileInfo::exists(candidate); ++n) {
+    for (int n = 1;; ++n) {
         const QFileInfo fi(candidate);
-        if (fi.isFile() && fi.size() < limit)
+        if (!fi.exists() || (fi.isFile() && fi.size() < limit))
             break;
         candidate = dir + planlog_name(planname, today, n);
     }
@@ -65,15 +87,14 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
     if (cycle < 0 || cycle > 3)
         return true;
     const QString stem = filename_encode(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
-    // Only that day's own files: the day file and its roll-over files.  A prefix mask would
-    // also catch other days whose digits begin the same way (1 January and 10 January).
-    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(stem) +
-                                     QStringLiteral("(_[0-9]+)?\\.log$"),
-                                 QRegularExpression::CaseInsensitiveOption);
-    const QStringList names = QDir(dir).entryList({stem + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
-    for (const QString &n : names)
-        if (own.match(n).hasMatch())
+    // The folder is read entry by entry and each name tested by hand: a name mask or a pattern
+    // would be compiled anew for every article.
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden); it.hasNext();) {
+        it.next();
+        const QString n = it.fileName();
+        if (is_day_file(n, stem))
             QFile::remove(dir + n);
+    }
     return true;
 }
 

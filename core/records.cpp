@@ -10,25 +10,32 @@
 #include "core/text.h"
 #include <climits>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <cstdlib>
 
 namespace {
 
 // One row of an item table.  A column that the table lacks reads as NULL and marks
 // the row as unreadable, which the loaders report like any other reading failure.
+// Columns are found by name regardless of case.  A rule's row has some fifty columns and the
+// loaders read them mostly in the table's order, so the search starts after the column found
+// last (the names of a table's columns differ regardless of case, so the column found is the
+// only one of its name).
 class Row {
 public:
-    explicit Row(const QSqlRecord &r) : rec(r) {}
+    explicit Row(const sql::Row &r) : row(r) {}
 
     QVariant value(const char *name)
     {
-        const int i = rec.indexOf(QLatin1String(name));
+        const QLatin1String wanted(name);
+        int i = row.indexOf(wanted, next);
+        if (i < 0)
+            i = row.indexOf(wanted);
         if (i < 0) {
             failed = true;
             return {};
         }
-        return rec.value(i);
+        next = i + 1;
+        return row.values.at(i);
     }
     QString text(const char *name) { return var_text(value(name)); }
     QString trimmed(const char *name) { return trim32(text(name)); }
@@ -38,14 +45,15 @@ public:
     bool failed = false;
 
 private:
-    QSqlRecord rec;
+    const sql::Row &row;
+    int next = 0; // where the next search starts
 };
 
 enum class Fetch { Found, Missing, Failed };
 
 // Reads the row of the given item table by id with a bound parameter; a decimal id is
 // bound as a number, anything else as text (which matches no row).
-Fetch fetch_row(const QString &statement, const QString &id, QSqlRecord &out)
+Fetch fetch_row(const QString &statement, const QString &id, sql::Row &out)
 {
     QSqlDatabase d = sql::db(TDM::base_connection());
     if (!d.isOpen() && !db_openbase())
@@ -60,7 +68,7 @@ Fetch fetch_row(const QString &statement, const QString &id, QSqlRecord &out)
 
 // Outcome of the common first steps of every loader; true when a row was found.
 template <typename Record>
-bool begin_load(Record &rec, const QString &id, const QString &statement, QSqlRecord &row, const char *invalid,
+bool begin_load(Record &rec, const QString &id, const QString &statement, sql::Row &row, const char *invalid,
                 const char *missing, const char *failed)
 {
     if (id.trimmed().isEmpty()) {
@@ -190,7 +198,7 @@ QString legacy_subpath(int kind, bool backslashes)
 
 void cjrule_load(TRDataCj &r, const QString &id)
 {
-    QSqlRecord rec;
+    sql::Row rec;
     if (!begin_load(r, id, QStringLiteral("select * from rule_c where id=:id"), rec, "采集规则编号无效",
                     "未找到该采集规则", "初始化采集规则出现异常"))
         return;
@@ -277,7 +285,7 @@ void cjrule_load(TRDataCj &r, const QString &id)
 
 void keyrule_load(TRDataKey &r, const QString &id)
 {
-    QSqlRecord rec;
+    sql::Row rec;
     if (!begin_load(r, id, QStringLiteral("select * from rule_key where id=:id"), rec, "中间规则编号无效",
                     "未找到该中间规则", "初始化中间规则出现异常"))
         return;
@@ -314,7 +322,7 @@ void keyrule_load(TRDataKey &r, const QString &id)
 
 void postrule_load(TRDataPost &r, const QString &id)
 {
-    QSqlRecord rec;
+    sql::Row rec;
     if (!begin_load(r, id, QStringLiteral("select * from rule_post where id=:id"), rec, "发布规则编号无效",
                     "未找到该发布规则", "初始化发布规则出现异常"))
         return;
@@ -420,7 +428,7 @@ void postrule_load(TRDataPost &r, const QString &id)
 
 void plan_load(TRDataPlan &p, const QString &id)
 {
-    QSqlRecord rec;
+    sql::Row rec;
     // The plan reports a query that cannot run as a plan not found.
     if (!begin_load(p, id, QStringLiteral("select * from plan where id=:id"), rec, "方案编号无效", "未找到该方案",
                     "未找到该方案"))

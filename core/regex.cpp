@@ -983,7 +983,13 @@ QString reg_literal(const QString &text)
         return text;
     // The ASCII breaks only: the engine's \v also takes NEL, U+2028 and U+2029, which \s
     // does not match, so the pattern would no longer match its own text.
-    return reg_replace(reg_escape(text), QStringLiteral("[\\f\\n\\r\\x0B]+"), QStringLiteral("\\s+"), false, true, true);
+    const QString escaped = reg_escape(text);
+    const auto isbreak = [](QChar c) {
+        return c == QLatin1Char('\f') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B);
+    };
+    if (std::none_of(escaped.cbegin(), escaped.cend(), isbreak)) // a name of one line, as most are
+        return escaped;
+    return reg_replace(escaped, QStringLiteral("[\\f\\n\\r\\x0B]+"), QStringLiteral("\\s+"), false, true, true);
 }
 
 bool reg_test(const QString &pattern, const QString &text, bool ignorecase)

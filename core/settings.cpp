@@ -38,6 +38,10 @@ bool var_bool(const QVariant &v, bool def)
         return def;
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
+    // A whole number (how the database gives a Boolean column) is true when it is not 0, as
+    // its text would read.
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toLongLong() != 0;
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return def;

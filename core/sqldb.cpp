@@ -2,9 +2,13 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QUuid>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace sql {
@@ -218,9 +222,18 @@ namespace {
 
 constexpr int kKeptStatements = 64;
 
-QHash<QString, QSqlQuery> &kept()
+// A kept statement: the query that owns it (and finalizes it when its connection closes) and,
+// for reading rows straight from it, the columns of its rows as a record without values.
+struct Kept {
+    QSqlQuery query;
+    QStringList raw;   // the column names as the statement gives them
+    QStringList names; // as the driver names the fields (without double quotes)
+    QSqlRecord shape;
+};
+
+QHash<QString, std::shared_ptr<Kept>> &kept()
 {
-    thread_local QHash<QString, QSqlQuery> statements;
+    thread_local QHash<QString, std::shared_ptr<Kept>> statements;
     return statements;
 }
 
@@ -245,23 +258,27 @@ sqlite3_stmt *statement_of(const QSqlQuery &q)
 // The kept statement for this connection and text, prepared when missing; nullptr when it cannot
 // be kept (no open SQLite database, a statement that does not prepare, placeholders that the
 // parameters do not cover one to one): the caller then runs it the ordinary way.
-static QSqlQuery *kept_statement(const QSqlDatabase &d, const QString &statement, const Params &params)
+static Kept *kept_statement(const QSqlDatabase &d, const QString &statement, const Params &params)
 {
     sqlite3 *h = handle_of(d);
     if (!h)
         return nullptr;
-    QHash<QString, QSqlQuery> &cache = kept();
+    QHash<QString, std::shared_ptr<Kept>> &cache = kept();
     const QString key = kept_key(d.connectionName(), statement);
     auto it = cache.find(key);
     if (it != cache.end()) {
-        sqlite3_stmt *st = statement_of(it.value());
-        if (!st || sqlite3_db_handle(st) != h || it.value().driver() != d.driver()) {
+        sqlite3_stmt *st = statement_of(it.value()->query);
+        if (!st || sqlite3_db_handle(st) != h || it.value()->query.driver() != d.driver()) {
             cache.erase(it);
             it = cache.end();
         }
     }
     if (it == cache.end()) {
         QSqlQuery q(d);
+        // Read forward only: a scrollable query sets up (and tears down again) a cache of 128
+        // rows of values on every run, which for a rule's row of some fifty columns costs more
+        // than reading the row.
+        q.setForwardOnly(true);
         if (!q.prepare(statement))
             return nullptr;
         sqlite3_stmt *st = statement_of(q);
@@ -269,18 +286,18 @@ static QSqlQuery *kept_statement(const QSqlDatabase &d, const QString &statement
             return nullptr;
         if (cache.size() >= kKeptStatements)
             cache.clear();
-        it = cache.insert(key, std::move(q));
+        it = cache.insert(key, std::make_shared<Kept>(Kept{std::move(q), {}, {}, {}}));
     }
-    QSqlQuery *q = &it.value();
-    sqlite3_stmt *st = statement_of(*q);
+    Kept *k = it.value().get();
+    sqlite3_stmt *st = statement_of(k->query);
     if (sqlite3_bind_parameter_count(st) != int(params.size()))
         return nullptr;
-    return q;
+    return k;
 }
 
 static void forget_kept(const QString &connection)
 {
-    QHash<QString, QSqlQuery> &cache = kept();
+    QHash<QString, std::shared_ptr<Kept>> &cache = kept();
     const QString prefix = connection + QChar(0);
     for (auto it = cache.begin(); it != cache.end();)
         it = it.key().startsWith(prefix) ? cache.erase(it) : std::next(it);
@@ -321,22 +338,235 @@ bool exec(QSqlQuery &q, const QString &statement, const Params &params, QString 
 
 bool exec(const QSqlDatabase &d, const QString &statement, const Params &params, QString *error)
 {
-    if (QSqlQuery *k = kept_statement(d, statement, params)) {
-        const bool ok = bind_and_run(*k, params, error);
-        k->finish();
+    if (Kept *k = kept_statement(d, statement, params)) {
+        const bool ok = bind_and_run(k->query, params, error);
+        k->query.finish();
         return ok;
     }
     QSqlQuery q(d);
     return exec(q, statement, params, error);
 }
 
+// ---- rows read straight from a kept statement ------------------------------------------------
+//
+// A query builds a description of every column (name, declared type, table) each time it runs
+// and keeps its values in a cache of its own; for the one row of a rule or plan, with some
+// fifty columns, that costs several times the reading.  The first row is therefore read from
+// the kept statement itself, with the parameters bound and the values taken as the driver takes
+// them, and the query owning the statement stays the one that finalizes it.
+
+namespace {
+
+// The parameters bound as the driver binds them; false when a name is none of the statement's
+// placeholders (the query then runs it, binding as it does).
+bool bind_direct(sqlite3_stmt *st, const Params &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QByteArray name =
+            (it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key()).toUtf8();
+        const int i = sqlite3_bind_parameter_index(st, name.constData());
+        if (i <= 0)
+            return false;
+        const QVariant &v = it.value();
+        int rc = SQLITE_OK;
+        bool null = v.isNull();
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            null = null || static_cast<const QString *>(v.constData())->isNull();
+            break;
+        case QMetaType::QByteArray:
+            null = null || static_cast<const QByteArray *>(v.constData())->isNull();
+            break;
+        case QMetaType::QDateTime:
+            null = null || !v.toDateTime().isValid();
+            break;
+        case QMetaType::QDate:
+            null = null || !v.toDate().isValid();
+            break;
+        case QMetaType::QTime:
+            null = null || !v.toTime().isValid();
+            break;
+        case QMetaType::QUuid:
+            null = null || v.toUuid().isNull();
+            break;
+        default:
+            break;
+        }
+        if (null) {
+            rc = sqlite3_bind_null(st, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(st, i, v.toInt());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, i, v.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(st, i, v.toLongLong());
+                break;
+            case QMetaType::QString: {
+                const QString *t = static_cast<const QString *>(v.constData());
+                rc = sqlite3_bind_text16(st, i, t->utf16(), int(t->size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QString t = v.toDateTime().toString(Qt::ISODateWithMs);
+                rc = sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QTime: {
+                const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+                rc = sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// A column of the current row as the driver gives it: whole numbers as 64-bit integers, other
+// numbers as doubles, NULL as a null text.
+QVariant column_value(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: {
+        // Text is stored as UTF-8 and converted here, which is quicker than SQLite's own
+        // conversion.  Both read well-formed UTF-8 alike; they differ on faulty bytes (and
+        // SQLite also reads U+FFFE and U+FFFF as U+FFFD), so a text whose conversion shows a
+        // replacement character, or either of those, is converted by SQLite after all, as the
+        // driver has it converted.
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        if (utf8 && n > 0) {
+            if (std::all_of(utf8, utf8 + n, [](char c) { return uchar(c) < 0x80; }))
+                return QVariant(QString::fromLatin1(utf8, n));
+            if (!QByteArrayView(utf8, n).startsWith("\xEF\xBB\xBF")) {
+                const QString t = QString::fromUtf8(utf8, n);
+                if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() >= 0xFFFD; }))
+                    return QVariant(t);
+            }
+        }
+        const void *text = sqlite3_column_text16(st, i);
+        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(st, i) / 2));
+    }
+    }
+}
+
+QString column_name(sqlite3_stmt *st, int i)
+{
+    const void *name = sqlite3_column_name16(st, i);
+    return name ? QString::fromUtf16(static_cast<const char16_t *>(name)) : QString();
+}
+
+// The type a column's declared type gives its field, as the driver names it.
+QMetaType declared_type(sqlite3_stmt *st, int i)
+{
+    const void *decl = sqlite3_column_decltype16(st, i);
+    if (!decl)
+        return QMetaType();
+    const QString t = QString::fromUtf16(static_cast<const char16_t *>(decl)).toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType::fromType<int>();
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
+        t.startsWith(QLatin1String("numeric")))
+        return QMetaType::fromType<double>();
+    if (t == QLatin1String("blob"))
+        return QMetaType::fromType<QByteArray>();
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType::fromType<bool>();
+    return QMetaType::fromType<QString>();
+}
+
+// The kept names and record of the statement's columns, made again when they changed (a table
+// altered since it was prepared).
+void row_shape(Kept &k, sqlite3_stmt *st)
+{
+    const int n = sqlite3_column_count(st);
+    bool same = k.raw.size() == n;
+    for (int i = 0; same && i < n; ++i) {
+        const void *name = sqlite3_column_name16(st, i);
+        same = name && QStringView(static_cast<const char16_t *>(name)) == k.raw.at(i);
+    }
+    if (same)
+        return;
+    k.raw.clear();
+    k.names.clear();
+    k.shape.clear();
+    for (int i = 0; i < n; ++i) {
+        const QString raw = column_name(st, i);
+        const QString name = QString(raw).remove(QLatin1Char('"'));
+        const void *table = sqlite3_column_table_name16(st, i);
+        k.raw << raw;
+        k.names << name;
+        k.shape.append(QSqlField(
+            name, declared_type(st, i),
+            table ? QString::fromUtf16(static_cast<const char16_t *>(table)).remove(QLatin1Char('"')) : QString()));
+    }
+}
+
+// Runs the kept statement straight with the parameters bound, onrow reading the row it gives.
+// Answers whether it could (else the caller runs the query); ok tells whether the step went
+// well, and error why not.
+bool step_direct(Kept &k, const Params &params, const std::function<void(sqlite3_stmt *)> &onrow, bool &ok,
+                 QString *error)
+{
+    sqlite3_stmt *st = statement_of(k.query);
+    if (!st)
+        return false;
+    if (!bind_direct(st, params)) {
+        sqlite3_clear_bindings(st);
+        return false;
+    }
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && onrow)
+        onrow(st);
+    // Reset at once: the statement holds no read lock, cursor or bound text between runs.
+    const int reset = sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = handle_error(sqlite3_db_handle(st), QStringLiteral("Unable to fetch row"),
+                              reset != SQLITE_OK ? reset : rc, QSqlError::ConnectionError)
+                     .text();
+    return true;
+}
+
+} // namespace
+
 QVariant scalar(const QSqlDatabase &d, const QString &statement, const Params &params)
 {
-    if (QSqlQuery *k = kept_statement(d, statement, params)) {
+    if (Kept *k = kept_statement(d, statement, params)) {
         QVariant v;
-        if (bind_and_run(*k, params, nullptr) && k->next())
-            v = k->value(0);
-        k->finish();
+        bool ok = false;
+        if (step_direct(*k, params, [&](sqlite3_stmt *st) { if (sqlite3_column_count(st) > 0) v = column_value(st, 0); }, ok, nullptr))
+            return v;
+        if (bind_and_run(k->query, params, nullptr) && k->query.next())
+            v = k->query.value(0);
+        k->query.finish();
         return v;
     }
     QSqlQuery q(d);
@@ -351,11 +581,21 @@ bool first_row(const QSqlDatabase &d, const QString &statement, const Params &pa
     row.clear();
     if (error)
         error->clear();
-    if (QSqlQuery *k = kept_statement(d, statement, params)) {
-        const bool ok = bind_and_run(*k, params, error);
-        if (ok && k->next())
-            row = k->record();
-        k->finish();
+    if (Kept *k = kept_statement(d, statement, params)) {
+        bool ok = false;
+        const auto read = [&](sqlite3_stmt *st) {
+            row_shape(*k, st);
+            row = k->shape;
+            const int n = int(row.count());
+            for (int i = 0; i < n; ++i)
+                row.setValue(i, column_value(st, i));
+        };
+        if (step_direct(*k, params, read, ok, error))
+            return ok;
+        ok = bind_and_run(k->query, params, error);
+        if (ok && k->query.next())
+            row = k->query.record();
+        k->query.finish();
         return ok;
     }
     QSqlQuery q(d);
@@ -363,6 +603,52 @@ bool first_row(const QSqlDatabase &d, const QString &statement, const Params &pa
         return false;
     if (q.next())
         row = q.record();
+    return true;
+}
+
+int Row::indexOf(QLatin1String name, int from) const
+{
+    // Names that differ in length differ regardless of case (case is folded letter by letter);
+    // the same spelling is asked first, as it is the cheaper question.
+    for (int i = qMax(0, from); i < names.size(); ++i) {
+        const QString &n = names.at(i);
+        if (n.size() == name.size() && (n == name || n.compare(name, Qt::CaseInsensitive) == 0))
+            return i;
+    }
+    return -1;
+}
+
+QVariant Row::value(QLatin1String name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? QVariant() : values.at(i);
+}
+
+bool first_row(const QSqlDatabase &d, const QString &statement, const Params &params, Row &row, QString *error)
+{
+    row = Row();
+    if (error)
+        error->clear();
+    if (Kept *k = kept_statement(d, statement, params)) {
+        bool ok = false;
+        const auto read = [&](sqlite3_stmt *st) {
+            row_shape(*k, st);
+            row.names = k->names;
+            const int n = int(row.names.size());
+            row.values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.values.append(column_value(st, i));
+        };
+        if (step_direct(*k, params, read, ok, error))
+            return ok;
+    }
+    QSqlRecord record;
+    if (!first_row(d, statement, params, record, error))
+        return false;
+    for (int i = 0; i < record.count(); ++i) {
+        row.names << record.fieldName(i);
+        row.values << record.value(i);
+    }
     return true;
 }
 

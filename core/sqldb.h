@@ -35,6 +35,21 @@ QVariant scalar(const QSqlDatabase &db, const QString &statement, const Params &
 bool first_row(const QSqlDatabase &db, const QString &statement, const Params &params, QSqlRecord &row,
                QString *error = nullptr);
 
+// A row as its column names and values, the values as a record holds them: for readers of
+// rows of many columns, to whom a record's lookups (each column's name compared in turn, a
+// field made and dropped per value read) cost more than the reading.
+struct Row {
+    QStringList names;
+    QVariantList values;
+    bool isEmpty() const { return names.isEmpty(); }
+    // The first column of that name regardless of case, from column `from` on; -1 when none.
+    int indexOf(QLatin1String name, int from = 0) const;
+    // The value of the column of that name; an invalid value when there is none.
+    QVariant value(QLatin1String name) const;
+};
+bool first_row(const QSqlDatabase &db, const QString &statement, const Params &params, Row &row,
+               QString *error = nullptr);
+
 // Splits a script into statements at semicolons outside quotes and comments.
 QStringList split_script(const QString &script);
 // Runs each statement of a script; stops at the first failure.

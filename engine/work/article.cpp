@@ -141,6 +141,28 @@ void delfiles(TRDataFile &file)
     files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
 }
 
+void markposted(const TRDataFile &file, const TRDataPlan &plan)
+{
+    QString err;
+    if (!sql::exec(sql::db(TDM::data_connection()),
+                   QStringLiteral("update list set errflag=0,postflag=1,actionflag=1,posttime=now() where id=:id"),
+                   {{QStringLiteral(":id"), file.id}}, &err))
+        info(QStringLiteral("错误：") + err, logcolor::red);
+    // The cookies are written only where they changed: the same jar written again changes
+    // nothing stored (SQLite then writes no page), but costs the row read, rebuilt and compared
+    // with what it holds on every article.
+    const QSqlDatabase base = sql::db(TDM::base_connection());
+    sql::exec(base, QStringLiteral("update rule_c set lgcookies=:lgcookies where id=:id and lgcookies is not :lgcookies"),
+              {{QStringLiteral(":lgcookies"), file.datacj.lgcookies}, {QStringLiteral(":id"), plan.rulecj}});
+    // Only a simulated web publishing rule works with the stored cookies; for any other rule
+    // the article ran without them, and storing its empty jar would wipe them.
+    if (file.datapost.isloginpost)
+        sql::exec(base,
+                  QStringLiteral("update rule_post set postcookies=:postcookies where id=:id and postcookies is not "
+                                 ":postcookies"),
+                  {{QStringLiteral(":postcookies"), file.datapost.postcookies}, {QStringLiteral(":id"), plan.rulepost}});
+}
+
 namespace {
 
 // Marks the row processed with its status; the extra flags only ever go on.
@@ -255,19 +277,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
 
     if (file.datacj.down && !file.savepath.isEmpty())
         files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
-    QString err;
-    if (!sql::exec(sql::db(TDM::data_connection()),
-                   QStringLiteral("update list set errflag=0,postflag=1,actionflag=1,posttime=now() where id=:id"),
-                   {{QStringLiteral(":id"), file.id}}, &err))
-        info(QStringLiteral("错误：") + err, logcolor::red);
-    const QSqlDatabase base = sql::db(TDM::base_connection());
-    sql::exec(base, QStringLiteral("update rule_c set lgcookies=:lgcookies where id=:id"),
-              {{QStringLiteral(":lgcookies"), file.datacj.lgcookies}, {QStringLiteral(":id"), plan.rulecj}});
-    // Only a simulated web publishing rule works with the stored cookies; for any other rule
-    // the article ran without them, and storing its empty jar would wipe them.
-    if (file.datapost.isloginpost)
-        sql::exec(base, QStringLiteral("update rule_post set postcookies=:postcookies where id=:id"),
-                  {{QStringLiteral(":postcookies"), file.datapost.postcookies}, {QStringLiteral(":id"), plan.rulepost}});
+    markposted(file, plan);
     if (automode) {
         ++rdataconfig.postsucceed;
         articledelay = qMin(plan.plandelaymin, plan.plandelaymax) +

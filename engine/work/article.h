@@ -21,3 +21,6 @@ enum ArticleStatus {
 bool getfilepages(TRDataFile &file);
 // Deletes what was downloaded for the article and the leftover partial downloads.
 void delfiles(TRDataFile &file);
+// The published article's row: status 0, published, processed, processing time now; then the
+// cookies its collection rule and (simulated web publishing only) its publishing rule learned.
+void markposted(const TRDataFile &file, const TRDataPlan &plan);

@@ -206,6 +206,36 @@ private slots:
         QCOMPARE(f.posttime, clock.now());
     }
 
+    // The row's time as the program stores it, in the other forms a row may hold, and texts that
+    // are no time at all (read as now).
+    void storedTimeText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QTest::newRow("as stored") << "2026-03-05 07:08:09" << QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
+        QTest::newRow("with blanks around") << " 2026-12-31 23:59:59 " << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("ISO form") << "2026-03-05T07:08:09" << QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
+        QTest::newRow("no such day") << "2026-02-30 07:08:09" << now;
+        QTest::newRow("no such hour") << "2026-03-05 24:08:09" << now;
+        QTest::newRow("other digits") << "２０２６-03-05 07:08:09" << now;
+        QTest::newRow("no time") << "昨天" << now;
+    }
+    void storedTimeText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        WhFixedClock clock(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        clock_set(&clock);
+        data({QString("update list set posttime='%1'").arg(stored)});
+        TRDataFile f;
+        TRDataPlan plan;
+        article_load(f, plan, "5");
+        clock_set(nullptr);
+        QVERIFY(f.have);
+        QCOMPARE(f.posttime, expected);
+    }
+
     void itemFlags_data()
     {
         QTest::addColumn<QString>("flags");

@@ -416,6 +416,83 @@ private slots:
         QSqlDatabase::removeDatabase(other);
     }
 
+    // The SQL layer reads the first row and single values straight from its kept statements.
+    // What it gives must be what a query gives: the same column names, the same values of the
+    // same types (NULL a null text, numbers 64-bit or double, faulty UTF-8 read as SQLite reads
+    // it), and parameters of every type bound as a query binds them.
+    void rowsReadAsAQueryReadsThem_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QVariant>("param");
+        auto row = [](const char *name, const QString &select, const QVariant &param = QVariant()) {
+            QTest::newRow(name) << select << param;
+        };
+        const QString bound = "select :v as \"v\", typeof(:v) as t, quote(:v) as q";
+        row("integer and text columns", "select id, v, 9223372036854775807 as big, -2.5 as r from t where id=1");
+        row("NULL, empty text and blobs", "select NULL as n, '' as e, x'00ff' as b, x'' as eb");
+        row("Chinese text", "select '中文的文字' as c, 'ascii 与 中文' as m");
+        row("a character beyond the first plane", "select cast(x'f09f9880' as text) as emoji");
+        for (const char *hex : {"eda080", "c080", "efbfbe", "efbfbf", "efbfbd", "ff41", "e4b8", "efbbbf41", "f4908080"})
+            QTest::newRow(qPrintable(QString("faulty or special UTF-8 ") + hex))
+                << QString("select cast(x'%1' as text) as v, cast(x'41%1' as text) as w").arg(hex) << QVariant();
+        row("a bound text", bound, QVariant(QString("第二'; --")));
+        row("a bound empty text", bound, QVariant(QString("")));
+        row("a bound null text", bound, QVariant(QString()));
+        row("a bound int", bound, QVariant(42));
+        row("a bound bool", bound, QVariant(true));
+        row("a bound 64-bit number", bound, QVariant(qlonglong(5000000000LL)));
+        row("a bound double", bound, QVariant(0.125));
+        row("a bound byte array", bound, QVariant(QByteArray("a\0b", 3)));
+        row("a bound date and time", bound, QVariant(QDateTime(QDate(2024, 1, 9), QTime(8, 5, 3))));
+        row("a bound invalid date and time", bound, QVariant(QDateTime()));
+        row("a bound invalid value", bound, QVariant());
+        row("a bound lone surrogate", bound, QVariant(QString("a") + QChar(0xD800) + QString("b")));
+    }
+    void rowsReadAsAQueryReadsThem()
+    {
+        QFETCH(QString, select);
+        QFETCH(QVariant, param);
+        const QString conn = "direct";
+        QVERIFY(sql::open(conn, tmp.filePath("direct.sdb")));
+        const QSqlDatabase d = sql::db(conn);
+        QVERIFY(sql::exec(d, "create table if not exists t(id integer primary key, v text)"));
+        QVERIFY(sql::exec(d, "insert or replace into t(id, v) values(1, '值')"));
+        const sql::Params params = select.contains(":v") ? sql::Params{{":v", param}} : sql::Params{};
+
+        QSqlRecord expected;
+        {
+            QSqlQuery q(d);
+            QVERIFY(q.prepare(select));
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.bindValue(it.key(), it.value());
+            QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+            expected = q.record();
+        }
+        auto same = [](const QVariant &a, const QVariant &b) {
+            return a.typeId() == b.typeId() && a.isNull() == b.isNull() &&
+                   (a.typeId() != QMetaType::QString || a.toString().isNull() == b.toString().isNull()) && a == b;
+        };
+        // Twice: the second run reads from the statement kept by the first.
+        for (int run = 0; run < 2; ++run) {
+            QSqlRecord record;
+            sql::Row row;
+            QVERIFY(sql::first_row(d, select, params, record));
+            QVERIFY(sql::first_row(d, select, params, row));
+            QCOMPARE(record.count(), expected.count());
+            QCOMPARE(row.names.size(), expected.count());
+            for (int i = 0; i < expected.count(); ++i) {
+                QCOMPARE(record.fieldName(i), expected.fieldName(i));
+                QCOMPARE(row.names.at(i), expected.fieldName(i));
+                QVERIFY2(same(record.value(i), expected.value(i)), qPrintable(expected.fieldName(i)));
+                QVERIFY2(same(row.values.at(i), expected.value(i)), qPrintable(expected.fieldName(i)));
+                QCOMPARE(row.value(QLatin1String(expected.fieldName(i).toUpper().toLatin1())), row.values.at(i));
+            }
+            QVERIFY(same(sql::scalar(d, select, params), expected.value(0)));
+        }
+        sql::close(conn);
+        QSqlDatabase::removeDatabase(conn);
+    }
+
     void iniFile()
     {
         const QString path = tmp.filePath("Wordharvest.ini");

@@ -72,24 +72,35 @@ private slots:
 
     void oldDayDeletedByItsOwnNames_data()
     {
+        QTest::addColumn<QString>("plan");
         QTest::addColumn<int>("cycle");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QStringList>("deleted");
         QTest::addColumn<QStringList>("kept");
         // 1 January 2024 is "202411", a prefix of 10..19 January and of every November day.
         QTest::newRow("a week back from 9 January")
-            << 2 << QDate(2024, 1, 9) << QStringList{"P_202411.log", "P_202411_1.log", "P_202411_12.log"}
+            << QString("P") << 2 << QDate(2024, 1, 9) << QStringList{"P_202411.log", "P_202411_1.log", "P_202411_12.log"}
             << QStringList{"P_2024110.log", "P_2024115.log", "P_20241130.log", "P_2024111_1.log", "Q_202411.log",
                            "P_202411.txt"};
-        QTest::newRow("one day back") << 0 << QDate(2024, 3, 12) << QStringList{"P_2024310.log"}
+        // Names are compared regardless of case; a roll-over number is digits only.
+        QTest::newRow("names in any case, numbers only")
+            << QString("P") << 2 << QDate(2024, 1, 9) << QStringList{"p_202411.LOG", "P_202411_07.Log"}
+            << QStringList{"P_202411_.log", "P_202411_x.log", "P_202411_1_2.log", "P_202411.log.bak", "xP_202411.log"};
+        QTest::newRow("one day back") << QString("P") << 0 << QDate(2024, 3, 12) << QStringList{"P_2024310.log"}
                                       << QStringList{"P_2024311.log", "P_2024312.log"};
-        QTest::newRow("a month back") << 3 << QDate(2024, 3, 2) << QStringList{"P_2024130.log"}
+        QTest::newRow("a month back") << QString("P") << 3 << QDate(2024, 3, 2) << QStringList{"P_2024130.log"}
                                       << QStringList{"P_2024131.log", "P_2024301.log"};
-        QTest::newRow("unknown cycle deletes nothing") << 7 << QDate(2024, 3, 12) << QStringList{}
+        QTest::newRow("unknown cycle deletes nothing") << QString("P") << 7 << QDate(2024, 3, 12) << QStringList{}
                                                        << QStringList{"P_2024312.log", "P_2024311.log"};
+        // Characters a name mask would read as a pattern of its own are the plan's name.
+        QTest::newRow("brackets in the plan's name")
+            << QString("新闻[1]*") << 2 << QDate(2024, 1, 9)
+            << QStringList{"新闻[1]%2a_202411.log", "新闻[1]%2a_202411_3.log"}
+            << QStringList{"新闻1%2a_202411.log", "新闻[1]%2a_2024110.log"};
     }
     void oldDayDeletedByItsOwnNames()
     {
+        QFETCH(QString, plan);
         QFETCH(int, cycle);
         QFETCH(QDate, today);
         QFETCH(QStringList, deleted);
@@ -97,7 +108,7 @@ private slots:
         for (const QString &n : deleted + kept)
             make(n, 10);
         QString cur;
-        QVERIFY(planlog_open("P", tmp.path() + "/logs", 100, cycle, cur, today));
+        QVERIFY(planlog_open(plan, tmp.path() + "/logs", 100, cycle, cur, today));
         for (const QString &n : deleted)
             QVERIFY2(!QFile::exists(path(n)), qPrintable(n));
         for (const QString &n : kept)

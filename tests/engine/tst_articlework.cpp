@@ -242,6 +242,40 @@ private slots:
         QCOMPARE(sql::scalar(DM->FConnbase(), "select postcookies from rule_post where id=1").toString(), stored);
     }
 
+    // The collection rule's cookies are stored after a published article, and only when they
+    // changed: the same jar written again would be a commit of the configuration database (its
+    // change counter moves) without anything stored changing.
+    void collectionCookiesStoredWhenChanged_data()
+    {
+        QTest::addColumn<QByteArray>("setcookie");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the site sets no cookie") << QByteArray() << false;
+        QTest::newRow("the site sets a cookie") << QByteArray("seen=2; Path=/") << true;
+    }
+    void collectionCookiesStoredWhenChanged()
+    {
+        QFETCH(QByteArray, setcookie);
+        QFETCH(bool, written);
+        cj("lgcookies", "sid=1;");
+        cj("configs", "{\"syncookies\":true}");
+        CannedPage page = html("<h1>标题</h1><div id=\"c\">正文</div>");
+        if (!setcookie.isEmpty())
+            page.headers = {{"Set-Cookie", setcookie}};
+        site.setPage("/art/cookie.html", page);
+        start();
+        const int id = addrow("/art/cookie.html");
+        auto counter = [this] { return testsupport::read_file(tmp->filePath("qx.sdb")).mid(24, 4); };
+        const QByteArray before = counter();
+        QVERIFY(w->workfile(QString::number(id)));
+        QCOMPARE(rowvalue(id, "postflag"), 1);
+        const QString stored = sql::scalar(DM->FConnbase(), "select lgcookies from rule_c where id=1").toString();
+        QCOMPARE(counter() != before, written);
+        if (written)
+            QVERIFY2(stored.contains("seen=2") && stored.contains("sid=1"), qPrintable(stored));
+        else
+            QCOMPARE(stored, QString("sid=1;"));
+    }
+
     void statusOfFailedSteps_data()
     {
         QTest::addColumn<QString>("page");
