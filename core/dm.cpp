@@ -47,5 +47,13 @@ bool db_opendata()
     const QSqlDatabase d = sql::db(TDM::data_connection());
     sql::exec(d, QStringLiteral("PRAGMA mmap_size=268435456"));
     sql::exec(d, QStringLiteral("PRAGMA cache_size=-32768"));
+    // Every article changes its row a few times, each change a commit of a few pages.  With a
+    // write-ahead log a commit appends those pages and syncs once; a rollback journal costs a file
+    // made, synced, and deleted, and the file synced twice besides.  Every commit is still synced
+    // before it counts (a power cut keeps it), and a killed program's log is taken in at the next
+    // start.  The log is copied into the file whenever it passes 1000 pages and when the
+    // connection closes.
+    sql::exec(d, QStringLiteral("PRAGMA journal_mode=WAL"));
+    sql::exec(d, QStringLiteral("PRAGMA synchronous=FULL"));
     return true;
 }

@@ -149,6 +149,21 @@ bool write_pending(const QSqlDatabase &db)
     return h && sqlite3_db_cacheflush(h) == SQLITE_OK;
 }
 
+bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
+{
+    between();
+    write_pending(db);
+    between();
+    const QString automatic = scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toString();
+    exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    const bool committed = db.commit();
+    between();
+    if (committed)
+        exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=") + QString::number(automatic.toInt()));
+    return committed;
+}
+
 bool is_connection_error(const QSqlError &error)
 {
     if (error.type() == QSqlError::ConnectionError)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <functional>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -66,6 +67,11 @@ bool in_transaction(const QSqlDatabase &db);
 // them.  Nothing is written twice and nothing becomes durable before the commit.  False when the
 // writing failed (the transaction is then still open and the commit reports the failure).
 bool write_pending(const QSqlDatabase &db);
+// Commits a big transaction in steps, running between() before each: the pages it changed are
+// written (write_pending), the commit syncs them, and on a file with a write-ahead log the log is
+// then copied into the file as a step of its own (instead of inside the commit, where a log that
+// passed its limit is copied otherwise).  False when the commit failed.
+bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between);
 // The error is one of the database file or its connection (locked by another program, busy,
 // unreadable, damaged, full, read-only), not one of the statement or its values.
 bool is_connection_error(const QSqlError &error);

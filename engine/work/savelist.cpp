@@ -129,15 +129,11 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
                 break;
             }
         }
-        // Storing thousands of entries in a big table changes pages all over its hash indexes; the
-        // commit writes them all in one call that lets no event through.  Their writing is done
-        // first and events are let through before it and before the commit (which then only
-        // syncs): the window answers in between.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        sql::write_pending(db);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Storing thousands of entries in a big table changes pages all over its hash indexes; one
+        // commit would write them all in one call that lets no event through.  The commit goes in
+        // steps with events let through between them: the window answers meanwhile.
         // Only what the commit stored is counted.
-        if (!db.commit()) {
+        if (!sql::commit_in_steps(db, [] { QCoreApplication::processEvents(QEventLoop::AllEvents); })) {
             connection_failed(db);
             return false;
         }

@@ -1,6 +1,8 @@
 // Writing a big transaction's pages before its commit: nothing becomes durable early, a process
 // killed in between leaves the file as it was, and a write that cannot be done now leaves the
 // commit to do it.
+#include "core/appdir.h"
+#include "core/dm.h"
 #include "core/sqldb.h"
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -40,7 +42,8 @@ private slots:
     void init()
     {
         file = tmp.filePath(QStringLiteral("t.sdb"));
-        QFile::remove(file);
+        for (const char *end : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(end));
         QVERIFY(sql::open(kConn, file));
         const QSqlDatabase db = sql::db(kConn);
         QVERIFY(sql::exec(db, QStringLiteral("create table t(id integer primary key, h integer, v text)")));
@@ -107,6 +110,69 @@ private slots:
         QVERIFY(sql::exec(reader, QStringLiteral("COMMIT")));
         sql::close(QStringLiteral("reader"));
         QVERIFY(sql::exec(db, QStringLiteral("COMMIT")));
+        sql::close(kConn);
+        QCOMPARE(count(file), qint64(30000));
+    }
+
+    // The article database as the program opens it: every commit is in the file's log and synced
+    // when it returns, so a program killed right after it keeps it; the next opening takes the
+    // log in.
+    void articleCommitsSurviveAKill()
+    {
+        QTemporaryDir dir;
+        set_app_dir(dir.path() + QLatin1Char('/'));
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(sql::db(TDM::data_connection()), QStringLiteral("create table t(id integer primary key, h integer, v text)")));
+        sql::close(TDM::data_connection());
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!db_opendata())
+                _exit(2);
+            for (int i = 0; i < 50; ++i)
+                if (!sql::exec(sql::db(TDM::data_connection()), QStringLiteral("insert into t(h, v) values(:h, 'x')"),
+                               {{QStringLiteral(":h"), i}}))
+                    _exit(3);
+            _exit(QFileInfo::exists(dir.filePath(QStringLiteral("data.sdb-wal"))) ? 0 : 4);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(db_opendata());
+        const QSqlDatabase db = sql::db(TDM::data_connection());
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        QCOMPARE(sql::scalar(db, QStringLiteral("select count(*) from t")).toInt(), 50);
+        QCOMPARE(sql::scalar(db, QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        sql::close(TDM::data_connection());
+    }
+
+    // A big transaction committed in steps lets the caller in before each step, stores every
+    // row, and leaves the log copied into the file, without the log's own limit being changed.
+    void commitInSteps_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("rollback journal") << false;
+        QTest::newRow("write-ahead log") << true;
+    }
+    void commitInSteps()
+    {
+        QFETCH(bool, wal);
+        QVERIFY(sql::open(kConn, file));
+        QSqlDatabase db = sql::db(kConn);
+        if (wal)
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+        const qint64 before = QFileInfo(file).size();
+        QVERIFY(sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(fill(db, 20000, 10000));
+        int calls = 0;
+        QVERIFY(sql::commit_in_steps(db, [&] { ++calls; }));
+        QCOMPARE(calls, 3);
+        QVERIFY(!sql::in_transaction(db));
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
+        // The file itself holds the new rows (a log not copied would leave it as it was).
+        QVERIFY(QFileInfo(file).size() > before);
         sql::close(kConn);
         QCOMPARE(count(file), qint64(30000));
     }
