@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sql {
 
@@ -154,6 +156,18 @@ bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
     between();
     write_pending(db);
     between();
+    // The log's new pages go to the disk now rather than inside the commit's own sync, which then
+    // has little left to do.  Pages of a transaction without its commit mark count for nothing, so
+    // syncing them early changes nothing of what a crash would leave.
+    if (sqlite3 *h = handle_of(db)) {
+        const char *name = sqlite3_db_filename(h, "main");
+        const int fd = name && *name ? ::open((QByteArray(name) + "-wal").constData(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+            between();
+        }
+    }
     const QString automatic = scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toString();
     exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     const bool committed = db.commit();

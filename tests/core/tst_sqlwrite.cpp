@@ -168,7 +168,7 @@ private slots:
         QVERIFY(fill(db, 20000, 10000));
         int calls = 0;
         QVERIFY(sql::commit_in_steps(db, [&] { ++calls; }));
-        QCOMPARE(calls, 3);
+        QCOMPARE(calls, wal ? 4 : 3);
         QVERIFY(!sql::in_transaction(db));
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
         // The file itself holds the new rows (a log not copied would leave it as it was).
