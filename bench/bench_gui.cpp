@@ -84,36 +84,6 @@ void BM_log_line_hidden_view(benchmark::State &state)
 }
 BENCHMARK(BM_log_line_hidden_view)->Unit(benchmark::kMicrosecond);
 
-// One transfer: connecting, sending, receiving in 20 steps, closed; a pump after each report.
-void BM_transfer_reports(benchmark::State &state)
-{
-    for (auto _ : state) {
-        net_status(QStringLiteral("正在连接"));
-        pass();
-        net_progress(0);
-        net_status(QStringLiteral("正在接收数据"));
-        pass();
-        for (int p = 5; p <= 100; p += 5) {
-            net_progress(p);
-            pass();
-        }
-        net_progress(0);
-        net_status(QStringLiteral("连接已关闭"));
-        settle(g_window->PBar);
-    }
-}
-BENCHMARK(BM_transfer_reports)->Unit(benchmark::kMicrosecond);
-
-// After an article the grid shows the plan's unprocessed rows again (one row fewer).
-void BM_grid_refresh(benchmark::State &state)
-{
-    for (auto _ : state) {
-        g_window->refreshworkquery();
-        settle(g_window->D_list->viewport());
-    }
-}
-BENCHMARK(BM_grid_refresh)->Unit(benchmark::kMicrosecond);
-
 // One transfer's reports, a pump after each, as the transfer clients make them.
 void one_transfer()
 {
@@ -130,6 +100,27 @@ void one_transfer()
     net_status(QStringLiteral("连接已关闭"));
     pass();
 }
+
+// One transfer: connecting, sending, receiving in 20 steps, closed; a pump after each report.
+void BM_transfer_reports(benchmark::State &state)
+{
+    for (auto _ : state) {
+        one_transfer();
+        settle(g_window->PBar);
+    }
+}
+BENCHMARK(BM_transfer_reports)->Unit(benchmark::kMicrosecond);
+
+// After an article the grid shows the plan's unprocessed rows again (one row fewer).
+void BM_grid_refresh(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_window->refreshworkquery();
+        settle(g_window->D_list->viewport());
+    }
+}
+BENCHMARK(BM_grid_refresh)->Unit(benchmark::kMicrosecond);
+
 
 // One article's share; a function of its own so that an instruction counter can take it alone
 // (valgrind --tool=callgrind --toggle-collect='*one_article*').
