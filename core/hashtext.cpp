@@ -1,4 +1,5 @@
 #include "core/hashtext.h"
+#include <QStringDecoder>
 #include <QByteArray>
 
 qint32 hash131(const unsigned char *bytes, qsizetype count)
@@ -49,5 +50,7 @@ QString base64_decode(const QString &text)
 {
     QByteArray raw = text.toLatin1();
     raw.replace('\r', QByteArray()).replace('\n', QByteArray());
-    return QString::fromUtf8(QByteArray::fromBase64(raw));
+    // A leading U+FEFF of the text is kept (the plain conversion would drop it as a byte-order mark).
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArray::fromBase64(raw));
 }

@@ -320,7 +320,9 @@ private slots:
         QVERIFY(!base64_encode(longer).endsWith("\r\n"));
         QCOMPARE(base64_encode(""), QString());
         QCOMPARE(base64_encode(QString::fromUtf16(u"密码")), QString("5a+G56CB"));
-        for (const QString &t : {QString(), QString("a"), text, QString::fromUtf16(u"中文\r\nline")})
+        // A text that begins with U+FEFF keeps it: it is part of the text, not a mark of the encoding.
+        for (const QString &t : {QString(), QString("a"), text, QString::fromUtf16(u"中文\r\nline"),
+                                 QString::fromUtf16(u"\uFEFF\uFEFFfz8")})
             QCOMPARE(base64_decode(base64_encode(t)), t);
         QCOMPARE(base64_decode("5a+G\r\n56CB"), QString::fromUtf16(u"密码"));
     }
