@@ -1,6 +1,8 @@
 #include "core/files.h"
 #include "core/text.h"
 #include <QDir>
+#include <algorithm>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,11 +34,16 @@ QFileInfoList mask_files(const QString &mask)
 {
     const QFileInfo fi(mask);
     const QRegularExpression re = mask_pattern(fi.fileName());
+    // A download folder keeps every file of a long run: its names are read as they come and only
+    // the matching ones are looked at and sorted, rather than every file looked at and all sorted.
     QFileInfoList out;
-    const QFileInfoList all = fi.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &f : all)
-        if (re.match(f.fileName()).hasMatch())
-            out << f;
+    for (QDirIterator it(fi.path(), QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
+        it.next();
+        if (re.match(it.fileName()).hasMatch())
+            out << it.fileInfo();
+    }
+    std::sort(out.begin(), out.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
     return out;
 }
 

@@ -106,6 +106,11 @@ private slots:
         QCOMPARE(file_size(tmp.filePath("k2.jpg")), qint64(-1));
         QCOMPARE(file_size(tmp.filePath("k3.png")), qint64(1));
         files_delete(tmp.filePath("nothing/*.x"));
+        // A mask's size is the first matching file's by name, whatever order the folder lists.
+        put(tmp.filePath("m2.dat"), "22");
+        put(tmp.filePath("M1.DAT"), "1");
+        put(tmp.filePath("m3.dat"), "333");
+        QCOMPARE(file_size(tmp.filePath("m*.dat")), qint64(1));
     }
 
     // A copy onto the file itself (under any of its names) is refused and leaves the file whole;
