@@ -604,6 +604,15 @@ QVariant scalar(const QSqlDatabase &d, const QString &statement, const Params &p
     return {};
 }
 
+// The first row of a kept statement read straight from its handle by read(); true when that
+// answered (ok then says whether the statement ran), false when the query must do it.
+static bool first_row_direct(Kept *k, const Params &params, QString *error, bool &ok,
+                      const std::function<void(Kept &, sqlite3_stmt *)> &read)
+{
+    ok = false;
+    return k && step_direct(*k, params, [&](sqlite3_stmt *st) { row_shape(*k, st); read(*k, st); }, ok, error);
+}
+
 bool first_row(const QSqlDatabase &d, const QString &statement, const Params &params, QSqlRecord &row,
                QString *error)
 {
@@ -612,14 +621,11 @@ bool first_row(const QSqlDatabase &d, const QString &statement, const Params &pa
         error->clear();
     if (Kept *k = kept_statement(d, statement, params)) {
         bool ok = false;
-        const auto read = [&](sqlite3_stmt *st) {
-            row_shape(*k, st);
-            row = k->shape;
-            const int n = int(row.count());
-            for (int i = 0; i < n; ++i)
-                row.setValue(i, column_value(st, i));
-        };
-        if (step_direct(*k, params, read, ok, error))
+        if (first_row_direct(k, params, error, ok, [&](Kept &kept, sqlite3_stmt *st) {
+                row = kept.shape;
+                for (int i = 0; i < int(row.count()); ++i)
+                    row.setValue(i, column_value(st, i));
+            }))
             return ok;
         ok = bind_and_run(k->query, params, error);
         if (ok && k->query.next())
@@ -658,19 +664,14 @@ bool first_row(const QSqlDatabase &d, const QString &statement, const Params &pa
     row = Row();
     if (error)
         error->clear();
-    if (Kept *k = kept_statement(d, statement, params)) {
-        bool ok = false;
-        const auto read = [&](sqlite3_stmt *st) {
-            row_shape(*k, st);
-            row.names = k->names;
-            const int n = int(row.names.size());
-            row.values.reserve(n);
-            for (int i = 0; i < n; ++i)
+    bool ok = false;
+    if (first_row_direct(kept_statement(d, statement, params), params, error, ok, [&](Kept &kept, sqlite3_stmt *st) {
+            row.names = kept.names;
+            row.values.reserve(row.names.size());
+            for (int i = 0; i < int(row.names.size()); ++i)
                 row.values.append(column_value(st, i));
-        };
-        if (step_direct(*k, params, read, ok, error))
-            return ok;
-    }
+        }))
+        return ok;
     QSqlRecord record;
     if (!first_row(d, statement, params, record, error))
         return false;
