@@ -40,7 +40,9 @@ bool remote_folder(const TRDataFile &file, QString &folder)
     QString sub = tag_time(p.filesubpath, file.posttime);
     tag_datafields(file, sub, QStringLiteral("para"));
     if (!sub.isEmpty()) {
-        if (!filename_valid(sub)) {
+        // Its data tags bring the collected page's text: a part ".." would lead out of the rule's
+        // folder.
+        if (!filename_valid(sub) || path_climbs(sub)) {
             addlog(LogView::Info, QStringLiteral("错误：文件子目录名称[ ") + sub + QStringLiteral(" ]无效"), logcolor::red);
             return false;
         }
