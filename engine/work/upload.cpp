@@ -149,7 +149,9 @@ bool FileSender::keep_connection()
         // request less); when the connection is closed below, its answer goes with it.
         if (!ftp->Noop(openFolder()))
             ok = false;
-        differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
+        // A plain connection is no connection for a rule that asks for TLS (nor the other way).
+        differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl
+                 || ftp->UseTLS != p.useftps;
     }
     if (!ok || differ) {
         while (c->Connected() && !stopflag) {

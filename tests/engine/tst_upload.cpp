@@ -324,6 +324,38 @@ private slots:
         QCOMPARE(rec->commands.value(login + 1), QByteArray("CWD /kept/up"));
     }
 
+    // A rule that asks for FTPS never sends over a plain connection kept from a rule without it
+    // (same server and account): the kept connection is closed and the new one speaks TLS.
+    void keptPlainConnectionNotUsedForFtps()
+    {
+        upload_freeall();
+        auto *rec = new RecordingFtp;
+        uploadftp = rec;
+        TRDataFile f = article(ftps, "/tlsafter");
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY(upload_files(f, plan));
+        auto tlsat = [rec] {
+            for (qsizetype i = 0; i < rec->commands.size(); ++i)
+                if (rec->commands[i].startsWith("AUTH "))
+                    return i;
+            return qsizetype(-1);
+        };
+        QCOMPARE(tlsat(), -1);
+        rec->commands.clear();
+        f.datapost.useftps = true;
+        QVERIFY(writeFile(local.path() + "/b.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/b.bin";
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        // The login and the file go over the protected connection.
+        const qsizetype tls = tlsat();
+        QVERIFY2(tls >= 0, rec->commands.join(' ').constData());
+        QVERIFY(tls < rec->commands.indexOf("USER tester"));
+        QVERIFY(rec->commands.indexOf("PROT P") < rec->commands.indexOf("STOR /tlsafter/b.bin"));
+        QCOMPARE(readFile(root.path() + "/tlsafter/b.bin"), peers::file_payload(100));
+    }
+
     // A sub-folder taken from the article's items that holds a line break never reaches the
     // server as a command of its own: the folder is refused, the connection stays.
     void lineBreakInFolder()
