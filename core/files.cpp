@@ -76,6 +76,16 @@ bool filename_valid(const QString &name)
     return true;
 }
 
+bool path_climbs(const QString &path)
+{
+    static const QRegularExpression dots(QStringLiteral("^\\s*\\.{2,}\\s*$"));
+    static const QRegularExpression slashes(QStringLiteral("[/\\\\]"));
+    for (const QString &part : path.split(slashes))
+        if (dots.match(part).hasMatch())
+            return true;
+    return false;
+}
+
 QString filename_noext(const QString &name)
 {
     const QString trimmed = name.trimmed();

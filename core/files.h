@@ -9,6 +9,10 @@ QString filename_encode(const QString &text);
 // The trimmed name is not empty, the name is at most 250 characters long and holds no double
 // quote and none of * : < > ? | (slashes and backslashes are allowed: names may hold folders).
 bool filename_valid(const QString &name);
+// A part of the path (parted by "/" or "\\") is made of two dots or more, blanks around them
+// aside: the path may lead above the folder it is put under ("..", or "..." that some servers read
+// alike).
+bool path_climbs(const QString &path);
 // The trimmed name without its last "." and what follows.
 QString filename_noext(const QString &name);
 

@@ -10,9 +10,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTextDocument>
 #include <algorithm>
 
 static QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
+
+QString memo_plain(const QPlainTextEdit *memo)
+{
+    // The raw text parts the lines by paragraph separators and leaves every other character
+    // as it was typed.
+    QString t = memo->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
 
 RowBinding::RowBinding(const QString &table) : m_table(table) {}
 
@@ -35,9 +45,9 @@ void RowBinding::text(const QString &column, QLineEdit *edit)
 
 void RowBinding::memo(const QString &column, QPlainTextEdit *edit)
 {
-    add({column, Kind::Memo, [edit] { return QVariant(to_crlf(edit->toPlainText())); },
+    add({column, Kind::Memo, [edit] { return QVariant(to_crlf(memo_plain(edit))); },
          [edit](const QVariant &v) { edit->setPlainText(to_lf(v.toString())); },
-         [edit] { return QVariant(edit->toPlainText()); }});
+         [edit] { return QVariant(memo_plain(edit)); }});
 }
 
 void RowBinding::boolean(const QString &column, QCheckBox *box)

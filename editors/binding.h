@@ -27,6 +27,11 @@ class QPlainTextEdit;
 // Showing a row never makes an edit: a NULL column shown as the control's default stays NULL
 // until the user changes it.  A post writes only what differs from the stored row (a NULL
 // column is always written) and then reads the row again.
+// The text of a plain-text box as typed, with LF line ends.  QPlainTextEdit::toPlainText()
+// turns no-break spaces into blanks and line separators into line breaks; a stored text
+// keeps them (rules are matched against pages that hold them).
+QString memo_plain(const QPlainTextEdit *memo);
+
 class RowBinding {
 public:
     explicit RowBinding(const QString &table);

@@ -46,7 +46,7 @@ QSqlDatabase base_db() { return sql::db(TDM::base_connection()); }
 
 void TFrm_pz_cj::bindMemo(QPlainTextEdit *m, const QString &column, bool listaffecting)
 {
-    m_rule.bind(column, [m] { return QVariant(to_crlf(m->toPlainText())); },
+    m_rule.bind(column, [m] { return QVariant(to_crlf(memo_plain(m))); },
                 [m](const QVariant &v) { m->setPlainText(to_lf(var_text(v))); });
     connect(m, &QPlainTextEdit::textChanged, this, [this, column, listaffecting] {
         if (m_rule.loading() || !m_rule.current())
@@ -426,7 +426,7 @@ void TFrm_pz_cj::configs_save()
     JsonValue tmpl;
     json_object(kCjConfigsTemplate, tmpl);
     JsonValue o;
-    const QString text = cjconfig->toPlainText();
+    const QString text = memo_plain(cjconfig);
     if (text.isEmpty() || !json_object(text, o))
         o = tmpl;
     o.set(QStringLiteral("syncookies"), JsonValue::boolean(cbsyncookies->isChecked()));
@@ -535,7 +535,7 @@ void TFrm_pz_cj::keyPressEvent(QKeyEvent *e)
 
 void TFrm_pz_cj::setMemo(QPlainTextEdit *m, const QString &text)
 {
-    if (m->toPlainText() == text)
+    if (memo_plain(m) == text)
         return;
     m_coding = true;
     m->setPlainText(text);
@@ -544,7 +544,7 @@ void TFrm_pz_cj::setMemo(QPlainTextEdit *m, const QString &text)
 
 void TFrm_pz_cj::tidyLines(QPlainTextEdit *m, const std::function<bool(const QString &)> &stop)
 {
-    QStringList lines = m->toPlainText().split(QLatin1Char('\n'));
+    QStringList lines = memo_plain(m).split(QLatin1Char('\n'));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (stop && stop(lines[i]))
             break;
@@ -583,7 +583,7 @@ bool TFrm_pz_cj::filetypeExit()
         return true;
     bool ok = true;
     const QString refused = QStringLiteral("* \" | < > : / \\ ? = [ ]  @ % . ' `");
-    if (keyword_any(DBfiletype->toPlainText(), refused)) {
+    if (keyword_any(memo_plain(DBfiletype), refused)) {
         fail(tab_of(PageControl1, DBfiletype), DBfiletype,
              QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"));
         ok = false;
@@ -599,7 +599,7 @@ bool TFrm_pz_cj::urlattrExit()
     m_saveok = true;
     m_savewhy.clear();
     bool ok = true;
-    if (trim32(urlattr->toPlainText()).isEmpty()) {
+    if (trim32(memo_plain(urlattr)).isEmpty()) {
         fail(tab_of(PageControl1, urlattr), urlattr, QStringLiteral("HTMl网址标记属性名需要至少一个"));
         ok = false;
     }
@@ -625,7 +625,7 @@ bool TFrm_pz_cj::filedownsignExit()
         return true;
     m_saveok = true;
     m_savewhy.clear();
-    if (DBdown->isChecked() && trim32(filedownsign->toPlainText()).isEmpty()) {
+    if (DBdown->isChecked() && trim32(memo_plain(filedownsign)).isEmpty()) {
         fail(tab_of(PageControl1, filedownsign), filedownsign, QStringLiteral("启用下载时，HTMl文件标记属性名需要至少一个"));
         tidyLines(filedownsign);
         return false;
@@ -664,22 +664,22 @@ void TFrm_pz_cj::ruleTagExit(QPlainTextEdit *m)
 {
     if (!m_rule.current())
         return;
-    const TPosMsg r = template_check(m->toPlainText(), 0);
+    const TPosMsg r = template_check(memo_plain(m), 0);
     if (r.X > 0) {
         msgbox(QStringLiteral("规则标记使用错误，请修改"));
         if (m->isEnabled() && m->isVisibleTo(this)) {
             m->setFocus();
             QTextCursor c = m->textCursor();
-            c.setPosition(qMin(r.X - 1, int(m->toPlainText().size())));
-            c.setPosition(qMin(r.X - 1 + r.Y, int(m->toPlainText().size())), QTextCursor::KeepAnchor);
+            c.setPosition(qMin(r.X - 1, int(memo_plain(m).size())));
+            c.setPosition(qMin(r.X - 1 + r.Y, int(memo_plain(m).size())), QTextCursor::KeepAnchor);
             m->setTextCursor(c);
         }
         return;
     }
     // The list URLs lose surrounding blanks; the area and analysis rules are kept as typed.
     if (m == DBMUrllist || m == DBMRLpage || m == DBMRLpageurl) {
-        const QString t = m->toPlainText().trimmed();
-        if (t.size() != m->toPlainText().size())
+        const QString t = memo_plain(m).trimmed();
+        if (t.size() != memo_plain(m).size())
             setMemo(m, t);
     }
 }
@@ -789,13 +789,13 @@ void TFrm_pz_cj::addUseragentRow()
 
 void TFrm_pz_cj::btn_loginClick()
 {
-    const QString url = DBURLlogin->toPlainText().trimmed();
+    const QString url = memo_plain(DBURLlogin).trimmed();
     if (url.isEmpty() || url == QLatin1String("http://")) {
         msgbox(QStringLiteral("请填写正确登录网址"));
         return;
     }
     changed();
-    QString cookies = lgcookies->toPlainText();
+    QString cookies = memo_plain(lgcookies);
     // Captured cookies are no typed change of what the lists collect: the unpublished
     // articles of the plans stay.
     if (open_loginbrowser(this, url, QStringLiteral("cj"), cookies) && m_rule.current())

@@ -295,7 +295,7 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
 {
     if (o == MRange || o == Mlistfx) {
         auto *m = static_cast<QPlainTextEdit *>(o);
-        const TPosMsg p = template_check(m->toPlainText(), 0);
+        const TPosMsg p = template_check(memo_plain(m), 0);
         if (p.X > 0) {
             msgbox(QStringLiteral("规则标记使用错误，请修改"));
             select_fault(m, p);
@@ -303,8 +303,9 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
         return;
     }
     if (o == Mlisturl) {
-        const QStringList lines = Mlisturl->toPlainText().split(QLatin1Char('\n'));
-        if (!Mlisturl->toPlainText().isEmpty() && Mlisturl->toPlainText() != lines.first().trimmed()) {
+        const QString text = memo_plain(Mlisturl);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        if (!text.isEmpty() && text != lines.first().trimmed()) {
             m_listloading = true;
             Mlisturl->setPlainText(lines.first().trimmed());
             m_listloading = false;
@@ -312,7 +313,7 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
         return;
     }
     if (o == pagesrule || o == pagesurl) {
-        const QString text = o == pagesrule ? pagesrule->toPlainText() : pagesurl->text();
+        const QString text = o == pagesrule ? memo_plain(pagesrule) : pagesurl->text();
         const TPosMsg p = template_check(text, 0);
         if (p.X > 0) {
             msgbox(QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);
@@ -581,7 +582,7 @@ void TFrm_pz_cj::userparasave()
       << flagtext(itemdecode) << QLatin1Char('"') + itemsplitcode->text() + QLatin1Char('"') << flagtext(itemreferer)
       << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
       << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
-    const QString rule = to_crlf(itemrule->toPlainText());
+    const QString rule = to_crlf(memo_plain(itemrule));
     const TPosMsg p = template_check(rule, 0);
     if (p.X > 0) {
         msgbox(m_savewhy = QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/msg.h"
 #include "core/tags.h"
+#include "core/text.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
 #include <QButtonGroup>
@@ -210,9 +211,9 @@ void TFrm_pz_cj::LlistpagesClick()
     const int sort = json_int(e, QStringLiteral("sort"));
     (Mlistsort->button(sort) ? Mlistsort->button(sort) : Mlistsort->button(0))->setChecked(true);
     Mlistnum->setValue(json_int(e, QStringLiteral("num")));
-    MRange->setPlainText(json_text(e, QStringLiteral("range")));
-    Mlistfx->setPlainText(json_text(e, QStringLiteral("fx")));
-    Mlisturl->setPlainText(json_text(e, QStringLiteral("url")));
+    MRange->setPlainText(to_lf(json_text(e, QStringLiteral("range"))));
+    Mlistfx->setPlainText(to_lf(json_text(e, QStringLiteral("fx"))));
+    Mlisturl->setPlainText(to_lf(json_text(e, QStringLiteral("url"))));
     m_listloading = false;
     btn_listpagedel->setEnabled(row == Llistpages->count() - 1);
     btn_listpagesave->setEnabled(true);
@@ -234,9 +235,9 @@ void TFrm_pz_cj::listpages_save()
     e.set(QStringLiteral("name"), JsonValue::string(typed));
     e.set(QStringLiteral("sort"), JsonValue::number(qint64(qMax(0, Mlistsort->checkedId()))));
     e.set(QStringLiteral("num"), JsonValue::number(qint64(Mlistnum->value())));
-    e.set(QStringLiteral("range"), JsonValue::string(MRange->toPlainText()));
-    e.set(QStringLiteral("fx"), JsonValue::string(Mlistfx->toPlainText()));
-    e.set(QStringLiteral("url"), JsonValue::string(Mlisturl->toPlainText()));
+    e.set(QStringLiteral("range"), JsonValue::string(to_crlf(memo_plain(MRange))));
+    e.set(QStringLiteral("fx"), JsonValue::string(to_crlf(memo_plain(Mlistfx))));
+    e.set(QStringLiteral("url"), JsonValue::string(to_crlf(memo_plain(Mlisturl))));
     m_mlistpages = json_write(with_element(a, row < a.size() ? row : a.size(), e));
     btn_listpagedel->setEnabled(false);
     btn_listpagesave->setEnabled(false);

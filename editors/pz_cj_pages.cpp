@@ -233,7 +233,7 @@ void TFrm_pz_cj::pagessave()
     setcol(QStringLiteral("pagesitem"),
            replaced(col(QStringLiteral("pagesitem")), old, name, rows(Lpageitems).join(QStringLiteral("\r\n")).trimmed()));
     setcol(QStringLiteral("pagesrule"),
-           replaced(col(QStringLiteral("pagesrule")), old, name, to_crlf(pagesrule->toPlainText())));
+           replaced(col(QStringLiteral("pagesrule")), old, name, to_crlf(memo_plain(pagesrule))));
     setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, pagesurl->text().trimmed()));
     setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
     m_rule.post();

@@ -74,7 +74,7 @@ void TFrm_pz_cj::insertItemTag(QWidget *field, const QString &page)
 bool TFrm_pz_cj::insertTag(QWidget *field, const QString &tag, bool once)
 {
     const QString text = qobject_cast<QLineEdit *>(field) ? static_cast<QLineEdit *>(field)->text()
-                                                         : static_cast<QPlainTextEdit *>(field)->toPlainText();
+                                                         : memo_plain(static_cast<QPlainTextEdit *>(field));
     if (once && posci(tag, text) > 0) {
         msgbox(QStringLiteral("此标记已存在，不能重复插入"));
         return false;
@@ -107,7 +107,7 @@ void TFrm_pz_cj::autolistClick()
     QString made;
     if (!open_tageditor(this, 3, made))
         return;
-    QString text = DBMUrllist->toPlainText();
+    QString text = memo_plain(DBMUrllist);
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
     DBMUrllist->setPlainText(text + made);

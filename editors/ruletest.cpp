@@ -10,6 +10,7 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "core/url.h"
+#include "editors/binding.h"
 #include "editors/cj_editor.h"
 #include "editors/ruletest_run.h"
 #include "editors/win_info.h"
@@ -84,7 +85,7 @@ QString RuleTestRun::text(const QString &name, const QString &column) const
         if (auto *e = qobject_cast<QLineEdit *>(w))
             return e->text();
         if (auto *e = qobject_cast<QPlainTextEdit *>(w))
-            return e->toPlainText();
+            return memo_plain(e);
         if (auto *e = qobject_cast<QTextEdit *>(w))
             return e->toPlainText();
         if (auto *e = qobject_cast<QComboBox *>(w))

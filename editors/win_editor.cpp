@@ -1,4 +1,5 @@
 #include "editors/win_editor.h"
+#include "editors/binding.h"
 #include "core/msg.h"
 #include "core/steps.h"
 #include "core/tags.h"
@@ -24,7 +25,7 @@ QString editresult;
 
 QString memo_text(const QPlainTextEdit *memo)
 {
-    return to_crlf(memo->toPlainText());
+    return to_crlf(memo_plain(memo));
 }
 
 void memo_settext(QPlainTextEdit *memo, const QString &text)

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/binding.h"
 #include "editors/win_editor.h"
 #include "engine/work.h"
 #include <QApplication>
@@ -370,7 +371,7 @@ QString Tfrm_IO::defaultFileName() const
 {
     const RuleMode *rule = rule_mode(m_mode);
     const QString kind = rule ? kind_word(rule->kind) + QStringLiteral("规则") : QString();
-    const QString text = Mcontent->toPlainText();
+    const QString text = memo_plain(Mcontent);
     const QString mark = QStringLiteral("# ") + kind + QStringLiteral("名称：");
     QString name;
     const int at = int(text.indexOf(mark));
@@ -395,7 +396,7 @@ void Tfrm_IO::openFile(const QString &path)
 void Tfrm_IO::saveFile(const QString &path)
 {
     QString text;
-    QString plain = Mcontent->toPlainText();
+    QString plain = memo_plain(Mcontent);
     if (!plain.isEmpty()) {
         QStringList lines = plain.split(QLatin1Char('\n'));
         if (lines.last().isEmpty())
@@ -457,7 +458,7 @@ void Tfrm_IO::importRule()
 void Tfrm_IO::importGroup()
 {
     QString text;
-    const QString plain = Mcontent->toPlainText();
+    const QString plain = memo_plain(Mcontent);
     QStringList lines = plain.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "core/regex.h"
 #include "core/ui/fonts.h"
+#include "editors/binding.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
 #include <QApplication>
@@ -141,8 +142,8 @@ void TFrm_test::btn_testClick()
 {
     memo1->clear();
     memo4->clear();
-    const QString source = memo3->toPlainText();
-    QString pattern = reg_literal(memo2->toPlainText());
+    const QString source = memo_plain(memo3);
+    QString pattern = reg_literal(memo_plain(memo2));
     // Only the tags as written in lower case are tags here.
     for (const char *tag : {"<%fileid%>", "<%title%>", "<%litpic%>", "<%content%>"})
         pattern.replace(QLatin1String(tag), QStringLiteral("([\\s\\S]*?)"));

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/steps.h"
 #include "core/ui/fonts.h"
+#include "editors/binding.h"
 #include "editors/cj_editor.h"
 #include "engine/work.h"
 #include <QApplication>
@@ -76,7 +77,7 @@ Tfrm_TestIn::Tfrm_TestIn(QWidget *owner) : QDialog(owner)
     connect(mlink, &QLineEdit::returnPressed, this, &Tfrm_TestIn::btn_getClick);
     connect(mlink, &QLineEdit::editingFinished, this, [this] { mlink->setText(mlink->text().trimmed()); });
     connect(btn_Indo, &QPushButton::clicked, this, [this] {
-        testinput = Mcontent->toPlainText();
+        testinput = memo_plain(Mcontent);
         accept();
     });
     connect(btn_incancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -40,7 +40,9 @@ bool remote_folder(const TRDataFile &file, QString &folder)
     QString sub = tag_time(p.filesubpath, file.posttime);
     tag_datafields(file, sub, QStringLiteral("para"));
     if (!sub.isEmpty()) {
-        if (!filename_valid(sub)) {
+        // Its data tags bring the collected page's text: a part ".." would lead out of the rule's
+        // folder.
+        if (!filename_valid(sub) || path_climbs(sub)) {
             addlog(LogView::Info, QStringLiteral("错误：文件子目录名称[ ") + sub + QStringLiteral(" ]无效"), logcolor::red);
             return false;
         }
@@ -147,7 +149,9 @@ bool FileSender::keep_connection()
         // request less); when the connection is closed below, its answer goes with it.
         if (!ftp->Noop(openFolder()))
             ok = false;
-        differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl;
+        // A plain connection is no connection for a rule that asks for TLS (nor the other way).
+        differ = differ || ftp->ProxyType != p.ftpproxytype || ftp->ProxyServer != p.ftpproxyurl
+                 || ftp->UseTLS != p.useftps;
     }
     if (!ok || differ) {
         while (c->Connected() && !stopflag) {

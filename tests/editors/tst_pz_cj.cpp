@@ -7,6 +7,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/tags.h"
 #include "core/ui/grouptree_ui.h"
 #include "core/ui/inputdlg.h"
 #include "editors/editors.h"
@@ -1177,6 +1178,77 @@ private slots:
                  QString("http://a.example/list\nhttp://b.example/\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
         w->Btn_doClick();
         QVERIFY(cell("Urllist", 10).toString().endsWith("\r\nhttp://c.example/<%s=loop,1,9,1,1%>.html"));
+    }
+
+    // What the user types into a rule field is stored as typed, with CR LF line ends: no-break
+    // spaces (pasted from pages, where rules must match them), line separators, quotes, tabs,
+    // characters beyond the first plane and very long texts; loading and saving it again
+    // changes nothing.
+    void typedTextComesBackExactly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("list analysis rule") << "DBMemo4";
+        QTest::newRow("cookies") << "lgcookies";
+        QTest::newRow("paging signature") << "subpagecode";
+        QTest::newRow("data item rule") << "itemrule";
+        QTest::newRow("next-page rule") << "pagesrule";
+        QTest::newRow("list page analysis rule") << "Mlistfx";
+    }
+    void typedTextComesBackExactly()
+    {
+        QFETCH(QString, field);
+        const QString odd = QString("前\u00a0后\u2028续\t'\"<%content%>\"'\n 😀 第二行 %1\n\n末行 ")
+                                .arg(QString(20000, QChar('x')));
+        const QString stored = QString(odd).replace("\n", "\r\n");
+        withItems();
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11",
+                          {{":c", "{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\"}"}}));
+        // The stored form of the field after the save: its column, or its block, or its key.
+        auto read = [&]() -> QString {
+            if (field == "itemrule")
+                return section_get("作者", cell("userpararule", 11).toString());
+            if (field == "pagesrule")
+                return section_get("正文页", cell("pagesrule", 11).toString());
+            if (field == "Mlistfx") {
+                JsonValue o, a;
+                json_object(cell("configs", 11).toString(), o);
+                json_parse(json_text(o, "mlistpages"), a);
+                return json_text(a.at(0), "fx");
+            }
+            const QString column = field == "DBMemo4" ? "RLlisttitle" : field;
+            return cell(column, 11).toString();
+        };
+        // Shows the field's value and saves it the way its tab does.
+        auto openAndSave = [&](TFrm_pz_cj &w, const QString &typed) {
+            if (field == "itemrule")
+                w.userparalist->setCurrentRow(itemrow(w, "作者"));
+            else if (field == "pagesrule")
+                w.PageControl1->setCurrentIndex(3);
+            else if (field == "Mlistfx") {
+                w.Llistpages->setCurrentRow(0);
+                w.LlistpagesClick();
+            }
+            if (!typed.isEmpty())
+                type(w.findChild<QPlainTextEdit *>(field), typed);
+            if (field == "itemrule")
+                w.btn_parasave->click();
+            else if (field == "pagesrule")
+                w.btn_pagessave->click();
+            else if (field == "Mlistfx")
+                w.btn_listpagesave->click();
+            w.Btn_doClick();
+        };
+        {
+            auto w = make(11);
+            openAndSave(*w, odd);
+            QVERIFY(w->saveok());
+        }
+        QCOMPARE(read(), stored);
+        // Shown again and saved untouched: the same text.
+        auto again = make(11);
+        QVERIFY(again->findChild<QPlainTextEdit *>(field));
+        openAndSave(*again, {});
+        QCOMPARE(read(), stored);
     }
 
     void editorInterface()

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/binding.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
 #include <QLabel>
@@ -381,14 +382,15 @@ private slots:
             QCOMPARE(w->headP->text(), QString("导入整理规则数据，请粘贴规则文本或点击“文件”菜单打开规则文件"));
             QVERIFY(w->actOpen->isVisible());
             QVERIFY(!w->actSave->isVisible());
-            w->Mcontent->setPlainText("a<%=%>b\n<%~%>\nc<%=%>d");
+            // A find text of a no-break space is kept as pasted.
+            w->Mcontent->setPlainText("a\u00a0<%=%>b\n<%~%>\nc<%=%>d");
             w->btn_IOdo->click();
         });
         QVERIFY(IO_importgroup(nullptr, {"导入整理组"}, name, body));
         QCOMPARE(name, QString("导入整理组1"));
         QCOMPARE(cleanupgroup_names({"甲"}, name), QString("甲\r\n导入整理组1"));
         QCOMPARE(cleanupgroup_items(" <@甲@>x<@/甲@>\r\n", name, body),
-                 QString("<@甲@>x<@/甲@>\r\n<@导入整理组1@>\r\na<%=%>b<%~%>c<%=%>d\r\n\r\n<@/导入整理组1@>"));
+                 QString("<@甲@>x<@/甲@>\r\n<@导入整理组1@>\r\na\u00a0<%=%>b<%~%>c<%=%>d\r\n\r\n<@/导入整理组1@>"));
     }
 
     void parameterValues_data()
@@ -485,6 +487,9 @@ private slots:
                                              << QByteArray("\xFF\xFE\xE9\0\r\0\n\0", 8);
         QTest::newRow("after a UTF-8 file") << QByteArray("\xEF\xBB\xBFx") << "规"
                                             << QByteArray("\xEF\xBB\xBF") + QString("规\r\n").toUtf8();
+        QTest::newRow("no-break space and line separator kept")
+            << QByteArray("\xEF\xBB\xBFx") << "a\u00a0b\u2028c"
+            << QByteArray("\xEF\xBB\xBF") + QString("a\u00a0b\u2028c\r\n").toUtf8();
     }
     void files()
     {
@@ -498,15 +503,15 @@ private slots:
         if (!opened.isEmpty()) {
             QVERIFY(testsupport::write_file(in, opened));
             w.openFile(in);
-            QCOMPARE(w.Mcontent->toPlainText(), QString("x"));
+            QCOMPARE(memo_plain(w.Mcontent), QString("x"));
         }
         w.Mcontent->setPlainText(text);
         w.saveFile(out);
         QCOMPARE(testsupport::read_file(out), saved);
         w.openFile(out); // every saved line ends with its line break
-        QCOMPARE(w.Mcontent->toPlainText(), text + "\n");
+        QCOMPARE(memo_plain(w.Mcontent), text + "\n");
         w.openFile(tmp->filePath("missing.txt")); // ignored
-        QCOMPARE(w.Mcontent->toPlainText(), text + "\n");
+        QCOMPARE(memo_plain(w.Mcontent), text + "\n");
     }
 
     void fileWithoutMarkIsReadInTheSystemCodePage()

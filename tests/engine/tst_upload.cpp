@@ -156,30 +156,44 @@ private slots:
         QVERIFY(uploadftp && uploadftp->Connected());
     }
 
-    // Folder settings that cannot be used fail before any connection.
+    // Folder settings that cannot be used fail before any connection.  A sub-folder filled from
+    // the article's items (text of the collected page) never leads out of the rule's folder.
     void badFolders_data()
     {
         QTest::addColumn<QString>("pathfile");
         QTest::addColumn<QString>("subpath");
+        QTest::addColumn<QString>("item"); // the value of the article's item 作者
         QTest::addColumn<QString>("line");
-        QTest::newRow("colon") << "/up:load" << "" << "错误：FTP附件目录参数错误，请检查设置";
-        QTest::newRow("double slash") << "/a//b" << "" << "错误：FTP附件目录参数错误，请检查设置";
-        QTest::newRow("bad sub folder") << "/up" << "a?b" << "错误：文件子目录名称[ a?b ]无效";
+        QTest::newRow("colon") << "/up:load" << "" << "" << "错误：FTP附件目录参数错误，请检查设置";
+        QTest::newRow("double slash") << "/a//b" << "" << "" << "错误：FTP附件目录参数错误，请检查设置";
+        QTest::newRow("bad sub folder") << "/up" << "a?b" << "" << "错误：文件子目录名称[ a?b ]无效";
+        QTest::newRow("parent folder from an item")
+            << "/up/site" << "<[作者]>/" << "../../outside" << "错误：文件子目录名称[ ../../outside/ ]无效";
+        QTest::newRow("parent folder with backslashes")
+            << "/up/site" << "<[作者]>" << "..\\..\\outside" << "错误：文件子目录名称[ ..\\..\\outside ]无效";
+        QTest::newRow("parent folder in the middle")
+            << "/up/site" << "2026/<[作者]>/x" << "../../../outside" << "错误：文件子目录名称[ 2026/../../../outside/x ]无效";
     }
     void badFolders()
     {
         QFETCH(QString, pathfile);
         QFETCH(QString, subpath);
+        QFETCH(QString, item);
         QFETCH(QString, line);
         upload_freeall();
         TRDataFile f = article(ftp, pathfile);
         f.datapost.filesubpath = subpath;
+        TRParaItem author;
+        author.title = "作者";
+        author.value = item;
+        f.userparas << author;
         twoFiles(f);
         TRDataPlan plan;
         QVERIFY(!upload_files(f, plan));
-        QVERIFY(log.info.contains(line));
+        QVERIFY2(log.info.contains(line), qPrintable(log.info.join('\n')));
         QVERIFY(!uploadftp || !uploadftp->Connected());
         QVERIFY(!QDir(root.path() + "/up").exists());
+        QVERIFY(!QDir(root.path() + "/outside").exists());
     }
 
     // Nothing to send counts as success without a connection.
@@ -308,6 +322,38 @@ private slots:
         QVERIFY2(login > 0, rec->commands.join(' ').constData());
         QCOMPARE(rec->commands.mid(0, 2), (QList<QByteArray>{"NOOP", "CWD /kept/up"}));
         QCOMPARE(rec->commands.value(login + 1), QByteArray("CWD /kept/up"));
+    }
+
+    // A rule that asks for FTPS never sends over a plain connection kept from a rule without it
+    // (same server and account): the kept connection is closed and the new one speaks TLS.
+    void keptPlainConnectionNotUsedForFtps()
+    {
+        upload_freeall();
+        auto *rec = new RecordingFtp;
+        uploadftp = rec;
+        TRDataFile f = article(ftps, "/tlsafter");
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY(upload_files(f, plan));
+        auto tlsat = [rec] {
+            for (qsizetype i = 0; i < rec->commands.size(); ++i)
+                if (rec->commands[i].startsWith("AUTH "))
+                    return i;
+            return qsizetype(-1);
+        };
+        QCOMPARE(tlsat(), -1);
+        rec->commands.clear();
+        f.datapost.useftps = true;
+        QVERIFY(writeFile(local.path() + "/b.bin", peers::file_payload(100)));
+        f.upfiles = "http://pub/b.bin";
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        // The login and the file go over the protected connection.
+        const qsizetype tls = tlsat();
+        QVERIFY2(tls >= 0, rec->commands.join(' ').constData());
+        QVERIFY(tls < rec->commands.indexOf("USER tester"));
+        QVERIFY(rec->commands.indexOf("PROT P") < rec->commands.indexOf("STOR /tlsafter/b.bin"));
+        QCOMPARE(readFile(root.path() + "/tlsafter/b.bin"), peers::file_payload(100));
     }
 
     // A sub-folder taken from the article's items that holds a line break never reaches the
