@@ -665,6 +665,8 @@ private slots:
             << "global trim null decode py len case2 glz hzl"
             << "-1,0,0,去广告,0,,0,-1,-1,-1,\"\",0,30,-1,2,去链接";
         QTest::newRow("file address") << "isurl ext split referer" << "0,0,-1, ,0,jpg,0,0,0,0,\"; \",-1,0,0,0,";
+        QTest::newRow("separator with commas") << "isurl ext comma referer len"
+                                               << "0,0,-1, ,0,jpg,0,0,0,0,\", ,\",-1,30,0,0,";
         QTest::newRow("file address cleared by rewriting") << "isurl fake down"
                                                           << "0,-1,0, ,-1,,0,0,0,0,\"\",0,0,0,0,";
     }
@@ -701,6 +703,8 @@ private slots:
             w->itemextname->setText("jpg");
         if (s.contains("split"))
             w->itemsplitcode->setText("; ");
+        if (s.contains("comma"))
+            w->itemsplitcode->setText(", ,");
         w->btn_parasave->click();
         QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
         // Loading the item again shows what was stored.
