@@ -19,6 +19,12 @@
 #include <QVBoxLayout>
 
 
+// The message of a name that para_nameok refuses.
+static void name_refused()
+{
+    msgbox(QStringLiteral("参数名不能含有“% < > = / \\ ' ,”等符号"));
+}
+
 bool para_nameok(const QString &name)
 {
     static const QString refused = QStringLiteral("%<>=/\\',");
@@ -325,7 +331,7 @@ void TPostParaGrid::cellchanged(int row, int column)
     it->setToolTip(it->text());
     m_filling = false;
     if (column == 1 && !para_nameok(it->text())) {
-        msgbox(QStringLiteral("参数名不能含有“% < > = / \\ ' ,”等符号"));
+        name_refused();
         m_filling = true;
         it->setText(QString());
         it->setToolTip(QString());
@@ -362,10 +368,23 @@ QList<ParaRow> TPostParaGrid::rows() const
 
 void TPostParaGrid::appendrows(const QList<ParaRow> &rows)
 {
-    for (const ParaRow &r : rows)
-        addrow(r.first, r.second);
-    if (!rows.isEmpty())
-        touched();
+    // An imported name takes the check of a typed one: a name the check refuses arrives empty,
+    // so the save stops at its row rather than storing it where it would read back as another.
+    int refused = -1;
+    for (const ParaRow &r : rows) {
+        const bool ok = para_nameok(r.first);
+        if (!ok && refused < 0)
+            refused = G_para->rowCount();
+        addrow(ok ? r.first : QString(), r.second);
+    }
+    if (rows.isEmpty())
+        return;
+    touched();
+    if (refused >= 0) {
+        name_refused();
+        G_para->setCurrentCell(refused, 1);
+        G_para->setFocus();
+    }
 }
 
 bool TPostParaGrid::save(const ParaNames &names, QString &paralist, QString &paralistvalue)

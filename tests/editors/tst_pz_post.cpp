@@ -12,6 +12,7 @@
 #include "editors/pz_post.h"
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/win_io.h"
 #include "support/testsupport.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -521,6 +522,31 @@ private slots:
         testsupport::stderr_of([&] { w->Btn_ok->click(); });
         QVERIFY(w->isHidden());
         QCOMPARE(column(10, "paralist"), QString("x\r\ntitle\r\nn\r\n"));
+    }
+
+    // Imported parameter values pass the name check of a typed name: a refused name is emptied
+    // with its message, so the save stops at that row instead of writing a section block that
+    // reads back as another row.
+    void importedRowsTakeTheNameCheck()
+    {
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        QTimer::singleShot(0, [] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText("a@>b=1\r\n<%~%>\r\nok=2");
+            io->btn_IOdo->click();
+        });
+        const QString out = testsupport::stderr_of([&] { w->Grid->Btn_import->click(); });
+        QVERIFY2(out.contains("参数名不能含有“% < > = / \\ ' ,”等符号"), qPrintable(out));
+        QCOMPARE(g->rowCount(), 4);
+        QCOMPARE(g->item(2, 1)->text(), QString());
+        QCOMPARE(g->item(2, 2)->text(), QString("1"));
+        QCOMPARE(g->item(3, 1)->text(), QString("ok"));
+        const QString before = column(10, "paralistvalue");
+        const QString refused = testsupport::stderr_of([&] { w->Grid->Btn_save->click(); });
+        QVERIFY2(refused.contains("发布项参数名不能为空，请修改第3项"), qPrintable(refused));
+        QCOMPARE(column(10, "paralistvalue"), before);
     }
 
     // --- Tree commands ------------------------------------------------------------------
