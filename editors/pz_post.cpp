@@ -199,7 +199,7 @@ bool TFrm_pz_post::savecycle()
             writeconfigs();
         if (Grid->Btn_save->isEnabled())
             savegrid();
-        TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
+        TransParas->setPlainText(tidy_lines(memo_plain(TransParas)));
         bind->post();
     }
     QString error;

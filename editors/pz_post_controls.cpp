@@ -236,9 +236,9 @@ bool TFrm_pz_post::eventFilter(QObject *o, QEvent *e)
         ftpserver_exit();
     } else if (o == TransParas) {
         if (bind->current())
-            TransParas->setPlainText(tidy_lines(TransParas->toPlainText()));
+            TransParas->setPlainText(tidy_lines(memo_plain(TransParas)));
     } else if (o == TransItems) {
-        TransItems->setPlainText(tidy_lines(TransItems->toPlainText()));
+        TransItems->setPlainText(tidy_lines(memo_plain(TransItems)));
     } else if (o == postokcode || o == postreferer) {
         trim_exit(static_cast<QLineEdit *>(o), o->objectName());
     }
@@ -354,7 +354,7 @@ void TFrm_pz_post::writetranslang()
         obj.set(QStringLiteral("slang"), JsonValue::string(slang[p]->currentData().toString()));
         obj.set(QStringLiteral("dlang"), JsonValue::string(dlang[p]->currentData().toString()));
     }
-    obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(TransItems->toPlainText()).trimmed()));
+    obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(memo_plain(TransItems)).trimmed()));
     bind->setfield(QStringLiteral("TransLang"), json_write(obj));
     bind->post();
 }

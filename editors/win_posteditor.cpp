@@ -1,4 +1,5 @@
 #include "editors/win_posteditor.h"
+#include "editors/binding.h"
 #include "core/msg.h"
 #include "core/tags.h"
 #include "core/ui/fonts.h"
@@ -107,8 +108,9 @@ void Tfrm_posteditor::insertTag(int dlgmode, const QString &prompt, const QStrin
 
 void Tfrm_posteditor::btn_okClick()
 {
-    // Every line followed by CR LF, as the stored field values are.
-    const QString text = content->toPlainText();
+    // Every line followed by CR LF, as the stored field values are; no-break spaces and line
+    // separators stay as typed.
+    const QString text = memo_plain(content);
     editresult.clear();
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -171,8 +171,9 @@ private slots:
         w->usesftp->click();
         w->syncookies->setChecked(true);
         w->filesubpath->setText("  up/  ");
-        w->TransItems->setPlainText("  标题 \n\n正文");
-        w->TransParas->setPlainText(" a \n\n  b\n");
+        // No-break spaces inside the names are kept as typed.
+        w->TransItems->setPlainText(QString("  标题 \n\n正") + QChar(0xA0) + "文");
+        w->TransParas->setPlainText(QString(" a \n\n  b") + QChar(0xA0) + "c\n");
         w->slang[0]->setCurrentIndex(w->slang[0]->findData("ja"));
         QVERIFY(w->Btn_apply->isEnabled());
         w->Btn_apply->click();
@@ -180,14 +181,15 @@ private slots:
 
         QCOMPARE(value("select typeof(isubb)||isubb||iscut from rule_post where id=10").toString(), QString("integer11"));
         QCOMPARE(column(10, "userlist"), QString("x=1\r\ny=2"));
-        QCOMPARE(column(10, "TransParas"), QString("a\r\nb"));
+        QCOMPARE(column(10, "TransParas"), QString("a\r\nb") + QChar(0xA0) + "c");
         QCOMPARE(column(10, "Len_t_s"), QString("1"));
         QCOMPARE(column(10, "len_c_l"), QString("9999999999"));
         QCOMPARE(column(10, "FTPport"), QString("2121"));
         QCOMPARE(column(10, "FTPpasv"), QString("2"));
         QCOMPARE(column(10, "configs"),
                  QString(R"({"filesubpath":"up\/","syncookies":true,"useftps":false,"usesftp":true})"));
-        QCOMPARE(column(10, "TransLang"), QString("{\"slang\":\"ja\",\"dlang\":\"zh-CN\",\"items\":\"标题 \r\n\r\n正文\"}"));
+        QCOMPARE(column(10, "TransLang"),
+                 QString("{\"slang\":\"ja\",\"dlang\":\"zh-CN\",\"items\":\"标题 \r\n\r\n正") + QChar(0xA0) + "文\"}");
     }
 
     void configsKeepUnknownKeysOrStartFromTheTemplate_data()

@@ -275,6 +275,9 @@ private slots:
         QTest::newRow("random tag") << "" << "btn_random" << "1-99" << true << "<%r=1-99%>\r\n" << "";
         QTest::newRow("time tag") << "" << "btn_time" << "yyyy-mm-dd" << true << "<[time=yyyy-mm-dd]>\r\n" << "";
         QTest::newRow("blank answer inserts nothing") << "a" << "btn_data" << "  " << true << "a\r\n" << "";
+        QTest::newRow("no-break space and line separator kept")
+            << QString("a") + QChar(0xA0) + "b" + QChar(0x2028) + "c" << "" << "" << true
+            << QString("a") + QChar(0xA0) + "b" + QChar(0x2028) + "c\r\n" << "";
         QTest::newRow("unclosed data tag") << "x\n<[标题 \n<[正文]>" << "" << "" << false
                                            << "x\r\n<[标题 \r\n<[正文]>\r\n"
                                            << QString("<[标题 ") + QChar(0x2029) + "<[";
