@@ -6,7 +6,9 @@
 //   - next article: the id of the first unprocessed row of the plan;
 //   - markposted: the published row marked and the rules' cookies stored (each changed row is
 //     a commit: its time is mostly the disk's);
-//   - the plan log: the day's file chosen, the old day deleted, one entry appended.
+//   - the plan log: the day's file chosen, the old day deleted, one entry appended;
+//   - partial_cleanup: the partial downloads cleared from a download folder that already holds
+//     the files of 1,000 or 10,000 articles (every article does it once).
 // For before/after comparisons count instructions, e.g.
 //   valgrind --tool=callgrind --toggle-collect='*BM_article_load*' ./bench/bench_article
 //       --benchmark_filter=article_load   (one line)
@@ -15,6 +17,7 @@
 #include "core/appdir.h"
 #include "core/article.h"
 #include "core/dm.h"
+#include "core/files.h"
 #include "core/planlog.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -22,6 +25,7 @@
 #include "engine/work/article.h"
 #include "support/testsupport.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -138,6 +142,22 @@ void BM_planlog(benchmark::State &state)
     }
 }
 BENCHMARK(BM_planlog)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_partial_cleanup(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    for (int i = 0; i < state.range(0); ++i) {
+        QFile f(folder.filePath(QStringLiteral("20261213%1.jpg").arg(i, 6, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot fill the folder");
+            return;
+        }
+    }
+    const QString mask = folder.filePath(QStringLiteral("*._tmp"));
+    for (auto _ : state)
+        files_delete(mask);
+}
+BENCHMARK(BM_partial_cleanup)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

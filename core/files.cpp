@@ -2,11 +2,12 @@
 #include "core/text.h"
 #include <QDir>
 #include <algorithm>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
 
 namespace {
@@ -29,19 +30,68 @@ QRegularExpression mask_pattern(const QString &mask)
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 }
 
+// The part of a mask before its first wildcard and the part after its last "*", when they can be
+// compared with a name's bytes as they are: ASCII only, and no letter whose case-equivalents
+// reach beyond ASCII (the Kelvin sign is a "k" and the long s an "s" to the pattern).
+QByteArray byte_literal(QStringView part)
+{
+    QByteArray out;
+    for (const QChar c : part) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u > 0x7f || u == 'k' || u == 'K' || u == 's' || u == 'S')
+            return {};
+        out += char(u);
+    }
+    return out;
+}
+
+bool bytes_start(const char *name, size_t len, const QByteArray &head)
+{
+    return size_t(head.size()) <= len && qstrnicmp(name, head.constData(), size_t(head.size())) == 0;
+}
+
+bool bytes_end(const char *name, size_t len, const QByteArray &tail)
+{
+    return size_t(tail.size()) <= len && qstrnicmp(name + len - size_t(tail.size()), tail.constData(), size_t(tail.size())) == 0;
+}
+
 // The files of a folder whose names the mask matches.
 QFileInfoList mask_files(const QString &mask)
 {
     const QFileInfo fi(mask);
-    const QRegularExpression re = mask_pattern(fi.fileName());
-    // A download folder keeps every file of a long run: its names are read as they come and only
-    // the matching ones are looked at and sorted, rather than every file looked at and all sorted.
+    const QString pattern = fi.fileName();
+    const QRegularExpression re = mask_pattern(pattern);
+    // A download folder keeps every file of a long run and every article clears the partial
+    // downloads out of it: the names are read straight from the folder, and one that cannot
+    // have the mask's literal head or tail is passed over before it costs a text or a file
+    // record.  The others are judged by the pattern and looked at; only those are sorted.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < pattern.size() && first < 0; ++i)
+        if (pattern.at(i) == QLatin1Char('*') || pattern.at(i) == QLatin1Char('?'))
+            first = i;
+    const qsizetype star = pattern.lastIndexOf(QLatin1Char('*'));
+    const QByteArray head = byte_literal(first < 0 ? QStringView() : QStringView(pattern).left(first));
+    const QByteArray tail = byte_literal(star < 0 || pattern.indexOf(QLatin1Char('?'), star) >= 0
+                                             ? QStringView() : QStringView(pattern).mid(star + 1));
     QFileInfoList out;
-    for (QDirIterator it(fi.path(), QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
-        it.next();
-        if (re.match(it.fileName()).hasMatch())
-            out << it.fileInfo();
+    const QDir dir(fi.path());
+    DIR *d = ::opendir(QFile::encodeName(dir.path()).constData());
+    if (!d)
+        return out;
+    while (const dirent *e = ::readdir(d)) {
+        const size_t len = std::strlen(e->d_name);
+        if (!bytes_start(e->d_name, len, head) || !bytes_end(e->d_name, len, tail))
+            continue;
+        const QString name = QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len)));
+        if (name == QLatin1String(".") || name == QLatin1String("..") || !re.match(name).hasMatch())
+            continue;
+        // Files, links to files and the other kinds that are not folders, as a file listing gives.
+        const QFileInfo f(dir, name);
+        if (e->d_type == DT_DIR || (e->d_type != DT_REG && f.isDir()))
+            continue;
+        out << f;
     }
+    ::closedir(d);
     std::sort(out.begin(), out.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
     return out;

@@ -227,6 +227,50 @@ private slots:
         left.sort();
         QCOMPARE(names, left);
     }
+
+    // A mask's literal head and tail decide most names before any pattern runs; every name is
+    // still judged as the pattern judges it, case-equivalents outside ASCII included.  A folder
+    // is never deleted, whatever its name.  Folder names end in "/" here.
+    void deleteByMaskInFolder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("partial downloads")
+            << QStringList{"a.jpg", "b._tmp", "C._TMP", "b._tmp.jpg", "x_tmp", "d._tmp/"} << "*._tmp"
+            << QStringList{"a.jpg", "b._tmp.jpg", "d._tmp/", "x_tmp"};
+        QTest::newRow("head and tail") << QStringList{"b1.jpg", "B2.JPG", "ab.jpg", "b3.png", "b.jpg"} << "b*.jpg"
+                                       << QStringList{"ab.jpg", "b3.png"};
+        QTest::newRow("question mark in the tail") << QStringList{"a.jpg", "a.jpeg", "a.jp", "a.jpG"} << "*.jp?"
+                                                   << QStringList{"a.jp", "a.jpeg"};
+        QTest::newRow("kelvin sign is a k") << QStringList{QString::fromUtf8("a.\u212A"), "a.k", "a.x"} << "*.K"
+                                            << QStringList{"a.x"};
+        QTest::newRow("long s is an s") << QStringList{QString::fromUtf8("a.\u017F"), "a.S", "a.x"} << "*.s"
+                                        << QStringList{"a.x"};
+        QTest::newRow("wide tail") << QStringList{QString::fromUtf8("图片.jpg"), QString::fromUtf8("图.JPG"), "a.png"}
+                                   << QString::fromUtf8("图*") << QStringList{"a.png"};
+        QTest::newRow("no wildcard") << QStringList{"A._TMP", "b._tmp"} << "a._tmp" << QStringList{"b._tmp"};
+    }
+    void deleteByMaskInFolder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, mask);
+        QFETCH(QStringList, left);
+        QTemporaryDir tmp;
+        for (const QString &n : names) {
+            if (n.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(tmp.path()).mkdir(n.chopped(1)));
+            else
+                put(tmp.filePath(n), "x");
+        }
+        files_delete(tmp.filePath(mask));
+        QStringList found;
+        for (const QFileInfo &f : QDir(tmp.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            found << f.fileName() + (f.isDir() ? QStringLiteral("/") : QString());
+        found.sort();
+        left.sort();
+        QCOMPARE(found, left);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstFiles)
