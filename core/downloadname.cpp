@@ -64,10 +64,19 @@ QString url_fileext(const QString &name)
 
 QString http_filename(const QString &headers, const QString &url)
 {
+    // "", "." and ".." name the folder itself, not a file in it.
+    const auto names_file = [](const QString &name) {
+        for (const QChar c : name)
+            if (c != QLatin1Char('.') && !c.isSpace())
+                return true;
+        return false;
+    };
     QString name;
     if (!is_blank(headers))
         name = header_filename(headers);
-    return name.isEmpty() ? url_filename_dec(url) : name;
+    if (!names_file(name))
+        name = url_filename_dec(url);
+    return names_file(name) ? name : QString();
 }
 
 QString header_filename(const QString &headers)

@@ -12,7 +12,8 @@ QString url_fileextlc(const QString &url);
 QString url_filename_dec(const QString &url);
 // The name with a query or fragment removed from its extension ("a.jpg#x" gives "a.jpg").
 QString url_fileext(const QString &name);
-// The name the headers announce, or else the one of the address.
+// The name the headers announce, or else the one of the address; empty when neither names a
+// file (nothing, or dots and blanks only, which would name a folder).
 QString http_filename(const QString &headers, const QString &url);
 // The file name that Content-Disposition announces ("filename=", or "filename*=" with its
 // charset), decoded and made file-safe; empty when there is none.  The headers are expected

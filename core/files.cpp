@@ -105,7 +105,9 @@ QString filename_encode(const QString &text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (unsafe.contains(c))
+        // Control characters (a line break, a tab, a NUL of a name from the web) are no part of
+        // a name a folder accepts either.
+        if (unsafe.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
             out += QLatin1Char('%') + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
         else
             out += c;

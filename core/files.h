@@ -3,7 +3,8 @@
 
 // File names and the small file chores around downloads.
 
-// Each double quote and each of * / : < > ? \ | written as "%" and two lower-case hex digits.
+// Each double quote, each of * / : < > ? \ | and each control character written as "%" and two
+// lower-case hex digits.
 QString filename_encode(const QString &text);
 // The trimmed name is not empty, the name is at most 250 characters long and holds no double
 // quote and none of * : < > ? | (slashes and backslashes are allowed: names may hold folders).

@@ -1,5 +1,6 @@
 // JPEG 2000 input through OpenJPEG, read from memory.
 #include "platform/imagepack.h"
+#include <QImageReader>
 #include <cstring>
 #include <memory>
 #include <openjpeg.h>
@@ -103,6 +104,14 @@ bool jp2_decode(const QByteArray &data, QImage &image)
     if (!opj_read_header(stream.get(), codec.get(), &raw))
         return false;
     std::unique_ptr<opj_image_t, ImageFree> img(raw);
+    // A header may claim any size, and the decoder allocates every sample of what it claims: a
+    // picture beyond the image readers' allocation limit, which holds the other formats, is
+    // refused before its samples are allocated.
+    const int limitmb = QImageReader::allocationLimit() > 0 ? QImageReader::allocationLimit() : 256;
+    const double samples = (double(raw->x1) - double(raw->x0)) * (double(raw->y1) - double(raw->y0))
+                           * double(qMax<OPJ_UINT32>(1, raw->numcomps));
+    if (raw->x1 <= raw->x0 || raw->y1 <= raw->y0 || samples * 4.0 > double(limitmb) * 1048576.0)
+        return false;
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return false;
     const int n = int(img->numcomps);

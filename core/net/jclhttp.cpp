@@ -264,7 +264,11 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
         break;
     }
     case 2:
-        Filename = url_ext(name).isEmpty() ? name + mime_fileext(HeadersText) : name;
+        // A reply that names no file keeps the caller's name.
+        if (!name.isEmpty())
+            Filename = name;
+        if (url_ext(Filename).isEmpty())
+            Filename += mime_fileext(HeadersText);
         break;
     case 3:
         Filename = name.isEmpty() ? Filename : filename_noext(name) + url_ext(Filename);

@@ -8,6 +8,7 @@
 #include "core/url.h"
 #include "engine/work/pagefetch.h"
 #include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
@@ -193,6 +194,12 @@ void getpagelinks(TRDataFile &file, const QString &page, QStringList &addresses)
     fx_block(QStringLiteral(">>分页链接分析结果："), links);
     const QString first = addresses.value(0);
     const QStringList found = links.split(QStringLiteral("\r\n"));
+    // The addresses met so far, case folded: a page may carry tens of thousands of links, and
+    // a search of the whole list for each of them would hold the window for minutes.
+    QSet<QString> known;
+    known.reserve(addresses.size() + found.size());
+    for (const QString &a : std::as_const(addresses))
+        known.insert(a.toCaseFolded());
     for (qsizetype i = 0; i < found.size(); ++i) {
         QString address = is_blank(cj.URLpage) ? found[i] : replaceallci(cj.URLpage, kFileid, found[i]);
         address = tag_dataitems(file, address, int(i));
@@ -202,8 +209,10 @@ void getpagelinks(TRDataFile &file, const QString &page, QStringList &addresses)
         if (address.isEmpty())
             continue;
         address = url_against(first, address);
-        if (!holds_ci(addresses, address))
+        if (!known.contains(address.toCaseFolded())) {
+            known.insert(address.toCaseFolded());
             addresses << address;
+        }
     }
 }
 

@@ -25,6 +25,7 @@ private slots:
         QCOMPARE(filename_encode("a:b?c"), QString("a%3ab%3fc"));
         QCOMPARE(filename_encode("\"*/<>\\|"), QString("%22%2a%2f%3c%3e%5c%7c"));
         QCOMPARE(filename_encode("中文 %.jpg"), QString("中文 %.jpg"));
+        QCOMPARE(filename_encode(QString("a\tb\nc") + QChar(0) + QChar(0x7F)), QString("a%09b%0ac%00%7f"));
     }
 
     void validName_data()

@@ -652,6 +652,43 @@ private slots:
         QCOMPARE(name, expected);
         QVERIFY(QFile::exists(folder() + expected));
     }
+    // A hostile site names its file "..", ".", nothing at all, or with control characters: the
+    // file is stored inside the folder under a name the folder can hold (the address's name
+    // when the reply's names the folder, the caller's when neither names a file), and a skip
+    // for an existing name is never reported when only the folder itself "exists".
+    void downloadHostileNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<int>("samemod");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("parent folder, skip mode") << "/file/x.bin?cd=.." << 2 << 1 << "x.bin";
+        QTest::newRow("parent folder, overwrite mode") << "/file/x.bin?cd=.." << 2 << 2 << "x.bin";
+        QTest::newRow("this folder") << "/file/x.bin?cd=." << 2 << 1 << "x.bin";
+        QTest::newRow("parent folder as extension") << "/file/x.bin?cd=.." << 1 << 2 << "h.bin";
+        QTest::newRow("address without a name") << "/file/?type=image/webp" << 2 << 1 << "h";
+        QTest::newRow("address of dots") << "/file/..%2e?type=image/webp" << 2 << 1 << "h";
+        QTest::newRow("line feed in the name") << "/file/x.bin?cd=a%250Ab.png" << 2 << 2 << "a%0ab.png";
+        QTest::newRow("tab and NUL in the name") << "/file/x.bin?cd=a%2509%2500b.png" << 2 << 2 << "a%09%00b.png";
+        QTest::newRow("slashes up the tree") << "/file/x.bin?cd=..%252f..%252fup.png" << 2 << 2 << "..%2f..%2fup.png";
+    }
+    void downloadHostileNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, nametype);
+        QFETCH(int, samemod);
+        QFETCH(QString, expected);
+        QTemporaryDir outer(tmp.path() + "/names-XXXXXX");
+        const QString box = outer.filePath("in") + '/';
+        QVERIFY(QDir().mkpath(box));
+        QString u = web.url(path + (path.contains('?') ? "&" : "?") + "size=50"), name = "h";
+        QCOMPARE(HttpGetFile(u, QString(), box, false, samemod, 0, name, nametype, false, true, false, QString()), 0);
+        QCOMPARE(name, expected);
+        QCOMPARE(readFile(box + expected), peers::file_payload(50));
+        QCOMPARE(QDir(box).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
+        QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"in"});
+    }
     void postFileRefused()
     {
         QString url = web.url("/only-get"), name = "p1";

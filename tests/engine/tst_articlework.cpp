@@ -17,6 +17,7 @@
 #include "engine/worklog.h"
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSqlQueryModel>
 #include <QtTest>
@@ -568,6 +569,50 @@ private slots:
             if (item.title == "正文")
                 value = item.value;
         QCOMPARE(value, content);
+    }
+
+    // A hostile page carries tens of thousands of page links, each page a new set: the
+    // article still takes its few pages in moments, and no page is asked for twice.
+    void manyPageLinks()
+    {
+        const int n = 60000;
+        const auto links = [n](int page) {
+            QString s;
+            s.reserve(n * 40);
+            for (int i = 0; i < n; ++i)
+                s += "<a class=\"pg\" href=\"q_" + QString::number(page * n + i) + ".html\">";
+            return s;
+        };
+        site.setPage("/many/q_0.html", html("<h1>标题</h1><div id=\"c\">p0</div>" + links(0)));
+        site.setPage("/many/q_1.html", html("<h1>标题</h1><div id=\"c\">p1</div>" + links(1)));
+        site.setPage("/many/q_2.html", html("<h1>标题</h1><div id=\"c\">p2</div>" + links(2)));
+        cj("subpageflag", 1);
+        cj("subpagemax", 3);
+        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow("/many/q_0.html");
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(workparas(file), 0);
+        QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed()) + " ms"));
+        // The first page's own links are taken in order; three pages in all.
+        QCOMPARE(site.requestsTo("/many/q_0.html").size(), 1);
+        QCOMPARE(site.requestsTo("/many/q_1.html").size(), 1);
+        QCOMPARE(site.requestsTo("/many/q_2.html").size(), 1);
+        QCOMPARE(site.requestsTo("/many/q_3.html").size(), 0);
+        QString value;
+        for (const TRParaItem &item : file.userparas)
+            if (item.title == "正文")
+                value = item.value;
+        QCOMPARE(value, QString("p0#-0-#p1#-0-#p2"));
     }
 
     // The chain of one data item: the list title, trimming around page separators, several

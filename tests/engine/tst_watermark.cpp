@@ -4,11 +4,13 @@
 #include "engine/watermark.h"
 #include "platform/imagepack.h"
 #include "support/testsupport.h"
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <gif_lib.h>
+#include <sys/resource.h>
 #include <openjpeg.h>
 
 namespace {
@@ -490,6 +492,63 @@ private slots:
         QCOMPARE(image_format_of_data(testsupport::read_file(image)), ImageFormat::Bmp);
         QString why;
         QVERIFY2(painted(loaded(image), QRect(0, 0, 20, 9), red, white, why), qPrintable(why));
+    }
+
+    // A downloaded "image" of a few bytes whose header claims a picture of gigabytes: it is a
+    // broken image, refused before its pixels are allocated, and stays as it came.
+    void hugeImageRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG 2000 codestream named .jpg") << "j2k" << "bomb.jpg";
+        QTest::newRow("JPEG 2000 codestream, many tiles") << "j2k-tiles" << "tiles.png";
+        QTest::newRow("JPEG 2000 file named .gif") << "jp2" << "bomb.gif";
+        QTest::newRow("BMP header") << "bmp" << "bomb.bmp";
+    }
+    void hugeImageRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        const QString file = path(name), logo = path("bomblogo.png");
+        QVERIFY(save_as(solid(5, 5, red), logo));
+        QByteArray bytes;
+        if (kind.startsWith("j")) {
+            // A real small picture whose size fields say 40000 x 40000 (the tile as large, or
+            // the tiles as small as the picture was).
+            QVERIFY(write_jpeg2000(gradient(16, 16), file, kind == "jp2"));
+            bytes = testsupport::read_file(file);
+            const qsizetype siz = bytes.indexOf(QByteArray("\xFF\x51", 2));
+            QVERIFY(siz > 0);
+            const auto put32 = [&bytes](qsizetype at, quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    bytes[at + i] = char(v >> (24 - 8 * i));
+            };
+            put32(siz + 6, 40000);  // Xsiz
+            put32(siz + 10, 40000); // Ysiz
+            if (kind != "j2k-tiles") {
+                put32(siz + 22, 40000); // XTsiz
+                put32(siz + 26, 40000); // YTsiz
+            }
+        } else {
+            QImage small = gradient(4, 4).convertToFormat(QImage::Format_RGB888);
+            QVERIFY(image_encode(small, ImageFormat::Bmp, 0, bytes));
+            const auto put32le = [&bytes](qsizetype at, quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    bytes[at + i] = char(v >> (8 * i));
+            };
+            put32le(18, 60000); // width
+            put32le(22, 60000); // height
+        }
+        QVERIFY(testsupport::write_file(file, bytes));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(addwatermark(rule(logo, 1), file), int(WM_BADIMAGE));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed()) + " ms"));
+        QCOMPARE(testsupport::read_file(file), bytes);
+        // The peak memory of the whole test stays far below what the claimed picture needs.
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        QVERIFY2(ru.ru_maxrss < 400 * 1024, qPrintable(QString::number(ru.ru_maxrss) + " KB"));
     }
 };
 
