@@ -111,9 +111,26 @@ QStringList article_itemnames(const TRDataCj &cj)
 
 } // namespace
 
+QStringList itemflags_fields(const QString &flags)
+{
+    QStringList f = flags.split(QLatin1Char(','));
+    constexpr int sep = 10;
+    if (f.size() > sep + 1 && f[sep].startsWith(QLatin1Char('"')) &&
+        !(f[sep].size() >= 2 && f[sep].endsWith(QLatin1Char('"')))) {
+        for (qsizetype last = sep + 1; last < f.size(); ++last)
+            if (f[last].endsWith(QLatin1Char('"'))) {
+                const QString joined = f.mid(sep, last - sep + 1).join(QLatin1Char(','));
+                f.erase(f.begin() + sep + 1, f.begin() + last + 1);
+                f[sep] = joined;
+                break;
+            }
+    }
+    return f;
+}
+
 void itemflags_read(const QString &flags, TRParaItem &item)
 {
-    const QStringList f = flags.split(QLatin1Char(','));
+    const QStringList f = itemflags_fields(flags);
     const qsizetype n = f.size();
     if (n < 4)
         return;

@@ -82,3 +82,7 @@ void article_items(TRDataFile &file, const QStringList &names);
 // Reads an item flag list (one line of fields separated by ",") into the options of a
 // data item; fields the list is too short for keep their defaults.
 void itemflags_read(const QString &flags, TRParaItem &item);
+// The fields of an item flag list.  The separator (field 10) is free text written between
+// double quotes, so a comma inside its quotes belongs to it; a field that opens a quote and
+// never closes it is read as plain fields.
+QStringList itemflags_fields(const QString &flags);

@@ -308,6 +308,8 @@ private:
     // stop(line) ends the walk early when it answers true.
     void tidyLines(QPlainTextEdit *memo, const std::function<bool(const QString &)> &stop = {});
     void fail(QWidget *tab, QWidget *field, const QString &message);
+    // The database refused to write the rule: the user is told why and the rule is kept.
+    void writefailed(const QString &error);
     QToolButton *testButton(const QString &name, QWidget *parent);
     QToolButton *tagButton(const QString &name, QWidget *parent);
     // Asks for one of the items that a paging composition of that page may use and
@@ -345,6 +347,8 @@ private:
     // Why the last data item save was refused: told again when the window cannot close.
     QString m_savewhy;
     bool m_listreset = false;
+    // The last save was refused by the database, not by a check of the fields.
+    bool m_writefailed = false;
     bool m_coding = false;
 };
 

@@ -397,6 +397,7 @@ void TFrm_pz_cj::Cj_End()
 {
     m_saveok = true;
     m_savewhy.clear();
+    m_writefailed = false;
     if (!m_rule.current())
         return;
     // The field checks first, the collection page being edited fifth: a rule with several
@@ -416,7 +417,19 @@ void TFrm_pz_cj::Cj_End()
         usercodepage_save();
         configs_save();
     }
-    m_rule.end();
+    QString error;
+    if (!m_rule.end(&error))
+        writefailed(error);
+}
+
+void TFrm_pz_cj::writefailed(const QString &error)
+{
+    // The edits stay pending in the window: the rule is kept, and the window stays open until
+    // they are written or dropped with 取消.
+    m_saveok = false;
+    m_writefailed = true;
+    m_savewhy = QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error);
+    msgbox(m_savewhy, QString(), MsgKind::Warning);
 }
 
 void TFrm_pz_cj::configs_save()
@@ -485,6 +498,12 @@ void TFrm_pz_cj::Btn_cancelClick()
 {
     if (m_rule.current())
         m_rule.cancel();
+    // Once the edits are dropped, nothing is left that the database refused.
+    if (m_writefailed) {
+        m_writefailed = false;
+        m_saveok = true;
+        m_savewhy.clear();
+    }
     reject();
 }
 
@@ -503,6 +522,12 @@ bool TFrm_pz_cj::FormClose()
     if (!m_saveok) {
         // The window stays open until the refused check passes: say which one.
         msgbox(m_savewhy.isEmpty() ? QStringLiteral("规则设置有误，请按提示修改后再关闭") : m_savewhy);
+        return false;
+    }
+    // What the window still holds is written before it goes; a refused write keeps it open.
+    QString error;
+    if (m_rule.current() && !m_rule.post(&error)) {
+        writefailed(error);
         return false;
     }
     m_closed = true;

@@ -441,7 +441,7 @@ void TFrm_pz_cj::userparalistClick()
     m_itemold = name;
     itemname->setText(name);
     itemrule->setPlainText(to_lf(section_get(name, col(QStringLiteral("userpararule")))));
-    const QStringList f = section_get(name, col(QStringLiteral("userparaflag"))).split(QLatin1Char(','));
+    const QStringList f = itemflags_fields(section_get(name, col(QStringLiteral("userparaflag"))));
     const int n = f.size() < 4 ? 0 : int(f.size());
     auto set = [this, &f, n](QCheckBox *c, int i, int need) {
         c->setChecked(n >= need && flagbool(f[i]));

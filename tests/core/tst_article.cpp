@@ -265,6 +265,14 @@ private slots:
         QTest::newRow("separator -1") << "0,0,0,,0,,0,0,0,0,\"-1\"" << none;
         QTest::newRow("separator unquoted") << "0,0,0,,0,,0,0,0,0,<br>" << with({{"splitcode", "<br>"}});
         QTest::newRow("unreadable values") << "yes,0,0,,0,,0,0,0,0,,0,x,0,1.5" << none;
+        // The separator is the one field of free text between quotes: its commas are its own.
+        QTest::newRow("separator holding commas")
+            << "0,0,0, ,0,,0,0,0,0,\", ,\",-1,20,-1,2,后"
+            << with({{"splitcode", ", ,"}, {"noreferer", true}, {"cutlen", 20}, {"istopy", true}, {"charcase", 2},
+                     {"hzlgroup", "后"}});
+        QTest::newRow("separator of a comma, list ending there")
+            << "0,0,0, ,0,,0,0,0,0,\",\"" << with({{"splitcode", ","}});
+        QTest::newRow("unclosed quote: plain fields") << "0,0,0, ,0,,0,0,0,0,\"a,-1" << with({{"splitcode", "\"a"}, {"noreferer", true}});
     }
     void itemFlags()
     {

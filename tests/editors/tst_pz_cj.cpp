@@ -224,6 +224,60 @@ private slots:
         QCOMPARE(cell("usercodepage", 11).toString(), QString("1252"));
     }
 
+    // The database refuses the save (locked by another program, disk full): the user is told,
+    // the typed edits stay in the window, and the window and the rule stay until they are
+    // written or dropped with 取消.
+    void refusedWriteKeepsTheEditsAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("确定") << "ok";
+        QTest::newRow("title bar") << "close";
+        QTest::newRow("another rule") << "tree";
+        QTest::newRow("应用") << "apply";
+    }
+    void refusedWriteKeepsTheEditsAndSaysSo()
+    {
+        QFETCH(QString, leave);
+        run(db(), {"create trigger refuse before update on rule_c begin select raise(abort,'refused'); end"});
+        auto w = make(11);
+        w->show();
+        type(w->DBMemo4, "typed");
+        const QString said = testsupport::stderr_of([&] {
+            if (leave == "ok")
+                w->Btn_okClick();
+            else if (leave == "close")
+                w->close();
+            else if (leave == "tree")
+                w->T_cj->setCurrentItem(node(*w, "甲"));
+            else
+                w->Btn_doClick();
+        });
+        QVERIFY2(said.contains("规则保存失败，修改未保存"), qPrintable(said));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        QCOMPARE(w->DBMemo4->toPlainText(), QString("typed"));
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString(""));
+        // Once the database takes it, 确定 writes what was typed.
+        run(db(), {"drop trigger refuse"});
+        w->Btn_okClick();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
+    }
+
+    void refusedWriteLetsCancelDropTheEdits()
+    {
+        run(db(), {"create trigger refuse before update on rule_c begin select raise(abort,'refused'); end"});
+        auto w = make(11);
+        w->show();
+        type(w->DBMemo4, "typed");
+        QVERIFY(testsupport::stderr_of([&] { w->Btn_okClick(); }).contains("规则保存失败"));
+        QVERIFY(w->isVisible());
+        w->Btn_cancel->click();
+        QVERIFY(!w->isVisible());
+        run(db(), {"drop trigger refuse"});
+        QCOMPARE(cell("RLlisttitle", 11).toString(), QString(""));
+    }
+
     void configsKeepsUnknownKeys()
     {
         auto w = make(10);
@@ -611,6 +665,8 @@ private slots:
             << "global trim null decode py len case2 glz hzl"
             << "-1,0,0,去广告,0,,0,-1,-1,-1,\"\",0,30,-1,2,去链接";
         QTest::newRow("file address") << "isurl ext split referer" << "0,0,-1, ,0,jpg,0,0,0,0,\"; \",-1,0,0,0,";
+        QTest::newRow("separator with commas") << "isurl ext comma referer len"
+                                               << "0,0,-1, ,0,jpg,0,0,0,0,\", ,\",-1,30,0,0,";
         QTest::newRow("file address cleared by rewriting") << "isurl fake down"
                                                           << "0,-1,0, ,-1,,0,0,0,0,\"\",0,0,0,0,";
     }
@@ -647,6 +703,8 @@ private slots:
             w->itemextname->setText("jpg");
         if (s.contains("split"))
             w->itemsplitcode->setText("; ");
+        if (s.contains("comma"))
+            w->itemsplitcode->setText(", ,");
         w->btn_parasave->click();
         QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
         // Loading the item again shows what was stored.
