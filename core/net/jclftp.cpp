@@ -379,7 +379,10 @@ void TJclftp::setup()
     curl_easy_setopt(e, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(e, CURLOPT_PASSWORD, m_pwd.constData());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, Timeout / 1000)));
+    // A time-out of 0 sets none of our own, as for web requests (libcurl's long default stays);
+    // it must not become a second for every answer of the server.
+    if (Timeout > 0)
+        curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((Timeout + 999) / 1000));
     curl_easy_setopt(e, CURLOPT_FTPPORT, Passive ? nullptr : "-");
     curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &small_sendbuffer);

@@ -324,6 +324,23 @@ private slots:
         QCOMPARE(rec->commands.value(login + 1), QByteArray("CWD /kept/up"));
     }
 
+    // A time-out of 0 seconds in the base settings sets no time-out, as for web requests: a
+    // server that takes a while to confirm a file (it reads slowly) still stores it.
+    void noTimeoutSetting()
+    {
+        peers::FtpPeer slow;
+        QVERIFY2(slow.start(root.path(), QString(), QString(), 100000), qPrintable(slow.error()));
+        upload_freeall();
+        nettimeout = 0;
+        TRDataFile f = article(slow, "/slow");
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(800000)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        QCOMPARE(readFile(root.path() + "/slow/a.bin"), peers::file_payload(800000));
+        upload_freeall();
+    }
+
     // A rule that asks for FTPS never sends over a plain connection kept from a rule without it
     // (same server and account): the kept connection is closed and the new one speaks TLS.
     void keptPlainConnectionNotUsedForFtps()
