@@ -298,6 +298,16 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
     }
     file.subuppath = up;
 
+    // The files saved so far, as the upload and the clean-up of a failed article know them: set
+    // on every way out, so that an article that fails at its third file still has its first two
+    // deleted.
+    const auto settle = [&file, &lists] {
+        QStringList saved;
+        for (const QString &s : lists.saved)
+            if (!is_blank(s))
+                saved << s.trimmed();
+        file.upfiles = saved.join(QLatin1Char(','));
+    };
     for (TRParaItem &item : file.userparas) {
         if (!item.isdown && !item.isurl)
             continue;
@@ -308,8 +318,10 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
         const bool localpage = url_islocal(page);
         if (item.isdown) {
             if (!downbyext(file, plan, referer, lists, item.value, stamp, localpage)
-                || !downbysign(file, plan, referer, lists, item.value, stamp, localpage))
+                || !downbysign(file, plan, referer, lists, item.value, stamp, localpage)) {
+                settle();
                 return false;
+            }
             if (plan.delerrfile) {
                 for (const QString &bad : lists.failed)
                     item.value = reg_replace(item.value,
@@ -319,8 +331,10 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
                                              QString(), false);
             }
         } else {
-            if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage))
+            if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage)) {
+                settle();
                 return false;
+            }
             if (plan.delerrfile)
                 item.value = drop_entries(item.value, lists.failed);
         }
@@ -334,10 +348,6 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
             item.value = value_trimpages(item.value);
     }
 
-    QStringList saved;
-    for (const QString &s : lists.saved)
-        if (!is_blank(s))
-            saved << s.trimmed();
-    file.upfiles = saved.join(QLatin1Char(','));
+    settle();
     return true;
 }
