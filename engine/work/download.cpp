@@ -54,12 +54,21 @@ QString base_address(const TRDataFile &file)
     return base + file.subuppath;
 }
 
-// A sub-folder template with its time tags (at the article's time) and data tags resolved.
+// A sub-folder template with its time tags (at the article's time) and data tags resolved,
+// with "/" as its separator.  The data tags bring text of the page: it may add folders, but a
+// "." or ".." folder (blanks around the dots included, which Windows drops) never leads the
+// downloads or the upload out of their folder.
 QString subpath_resolve(const TRDataFile &file, const QString &templ)
 {
     QString s = tag_time(templ, file.posttime);
     tag_datafields(file, s, QStringLiteral("para"));
-    return s;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = s.split(QLatin1Char('/'));
+    parts.removeIf([](const QString &part) {
+        const QString t = part.trimmed();
+        return !t.isEmpty() && t.count(QLatin1Char('.')) == t.size();
+    });
+    return parts.join(QLatin1Char('/'));
 }
 
 QString file_name(const TRDataFile &file, const TRDataPlan &plan, const QString &stamp, const TDownLists &lists)
