@@ -76,7 +76,9 @@ class TstKilledRun : public QObject {
         });
         for (int i = 1; i <= kArticles; ++i)
             source.setHandler(QString("/a/%1.html").arg(i).toLatin1(), [i](const peers::RecordedRequest &) {
-                QThread::msleep(400);
+                // The third article is the one under way when the run ends: it takes long enough
+                // for the end to come before it is done, whatever the load of the machine.
+                QThread::msleep(i == 3 ? 2000 : 300);
                 return page(QString("<html><body><h1>文章%1</h1><div class=\"p\">第%1篇的内容</div></body></html>").arg(i));
             });
         target.setHandler("/post", [this](const peers::RecordedRequest &r) {
