@@ -28,7 +28,7 @@ bool msgbox(const QString &text, const QString &caption, MsgKind kind)
     if (g_terminating || (msg_unattended() && !g_attended) || !g_sink) {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         std::fflush(stderr);
-        return kind != MsgKind::Question || g_unattendedyes;
+        return (kind != MsgKind::Question && kind != MsgKind::Confirm) || g_unattendedyes;
     }
     return g_sink(text, caption, kind);
 }

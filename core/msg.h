@@ -5,7 +5,8 @@
 // The one message-box routine.  The window layer installs the real box; core code and
 // tests reach the user only through here.  On Qt's offscreen platform the text also goes
 // to standard error and the box does not wait, so the real program can be driven by tests.
-enum class MsgKind { Information, Warning, Error, Question };
+// Question is answered Yes or No, Confirm OK or Cancel.
+enum class MsgKind { Information, Warning, Error, Question, Confirm };
 
 // Answers true for OK/Yes.
 bool msgbox(const QString &text, const QString &caption = QString(), MsgKind kind = MsgKind::Information);

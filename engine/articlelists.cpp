@@ -311,7 +311,7 @@ void TArticleListForm::deleteClick()
 {
     if (m_model->rowCount() == 0)
         return;
-    if (!msgbox(QStringLiteral("确定删除？"), QStringLiteral("提示"), MsgKind::Question))
+    if (!msgbox(QStringLiteral("确定删除？"), QStringLiteral("提示"), MsgKind::Confirm))
         return;
     deleterows();
 }
@@ -343,7 +343,7 @@ void TArticleListForm::clearClick()
 {
     const QString ask = m_published ? QStringLiteral("您确定要删除所有已发布的文章记录？")
                                     : QStringLiteral("您确定要删除所有未发布的文章记录？");
-    if (!msgbox(ask, QStringLiteral("提示"), MsgKind::Question))
+    if (!msgbox(ask, QStringLiteral("提示"), MsgKind::Confirm))
         return;
     clearrows();
 }

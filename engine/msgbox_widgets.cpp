@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "engine/work.h"
 #include "engine/work/scheduler.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -59,6 +60,10 @@ void install_widget_msgbox()
             icon = QMessageBox::Question;
             buttons = QMessageBox::Yes | QMessageBox::No;
             break;
+        case MsgKind::Confirm:
+            icon = QMessageBox::Question;
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
         case MsgKind::Warning:
             icon = QMessageBox::Warning;
             break;
@@ -69,7 +74,21 @@ void install_widget_msgbox()
             break;
         }
         OwnedBox box(icon, title, text, buttons, msgowner());
+        // The buttons speak the program's language.
+        static const std::pair<QMessageBox::StandardButton, const char16_t *> kCaptions[] = {
+            {QMessageBox::Ok, u"确定"}, {QMessageBox::Cancel, u"取消"}, {QMessageBox::Yes, u"是"},
+            {QMessageBox::No, u"否"}};
+        for (const auto &[which, caption] : kCaptions)
+            if (QAbstractButton *b = box.button(which))
+                b->setText(QString::fromUtf16(caption));
         const int answer = box.exec();
-        return kind != MsgKind::Question || answer == QMessageBox::Yes;
+        switch (kind) {
+        case MsgKind::Question:
+            return answer == QMessageBox::Yes;
+        case MsgKind::Confirm:
+            return answer == QMessageBox::Ok;
+        default:
+            return true;
+        }
     });
 }

@@ -1,10 +1,12 @@
 // The article lists: paging by id, the filters, marking, deleting and clearing, closing.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/msg.h"
 #include "core/runstate.h"
 #include "core/sqldb.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/articlelists.h"
+#include "engine/msgbox_widgets.h"
 #include "engine/windows.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
@@ -12,6 +14,8 @@
 #include <QDateEdit>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -449,6 +453,62 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from list where postflag=%1").arg(1 - pf)), 10);
         QCOMPARE(f->model()->rowCount(), qMin(left, 100));
         QVERIFY(!f->selall->isChecked());
+    }
+
+    // Deleting asks "提示" with the buttons 确定 and 取消; 取消 keeps every row, 确定 deletes.
+    void deletingAsksOkOrCancel_data()
+    {
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<bool>("clear");   // 清空, else 删除选中
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("left");
+        QTest::newRow("删除选中, 取消") << false << false << false << 3;
+        QTest::newRow("删除选中, 确定") << false << false << true << 2;
+        QTest::newRow("清空全部, 取消") << false << true << false << 3;
+        QTest::newRow("清空全部, 确定") << false << true << true << 0;
+        QTest::newRow("清空列表, 确定") << true << true << true << 0;
+    }
+    void deletingAsksOkOrCancel()
+    {
+        QFETCH(bool, published);
+        QFETCH(bool, clear);
+        QFETCH(bool, ok);
+        QFETCH(int, left);
+        rows(3, "planid,title,postflag", QStringLiteral("3,'T'||i,%1").arg(published ? 1 : 0));
+        install_widget_msgbox();
+        set_msg_attended(true);
+        auto restore = qScopeGuard([] {
+            set_msgsink(nullptr);
+            set_msg_attended(false);
+        });
+        auto f = makeform(published);
+        QTRY_COMPARE(f->model()->rowCount(), 3);
+        setcurrent(*f, 0);
+        QString caption;
+        QStringList buttons;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answerer.stop();
+            caption = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == (ok ? "确定" : "取消")) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        answerer.start();
+        (clear ? f->btnclear : f->btndelete)->click();
+        QCOMPARE(caption, QString("提示"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"取消", "确定"}));
+        QCOMPARE(scalar("select count(*) from list"), left);
     }
 
     // Opening closes the main window's article query; closing stops any job and the lists
