@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 Tfrm_IO *frm_IO = nullptr;
+qint64 iofile_limit = qint64(16) << 20;
 
 // ======================================================================================
 // Rule texts
@@ -391,9 +392,12 @@ QString Tfrm_IO::defaultFileName() const
 void Tfrm_IO::openFile(const QString &path)
 {
     QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    if (!f.exists() || f.size() > iofile_limit || !f.open(QIODevice::ReadOnly))
         return;
-    memo_settext(Mcontent, iofile_read(f.readAll(), &m_codepage));
+    const QByteArray bytes = f.read(iofile_limit + 1);
+    if (bytes.size() > iofile_limit) // grew while it was opened
+        return;
+    memo_settext(Mcontent, iofile_read(bytes, &m_codepage));
 }
 
 void Tfrm_IO::saveFile(const QString &path)
