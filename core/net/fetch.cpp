@@ -217,6 +217,15 @@ bool file_download(const TFileFetch &rule, const QString &fileurl, const QString
     addlog(LogView::Info, QStringLiteral("执行：开始下载文件："), logcolor::black);
     addlog(LogView::Info, QStringLiteral("      ") + fileurl, logcolor::black);
     QString url = dlurl_decode(fileurl);
+    // A download manager's link stands for a file on the web: what it hides is fetched over the
+    // web's and the file servers' protocols only, never read from this machine (a page may hide
+    // any local path in one, and the upload would send the copy out).
+    if (url != fileurl) {
+        static const QRegularExpression transfer(QStringLiteral("^(https?|ftps?)://"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (!transfer.match(url).hasMatch())
+            url.clear();
+    }
     if (url.isEmpty()) {
         addlog(LogView::Info, QStringLiteral("状态：文件网址解码失败"), logcolor::green);
         return false;

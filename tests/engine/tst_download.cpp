@@ -275,6 +275,56 @@ private slots:
         QCOMPARE(QDir(f.savepath).entryList(QDir::Files).size(), 0);
     }
 
+    // A download manager's link in a page from the web that hides a file of this machine: the
+    // link fails as one that decodes to no address, and the file is neither copied nor listed
+    // for the upload.
+    void specialLinksHidingLocalFiles_data()
+    {
+        QTest::addColumn<QString>("form"); // "%" the hidden path
+        QTest::addColumn<bool>("urlitem");
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("flashget in an image tag") << "flashget://[FLASHGET]%[FLASHGET]" << false << "";
+        QTest::newRow("thunder in a URL item") << "thunder://AA%ZZ" << true << "thunder://";
+        QTest::newRow("qqdl in a URL item") << "qqdl://%" << true << "qqdl://";
+        QTest::newRow("thunder hiding a file address") << "thunder://AAfile://%ZZ" << true << "thunder://";
+        QTest::newRow("thunder hiding a drive path") << "thunder://AAC:/Windows/win.iniZZ" << true << "thunder://";
+    }
+    void specialLinksHidingLocalFiles()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, urlitem);
+        QFETCH(QString, sign);
+        const QString secret = tmp.path() + "/hidden.jpg";
+        QFile s(secret);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("secret");
+        s.close();
+        const qsizetype cut = form.indexOf("://") + 3;
+        // In an image tag the Base64 is followed by ".jpg": a length that needs no padding lets
+        // those letters decode as trailing bytes ("./" in the path names the same file).
+        QString framed, dots;
+        do {
+            framed = form.mid(cut).replace("%", tmp.path() + "/" + dots + "hidden.jpg");
+            dots += "./";
+        } while (!urlitem && framed.toUtf8().size() % 3);
+        QString link = form.left(cut) + QString::fromLatin1(framed.toUtf8().toBase64());
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/k/" + QTest::currentDataTag());
+        f.datacj.filedownurl = sign;
+        if (urlitem) {
+            f.userparas = {item("图片", link, false, true)};
+        } else {
+            link += ".jpg"; // the extension the image finder looks for, decoded as trailing bytes
+            f.userparas = {item("正文", "<img src=\"" + link + "\">", true)};
+        }
+        const QString before = f.userparas[0].value;
+        QVERIFY(!downfiles(f, plan));
+        QVERIFY2(log.info.join('\n').contains("状态：文件网址解码失败"), qPrintable(log.info.join('\n')));
+        QCOMPARE(f.userparas[0].value, before);
+        QVERIFY(f.upfiles.isEmpty());
+        QCOMPARE(QDir(f.savepath).entryList(QDir::Files).size(), 0);
+    }
+
     // The middle rule's logo on saved images, only when the image is big enough for it.
     void watermark_data()
     {
