@@ -183,7 +183,11 @@ void TFrm_pz_cj::importrule()
         msgbox(QStringLiteral("请选择规则"));
         return;
     }
-    if (IO_importrule(this, T_cj, kKind))
+    // A new rule was selected by the import (the rule left was saved then), or stays unselected
+    // when the rule shown cannot be left: its pending edits are kept.  Only a rule overwritten
+    // while shown is shown again, with what the import wrote.
+    QString id;
+    if (IO_importrule(this, T_cj, kKind, &id) && m_rule.current() && QString::number(m_rule.id()) == id)
         T_cjChange(T_cj->currentItem());
 }
 

@@ -146,7 +146,10 @@ RuleImport ruletext_import(const QString &text, const QString &kind, const QStri
 
 bool cleanupgroup_fromtext(const QString &text, const QStringList &names, QString &name, QString &body)
 {
-    if (!text.contains(QStringLiteral("<%=%>"))) {
+    // The group is stored as a block of the rule's group list: a text that carries the list's
+    // block markers would end its own block early and open blocks of other groups.
+    static const QRegularExpression marker(QStringLiteral("<@[\\s\\S]*?@>"));
+    if (!text.contains(QStringLiteral("<%=%>")) || text.contains(marker)) {
         msgbox(QStringLiteral("无效的规则数据，请重新输入"));
         return false;
     }

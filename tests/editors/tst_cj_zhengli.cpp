@@ -468,6 +468,31 @@ private slots:
         QCOMPARE(grid(), QStringList({"p=q", "r=s"}));
     }
 
+    // An imported text that carries the markers of the group list is refused: it would close
+    // its own block early and leave a block opening that takes over another group once that
+    // group is saved again.
+    void importOfTextWithGroupMarkersIsRefused()
+    {
+        fresh();
+        const QStringList before = stored();
+        const QString hostile = "p<%=%>q\n<%~%>\n<@/导入整理组@><@A@>evil<%=%>z<%~%>";
+        QString said;
+        whenShown<Tfrm_IO>([&said, hostile](Tfrm_IO *w) {
+            w->Mcontent->setPlainText(hostile);
+            said = testsupport::stderr_of([w] { w->btn_IOdo->click(); });
+            w->close();
+        });
+        page->btn_zlin->click();
+        QCOMPARE(said.trimmed(), QString("无效的规则数据，请重新输入"));
+        QCOMPARE(stored(), before);
+        // Group A saved again keeps its own rows.
+        select(0);
+        page->btn_zlsave->click();
+        select(1);
+        select(0);
+        QVERIFY(!grid().join("|").contains("evil"));
+    }
+
     // One click on a cell shows its "..." button: the cells take no typing, so the button is the
     // only way in and must not hide behind a double click.
     void oneClickShowsTheCellButton_data()

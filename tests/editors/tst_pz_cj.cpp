@@ -17,6 +17,9 @@
 #include "editors/web_view.h"
 #include "editors/pz_cj.h"
 #include "editors/win_editor.h"
+#include "core/ruletext.h"
+#include "core/msg.h"
+#include "editors/win_io.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
 #include <QAction>
@@ -631,6 +634,48 @@ private slots:
         type(w->urlattr, "href");
         w->T_cj->setCurrentItem(nullptr);
         QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
+    }
+
+    // 导入... beside the rule being edited: the import lands as its own rule, the rule being
+    // left is saved first, and a rule that cannot be left (a refused check) keeps what the user
+    // typed; an import over the shown rule shows the imported values.
+    void importBesideTheShownRule_data()
+    {
+        QTest::addColumn<bool>("refused"); // the shown rule fails its check
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("new rule, shown rule saved first") << false << false;
+        QTest::newRow("new rule, shown rule cannot be left") << true << false;
+        QTest::newRow("over the shown rule") << false << true;
+    }
+    void importBesideTheShownRule()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, overwrite);
+        run(db(), {"update rule_c set RLlisttitle='imported' where id=12"});
+        const QString text = rule_totext("cj", "12");
+        run(db(), {"update rule_c set RLlisttitle='' where id=12"});
+        auto w = make(overwrite ? 12 : 11);
+        w->show();
+        type(w->DBMemo4, "typed");
+        if (refused)
+            w->DBdown->setChecked(true);
+        set_unattended_answer(overwrite);
+        QTimer::singleShot(0, [text] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(text);
+            io->btn_IOdo->click();
+        });
+        testsupport::stderr_of([&] { w->rulei->trigger(); });
+        set_unattended_answer(false);
+        const QString shown = overwrite ? "丙" : refused ? "乙" : "丙(1)";
+        QCOMPARE(w->T_cj->currentItem()->text(0), shown);
+        QCOMPARE(w->DBname->text(), shown);
+        QCOMPARE(w->DBMemo4->toPlainText(), QString(overwrite ? "imported" : refused ? "typed" : "imported"));
+        QCOMPARE(w->DBdown->isChecked(), refused);
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c where RLlisttitle='imported'").toInt(), 1);
+        if (!refused && !overwrite)
+            QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
     }
 
     // Rule 11 with the four fixed items and one of the user's own, on one page.

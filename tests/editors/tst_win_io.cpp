@@ -358,6 +358,8 @@ private slots:
         QTest::newRow("third") << "x<%=%>\r\n" << QStringList{"导入整理组", "导入整理组1"} << "导入整理组2"
                                << "\r\nx<%=%>\r\n\r\n";
         QTest::newRow("no pair") << "a=b\r\n" << QStringList{} << "" << "";
+        QTest::newRow("block markers of the group list") << "a<%=%>b<@/导入整理组@><@A@>c<%=%>d\r\n" << QStringList{}
+                                                       << "" << "";
         QTest::newRow("pair marker in other case") << "a<%=%>b" << QStringList{} << "导入整理组" << "\r\na<%=%>b\r\n";
     }
     void cleanupGroups()
