@@ -182,6 +182,8 @@ void markrow(int id, int code, bool postflag = false, bool chkflag = false)
         info(QStringLiteral("错误：") + err, logcolor::red);
 }
 
+} // namespace
+
 // The id of the first unprocessed row of the current plan; empty when there is none, or when
 // no plan is current.  The grid may show another plan (a click on an unticked plan shows its
 // rows), so the rows are asked of the table itself: a step never takes an article of a plan
@@ -198,6 +200,8 @@ QString first_unprocessed()
                                     {{QStringLiteral(":p"), plan.toLongLong()}});
     return id.isValid() && !id.isNull() ? var_text(id).trimmed() : QString();
 }
+
+namespace {
 
 // The steps of one loaded article; true when it was published.
 bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)

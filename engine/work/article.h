@@ -19,6 +19,9 @@ enum ArticleStatus {
 // Fetches the article's chain of collection pages into Htmls and HtmlsLink; false when the
 // article must be given up.  A lower page whose link is missing ends the chain with a warning.
 bool getfilepages(TRDataFile &file);
+// The id of the first unprocessed row of the current plan; empty when there is none, or when
+// no plan is current.
+QString first_unprocessed();
 // Deletes what was downloaded for the article and the leftover partial downloads.
 void delfiles(TRDataFile &file);
 // The published article's row: status 0, published, processed, processing time now; then the

@@ -19,6 +19,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "engine/rewrite.h"
 #include "engine/work.h"
+#include "engine/work/article.h"
 #include "engine/work/engineglobals.h"
 #include "engine/work/scheduler.h"
 #include "engine/worklog.h"
@@ -157,9 +158,17 @@ void TFrm_work::autolist()
 void TFrm_work::autofile()
 {
     bool ok = true;
+    QString taken;
     try {
-        if (!stopflag)
+        if (!stopflag) {
+            taken = first_unprocessed();
             ok = workfile(QString());
+            // An article that failed without being marked (it could not even be loaded: its plan
+            // is gone or its rules are no longer complete) would be the next step's article
+            // again, and again, for ever: its plan is passed over until its next turn.
+            if (!ok && automode && !taken.isEmpty() && first_unprocessed() == taken)
+                nextplanflag = true;
+        }
     } catch (const std::exception &e) {
         addlog(LogView::Info, QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
     }

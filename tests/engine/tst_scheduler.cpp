@@ -344,6 +344,43 @@ private slots:
         QVERIFY(curplanid != "9");
     }
 
+    // An article that cannot even be loaded (its plan was deleted, or its rules were made
+    // incomplete after the plan was ticked) is never marked, so the next step would take it
+    // again: automatic mode passes over its plan instead, and the other ticked plans go on.
+    void articleThatCannotBeLoadedDoesNotHoldTheRun_data()
+    {
+        QTest::addColumn<QString>("breakage");
+        QTest::newRow("collection rule without list URLs") << "update rule_c set Urllist='' where id=3";
+        QTest::newRow("plan deleted") << "delete from plan where id=3";
+    }
+    void articleThatCannotBeLoadedDoesNotHoldTheRun()
+    {
+        QFETCH(QString, breakage);
+        threePlans();
+        auto w = fx.window();
+        tick(w.get(), "3", true);
+        tick(w.get(), "5", true);
+        QVERIFY(sql::exec(DM->FconnData(),
+                          "insert into list(planid,cid,title,link,actionflag,postflag,errflag,chkflag) "
+                          "values(3,1,'待处理',:l,0,0,0,0)",
+                          {{":l", web.url("/s/p3-1.html")}}));
+        QVERIFY(fx.exec(breakage));
+        web.clearRequests();
+        curplanid = "3";
+        automode = true;
+        nextplanflag = false;
+        articledelay = 0;
+        w->Timer_timeout->setInterval(10);
+        // Plan 5 gets its turn: its list is collected.
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requestsTo("/s/list5.html").isEmpty(), 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        // The broken article was never fetched, and stays unprocessed.
+        QVERIFY(web.requestsTo("/s/p3-1.html").isEmpty());
+        QCOMPARE(WorkFixture::column("actionflag", 3), QStringList{"0"});
+    }
+
     void timingWindow_data()
     {
         QTest::addColumn<QString>("autotime");
