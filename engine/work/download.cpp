@@ -54,12 +54,21 @@ QString base_address(const TRDataFile &file)
     return base + file.subuppath;
 }
 
-// A sub-folder template with its time tags (at the article's time) and data tags resolved.
+// A sub-folder template with its time tags (at the article's time) and data tags resolved,
+// with "/" as its separator.  The data tags bring text of the page: it may add folders, but a
+// "." or ".." folder (blanks around the dots included, which Windows drops) never leads the
+// downloads or the upload out of their folder.
 QString subpath_resolve(const TRDataFile &file, const QString &templ)
 {
     QString s = tag_time(templ, file.posttime);
     tag_datafields(file, s, QStringLiteral("para"));
-    return s;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = s.split(QLatin1Char('/'));
+    parts.removeIf([](const QString &part) {
+        const QString t = part.trimmed();
+        return !t.isEmpty() && t.count(QLatin1Char('.')) == t.size();
+    });
+    return parts.join(QLatin1Char('/'));
 }
 
 QString file_name(const TRDataFile &file, const TRDataPlan &plan, const QString &stamp, const TDownLists &lists)
@@ -298,6 +307,16 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
     }
     file.subuppath = up;
 
+    // The files saved so far, as the upload and the clean-up of a failed article know them: set
+    // on every way out, so that an article that fails at its third file still has its first two
+    // deleted.
+    const auto settle = [&file, &lists] {
+        QStringList saved;
+        for (const QString &s : lists.saved)
+            if (!is_blank(s))
+                saved << s.trimmed();
+        file.upfiles = saved.join(QLatin1Char(','));
+    };
     for (TRParaItem &item : file.userparas) {
         if (!item.isdown && !item.isurl)
             continue;
@@ -308,8 +327,10 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
         const bool localpage = url_islocal(page);
         if (item.isdown) {
             if (!downbyext(file, plan, referer, lists, item.value, stamp, localpage)
-                || !downbysign(file, plan, referer, lists, item.value, stamp, localpage))
+                || !downbysign(file, plan, referer, lists, item.value, stamp, localpage)) {
+                settle();
                 return false;
+            }
             if (plan.delerrfile) {
                 for (const QString &bad : lists.failed)
                     item.value = reg_replace(item.value,
@@ -319,8 +340,10 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
                                              QString(), false);
             }
         } else {
-            if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage))
+            if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage)) {
+                settle();
                 return false;
+            }
             if (plan.delerrfile)
                 item.value = drop_entries(item.value, lists.failed);
         }
@@ -334,10 +357,6 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
             item.value = value_trimpages(item.value);
     }
 
-    QStringList saved;
-    for (const QString &s : lists.saved)
-        if (!is_blank(s))
-            saved << s.trimmed();
-    file.upfiles = saved.join(QLatin1Char(','));
+    settle();
     return true;
 }

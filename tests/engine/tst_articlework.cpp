@@ -685,6 +685,33 @@ private slots:
         QVERIFY2(info().contains(logline), qPrintable(info()));
     }
 
+    // The second image of an article is missing: the article fails with status 7 and the image
+    // already saved for it does not stay behind in the download folder (nor any partial file).
+    void failedDownloadLeavesNoFiles()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        peers::CannedPage image;
+        image.contentType = "image/png";
+        image.body = "\x89PNG\r\n\x1A\nnot much of a picture";
+        site.setPage("/dl/one.png", image);
+        site.setPage("/dl/article.html",
+                     html("<h1>标题</h1><div id=\"c\"><img src=\"" + site.url("/dl/one.png") + "\"><img src=\""
+                          + site.url("/dl/gone.png") + "\"></div>"));
+        cj("down", 1);
+        cj("filetype", "png");
+        cj("filedownsign", "src");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>0,1,0,,0,,0,0,0<@/正文@>");
+        base("update plan set filepath=:f where id=1", {{":f", folder.path()}});
+        start();
+        const int id = addrow("/dl/article.html");
+        QVERIFY(!w->workfile(QString::number(id)));
+        QCOMPARE(rowvalue(id, "errflag"), 7);
+        QCOMPARE(site.requestsTo("/dl/one.png").size(), 1);
+        QVERIFY(!site.requestsTo("/dl/gone.png").isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
     void delfilesRemovesTheArticlesDownloads()
     {
         QTemporaryDir dir;

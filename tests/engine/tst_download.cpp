@@ -198,27 +198,42 @@ private slots:
     }
 
     // Folders: the program's "upload" folder by default, one separator between the parts.
+    // The same sub-folder template for the download folder and the published folder; a data
+    // item's value (from the page) may add folders but never climb out of the folder.
     void folders_data()
     {
         QTest::addColumn<QString>("filepath");
         QTest::addColumn<QString>("subpath");
+        QTest::addColumn<QString>("category"); // the value of the item 分类
         QTest::addColumn<QString>("expected"); // below the temporary folder
-        QTest::newRow("default") << "" << "/x/<[time=mm]>" << "/prog/upload/x/05/";
-        QTest::newRow("backslashes") << "@/d\\" << "\\y\\" << "/d/y/";
-        QTest::newRow("no sub folder") << "@/e" << "" << "/e/";
+        QTest::addColumn<QString>("published");
+        QTest::newRow("default") << "" << "/x/<[time=mm]>" << "" << "/prog/upload/x/05/" << "x/05/";
+        QTest::newRow("backslashes") << "@/d\\" << "\\y\\" << "" << "/d/y/" << "y/";
+        QTest::newRow("no sub folder") << "@/e" << "" << "" << "/e/" << "";
+        QTest::newRow("category from the page") << "@/g" << "<[分类]>/<[time=yyyy]>" << "新闻" << "/g/新闻/2026/"
+                                                << "新闻/2026/";
+        QTest::newRow("category climbing out") << "@/h" << "<[分类]>" << "../../../escape" << "/h/escape/"
+                                               << "escape/";
+        QTest::newRow("category of dot folders") << "@/i" << "a/<[分类]>/b" << "..\\.\\ ..\\x/.." << "/i/a/x/b/"
+                                                 << "a/x/b/";
     }
     void folders()
     {
         QFETCH(QString, filepath);
         QFETCH(QString, subpath);
+        QFETCH(QString, category);
         QFETCH(QString, expected);
+        QFETCH(QString, published);
         set_app_dir(tmp.path() + "/prog");
         TRDataPlan plan;
         TRDataFile f = article(plan, filepath.replace("@", tmp.path()));
         plan.filesubpath = subpath;
-        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        f.datapost.filesubpath = subpath;
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true),
+                       item("分类", category, false)};
         QVERIFY(downfiles(f, plan));
         QCOMPARE(f.savepath, tmp.path() + expected);
+        QCOMPARE(f.subuppath, published);
         QVERIFY(QFile::exists(f.savepath + stampname(1, ".png")));
     }
 
