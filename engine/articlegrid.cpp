@@ -292,9 +292,12 @@ void TFrm_work::D_listLinkClick(const QModelIndex &index)
     const QAbstractItemModel *m = index.model();
     if (m->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString() != QLatin1String("link"))
         return;
-    const QString link = index.data().toString().trimmed();
-    if (!link.isEmpty() && !msg_unattended())
-        QDesktopServices::openUrl(QUrl(link));
+    // The link was taken from a web page: only a web address goes to the default handler, never
+    // a local file or another program's scheme that the page put there.
+    const QUrl link(index.data().toString().trimmed());
+    const QString scheme = link.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !msg_unattended())
+        QDesktopServices::openUrl(link);
 }
 
 void TFrm_work::setbusycursor(bool busy)

@@ -17,6 +17,7 @@
 #include "engine/worklog.h"
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -66,6 +67,15 @@ QString stderr_of(F f)
     return QString::fromUtf8(file.readAll());
 }
 }
+
+// Records the addresses the system's default handler was asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -750,6 +760,53 @@ private slots:
             QVERIFY2(!err.contains(kWorkingRefusal), qPrintable(err));
         else
             QVERIFY2(err.contains(message), qPrintable(err));
+    }
+
+    // The link button visits the article's web page.  A link comes from a list page of some web
+    // site: one that names a local file or another program's scheme is not handed to the system's
+    // default handler.  Only a window system opens links at all.
+    void gridLinkOpensWebAddressesOnly_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << "http://127.0.0.1/a/1.html" << true;
+        QTest::newRow("https, capitals, blanks") << "  HTTPS://127.0.0.1/a/1.html " << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("network share") << "smb://127.0.0.1/share/run.exe" << false;
+        QTest::newRow("no scheme") << "/a/1.html" << false;
+    }
+    void gridLinkOpensWebAddressesOnly()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        if (msg_unattended())
+            QSKIP("links are opened on a window system only");
+        UrlRecorder opened;
+        const QStringList schemes = {"http", "https", "file", "javascript", "smb"};
+        for (const QString &s : schemes)
+            QDesktopServices::setUrlHandler(s, &opened, "open");
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,link,actionflag) values (3,'a',:l,0)",
+                          {{":l", link}}));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openworkquery("3");
+        int col = -1;
+        for (int c = 0; c < DM->FQwork->columnCount(); ++c)
+            if (DM->FQwork->headerData(c, Qt::Horizontal).toString() == "访问原网址" && !w->D_list->isColumnHidden(c))
+                col = c;
+        QVERIFY(col >= 0);
+        const QModelIndex cell = DM->FQwork->index(0, col);
+        w->D_list->scrollTo(cell);
+        QTest::mouseClick(w->D_list->viewport(), Qt::LeftButton, {}, w->D_list->visualRect(cell).center());
+        for (const QString &s : schemes)
+            QDesktopServices::unsetUrlHandler(s);
+        QCOMPARE(opened.urls.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(opened.urls.first(), QUrl(link.trimmed()));
     }
 
     void workRecordIsShownOnce()
