@@ -384,6 +384,10 @@ QString Tfrm_IO::defaultFileName() const
         const int end = int(text.indexOf(QLatin1Char('#'), from));
         name = (end < 0 ? text.mid(from) : text.mid(from, end - from)).trimmed();
     }
+    // A name (an imported text's) that holds path or device characters would make the default a
+    // path elsewhere: they become "_".
+    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(unfit, QStringLiteral("_"));
     if (name.isEmpty())
         return QStringLiteral("未命名") + kind + QStringLiteral(".txt");
     return kind + QStringLiteral(" - ") + name + QStringLiteral(".txt");

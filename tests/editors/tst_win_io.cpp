@@ -436,6 +436,9 @@ private slots:
         QTest::newRow("middle rule without name") << 5 << "# QX中间规则文本" << "未命名中间规则.txt";
         QTest::newRow("publishing rule") << 7 << "# 发布规则名称：论坛\r\n#" << "发布规则 - 论坛.txt";
         QTest::newRow("cleanup group") << 1 << "a<%=%>b" << "未命名.txt";
+        // A name (from an imported text) is never a path: the dialog starts in its own folder.
+        QTest::newRow("name with path characters") << 3 << "# 采集规则名称：../a/b\\c:d*?\"<>|\t\r\n#"
+                                                    << "采集规则 - .._a_b_c_d______.txt";
     }
     void exportWindow()
     {
