@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -466,9 +467,22 @@ bool TCjZhengliPage::zhenglisave()
     const QString oldname = Lzlnames->item(sel)->text();
     Lzlnames->item(sel)->setText(name);
 
+    // The group is a block of the rule's group list: a row with the list's block markers would
+    // end it early and open another group's block.
+    static const QRegularExpression marker(QStringLiteral("<@[\\s\\S]*?@>"));
+    const QList<ZlRow> all = rows();
+    for (int r = 0; r < all.size(); ++r)
+        for (int c : {1, 2})
+            if ((c == 1 ? all[r].first : all[r].second).contains(marker)) {
+                msgbox(QStringLiteral("规则不能含有“<@”或“@>”，请修改第") + QString::number(r + 1) +
+                       QStringLiteral("条替换规则"));
+                zlitems->setCurrentCell(r, c);
+                zlitems->setFocus();
+                return false;
+            }
     QString body;
     int empty = 0;
-    if (!zl_rowsbody(rows(), body, &empty)) {
+    if (!zl_rowsbody(all, body, &empty)) {
         msgbox(QStringLiteral("规则不能为空，请修改第") + QString::number(empty) + QStringLiteral("条替换规则"));
         zlitems->setCurrentCell(empty - 1, 1);
         zlitems->setFocus();

@@ -333,6 +333,9 @@ private:
     void refuseChars(QLineEdit *edit, const QString &chars, const QString &message);
     void cleanupCombos_fill();
     void jumpToCleanup(QComboBox *combo);
+    // A rule text is stored as a block of a section list: a block marker in it would end the
+    // block early and open blocks of other entries.  The first marker (1-based start), if any.
+    static bool blockmarker(const QString &text, int *start = nullptr, int *length = nullptr);
     QString m_itemold; // the name the selected item carried when it was loaded
     QString m_pageold; // the name the selected page carried when it was loaded
     bool m_itemloading = false;

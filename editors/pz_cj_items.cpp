@@ -291,6 +291,19 @@ void TFrm_pz_cj::refuseChars(QLineEdit *edit, const QString &chars, const QStrin
     edit->setFocus();
 }
 
+bool TFrm_pz_cj::blockmarker(const QString &text, int *start, int *length)
+{
+    static const QRegularExpression marker(QStringLiteral("<@[\\s\\S]*?@>"));
+    const QRegularExpressionMatch m = marker.match(text);
+    if (!m.hasMatch())
+        return false;
+    if (start)
+        *start = int(m.capturedStart()) + 1;
+    if (length)
+        *length = int(m.capturedLength());
+    return true;
+}
+
 void TFrm_pz_cj::checkAndSaveField(QObject *o)
 {
     if (o == MRange || o == Mlistfx) {
@@ -583,7 +596,9 @@ void TFrm_pz_cj::userparasave()
       << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
       << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
     const QString rule = to_crlf(memo_plain(itemrule));
-    const TPosMsg p = template_check(rule, 0);
+    TPosMsg p = template_check(rule, 0);
+    if (p.X <= 0)
+        blockmarker(rule, &p.X, &p.Y);
     if (p.X > 0) {
         msgbox(m_savewhy = QStringLiteral("数据项采集规则标记使用错误，请修改") + p.Msg);
         select_fault(itemrule, TPosMsg{int(to_lf(rule.left(p.X - 1)).size()) + 1, p.Y, p.Msg});

@@ -226,6 +226,23 @@ void TFrm_pz_cj::pagessave()
     const QString name = pagesname->text().trimmed();
     if (!pagename_accepted(name, Lpages, Lpages->row(row)))
         return;
+    const QString rule = to_crlf(memo_plain(pagesrule));
+    int at = 0, length = 0;
+    if (blockmarker(rule, &at, &length) || blockmarker(pagesurl->text(), &at, &length)) {
+        msgbox(QStringLiteral("数据项采集规则标记使用错误，请修改"));
+        m_saveok = false;
+        if (blockmarker(rule)) {
+            pagesrule->setFocus();
+            QTextCursor c = pagesrule->textCursor();
+            c.setPosition(int(to_lf(rule.left(at - 1)).size()));
+            c.setPosition(int(to_lf(rule.left(at - 1 + length)).size()), QTextCursor::KeepAnchor);
+            pagesrule->setTextCursor(c);
+        } else {
+            pagesurl->setFocus();
+            pagesurl->setSelection(at - 1, length);
+        }
+        return;
+    }
     row->setText(name);
     const QString old = m_pageold.isEmpty() ? name : m_pageold;
     if (!m_rule.current())
@@ -233,7 +250,7 @@ void TFrm_pz_cj::pagessave()
     setcol(QStringLiteral("pagesitem"),
            replaced(col(QStringLiteral("pagesitem")), old, name, rows(Lpageitems).join(QStringLiteral("\r\n")).trimmed()));
     setcol(QStringLiteral("pagesrule"),
-           replaced(col(QStringLiteral("pagesrule")), old, name, to_crlf(memo_plain(pagesrule))));
+           replaced(col(QStringLiteral("pagesrule")), old, name, rule));
     setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, pagesurl->text().trimmed()));
     setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
     m_rule.post();

@@ -229,6 +229,15 @@ bool TPostParaGrid::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The grid goes first, while this widget is still whole: taking the grid's rows down signals
+// changes that this widget follows, and they must not reach a widget half taken down.
+TPostParaGrid::~TPostParaGrid()
+{
+    G_para->viewport()->removeEventFilter(this);
+    delete G_para;
+    G_para = nullptr;
+}
+
 void TPostParaGrid::placelater()
 {
     if (m_placing)

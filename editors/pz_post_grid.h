@@ -32,6 +32,7 @@ class TPostParaGrid : public QWidget {
     Q_OBJECT
 public:
     explicit TPostParaGrid(QWidget *parent = nullptr);
+    ~TPostParaGrid() override;
 
     QTableWidget *G_para = nullptr;
     QToolButton *Btn_down = nullptr;

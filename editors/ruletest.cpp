@@ -15,6 +15,7 @@
 #include "editors/ruletest_run.h"
 #include "editors/win_info.h"
 #include "editors/win_regextool.h"
+#include "engine/work/pagefetch.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -27,6 +28,13 @@
 #include <QWidget>
 
 namespace {
+
+// A page from the web never makes a test read a file of this machine: a local path found on it
+// is taken relative to the page, as the engine takes it.  A local list page's local links stay.
+QString kept_remote(const QString &page, const QString &link)
+{
+    return url_islocal(link) && !url_islocal(page) ? url_against(page, link) : link;
+}
 
 
 bool has_ci(const QString &text, const QString &tag)
@@ -256,6 +264,7 @@ bool RuleTestRun::F_listfx(const QString &area, const QString &listurl, QList<Up
             QString abs = u;
             if (urls_absolute(listurl, r.ljxzlw, abs))
                 u = abs;
+            u = kept_remote(listurl, u);
             composed += u + QStringLiteral("\r\n");
             if (i == 0)
                 r.testurl = u;
@@ -385,6 +394,7 @@ bool RuleTestRun::F_MlistRecursive(const JsonValue &pages, const QList<Upper> &u
             u = url_root(url) + u;
         else if (!schemed.match(u).hasMatch() && !drive.match(u).hasMatch())
             u = url_dir(url) + u;
+        u = kept_remote(url, u);
         last = v;
         lastUrl = u;
         if (link.isEmpty())

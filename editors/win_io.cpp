@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 Tfrm_IO *frm_IO = nullptr;
+qint64 iofile_limit = qint64(16) << 20;
 
 // ======================================================================================
 // Rule texts
@@ -383,6 +384,10 @@ QString Tfrm_IO::defaultFileName() const
         const int end = int(text.indexOf(QLatin1Char('#'), from));
         name = (end < 0 ? text.mid(from) : text.mid(from, end - from)).trimmed();
     }
+    // A name (an imported text's) that holds path or device characters would make the default a
+    // path elsewhere: they become "_".
+    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(unfit, QStringLiteral("_"));
     if (name.isEmpty())
         return QStringLiteral("未命名") + kind + QStringLiteral(".txt");
     return kind + QStringLiteral(" - ") + name + QStringLiteral(".txt");
@@ -391,9 +396,12 @@ QString Tfrm_IO::defaultFileName() const
 void Tfrm_IO::openFile(const QString &path)
 {
     QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    if (!f.exists() || f.size() > iofile_limit || !f.open(QIODevice::ReadOnly))
         return;
-    memo_settext(Mcontent, iofile_read(f.readAll(), &m_codepage));
+    const QByteArray bytes = f.read(iofile_limit + 1);
+    if (bytes.size() > iofile_limit) // grew while it was opened
+        return;
+    memo_settext(Mcontent, iofile_read(bytes, &m_codepage));
 }
 
 void Tfrm_IO::saveFile(const QString &path)

@@ -51,6 +51,9 @@ QString paramvalues_totext(const QList<QPair<QString, QString>> &rows);
 // The bytes of the text in that encoding, with its byte-order mark for the Unicode ones.  A
 // text that the system code page cannot hold is written as UTF-8 with its mark instead.
 QByteArray iofile_bytes(const QString &text, int codepage);
+// The largest file that "打开..." reads (16 MB): far above any rule text, low enough that a
+// wrong or hostile file never stalls the window.  A larger file is not read.  Tests lower it.
+extern qint64 iofile_limit;
 
 // --- The window --------------------------------------------------------------------
 

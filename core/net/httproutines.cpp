@@ -193,6 +193,9 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
             dropped = true;
             net_logtoolarge(true, net_filelimit);
         }
+        // A reply without a single byte is no file (as an empty source is none to copy).
+        if (result == 0 && f.size() == 0)
+            result = 1;
         if (result == 0 && f.size() > 4) {
             f.seek(0);
             head = f.read(4);

@@ -14,6 +14,7 @@
 #include "engine/work/items.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -132,14 +133,24 @@ QStringList new_addresses(const QString &pattern, const QString &value, TDownLis
 {
     Tregarray table;
     reg_matchall(pattern, value, table, true);
+    // The addresses taken up so far, case folded: a page may hold tens of thousands of images,
+    // and a search of the whole list for each would hold the window for minutes.
+    QSet<QString> known;
+    known.reserve(lists.seen.size() + lists.failed.size() + table.size());
+    for (const QStringList *list : {&lists.seen, &lists.failed})
+        for (const QString &a : *list)
+            known.insert(a.toCaseFolded());
     QStringList found;
     for (const QStringList &row : table) {
         if (row.size() < 2)
             continue;
         const QString address = trim32(row[1]);
-        if (address.isEmpty() || !takeable(address, localpage) || lists.seen.contains(address, Qt::CaseInsensitive)
-            || lists.failed.contains(address, Qt::CaseInsensitive))
+        if (address.isEmpty() || !takeable(address, localpage))
             continue;
+        const QString key = address.toCaseFolded();
+        if (known.contains(key))
+            continue;
+        known.insert(key);
         lists.seen << address;
         found << address;
     }

@@ -14,13 +14,14 @@
 
 namespace {
 
-// A wait between attempts or files that the watchdog does not count as a silent transfer.
+// A wait between attempts or files that the watchdog does not count as a silent transfer.  Also
+// without a wait the transfer state starts anew: a watchdog's cut of the last attempt must not
+// cut off the next one at once.
 void upload_wait(int seconds)
 {
-    if (seconds <= 0)
-        return;
     netstate_end();
-    delay(seconds * 1000);
+    if (seconds > 0)
+        delay(seconds * 1000);
     netstate_begin();
 }
 

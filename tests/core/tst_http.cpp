@@ -606,6 +606,15 @@ private slots:
             QCOMPARE(readFile(folder() + "e1._tmp"), peers::file_payload(partial));
         QFile::remove(folder() + "e1._tmp");
     }
+    // A reply of no bytes at all is no file: the download fails and leaves nothing behind, so
+    // that an article never publishes a reference to an empty file as a saved one.
+    void downloadOfNothingFails()
+    {
+        QString name = "z1";
+        QCOMPARE(download("/empty", name), 1);
+        QVERIFY(!QFile::exists(folder() + "z1"));
+        QVERIFY(!QFile::exists(folder() + "z1._tmp"));
+    }
     void downloadCutKeepsPartForResume()
     {
         QString name = "f6";

@@ -293,6 +293,29 @@ private slots:
             QCOMPARE(page->zlitems->currentRow(), emptyrow - 1);
     }
 
+    // A row holding the block markers of the group list is refused: stored, it would end the
+    // group's block early and open another group's block.
+    void rowWithBlockMarkersIsRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("find text") << 1;
+        QTest::newRow("replacement") << 2;
+    }
+    void rowWithBlockMarkersIsRefused()
+    {
+        QFETCH(int, column);
+        fresh();
+        select(0);
+        page->btn_zlitemadd->click();
+        arrange(1, 1, "f");
+        arrange(1, column, "x<@/A@><@B@>evil");
+        const QStringList before = stored();
+        QCOMPARE(saveOut().trimmed(), QString("规则不能含有“<@”或“@>”，请修改第2条替换规则"));
+        QCOMPARE(stored(), before);
+        QCOMPARE(page->zlitems->currentRow(), 1);
+        QCOMPARE(page->zlitems->currentColumn(), column);
+    }
+
     void saveWhenLeavingTheName()
     {
         fresh();

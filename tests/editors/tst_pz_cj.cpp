@@ -798,6 +798,9 @@ private slots:
         QTest::newRow("empty name") << "  " << "x" << "采集项名称不能为空" << false;
         QTest::newRow("name of another item, other case") << "标题" << "x" << "采集项名称重复，请修改" << false;
         QTest::newRow("touching tags") << "作者" << "<%content%><%var%>" << "数据项采集规则标记使用错误，请修改" << false;
+        // Markers of the item list would end the item's block early and open another item's.
+        QTest::newRow("block markers") << "作者" << "by <%content%><@/作者@><@正文@>x" << "数据项采集规则标记使用错误，请修改"
+                                       << false;
         QTest::newRow("not on a page: stored all the same") << "日期" << "<%content%>"
                                                              << "“日期”尚未关联采集页，请前往设置" << true;
         QTest::newRow("on a page") << "作者" << "<%content%>" << "" << true;
@@ -890,6 +893,33 @@ private slots:
         QTest::newRow("21 characters") << QString(21, QChar(u'页')) << "页面名称不能超过20字节";
         QTest::newRow("another page, other case") << "NEXT" << "页面名称重复，请修改";
         QTest::newRow("20 characters, renamed") << QString(20, QChar(u'页')) << "";
+    }
+
+    // A next-page rule or composition holding the markers of the page lists is refused: it
+    // would end the page's block early and open blocks of other pages.
+    void pageRuleWithBlockMarkersIsRefused_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("rule") << "a<%fileid%>b<@/正文页@><@next@>x" << "/p/<%fileid%>";
+        QTest::newRow("composition") << "a<%fileid%>b" << "/p/<%fileid%><@/正文页@>";
+    }
+    void pageRuleWithBlockMarkersIsRefused()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, url);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\nnext', pagesrule='<@正文页@>a<%fileid%>b<@/正文页@>', "
+                   "pagesurl='<@正文页@>/p/<%fileid%><@/正文页@>' where id=11"});
+        const QString rules = cell("pagesrule", 11).toString(), urls = cell("pagesurl", 11).toString();
+        auto w = make(11);
+        w->PageControl1->setCurrentIndex(3);
+        type(w->pagesrule, rule);
+        w->pagesurl->setText(url);
+        QCOMPARE(testsupport::stderr_of([&] { w->pagessave(); }).trimmed(), QString("数据项采集规则标记使用错误，请修改"));
+        QVERIFY(!w->saveok());
+        QCOMPARE(cell("pagesrule", 11).toString(), rules);
+        QCOMPARE(cell("pagesurl", 11).toString(), urls);
     }
     void pageSaveMessages()
     {

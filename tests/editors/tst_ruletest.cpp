@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -424,6 +425,47 @@ private slots:
         web.clearRequests();
         run(button);
         QCOMPARE(web.requests().size(), 0);
+    }
+
+    // A page from the web never makes a test read a file of this machine: a drive path found in
+    // its links is taken relative to the page, as the engine takes it, in the main list's
+    // composition as in a multi-level list page's.
+    void webPageNeverOpensALocalFile_data()
+    {
+        QTest::addColumn<QString>("found"); // the page that carries the drive path
+        QTest::newRow("main list") << "list";
+        QTest::newRow("multi-level list page") << "level";
+    }
+    void webPageNeverOpensALocalFile()
+    {
+        QFETCH(QString, found);
+        // A file of this machine under the drive path (where drive paths are no drives, one
+        // below the working folder).
+        QTemporaryDir here;
+        QVERIFY(QDir(here.path()).mkpath("C:"));
+        QVERIFY(testsupport::write_file(here.filePath("C:/secret.html"), "<a href=\"leak.html\">SECRET</a>"));
+        const QString wasdir = QDir::currentPath();
+        QDir::setCurrent(here.path());
+        const auto back = qScopeGuard([wasdir] { QDir::setCurrent(wasdir); });
+        const QByteArray drive = "<a href=\"C:/secret.html\">s</a>";
+        web.setPage("/loc/list.html", page(found == "list" ? drive : QByteArray("<a href=\"c.html\">c</a>")));
+        web.setPage("/loc/c.html", page(drive));
+        const QString level = "{\"name\":\"%1\",\"sort\":1,\"num\":0,\"range\":\"\",\"fx\":\"<a href=\\\"<%fileid%>\\\">"
+                              "<%title%></a>\",\"url\":\"\"}";
+        const QString mlist = "[" + level.arg("一") + "," + level.arg("二") + "]";
+        rule({{"Urllist", web.url("/loc/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"configs", QString::fromUtf8(QJsonDocument(QJsonObject{{"mlistpages", mlist}}).toJson(QJsonDocument::Compact))}});
+        open();
+        pick("Llistpages", "二");
+        run("btn_TestMlisturl");
+        const QString log = loglines().join('\n');
+        QVERIFY2(!log.contains("SECRET") && !log.contains("leak.html"), qPrintable(log));
+        // The path was asked of the web site instead.
+        bool asked = false;
+        for (const auto &r : web.requests())
+            asked = asked || r.path().endsWith("/C:/secret.html");
+        QVERIFY2(asked, qPrintable(log));
     }
 
     // The data item test on a pasted source, with the options as they stand on screen.

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QSqlField>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
@@ -435,6 +436,9 @@ private slots:
         QTest::newRow("middle rule without name") << 5 << "# QX中间规则文本" << "未命名中间规则.txt";
         QTest::newRow("publishing rule") << 7 << "# 发布规则名称：论坛\r\n#" << "发布规则 - 论坛.txt";
         QTest::newRow("cleanup group") << 1 << "a<%=%>b" << "未命名.txt";
+        // A name (from an imported text) is never a path: the dialog starts in its own folder.
+        QTest::newRow("name with path characters") << 3 << "# 采集规则名称：../a/b\\c:d*?\"<>|\t\r\n#"
+                                                    << "采集规则 - .._a_b_c_d______.txt";
     }
     void exportWindow()
     {
@@ -514,6 +518,25 @@ private slots:
         QCOMPARE(memo_plain(w.Mcontent), text + "\n");
         w.openFile(tmp->filePath("missing.txt")); // ignored
         QCOMPARE(memo_plain(w.Mcontent), text + "\n");
+    }
+
+    // A file far larger than any rule text (a wrong file chosen, or one made to stall the
+    // program) is not read into the window: the memo keeps its text.
+    void fileTooLargeIsNotRead()
+    {
+        const qint64 was = iofile_limit;
+        iofile_limit = 64;
+        const auto back = qScopeGuard([was] { iofile_limit = was; });
+        Tfrm_IO w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.prepare(4, "kept");
+        const QString big = tmp->filePath("big.txt"), small = tmp->filePath("small.txt");
+        QVERIFY(testsupport::write_file(big, QByteArray(65, 'x')));
+        QVERIFY(testsupport::write_file(small, QByteArray(64, 'y')));
+        w.openFile(big);
+        QCOMPARE(memo_plain(w.Mcontent), QString("kept"));
+        w.openFile(small);
+        QCOMPARE(memo_plain(w.Mcontent), QString(64, 'y'));
     }
 
     void fileWithoutMarkIsReadInTheSystemCodePage()

@@ -10,6 +10,7 @@
 #include "httpfixture.h"
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -288,6 +289,26 @@ private slots:
         QCOMPARE(f.userparas[0].value, value);
         QVERIFY(f.upfiles.isEmpty());
         QCOMPARE(QDir(f.savepath).entryList(QDir::Files).size(), 0);
+    }
+
+    // A page with fifty thousand images, the first of them missing: the images are taken up in
+    // moments (no search of every address already taken for each new one), and the article
+    // fails at the first download.
+    void manyImages()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/many");
+        QString value;
+        value.reserve(50000 * 60);
+        for (int i = 0; i < 50000; ++i)
+            value += "<img src=\"" + site.url("/many/" + QString::number(i) + ".jpg") + "\">";
+        f.userparas = {item("正文", value, true)};
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!downfiles(f, plan));
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed()) + " ms"));
+        QCOMPARE(site.requestsTo("/many/0.jpg").size(), 2); // trycount attempts
+        QVERIFY(site.requestsTo("/many/1.jpg").isEmpty());
     }
 
     // A download manager's link in a page from the web that hides a file of this machine: the

@@ -9,6 +9,7 @@
 #include "peerprocess.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -338,6 +339,36 @@ private slots:
         TRDataPlan plan;
         QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
         QCOMPARE(readFile(root.path() + "/slow/a.bin"), peers::file_payload(800000));
+        upload_freeall();
+    }
+
+    // A file whose sending the watchdog cut off (the server went silent) is tried again: the
+    // next attempt is a real one, continued from what the server holds, not cut off at once.
+    void watchdogAbortIsRetried()
+    {
+        peers::FtpPeer slow;
+        QVERIFY2(slow.start(root.path(), QString(), QString(), 500000), qPrintable(slow.error()));
+        upload_freeall();
+        trycount = 2;
+        TRDataFile f = article(slow, "/cut");
+        QVERIFY(writeFile(local.path() + "/a.bin", peers::file_payload(3000000)));
+        f.upfiles = "http://pub/a.bin";
+        TRDataPlan plan;
+        // The watchdog strikes once the file is on its way.
+        QTimer watchdog;
+        watchdog.setInterval(100);
+        connect(&watchdog, &QTimer::timeout, this, [&watchdog] {
+            if (net_laststatus() == "正在传送数据" && net_lastprogress() > 5) {
+                watchdog.stop();
+                net_watchdog();
+            }
+        });
+        watchdog.start();
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        QVERIFY(!watchdog.isActive());
+        QCOMPARE(log.info.count("错误：FTP上传失败"), 1);
+        QVERIFY(log.info.contains("状态：开始续传文件"));
+        QCOMPARE(readFile(root.path() + "/cut/a.bin"), peers::file_payload(3000000));
         upload_freeall();
     }
 
