@@ -62,8 +62,7 @@ int main(int argc, char *argv[])
             work->FormCloseQuery();
     });
     launcher->hide();
-    if (!rdatabase.ismini)
-        work->show();
+    work->showatstart(rdatabase.ismini);
     delete launcher;
     app.exec();
     delete work;

@@ -74,6 +74,16 @@ void TFrm_work::hidemainwindow()
         hide();
 }
 
+void TFrm_work::showatstart(bool minimised)
+{
+    // A minimised start waits in the tray; without a tray to come back from it waits minimised
+    // on the task bar, or the window could not be reached at all.
+    if (!minimised)
+        show();
+    else if (!QSystemTrayIcon::isSystemTrayAvailable())
+        showMinimized();
+}
+
 void TFrm_work::showmainwindow()
 {
     if (isMinimized())

@@ -145,6 +145,9 @@ public:
     void ballrunExecute();
     void showmainwindow();
     void hidemainwindow();
+    // Shows the window at start: normally, or for a minimised start in the tray (minimised on
+    // the task bar where there is no tray).
+    void showatstart(bool minimised);
 
     // Work engine (engine/work/): one list run for curplanid, one article (empty id: the first
     // unprocessed row of the current plan), and the uploads of one article.

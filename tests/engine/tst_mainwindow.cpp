@@ -30,12 +30,14 @@
 #include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -681,6 +683,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  w->opencommand([] { throw std::runtime_error("x"); }));
         QVERIFY(!editoropen);
+    }
+
+    // A minimised start leaves the window in the tray; where there is no tray (as here) the
+    // window is shown minimised instead, so that it can still be reached.
+    void startShowsTheWindow_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("normal start") << false;
+        QTest::newRow("minimised start") << true;
+    }
+    void startShowsTheWindow()
+    {
+        QFETCH(bool, minimised);
+        std::unique_ptr<TFrm_work> w(make());
+        w->showatstart(minimised);
+        if (minimised && QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(!w->isVisible());
+            return;
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->isMinimized(), minimised);
     }
 
     void trayAutomaticToggle()
