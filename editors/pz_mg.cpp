@@ -753,6 +753,9 @@ void TFrm_pz_mg::exportrule()
     QTreeWidgetItem *n = T_key->currentItem();
     if (!n || node_isgroup(n) || !io_show)
         return;
+    // The text is made from the stored row: what the window shows is written first.
+    if (m_rule.current() && !postrule())
+        return;
     io_show(this, 5, rule_totext(kKind, node_data(n).id).trimmed());
 }
 

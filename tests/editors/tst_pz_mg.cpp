@@ -2,6 +2,7 @@
 // messages, the watermark settings, cancelling and closing.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/hashtext.h"
 #include "core/runstate.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -482,6 +483,26 @@ private slots:
         w->Btn_do->click();
         QCOMPARE(sql::scalar(db(), "select mg_title from rule_key where name='" + shown + "'").toString(),
                  QString("typed"));
+    }
+
+    // 导出... writes out the rule as the window shows it, the edits not yet applied included.
+    void exportHoldsTheShownEdits()
+    {
+        int mode = 0;
+        QString text;
+        const auto was = TFrm_pz_mg::io_show;
+        TFrm_pz_mg::io_show = [&](TFrm_pz_mg *, int m, const QString &t) {
+            mode = m;
+            text = t;
+        };
+        const auto back = qScopeGuard([was] { TFrm_pz_mg::io_show = was; });
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->keycontent->setPlainText("edited\nlist");
+        w->MIexport->trigger();
+        QCOMPARE(mode, 5);
+        QVERIFY2(text.contains("[key_content]\r\n" + base64_encode("edited\r\nlist") + "\r\n[/key_content]"),
+                 qPrintable(text));
     }
 
     void dropMovesARuleIntoTheTargetGroup()
