@@ -440,7 +440,7 @@ void TFrm_pz_mg::bindControls()
     for (const auto &[m, col] : memos) {
         QPlainTextEdit *e = m;
         const QString c = col;
-        m_rule.bind(c, [e] { return QVariant(to_crlf(e->toPlainText())); },
+        m_rule.bind(c, [e] { return QVariant(to_crlf(memo_plain(e))); },
                     [e](const QVariant &v) { e->setPlainText(to_lf(var_text(v))); });
         connect(e, &QPlainTextEdit::textChanged, this, [this, c] {
             m_rule.modified(c);
@@ -551,7 +551,8 @@ void TFrm_pz_mg::tidyMemo(QPlainTextEdit *m)
 {
     if (!m_rule.current())
         return;
-    QStringList lines = m->toPlainText().split(QLatin1Char('\n'));
+    const QString text = memo_plain(m);
+    QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const QString t = trim32(lines[i]);
         if (t.isEmpty())
@@ -560,7 +561,7 @@ void TFrm_pz_mg::tidyMemo(QPlainTextEdit *m)
             lines[i] = t;
     }
     const QString tidy = lines.join(QLatin1Char('\n'));
-    if (tidy != m->toPlainText())
+    if (tidy != text)
         m->setPlainText(tidy);
 }
 
@@ -801,7 +802,7 @@ void TFrm_pz_mg::savewordtable(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    QString text = to_crlf(Synword->toPlainText());
+    QString text = to_crlf(memo_plain(Synword));
     if (!text.isEmpty())
         text += QStringLiteral("\r\n");
     f.write(text.toUtf8());

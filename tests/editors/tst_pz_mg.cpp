@@ -156,6 +156,44 @@ private slots:
         QVERIFY(!w->Btn_do->isEnabled());
     }
 
+    // Words copied from web pages hold no-break spaces; an edit of the list must not turn
+    // them into blanks, in the tidied lists as in the others, nor in the exported table.
+    void editedWordListsKeepEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("标题关键词") << "keytitle" << "key_title";
+        QTest::newRow("正文关键词") << "keycontent" << "key_content";
+        QTest::newRow("标题敏感词") << "mgtitle" << "mg_title";
+        QTest::newRow("正文敏感词") << "mgcontent" << "mg_content";
+        QTest::newRow("替换词表") << "Synword" << "synword";
+    }
+    void editedWordListsKeepEveryCharacter()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, column);
+        const QString word = QString::fromUtf8("甲") + QChar(0x00A0) + QString::fromUtf8("乙");
+        QVERIFY(sql::exec(db(), QStringLiteral("update rule_key set %1=:v where id=11").arg(column),
+                          {{":v", word + "\r\nx"}}));
+        rdatabase.recmg = 11;
+        auto w = make();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *m = w->findChild<QPlainTextEdit *>(memo);
+        QVERIFY(m);
+        m->setFocus();
+        m->moveCursor(QTextCursor::End);
+        QTest::keyClick(m, Qt::Key_Return);
+        QTest::keyClicks(m, "y");
+        w->Btn_do->click();
+        QCOMPARE(cell(column, 11).toString(), word + "\r\nx\r\ny");
+        if (memo == "Synword") {
+            const QString out = tmp->filePath("table.txt");
+            w->savewordtable(out);
+            QCOMPARE(testsupport::read_file(out), QString(word + "\r\nx\r\ny\r\n").toUtf8());
+        }
+    }
+
     void refusedSaveWritesNothingAndKeepsTheEdits()
     {
         // The database refuses one of the columns of the save: none of the edits is written.
