@@ -377,12 +377,19 @@ void TFrm_pz_mg::buildLayout()
     connect(wordsplit, &QLineEdit::editingFinished, this, &TFrm_pz_mg::wordsplitExit);
     connect(Alphabar, &QSlider::sliderReleased, this, &TFrm_pz_mg::AlphabarExit);
     connect(Gimgwz, &QButtonGroup::idClicked, this, &TFrm_pz_mg::positionClick);
+    // Leaving a rule always tidies and saves it first; a save the database refuses keeps the
+    // tree on the rule, whose edits would otherwise be dropped by the move. The user's clicks
+    // and keys are asked about before the tree moves.
+    T_key->changing = [this](QTreeWidgetItem *) { return !m_ready || !m_rule.current() || Mg_End(); };
     connect(T_key, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur, QTreeWidgetItem *prev) {
         if (!m_ready)
             return;
-        // Leaving a rule always tidies and saves it first.
-        if (prev && m_rule.current())
-            Mg_End();
+        if (prev && cur != prev && m_rule.current() && !Mg_End()) {
+            m_ready = false;
+            T_key->setCurrentItem(prev);
+            m_ready = true;
+            return;
+        }
         T_keyChange(cur);
     });
     connect(T_key, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -565,10 +572,10 @@ void TFrm_pz_mg::tidyMemo(QPlainTextEdit *m)
         m->setPlainText(tidy);
 }
 
-void TFrm_pz_mg::configs_save()
+bool TFrm_pz_mg::configs_save()
 {
     if (!m_rule.current())
-        return;
+        return true;
     JsonValue tmpl;
     json_object(kKeyConfigsTemplate, tmpl);
     JsonValue o;
@@ -582,22 +589,34 @@ void TFrm_pz_mg::configs_save()
         mgconfig->setPlainText(out);
     }
     m_rule.setfield(QStringLiteral("configs"), out);
-    m_rule.post();
+    return postrule();
 }
 
-void TFrm_pz_mg::Mg_End()
+bool TFrm_pz_mg::postrule()
+{
+    QString error;
+    if (m_rule.post(&error))
+        return true;
+    // Nothing was written and the edits stay pending in the window.
+    msgbox(QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error),
+           QString(), MsgKind::Warning);
+    return false;
+}
+
+bool TFrm_pz_mg::Mg_End()
 {
     // 正文关键词 keeps its lines as typed: blanks around a content keyword are part of it.
     tidyMemo(keytitle);
     tidyMemo(mgtitle);
     tidyMemo(mgcontent);
-    configs_save();
+    return configs_save();
 }
 
 void TFrm_pz_mg::Btn_doClick()
 {
     if (m_rule.current()) {
-        Mg_End();
+        if (!Mg_End())
+            return; // 应用 stays enabled: the edits are not saved
         m_rule.refresh();
     }
     Btn_do->setEnabled(false);
@@ -605,8 +624,9 @@ void TFrm_pz_mg::Btn_doClick()
 
 void TFrm_pz_mg::Btn_okClick()
 {
-    if (m_rule.current())
-        Mg_End();
+    // A refused save keeps the window open with its edits; 取消 drops them.
+    if (m_rule.current() && !Mg_End())
+        return;
     accept();
 }
 
@@ -618,8 +638,13 @@ void TFrm_pz_mg::Btn_cancelClick()
 
 void TFrm_pz_mg::done(int r)
 {
-    if (!m_closed)
+    if (!m_closed) {
+        // What the window still holds is written before it goes; a refused write keeps it
+        // open (取消 drops the edits first, so it always closes).
+        if (m_rule.current() && !postrule())
+            return;
         FormClose();
+    }
     QDialog::done(r);
 }
 

@@ -101,8 +101,9 @@ public:
     static std::function<void(TFrm_pz_mg *owner, int mode, const QString &text)> io_show;
 
     void mg_init();
-    void Mg_End();
-    void configs_save();
+    // False when the database refused the save (the message was shown; the edits stay).
+    bool Mg_End();
+    bool configs_save();
     void tidyMemo(QPlainTextEdit *memo);
 
     void Btn_doClick();
@@ -156,6 +157,8 @@ private:
     void FormCreate();
     void FormClose();
     void changed();
+    // Posts the rule's pending edits; a refusal is said and the edits stay.
+    bool postrule();
     void showlogo(const QString &file);
     void setposition(const QVariant &v);
     void positionClick(int n);

@@ -215,6 +215,53 @@ private slots:
         QVERIFY(cell("configs", 11).toString().contains("\"imgwzrandom\":true"));
     }
 
+    // A save the database refuses is said, and the edits stay in the window until they are
+    // written or dropped with 取消: 应用 stays enabled, 确定 and closing leave the window
+    // open, and the tree stays on the rule.
+    void refusedSaveIsReportedAndKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("应用") << "apply";
+        QTest::newRow("确定") << "ok";
+        QTest::newRow("closing") << "close";
+        QTest::newRow("leaving the rule") << "leave";
+        QTest::newRow("clicking another rule") << "click";
+    }
+    void refusedSaveIsReportedAndKeepsTheWindow()
+    {
+        QFETCH(QString, how);
+        run({"create trigger refuse before update on rule_key begin select raise(abort,'refused'); end"});
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->usenum->setValue(7);
+        auto act = [&] {
+            if (how == "apply")
+                w->Btn_do->click();
+            else if (how == "ok")
+                w->Btn_ok->click();
+            else if (how == "close")
+                w->close();
+            else if (how == "click")
+                QTest::mouseClick(w->T_key->viewport(), Qt::LeftButton, {},
+                                  w->T_key->visualItemRect(node(*w, "乙")).center());
+            else
+                w->T_key->setCurrentItem(node(*w, "乙"));
+        };
+        const QString out = testsupport::stderr_of(act);
+        QVERIFY2(out.contains("规则保存失败，修改未保存"), qPrintable(out));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->T_key->currentItem()->text(0), QString("甲"));
+        QCOMPARE(w->usenum->value(), 7);
+        QVERIFY(w->Btn_do->isEnabled());
+        QCOMPARE(cell("usenum", 10).toInt(), 0);
+        run({"drop trigger refuse"});
+        QCOMPARE(testsupport::stderr_of(act).trimmed(), QString());
+        QCOMPARE(cell("usenum", 10).toInt(), 7);
+        QCOMPARE(w->isVisible(), how == "apply" || how == "leave" || how == "click");
+    }
+
     void okStoresSettingsAndConfigs()
     {
         rdatabase.recmg = 10;
