@@ -13,6 +13,7 @@
 #include "core/ui/fonts.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
+#include "editors/win_io.h"
 #include "engine/work.h"
 #include <QAction>
 #include <QButtonGroup>
@@ -803,10 +804,13 @@ void TFrm_pz_mg::T_keyDragDrop(QTreeWidgetItem *rule, QTreeWidgetItem *target)
 
 void TFrm_pz_mg::loadwordtable(const QString &file)
 {
+    // A file larger than any imported file may be (a wrong or hostile one) is not read.
     QFile f(file);
-    if (!m_rule.current() || !f.open(QIODevice::ReadOnly))
+    if (!m_rule.current() || f.size() > iofile_limit || !f.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.read(iofile_limit + 1);
+    if (bytes.size() > iofile_limit) // grew while it was opened
+        return;
     QString text;
     if (bom_codepage(bytes) != 0) {
         text = bytes_mbtext(bytes, bom_codepage(bytes));

@@ -10,6 +10,7 @@
 #include "editors/editors.h"
 #include "editors/help.h"
 #include "editors/pz_mg.h"
+#include "editors/win_io.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
 #include <QAction>
@@ -530,6 +531,32 @@ private slots:
         const QString out = tmp->filePath("out.txt");
         w->savewordtable(out);
         QCOMPARE(testsupport::read_file(out), QString("旧=新\r\nb=c\r\n").toUtf8());
+    }
+
+    // A word table is read only up to the size that any imported file may have: a larger
+    // file (a wrong or hostile one) is not read and the table stays as it was.
+    void wordTableFileSizeLimit_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("at the limit") << 0 << "a=b\nc=d";
+        QTest::newRow("over the limit") << 1 << "kept=table";
+    }
+    void wordTableFileSizeLimit()
+    {
+        QFETCH(int, extra);
+        QFETCH(QString, shown);
+        rdatabase.recmg = 11;
+        auto w = make();
+        w->Synword->setPlainText("kept=table");
+        const QByteArray bytes = QByteArray("a=b\r\nc=d") + QByteArray(extra, '\n');
+        const QString file = tmp->filePath("table.txt");
+        QVERIFY(testsupport::write_file(file, bytes));
+        const qint64 was = iofile_limit;
+        iofile_limit = 8;
+        const auto back = qScopeGuard([was] { iofile_limit = was; });
+        w->loadwordtable(file);
+        QCOMPARE(w->Synword->toPlainText(), shown);
     }
 
     void closingReopensTheArticleQuery()
