@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/ui/fonts.h"
 #include "core/ui/qxcontrols.h"
+#include "editors/binding.h"
 #include "editors/web_view.h"
 #include "engine/work.h"
 #include "platform/autorun.h"
@@ -316,9 +317,9 @@ bool Tfrm_base::post()
         {QStringLiteral(":ismini"), ismini->isChecked() ? 1 : 0},
         {QStringLiteral(":autoupdate"), autoupdate->isChecked() ? 1 : 0},
         {QStringLiteral(":istrimrule"), istrimrule->isChecked() ? 1 : 0},
-        {QStringLiteral(":Trojancode"), to_crlf(Trojancode->toPlainText())},
-        {QStringLiteral(":userAgent"), to_crlf(userAgent->toPlainText())},
-        {QStringLiteral(":acceptlan"), to_crlf(acceptlan->toPlainText())},
+        {QStringLiteral(":Trojancode"), to_crlf(memo_plain(Trojancode))},
+        {QStringLiteral(":userAgent"), to_crlf(memo_plain(userAgent))},
+        {QStringLiteral(":acceptlan"), to_crlf(memo_plain(acceptlan))},
     };
     // The first row counts; a table without one gets it now.
     if (!sql::scalar(db, QStringLiteral("select count(*) from base")).toInt()

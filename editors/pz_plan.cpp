@@ -357,6 +357,8 @@ QWidget *TFrm_plan::buildLog()
     log_maxsize = number_box(roll, QStringLiteral("log_maxsize"), 10, 99999);
     log_maxsize->setGroupSeparatorShown(true);
     log_maxsize->setLocale(QLocale(QLocale::English));
+    // An emptied box means the smallest size, not the size it showed before.
+    log_maxsize->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     rf->addRow(QStringLiteral("最大文件大小:"), row_of(roll, {log_maxsize, new QLabel(QStringLiteral("K 字节"), roll)}));
     v->addWidget(roll);
     v->addStretch(1);

@@ -149,6 +149,28 @@ private slots:
         QCOMPARE(nettimeout, 90);
     }
 
+    // A stored text comes back exactly when the window is left with "确定" untouched: the
+    // hijack signatures are matched against pages byte for byte, and pages hold no-break
+    // spaces and line separators.
+    void memosKeepTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("col");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no-break space in a signature") << "Trojancode" << QString::fromUtf8("<p>\u00a0劫持</p>\r\n二");
+        QTest::newRow("line separator in a signature") << "Trojancode" << QString::fromUtf8("a\u2028b");
+        QTest::newRow("no-break space in the agent") << "userAgent" << QString::fromUtf8("Agent\u00a0/1.0");
+        QTest::newRow("tabs and trailing blanks") << "acceptlan" << QString("zh-CN,\tzh \r\nen  ");
+    }
+    void memosKeepTheirCharacters()
+    {
+        QFETCH(QString, col);
+        QFETCH(QString, stored);
+        QVERIFY(sql::exec(DM->FConnbase(), "update base set " + col + "=:t", {{":t", stored}}));
+        Tfrm_base w;
+        w.btn_ok->click();
+        QCOMPARE(column(col).toString(), stored);
+    }
+
     // Blank number fields store their defaults; numbers keep to their ranges.
     void numberFields_data()
     {

@@ -214,6 +214,37 @@ private slots:
         QVERIFY(p.nosaveclist && p.istime && p.forcepost);
     }
 
+    // The largest log file as typed in the real window: an emptied box stores the smallest
+    // size, and the limits come back exactly.
+    void logSizeAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("emptied") << "" << 10;
+        QTest::newRow("smallest") << "10" << 10;
+        QTest::newRow("largest") << "99999" << 99999;
+    }
+    void logSizeAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QVERIFY(sql::exec(DM->FConnbase(), "update plan set logs=:l where id=5",
+                          {{":l", "{\"use\":true,\"maxsize\":\"2000\"}"}}));
+        auto w = editor(5);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->PageControl->setCurrentIndex(3);
+        QCOMPARE(w->log_maxsize->value(), 2000);
+        w->log_maxsize->setFocus();
+        QTest::keyClick(w->log_maxsize, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->log_maxsize, Qt::Key_Backspace);
+        QTest::keyClicks(w->log_maxsize, typed);
+        QTest::mouseClick(w->Btn_ok, Qt::LeftButton);
+        TRDataPlan p;
+        plan_load(p, "5");
+        QCOMPARE(p.log_maxsize, stored);
+    }
+
     void cancelDropsTheEditsOfTheShownPlan()
     {
         auto w = editor(5);
