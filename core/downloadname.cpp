@@ -65,12 +65,7 @@ QString url_fileext(const QString &name)
 QString http_filename(const QString &headers, const QString &url)
 {
     // "", "." and ".." name the folder itself, not a file in it.
-    const auto names_file = [](const QString &name) {
-        for (const QChar c : name)
-            if (c != QLatin1Char('.') && !c.isSpace())
-                return true;
-        return false;
-    };
+    const auto names_file = [](const QString &name) { return !is_blank(name) && !dots_only(name); };
     QString name;
     if (!is_blank(headers))
         name = header_filename(headers);

@@ -126,12 +126,22 @@ bool filename_valid(const QString &name)
     return true;
 }
 
+bool dots_only(QStringView text)
+{
+    bool dot = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.'))
+            dot = true;
+        else if (!c.isSpace())
+            return false;
+    }
+    return dot;
+}
+
 bool path_climbs(const QString &path)
 {
-    static const QRegularExpression dots(QStringLiteral("^\\s*\\.{2,}\\s*$"));
-    static const QRegularExpression slashes(QStringLiteral("[/\\\\]"));
-    for (const QString &part : path.split(slashes))
-        if (dots.match(part).hasMatch())
+    for (const QString &part : QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+        if (dots_only(part) && part.count(QLatin1Char('.')) >= 2)
             return true;
     return false;
 }

@@ -9,9 +9,12 @@ QString filename_encode(const QString &text);
 // The trimmed name is not empty, the name is at most 250 characters long and holds no double
 // quote and none of * : < > ? | (slashes and backslashes are allowed: names may hold folders).
 bool filename_valid(const QString &name);
-// A part of the path (parted by "/" or "\\") is made of two dots or more, blanks around them
-// aside: the path may lead above the folder it is put under ("..", or "..." that some servers read
+// The text names no file or folder of its own: dots and blanks only, with a dot at least ("."
+// and "..", and the forms with blanks or more dots that some file systems and servers read
 // alike).
+bool dots_only(QStringView text);
+// A part of the path (parted by "/" or "\\") is dots and blanks only, with two dots or more: the
+// path may lead above the folder it is put under.
 bool path_climbs(const QString &path);
 // The trimmed name without its last "." and what follows.
 QString filename_noext(const QString &name);

@@ -65,10 +65,7 @@ QString subpath_resolve(const TRDataFile &file, const QString &templ)
     tag_datafields(file, s, QStringLiteral("para"));
     s.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts = s.split(QLatin1Char('/'));
-    parts.removeIf([](const QString &part) {
-        const QString t = part.trimmed();
-        return !t.isEmpty() && t.count(QLatin1Char('.')) == t.size();
-    });
+    parts.removeIf([](const QString &part) { return dots_only(part); });
     return parts.join(QLatin1Char('/'));
 }
 

@@ -209,8 +209,9 @@ void getpagelinks(TRDataFile &file, const QString &page, QStringList &addresses)
         if (address.isEmpty())
             continue;
         address = url_against(first, address);
-        if (!known.contains(address.toCaseFolded())) {
-            known.insert(address.toCaseFolded());
+        const QString key = address.toCaseFolded();
+        if (!known.contains(key)) {
+            known.insert(key);
             addresses << address;
         }
     }

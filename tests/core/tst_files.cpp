@@ -272,6 +272,29 @@ private slots:
         left.sort();
         QCOMPARE(found, left);
     }
+
+    // A path climbs when one of its parts, between "/" or "\\", is two dots or more with blanks
+    // at most: text of a page put into a folder template must not lead above the folder.
+    void pathClimbs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("climbs");
+        QTest::newRow("plain folders") << "a/b/c" << false;
+        QTest::newRow("one dot") << "a/./b" << false;
+        QTest::newRow("two dots") << "a/../b" << true;
+        QTest::newRow("backslashes") << "a\\..\\b" << true;
+        QTest::newRow("blanks around") << "a/ .. /b" << true;
+        QTest::newRow("three dots") << "..." << true;
+        QTest::newRow("dots inside a name") << "a..b/c" << false;
+        QTest::newRow("dots after a name") << "a/b../c" << false;
+        QTest::newRow("empty parts") << "a//b/" << false;
+    }
+    void pathClimbs()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, climbs);
+        QCOMPARE(path_climbs(path), climbs);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstFiles)
