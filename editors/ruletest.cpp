@@ -285,150 +285,159 @@ void RuleTestRun::F_fileurl(const QString &composed)
     }
 }
 
-bool RuleTestRun::F_MlistRecursive(const JsonValue &pages, const QList<Upper> &upper, const QString &referer,
-                                   const QString &url, int step, int level, int selected)
+bool RuleTestRun::F_MlistRecursive(const JsonValue &pages, const QList<Upper> &upperdata, const QString &listurl,
+                                   const QString &firsturl, int step, int firstlevel, int selected)
 {
-    if (level < 0 || level >= pages.size() || !workflag)
-        return false;
-    const JsonValue &lv = pages.at(level);
-    const QString name = json_text(lv, QStringLiteral("name"));
-    const QString range = json_text(lv, QStringLiteral("range"));
-    const QString fx = json_text(lv, QStringLiteral("fx"));
-    QString templ = json_text(lv, QStringLiteral("url"));
-    const int sort = json_int(lv, QStringLiteral("sort"), 0);
-    const int num = json_int(lv, QStringLiteral("num"), 0);
-    const Upper inherited = upper.isEmpty() ? Upper() : upper.first();
-    const bool here = level == selected;
+    // One chain of pages, one page a level, walked in a loop: a pasted rule text may hold
+    // thousands of levels, and a call per level could run out of stack.
+    QList<Upper> upper = upperdata;
+    QString referer = listurl;
+    QString url = firsturl;
+    for (int level = firstlevel;; ++level) {
+        if (level < 0 || level >= pages.size() || !workflag)
+            return false;
+        const JsonValue &lv = pages.at(level);
+        const QString name = json_text(lv, QStringLiteral("name"));
+        const QString range = json_text(lv, QStringLiteral("range"));
+        const QString fx = json_text(lv, QStringLiteral("fx"));
+        QString templ = json_text(lv, QStringLiteral("url"));
+        const int sort = json_int(lv, QStringLiteral("sort"), 0);
+        const int num = json_int(lv, QStringLiteral("num"), 0);
+        const Upper inherited = upper.isEmpty() ? Upper() : upper.first();
+        const bool here = level == selected;
 
-    QString html;
-    F_listhtml(url, referer, html, false);
-    if (html.isEmpty() || !workflag)
-        return false;
-    line(QStringLiteral(">>开始测试列表页面[") + name + QLatin1Char(']'), logcolor::blue);
-    line(url + QStringLiteral("\r\n"));
+        QString html;
+        F_listhtml(url, referer, html, false);
+        if (html.isEmpty() || !workflag)
+            return false;
+        line(QStringLiteral(">>开始测试列表页面[") + name + QLatin1Char(']'), logcolor::blue);
+        line(url + QStringLiteral("\r\n"));
 
-    QString area;
-    if (trimwide(range).isEmpty()) {
-        line(QStringLiteral(">>警告：未设置列表区域规则！\r\n"), logcolor::purple);
-        area = html;
-    } else {
-        area = reg_joinall(rule_pattern(range, kAreaMark), html, QString(), true);
-        if (area.isEmpty()) {
-            line(QStringLiteral(">>错误：列表区域分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表区域规则！"),
+        QString area;
+        if (trimwide(range).isEmpty()) {
+            line(QStringLiteral(">>警告：未设置列表区域规则！\r\n"), logcolor::purple);
+            area = html;
+        } else {
+            area = reg_joinall(rule_pattern(range, kAreaMark), html, QString(), true);
+            if (area.isEmpty()) {
+                line(QStringLiteral(">>错误：列表区域分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表区域规则！"),
+                     logcolor::red);
+                return false;
+            }
+            line(QStringLiteral(">>列表区域规则分析完成。"), logcolor::teal);
+            dash();
+            line(QStringLiteral(">>列表区域（<%content%>）："), logcolor::blue);
+            line(area);
+            closing();
+        }
+        if (here && step == 5)
+            return true;
+
+        if (is_blank(fx)) {
+            line(QStringLiteral(">>错误：多列表页面[") + name + QStringLiteral("]未设置列表分析规则。"), logcolor::red);
+            return false;
+        }
+        if (!has_ci(fx, kFileid)) {
+            line(QStringLiteral(">>错误：多列表页面[") + name + QStringLiteral("]列表分析规则中缺少页面地址标记（") + kFileid +
+                     QStringLiteral("）！"),
                  logcolor::red);
             return false;
         }
-        line(QStringLiteral(">>列表区域规则分析完成。"), logcolor::teal);
-        dash();
-        line(QStringLiteral(">>列表区域（<%content%>）："), logcolor::blue);
-        line(area);
-        closing();
-    }
-    if (here && step == 5)
-        return true;
-
-    if (is_blank(fx)) {
-        line(QStringLiteral(">>错误：多列表页面[") + name + QStringLiteral("]未设置列表分析规则。"), logcolor::red);
-        return false;
-    }
-    if (!has_ci(fx, kFileid)) {
-        line(QStringLiteral(">>错误：多列表页面[") + name + QStringLiteral("]列表分析规则中缺少页面地址标记（") + kFileid +
-                 QStringLiteral("）！"),
-             logcolor::red);
-        return false;
-    }
-    Tregpara rows;
-    reg_matchitems(fx, area, rows, true);
-    if (rows.isEmpty()) {
-        line(QStringLiteral(">>错误：列表分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表分析规则！"),
-             logcolor::red);
-        return false;
-    }
-    if (is_blank(templ))
-        templ = kFileid;
-    line(QStringLiteral(">>列表分析结果："), logcolor::blue);
-
-    QList<int> order;
-    for (int i = 0; i < rows.size(); ++i)
-        order.append(i);
-    if (sort == 0) {
-        std::reverse(order.begin(), order.end());
-    } else if (sort == 2) {
-        for (qsizetype left = order.size(); left > 0; --left) {
-            const qsizetype k = qsizetype(random_draw(quint64(left)));
-            order.append(order.takeAt(k));
+        Tregpara rows;
+        reg_matchitems(fx, area, rows, true);
+        if (rows.isEmpty()) {
+            line(QStringLiteral(">>错误：列表分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表分析规则！"),
+                 logcolor::red);
+            return false;
         }
-    }
-    const int limit = (num > 0 && num < rows.size()) ? num : int(rows.size());
+        if (is_blank(templ))
+            templ = kFileid;
+        line(QStringLiteral(">>列表分析结果："), logcolor::blue);
 
-    const QRegularExpression schemed(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
-    const QRegularExpression drive(QStringLiteral("^[a-zA-Z]:\\/[^/]"));
-    QString composed;
-    QString lastUrl;
-    Upper last;
-    int count = 0;
-    for (int idx : order) {
-        if (count >= limit || !workflag)
-            break;
-        QCoreApplication::processEvents();
-        const Tregrow &row = rows.at(idx);
-        const QString link = strip_breaks(pair_value(row, QStringLiteral("fileid")));
-        const QString title = strip_breaks(pair_value(row, QStringLiteral("title")));
-        Upper v;
-        v.litpic = has_ci(fx, QStringLiteral("<%litpic%>")) ? strip_breaks(pair_value(row, QStringLiteral("litpic")))
-                                                            : inherited.litpic;
-        v.para1 = has_ci(fx, QStringLiteral("<%itemdata1%>")) ? pair_value(row, QStringLiteral("itemdata1"))
-                                                              : inherited.para1;
-        v.para2 = has_ci(fx, QStringLiteral("<%itemdata2%>")) ? pair_value(row, QStringLiteral("itemdata2"))
-                                                              : inherited.para2;
-        v.para3 = has_ci(fx, QStringLiteral("<%itemdata3%>")) ? pair_value(row, QStringLiteral("itemdata3"))
-                                                              : inherited.para3;
-        QString u = replaceallci(templ, kFileid, link);
-        u = replaceallci(u, QStringLiteral("<%itemdata1%>"), v.para1);
-        u = replaceallci(u, QStringLiteral("<%itemdata2%>"), v.para2);
-        u = replaceallci(u, QStringLiteral("<%itemdata3%>"), v.para3);
-        u = url_clean(u);
-        if (u.startsWith(QStringLiteral("//")))
-            u = url_schemecolon(url_root(url)) + u;
-        else if (u.startsWith(QLatin1Char('/')))
-            u = url_root(url) + u;
-        else if (!schemed.match(u).hasMatch() && !drive.match(u).hasMatch())
-            u = url_dir(url) + u;
-        u = kept_remote(url, u);
-        last = v;
-        lastUrl = u;
-        if (link.isEmpty())
-            continue;
-        ++count;
-        if (count == 1)
-            cj().testurl = u;
-        composed += u + QStringLiteral("\r\n");
-        dash();
-        line(QString::number(count) + QLatin1Char('.'), logcolor::blue);
-        line(QStringLiteral("文章地址（<%fileid%>）："), logcolor::teal);
-        line(link);
-        line(QStringLiteral("文章标题（<%title%>）："), logcolor::teal);
-        line(title);
-        const QList<QPair<QString, QString>> extra = {{QStringLiteral("缩略图（<%litpic%>）："), v.litpic},
-                                                      {QStringLiteral("附加信息1（itemdata1）："), v.para1},
-                                                      {QStringLiteral("附加信息2（itemdata2）："), v.para2},
-                                                      {QStringLiteral("附加信息3（itemdata3）："), v.para3}};
-        for (const auto &e : extra)
-            if (!e.second.isEmpty()) {
-                line(e.first, logcolor::teal);
-                line(e.second);
+        QList<int> order;
+        for (int i = 0; i < rows.size(); ++i)
+            order.append(i);
+        if (sort == 0) {
+            std::reverse(order.begin(), order.end());
+        } else if (sort == 2) {
+            for (qsizetype left = order.size(); left > 0; --left) {
+                const qsizetype k = qsizetype(random_draw(quint64(left)));
+                order.append(order.takeAt(k));
             }
+        }
+        const int limit = (num > 0 && num < rows.size()) ? num : int(rows.size());
+
+        const QRegularExpression schemed(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
+        const QRegularExpression drive(QStringLiteral("^[a-zA-Z]:\\/[^/]"));
+        QString composed;
+        QString lastUrl;
+        Upper last;
+        int count = 0;
+        for (int idx : order) {
+            if (count >= limit || !workflag)
+                break;
+            QCoreApplication::processEvents();
+            const Tregrow &row = rows.at(idx);
+            const QString link = strip_breaks(pair_value(row, QStringLiteral("fileid")));
+            const QString title = strip_breaks(pair_value(row, QStringLiteral("title")));
+            Upper v;
+            v.litpic = has_ci(fx, QStringLiteral("<%litpic%>")) ? strip_breaks(pair_value(row, QStringLiteral("litpic")))
+                                                                : inherited.litpic;
+            v.para1 = has_ci(fx, QStringLiteral("<%itemdata1%>")) ? pair_value(row, QStringLiteral("itemdata1"))
+                                                                  : inherited.para1;
+            v.para2 = has_ci(fx, QStringLiteral("<%itemdata2%>")) ? pair_value(row, QStringLiteral("itemdata2"))
+                                                                  : inherited.para2;
+            v.para3 = has_ci(fx, QStringLiteral("<%itemdata3%>")) ? pair_value(row, QStringLiteral("itemdata3"))
+                                                                  : inherited.para3;
+            QString u = replaceallci(templ, kFileid, link);
+            u = replaceallci(u, QStringLiteral("<%itemdata1%>"), v.para1);
+            u = replaceallci(u, QStringLiteral("<%itemdata2%>"), v.para2);
+            u = replaceallci(u, QStringLiteral("<%itemdata3%>"), v.para3);
+            u = url_clean(u);
+            if (u.startsWith(QStringLiteral("//")))
+                u = url_schemecolon(url_root(url)) + u;
+            else if (u.startsWith(QLatin1Char('/')))
+                u = url_root(url) + u;
+            else if (!schemed.match(u).hasMatch() && !drive.match(u).hasMatch())
+                u = url_dir(url) + u;
+            u = kept_remote(url, u);
+            last = v;
+            lastUrl = u;
+            if (link.isEmpty())
+                continue;
+            ++count;
+            if (count == 1)
+                cj().testurl = u;
+            composed += u + QStringLiteral("\r\n");
+            dash();
+            line(QString::number(count) + QLatin1Char('.'), logcolor::blue);
+            line(QStringLiteral("文章地址（<%fileid%>）："), logcolor::teal);
+            line(link);
+            line(QStringLiteral("文章标题（<%title%>）："), logcolor::teal);
+            line(title);
+            const QList<QPair<QString, QString>> extra = {{QStringLiteral("缩略图（<%litpic%>）："), v.litpic},
+                                                          {QStringLiteral("附加信息1（itemdata1）："), v.para1},
+                                                          {QStringLiteral("附加信息2（itemdata2）："), v.para2},
+                                                          {QStringLiteral("附加信息3（itemdata3）："), v.para3}};
+            for (const auto &e : extra)
+                if (!e.second.isEmpty()) {
+                    line(e.first, logcolor::teal);
+                    line(e.second);
+                }
+        }
+        if (here && step == 6)
+            return true;
+        line(QStringLiteral("\r\n>>下级网址合成："), logcolor::blue);
+        line(composed);
+        closing();
+        if (here && step == 7)
+            return true;
+        if (level + 1 >= pages.size())
+            return true;
+        upper = {last};
+        referer = url;
+        url = lastUrl;
     }
-    if (here && step == 6)
-        return true;
-    line(QStringLiteral("\r\n>>下级网址合成："), logcolor::blue);
-    line(composed);
-    closing();
-    if (here && step == 7)
-        return true;
-    if (level + 1 < pages.size())
-        return F_MlistRecursive(pages, {last}, url, lastUrl, step, level + 1, selected);
-    return true;
 }
 
 void RuleTestRun::teststep(int step, int selected)

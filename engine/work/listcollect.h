@@ -47,7 +47,8 @@ int getlistitems(TRDataFile &file, const QString &area, TListItems &items);
 void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items);
 // The rule's list page as the first level of a multi-level walk, then the walk.
 int getmlistitems(TRDataFile &file, const QString &area, TListItems &items);
-// One level of the walk for every record of the level above.
+// The walk from one level down: each record of the level above followed through this level and
+// the ones below it before the next record; the answer of the last record's walk.
 bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRecord> &records, TListItems &items,
                   const QString &referer, int level);
 // Duplicate test and insert of the entries (last first) in one transaction; true when there

@@ -12,7 +12,9 @@
 #include "engine/work/listcollect.h"
 #include "engine/work/pagefetch.h"
 #include <QCoreApplication>
+#include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -240,95 +242,171 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
     return walked || items.size() > 0 ? 1 : 0;
 }
 
+namespace {
+
+// What one level of the walk reads from its entry in the level array.
+struct TListLevel {
+    QString name, range, fx, urltempl;
+    int sort = 0, num = 0;
+    bool haslitpic = false;
+    bool hasitem[3] = {false, false, false};
+};
+
+TListLevel listlevel(const JsonValue &lv)
+{
+    TListLevel l;
+    l.name = json_text(lv, QStringLiteral("name"));
+    l.sort = json_int(lv, QStringLiteral("sort"), 0);
+    l.num = json_int(lv, QStringLiteral("num"), 0);
+    l.range = json_text(lv, QStringLiteral("range"));
+    l.fx = json_text(lv, QStringLiteral("fx"));
+    l.urltempl = json_text(lv, QStringLiteral("url"));
+    l.haslitpic = posci(QStringLiteral("<%litpic%>"), l.fx) > 0;
+    for (int k = 0; k < 3; ++k)
+        l.hasitem[k] = posci(kItemtag[k], l.fx) > 0;
+    return l;
+}
+
+// How one record of a level came out.
+enum class RecordEnd {
+    Next,      // go on with the next record of this level
+    LevelEnds, // the level ends now and answers what it had
+    LevelTrue, // the level ends now and answers true
+};
+
+// One record of a level: its page fetched and analysed into the records of the next level.
+RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord &rec, const QString &referer, bool last,
+                      QList<TListRecord> &next)
+{
+    if (is_blank(lv.fx)) {
+        info(QStringLiteral("错误：多列表页面[") + lv.name + QStringLiteral("]缺少列表分析规则。"), logcolor::red);
+        return RecordEnd::LevelEnds;
+    }
+    if (posci(kFileid, lv.fx) == 0) {
+        info(QStringLiteral("错误：多列表页面[") + lv.name + QStringLiteral("]列表分析规则中缺少页面地址标记（") + kFileid +
+                 QStringLiteral("）！"),
+             logcolor::red);
+        return RecordEnd::LevelEnds;
+    }
+    QString html;
+    getsublisthtml(file, referer, rec.link, html);
+    if (html.isEmpty()) {
+        ++failcount;
+        info(QStringLiteral("状态：未获得多列表页面内容"));
+        return RecordEnd::LevelEnds;
+    }
+    info(QStringLiteral("执行：分析列表区域"));
+    QString area = html;
+    if (!is_blank(lv.range)) {
+        area = listarea_cut(lv.range, html);
+        if (area.isEmpty()) {
+            info(QStringLiteral("提示：列表区域分析无结果，请检查多列表页面[") + lv.name + QStringLiteral("]的列表区域规则！"),
+                 logcolor::green);
+            return RecordEnd::LevelTrue;
+        }
+    }
+    info(QStringLiteral("执行：分析列表项"));
+    Tregpara rows;
+    reg_matchitems(lv.fx, area, rows, true);
+    if (rows.isEmpty()) {
+        info(QStringLiteral("提示：列表分析无结果，请检查多列表页面[") + lv.name + QStringLiteral("]的列表分析规则！"),
+             logcolor::green);
+        return RecordEnd::LevelTrue;
+    }
+    const int n = int(rows.size());
+    const int limit = (lv.num > 0 && lv.num < n) ? lv.num : n;
+    const UrlAgainst page(rec.link);
+    for (int idx : walk_order(n, lv.sort)) {
+        if (int(next.size()) >= limit || stopflag)
+            break;
+        pump_events();
+        const Tregrow &row = rows.at(idx);
+        QString v;
+        rowvalue(row, QStringLiteral("fileid"), v);
+        const QString link = cleanlink(v);
+        if (link.isEmpty())
+            continue;
+        TListRecord r;
+        rowvalue(row, QStringLiteral("title"), v);
+        r.title = rec.title + QLatin1Char(' ') + trimwide(v);
+        rowvalue(row, QStringLiteral("litpic"), v);
+        r.litpic = lv.haslitpic ? cleanlink(v) : rec.litpic;
+        QString paras[3] = {rec.para1, rec.para2, rec.para3};
+        for (int k = 0; k < 3; ++k)
+            if (lv.hasitem[k])
+                rowvalue(row, kItemdata[k], paras[k]);
+        r.para1 = paras[0];
+        r.para2 = paras[1];
+        r.para3 = paras[2];
+        QString addr = is_blank(lv.urltempl) ? kFileid : lv.urltempl;
+        addr = replaceallci(addr, kFileid, link);
+        for (int k = 0; k < 3; ++k)
+            addr = replaceallci(addr, kItemtag[k], paras[k]);
+        r.link = absolute_url(addr, page);
+        if (last && !title_accepted(file, r.title, true))
+            continue;
+        next << r;
+    }
+    return RecordEnd::Next;
+}
+
+} // namespace
+
+// The walk goes depth first: every record of a level is followed down through the levels below
+// before the level's next record.  A rule may hold any number of levels (a pasted or imported
+// rule text thousands deep), so the levels in progress are kept on a list of their own instead
+// of the call stack; each keeps its records, the next one to walk, its referer and its answer.
 bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRecord> &records, TListItems &items,
                   const QString &referer, int level)
 {
-    const JsonValue &lv = levels.at(level);
-    const QString name = json_text(lv, QStringLiteral("name"));
-    const int sort = json_int(lv, QStringLiteral("sort"), 0);
-    const int num = json_int(lv, QStringLiteral("num"), 0);
-    const QString range = json_text(lv, QStringLiteral("range"));
-    const QString fx = json_text(lv, QStringLiteral("fx"));
-    const QString urltempl = json_text(lv, QStringLiteral("url"));
-    const bool last = level + 1 >= int(levels.size());
-    bool result = false;
-    for (const TListRecord &rec : records) {
+    struct Frame {
+        int level;
+        QList<TListRecord> records;
+        qsizetype at = 0;
+        QString referer;
+        bool result = false;
+    };
+    const int count = int(levels.size());
+    if (level < 0 || level >= count)
+        return false;
+    QHash<int, TListLevel> parsed; // the levels' entries, read once each
+    const auto levelof = [&](int l) -> const TListLevel & {
+        auto it = parsed.find(l);
+        if (it == parsed.end())
+            it = parsed.insert(l, listlevel(levels.at(l)));
+        return *it;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{level, records, 0, referer, false});
+    bool answer = false;
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        const auto finish = [&](bool result) {
+            answer = result;
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().result = answer; // the level above takes its record's answer
+        };
+        if (f.at >= f.records.size()) {
+            finish(f.result);
+            continue;
+        }
+        const TListRecord rec = f.records.at(f.at++);
         pump_events();
-        if (stopflag)
-            break;
-        if (is_blank(fx)) {
-            info(QStringLiteral("错误：多列表页面[") + name + QStringLiteral("]缺少列表分析规则。"), logcolor::red);
-            return result;
+        if (stopflag) {
+            finish(f.result);
+            continue;
         }
-        if (posci(kFileid, fx) == 0) {
-            info(QStringLiteral("错误：多列表页面[") + name + QStringLiteral("]列表分析规则中缺少页面地址标记（") + kFileid +
-                     QStringLiteral("）！"),
-                 logcolor::red);
-            return result;
-        }
-        QString html;
-        getsublisthtml(file, referer, rec.link, html);
-        if (html.isEmpty()) {
-            ++failcount;
-            info(QStringLiteral("状态：未获得多列表页面内容"));
-            return result;
-        }
-        info(QStringLiteral("执行：分析列表区域"));
-        QString area = html;
-        if (!is_blank(range)) {
-            area = listarea_cut(range, html);
-            if (area.isEmpty()) {
-                info(QStringLiteral("提示：列表区域分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表区域规则！"),
-                     logcolor::green);
-                return true;
-            }
-        }
-        info(QStringLiteral("执行：分析列表项"));
-        Tregpara rows;
-        reg_matchitems(fx, area, rows, true);
-        if (rows.isEmpty()) {
-            info(QStringLiteral("提示：列表分析无结果，请检查多列表页面[") + name + QStringLiteral("]的列表分析规则！"),
-                 logcolor::green);
-            return true;
-        }
-        const int n = int(rows.size());
-        const int limit = (num > 0 && num < n) ? num : n;
-        const bool haslitpic = posci(QStringLiteral("<%litpic%>"), fx) > 0;
-        bool hasitem[3];
-        for (int k = 0; k < 3; ++k)
-            hasitem[k] = posci(kItemtag[k], fx) > 0;
-        const UrlAgainst page(rec.link);
+        const bool last = f.level + 1 >= count;
         QList<TListRecord> next;
-        for (int idx : walk_order(n, sort)) {
-            if (int(next.size()) >= limit || stopflag)
-                break;
-            pump_events();
-            const Tregrow &row = rows.at(idx);
-            QString v;
-            rowvalue(row, QStringLiteral("fileid"), v);
-            const QString link = cleanlink(v);
-            if (link.isEmpty())
-                continue;
-            TListRecord r;
-            rowvalue(row, QStringLiteral("title"), v);
-            r.title = rec.title + QLatin1Char(' ') + trimwide(v);
-            rowvalue(row, QStringLiteral("litpic"), v);
-            r.litpic = haslitpic ? cleanlink(v) : rec.litpic;
-            QString paras[3] = {rec.para1, rec.para2, rec.para3};
-            for (int k = 0; k < 3; ++k)
-                if (hasitem[k])
-                    rowvalue(row, kItemdata[k], paras[k]);
-            r.para1 = paras[0];
-            r.para2 = paras[1];
-            r.para3 = paras[2];
-            QString addr = is_blank(urltempl) ? kFileid : urltempl;
-            addr = replaceallci(addr, kFileid, link);
-            for (int k = 0; k < 3; ++k)
-                addr = replaceallci(addr, kItemtag[k], paras[k]);
-            r.link = absolute_url(addr, page);
-            if (last && !title_accepted(file, r.title, true))
-                continue;
-            next << r;
+        const RecordEnd end = walk_record(file, levelof(f.level), rec, f.referer, last, next);
+        if (end == RecordEnd::LevelEnds) {
+            finish(f.result);
+            continue;
+        }
+        if (end == RecordEnd::LevelTrue) {
+            finish(true);
+            continue;
         }
         if (last) {
             for (const TListRecord &r : next) {
@@ -340,10 +418,11 @@ bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRe
                 items.paras << section_block(kExtra[0], r.para1) + section_block(kExtra[1], r.para2) +
                                    section_block(kExtra[2], r.para3);
             }
-            result = true;
+            f.result = true;
         } else {
-            result = getmlistpage(file, levels, next, items, rec.link, level + 1);
+            const int below = f.level + 1;
+            stack.push_back(Frame{below, std::move(next), 0, rec.link, false}); // f is not used after this
         }
     }
-    return result;
+    return answer;
 }

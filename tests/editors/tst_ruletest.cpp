@@ -427,6 +427,31 @@ private slots:
         QCOMPARE(web.requests().size(), 0);
     }
 
+    // A pasted rule may hold hundreds or thousands of list levels: the test of the last one
+    // follows the chain down through all of them, on a small stack, to its page.
+    void thousandsOfLevels()
+    {
+        const int levels = 600;
+        web.setPage("/deep/list.html", page("<a href=\"p.html\">x</a>"));
+        web.setPage("/deep/p.html", page("<a href=\"p.html\">x</a>"));
+        const QString level = "{\"name\":\"%1\",\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\"}";
+        QStringList array(levels - 1, level.arg("层"));
+        array << level.arg("底");
+        rule({{"Urllist", web.url("/deep/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"configs", QString::fromUtf8(QJsonDocument(QJsonObject{{"mlistpages", "[" + array.join(',') + "]"}})
+                                                .toJson(QJsonDocument::Compact))}});
+        open();
+        control<QListWidget>("Llistpages")->scrollToBottom();
+        pick("Llistpages", "底");
+        {
+            testsupport::StackLimit small(512 * 1024);
+            run("btn_TestMlisturl");
+        }
+        QCOMPARE(web.requestsTo("/deep/p.html").size(), levels);
+        QVERIFY(loglines().contains("blue:>>开始测试列表页面[底]"));
+    }
+
     // A page from the web never makes a test read a file of this machine: a drive path found in
     // its links is taken relative to the page, as the engine takes it, in the main list's
     // composition as in a multi-level list page's.

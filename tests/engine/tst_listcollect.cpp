@@ -4,7 +4,11 @@
 #include "core/records.h"
 #include "engine/work/listcollect.h"
 #include "peers/httpfixture.h"
+#include "support/testsupport.h"
 #include "workfixture.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <atomic>
 #include <thread>
 
@@ -422,6 +426,104 @@ private slots:
         QCOMPARE(WorkFixture::column("title"), titles);
         if (!titles.isEmpty())
             QCOMPARE(WorkFixture::column("link").last(), url("/m/c1-1.html"));
+    }
+
+    // A walk of three levels: the order in which the records are walked, what an entry inherits
+    // from the levels above, and that a level ended early (no page, no list area) gives up only
+    // the rest of its own records.
+    void multiLevelWalk_data()
+    {
+        QTest::addColumn<QString>("second");   // the second level's extra keys
+        QTest::addColumn<QString>("firstPage"); // what /w/s1a.html gives: page, fail or noarea
+        QTest::addColumn<QStringList>("titles"); // in id order
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("paras");
+        QTest::addColumn<int>("failures");
+        const QString p1a = "<@附加信息1@>p1a<@/附加信息1@><@附加信息2@><@/附加信息2@><@附加信息3@><@/附加信息3@>";
+        const QString p1b = QString(p1a).replace("p1a", "p1b");
+        const QString p2a = QString(p1a).replace("p1a", "p2a");
+        QTest::newRow("every page")
+            << "" << "page" << QStringList({"乙 三 D", "甲 二 C", "甲 一 B", "甲 一 A"})
+            << QStringList({"/w/d.html?k=p2a", "/w/c.html?k=p1b", "/w/b.html?k=p1a", "/w/a.html?k=p1a"})
+            << QStringList({p2a, p1b, p1a, p1a}) << 0;
+        QTest::newRow("last level from the bottom, one a page")
+            << ",\"sort\":1,\"num\":1" << "page" << QStringList({"乙 三 D", "甲 二 C", "甲 一 B"})
+            << QStringList({"/w/d.html?k=p2a", "/w/c.html?k=p1b", "/w/b.html?k=p1a"}) << QStringList({p2a, p1b, p1a})
+            << 0;
+        QTest::newRow("a page that fails ends its level only")
+            << "" << "fail" << QStringList({"乙 三 D"}) << QStringList({"/w/d.html?k=p2a"}) << QStringList({p2a}) << 1;
+        QTest::newRow("a page without the area ends its level only")
+            << ",\"range\":\"<ol><%content%></ol>\"" << "noarea" << QStringList({"乙 三 D"})
+            << QStringList({"/w/d.html?k=p2a"}) << QStringList({p2a}) << 0;
+    }
+    void multiLevelWalk()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, firstPage);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, paras);
+        QFETCH(int, failures);
+        web.setPage("/w/list.html", page(listpage({{"c1.html", "甲"}, {"c2.html", "乙"}})));
+        web.setPage("/w/c1.html", page("<ul><a href=\"s1a.html\" data=\"p1a\">一</a><a href=\"s1b.html\" data=\"p1b\">二</a></ul>"));
+        web.setPage("/w/c2.html", page("<ul><a href=\"s2a.html\" data=\"p2a\">三</a></ul>"));
+        peers::CannedPage s1a = page("<ol><a href=\"a.html\">A</a><a href=\"b.html\">B</a></ol>");
+        if (firstPage == "fail") {
+            s1a.status = 500;
+            s1a.body.clear();
+        } else if (firstPage == "noarea") {
+            s1a.body.replace("ol>", "div>");
+        }
+        web.setPage("/w/s1a.html", s1a);
+        web.setPage("/w/s1b.html", page("<ol><a href=\"c.html\">C</a></ol>"));
+        web.setPage("/w/s2a.html", page("<ol><a href=\"d.html\">D</a></ol>"));
+        const QString levels =
+            "[{\"name\":\"栏目\",\"range\":\"<ul><%content%></ul>\",\"fx\":\"<a href=\\\"<%fileid%>\\\" data=\\\"<%itemdata1%>\\\">"
+            "<%title%></a>\",\"url\":\"\"},"
+            "{\"name\":\"文章\",\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\",\"url\":\"<%fileid%>?k=<%itemdata1%>\""
+            + second + "}]";
+        const QString configs = QString::fromUtf8(QJsonDocument(QJsonObject{{"mlistpages", levels}}).toJson(QJsonDocument::Compact));
+        QVERIFY(fx.addrule(1, url("/w/list.html"), kListTitle, configs));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        run_start();
+        w->workcjlist();
+        run_stop();
+        const QString log = fx.sink.info().join('\n');
+        QCOMPARE(WorkFixture::column("title"), titles);
+        QCOMPARE(WorkFixture::column("link"), links.replaceInStrings(QRegularExpression("^"), url("")));
+        QCOMPARE(WorkFixture::column("paras"), paras);
+        QVERIFY2(failcount == failures, qPrintable(log));
+    }
+
+    // A pasted rule may hold thousands of list levels, each on the page of the level above:
+    // the walk goes down them all on a small stack (the program's own main thread on some
+    // systems has 1 MB) and stores the one entry at the bottom.
+    void thousandsOfLevels()
+    {
+        const int levels = 3000;
+        web.setPage("/deep/list.html", page(listpage({{"p.html", "x"}})));
+        web.setPage("/deep/p.html", page("<a href=\"p.html\">x</a>"));
+        QStringList array;
+        for (int i = 0; i < levels; ++i)
+            array << "{\"name\":\"层\",\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\"}";
+        const QString configs = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"mlistpages", "[" + array.join(',') + "]"}}).toJson(QJsonDocument::Compact));
+        QVERIFY(fx.addrule(1, url("/deep/list.html"), kListTitle, configs));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        web.clearRequests();
+        run_start();
+        {
+            testsupport::StackLimit small(1024 * 1024);
+            w->workcjlist();
+        }
+        run_stop();
+        QVERIFY2(web.requestsTo("/deep/p.html").size() == levels, qPrintable(fx.sink.info().mid(0, 40).join('\n')));
+        QCOMPARE(WorkFixture::column("title"), QStringList(QStringList(levels + 1, "x").join(' ')));
+        QCOMPARE(WorkFixture::column("link"), QStringList(url("/deep/p.html")));
     }
 
     // A page carrying the hijack signature is fetched again; the sixth pass is taken as it is.

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/resource.h>
 
 // Helpers shared by the test suites.
 namespace testsupport {
@@ -39,5 +40,24 @@ bool write_file(const QString &path, const QByteArray &data);
 // What the code wrote to standard error while f ran (the message routine writes its boxes
 // there on the offscreen platform).
 QString stderr_of(const std::function<void()> &f);
+
+// The soft stack limit lowered while it lives: the main thread's stack cannot grow beyond it,
+// so a routine that needs a call per input element fails at once instead of at eight megabytes.
+class StackLimit {
+public:
+    explicit StackLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_STACK, &was_);
+        rlimit small = was_;
+        small.rlim_cur = bytes < was_.rlim_max ? bytes : was_.rlim_max;
+        setrlimit(RLIMIT_STACK, &small);
+    }
+    ~StackLimit() { setrlimit(RLIMIT_STACK, &was_); }
+    StackLimit(const StackLimit &) = delete;
+    StackLimit &operator=(const StackLimit &) = delete;
+
+private:
+    rlimit was_{};
+};
 
 } // namespace testsupport
