@@ -8,7 +8,11 @@
 //     a commit: its time is mostly the disk's);
 //   - the plan log: the day's file chosen, the old day deleted, one entry appended;
 //   - partial_cleanup: the partial downloads cleared from a download folder that already holds
-//     the files of 1,000 or 10,000 articles (every article does it once).
+//     the files of 1,000 or 10,000 articles (every article does it once);
+//   - the download step's references on a hostile page of 1,000 or 5,000 images (a third of
+//     them failed): refs_rewrite puts the public addresses of the saved files into the text,
+//     failedtags_drop removes the tags of the failed ones, failedentries_drop the entries of a
+//     URL item.
 // For before/after comparisons count instructions, e.g.
 //   valgrind --tool=callgrind --toggle-collect='*BM_article_load*' ./bench/bench_article
 //       --benchmark_filter=article_load   (one line)
@@ -23,6 +27,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "engine/work/article.h"
+#include "engine/work/download.h"
 #include "support/testsupport.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -158,6 +163,49 @@ void BM_partial_cleanup(benchmark::State &state)
         files_delete(mask);
 }
 BENCHMARK(BM_partial_cleanup)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A page of n images, every third of which failed; the others were saved.
+struct HostileImages {
+    QString html, urlitem;
+    QList<QPair<QString, QString>> pairs;
+    QStringList failed;
+    explicit HostileImages(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const QString src = QStringLiteral("http://img.source.example/gallery/2026/12/photo%1.jpg").arg(i);
+            html += QStringLiteral("<p>photo %1</p><img class=\"photo\" src=\"%2\" alt=\"\">").arg(i).arg(src);
+            urlitem += (i ? QStringLiteral("#-0-#") : QString()) + src;
+            if (i % 3 == 2)
+                failed << src;
+            else
+                pairs << qMakePair(src, QStringLiteral("http://img.example.com/up/wh7131207%1.jpg").arg(i));
+        }
+    }
+};
+
+void BM_refs_rewrite(benchmark::State &state)
+{
+    const HostileImages page(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(refs_rewrite(page.html, page.pairs));
+}
+BENCHMARK(BM_refs_rewrite)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_failedtags_drop(benchmark::State &state)
+{
+    const HostileImages page(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(failedtags_drop(page.html, page.failed, QStringLiteral("src|href")));
+}
+BENCHMARK(BM_failedtags_drop)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_failedentries_drop(benchmark::State &state)
+{
+    const HostileImages page(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(failedentries_drop(page.urlitem, page.failed));
+}
+BENCHMARK(BM_failedentries_drop)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

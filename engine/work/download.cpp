@@ -161,10 +161,11 @@ QString attribute_pattern(const QString &attrs, const QString &addr)
            + QStringLiteral(")(?:\"|'| |/>|>)");
 }
 
-// The entries of a URL item that are one of the failed addresses, emptied; an entry is what
-// stands between "#-0-#" separators and line breaks, so a failed "…/a.png" never cuts into a
-// saved "…/a.png.png".
-QString drop_entries(const QString &value, const QStringList &failed)
+} // namespace
+
+// An entry is what stands between "#-0-#" separators and line breaks, so a failed "…/a.png"
+// never cuts into a saved "…/a.png.png".
+QString failedentries_drop(const QString &value, const QStringList &failed)
 {
     static const QRegularExpression separators(QStringLiteral("#-0-#|\\r\\n|\\n|\\r"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -185,7 +186,28 @@ QString drop_entries(const QString &value, const QStringList &failed)
     return out + keep(value.mid(pos));
 }
 
-} // namespace
+QString failedtags_drop(const QString &value, const QStringList &failed, const QString &attrs)
+{
+    QString out = value;
+    for (const QString &bad : failed)
+        out = reg_replace(out,
+                          QStringLiteral("<(img|embed)[^<]*?(?:") + attrs + QStringLiteral(") *=[^<]*?") + reg_escape(bad)
+                              + QStringLiteral("[\\s\\S]*?>"),
+                          QString(), false);
+    return out;
+}
+
+QString refs_rewrite(const QString &value, const QList<QPair<QString, QString>> &pairs)
+{
+    // Longest source first, so an address that is the start of another never cuts into it.
+    auto sorted = pairs;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    QString out = value;
+    for (const auto &p : sorted)
+        out = replaceallci(out, p.first, p.second);
+    return out;
+}
 
 bool downbyext(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
                const QString &stamp, bool localpage)
@@ -339,28 +361,17 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
                 settle();
                 return false;
             }
-            if (plan.delerrfile) {
-                for (const QString &bad : lists.failed)
-                    item.value = reg_replace(item.value,
-                                             QStringLiteral("<(img|embed)[^<]*?(?:") + file.datacj.filedownsign
-                                                 + QStringLiteral(") *=[^<]*?") + reg_escape(bad)
-                                                 + QStringLiteral("[\\s\\S]*?>"),
-                                             QString(), false);
-            }
+            if (plan.delerrfile)
+                item.value = failedtags_drop(item.value, lists.failed, file.datacj.filedownsign);
         } else {
             if (!downurlitem(file, plan, referer, lists, item.value, item.extname.trimmed(), stamp, localpage)) {
                 settle();
                 return false;
             }
             if (plan.delerrfile)
-                item.value = drop_entries(item.value, lists.failed);
+                item.value = failedentries_drop(item.value, lists.failed);
         }
-        // Longest source first, so an address that is the start of another never cuts into it.
-        auto pairs = lists.pairs;
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-        for (const auto &p : pairs)
-            item.value = replaceallci(item.value, p.first, p.second);
+        item.value = refs_rewrite(item.value, lists.pairs);
         if (plan.delerrfile && item.istotrim && !lists.failed.isEmpty())
             item.value = value_trimpages(item.value);
     }

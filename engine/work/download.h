@@ -28,3 +28,14 @@ bool downbysign(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDow
                 const QString &stamp, bool localpage);
 bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDownLists &lists, QString &value,
                  const QString &extname, const QString &stamp, bool localpage);
+
+// The references of an item value once its files are handled.
+// Every source address of pairs (source, public address) in value replaced by its public
+// address, in any case; a longer source is taken before one that begins it.
+QString refs_rewrite(const QString &value, const QList<QPair<QString, QString>> &pairs);
+// Every img or embed tag that names one of the failed addresses in one of the attributes attrs
+// (names joined by "|") removed from an HTML value.
+QString failedtags_drop(const QString &value, const QStringList &failed, const QString &attrs);
+// The entries of a URL item value (between "#-0-#" and line breaks) that are one of the failed
+// addresses, in any case, emptied.
+QString failedentries_drop(const QString &value, const QStringList &failed);

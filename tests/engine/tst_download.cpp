@@ -415,6 +415,83 @@ private slots:
         QCOMPARE(f.userparas[0].value, "<img src=\"http://pub.example/files/" + stampname(1, ".png") + "\">");
     }
 
+    // The references of an item once its files are handled: each source address, in any case,
+    // becomes its public address, a longer source before one that begins or holds another.
+    void referencesRewritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("pairs"); // source, public, source, public ...
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one address the start of another")
+            << "<img src=\"http://s/a.png\"><img src=\"http://s/a.png.png\">"
+            << QStringList({"http://s/a.png", "P1", "http://s/a.png.png", "P2"}) << "<img src=\"P1\"><img src=\"P2\">";
+        QTest::newRow("any case, every occurrence")
+            << "<IMG SRC=\"HTTP://S/A.PNG\"> http://s/a.png text http://S/a.Png" << QStringList({"http://s/a.png", "P1"})
+            << "<IMG SRC=\"P1\"> P1 text P1";
+        QTest::newRow("an address inside another")
+            << "<a href=\"http://s/r?u=http://t/b.png\">x</a><img src=\"http://t/b.png\">"
+            << QStringList({"http://t/b.png", "P1", "http://s/r?u=http://t/b.png", "P2"})
+            << "<a href=\"P2\">x</a><img src=\"P1\">";
+        QTest::newRow("letters beyond ASCII") << "<img src=\"http://s/ÄPFEL.png\">"
+                                              << QStringList({"http://s/äpfel.png", "P1"}) << "<img src=\"P1\">";
+        QTest::newRow("the same source twice: the first file")
+            << "x http://s/a.jpg y" << QStringList({"http://s/a.jpg", "P1", "http://s/a.jpg", "P2"}) << "x P1 y";
+        QTest::newRow("side by side") << "http://s/a.jpghttp://s/b.jpg"
+                                      << QStringList({"http://s/a.jpg", "P1", "http://s/b.jpg", "P22"}) << "P1P22";
+        QTest::newRow("no file") << "<img src=\"http://s/a.png\">" << QStringList() << "<img src=\"http://s/a.png\">";
+        QTest::newRow("empty value") << "" << QStringList({"http://s/a.png", "P1"}) << "";
+    }
+    void referencesRewritten()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, pairs);
+        QFETCH(QString, expected);
+        QList<QPair<QString, QString>> list;
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            list << qMakePair(pairs[i], pairs[i + 1]);
+        QCOMPARE(refs_rewrite(value, list), expected);
+    }
+
+    // With delerrfile the img and embed tags that name a failed address in one of the download
+    // attributes go; the address elsewhere, and tags that name it otherwise, stay.
+    void failedTagsDropped_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QString>("expected");
+        const QStringList b12 = {"http://s/b1.jpg", "http://s/b2.jpg"};
+        QTest::newRow("one of two images") << "<p>a</p><img src=\"http://s/b1.jpg\"><img src=\"http://s/ok.jpg\">" << b12
+                                           << "<p>a</p><img src=\"http://s/ok.jpg\">";
+        QTest::newRow("embed, capitals, blanks and lines")
+            << "<EMBED SRC='HTTP://S/B2.JPG' width=2>x<Img\r\nclass=\"c\"\r\nsrc = http://s/b1.jpg\r\n/>y" << b12 << "xy";
+        QTest::newRow("failures in another order than the page")
+            << "1<img src=\"http://s/b2.jpg\">2<img href=\"http://s/b1.jpg\">3<img src=\"http://s/b2.jpg\">4" << b12
+            << "1234";
+        QTest::newRow("outside a tag or in another tag")
+            << "see http://s/b1.jpg <a href=\"http://s/b1.jpg\">here</a><img alt=\"http://s/b1.jpg\">" << b12
+            << "see http://s/b1.jpg <a href=\"http://s/b1.jpg\">here</a><img alt=\"http://s/b1.jpg\">";
+        QTest::newRow("the attribute after the address")
+            << "<img alt=\"http://s/b1.jpg\" src=\"http://s/ok.jpg\">" << b12
+            << "<img alt=\"http://s/b1.jpg\" src=\"http://s/ok.jpg\">";
+        QTest::newRow("a failed address that begins a longer one") << "<img src=\"http://s/b1.jpg.jpg\">z" << b12 << "z";
+        QTest::newRow("up to the first > after the address")
+            << "<img src=\"http://s/b1.jpg\" alt=\"a>b\">" << b12 << "b\">";
+        QTest::newRow("another tag between") << "<img src=<b>http://s/b1.jpg</b>>" << b12
+                                             << "<img src=<b>http://s/b1.jpg</b>>";
+        QTest::newRow("no failure") << "<img src=\"http://s/b1.jpg\">" << QStringList()
+                                    << "<img src=\"http://s/b1.jpg\">";
+        QTest::newRow("address with pattern characters")
+            << "<img src=\"http://s/a.php?x=(1)+[2]\"><img src=\"http://s/aXphp\">"
+            << QStringList({"http://s/a.php?x=(1)+[2]", "http://s/a.php"}) << "<img src=\"http://s/aXphp\">";
+    }
+    void failedTagsDropped()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, failed);
+        QFETCH(QString, expected);
+        QCOMPARE(failedtags_drop(value, failed, "src|href"), expected);
+    }
+
     // Nothing happens when the rule does not download.
     void downOff()
     {
