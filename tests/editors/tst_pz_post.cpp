@@ -3,6 +3,7 @@
 // drops what was not saved.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/hashtext.h"
 #include "core/json.h"
 #include "core/msg.h"
 #include "core/settings.h"
@@ -675,6 +676,44 @@ private slots:
         // Import without a selection.
         w->T_post->setCurrentItem(nullptr);
         QVERIFY(testsupport::stderr_of([&] { w->A_import->trigger(); }).contains("请选择方案组"));
+    }
+
+    // 导出... writes out the rule as the window shows it, the edits not yet applied included;
+    // a refused save is said and nothing is exported.
+    void exportHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("saved first") << false;
+        QTest::newRow("refused") << true;
+    }
+    void exportHoldsTheShownEdits()
+    {
+        QFETCH(bool, refuse);
+        if (refuse)
+            run({"create trigger refuse before update on rule_post begin select raise(abort,'refused'); end"});
+        auto w = open(10);
+        w->URLpost->setText("http://site/new.php");
+        w->userlist->setPlainText("x=1\ny=2");
+        QString shown;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                opened = true;
+                shown = io->Mcontent->toPlainText();
+                io->close();
+            }
+        });
+        const QString out = testsupport::stderr_of([&] { w->A_export->trigger(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, !refuse);
+        QCOMPARE(out.contains("规则保存失败，修改未保存"), refuse);
+        if (refuse) {
+            QCOMPARE(w->URLpost->text(), QString("http://site/new.php"));
+            return;
+        }
+        QVERIFY2(shown.contains("[urlpost]\n" + base64_encode("http://site/new.php") + "\n[/urlpost]"),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains("[userlist]\n" + base64_encode("x=1\r\ny=2") + "\n[/userlist]"), qPrintable(shown));
     }
 
     void helpPanels_data()
