@@ -354,7 +354,7 @@ void TFrm_pz_post::writetranslang()
         obj.set(QStringLiteral("slang"), JsonValue::string(slang[p]->currentData().toString()));
         obj.set(QStringLiteral("dlang"), JsonValue::string(dlang[p]->currentData().toString()));
     }
-    obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(memo_plain(TransItems)).trimmed()));
+    obj.set(QStringLiteral("items"), JsonValue::string(trim32(to_crlf(memo_plain(TransItems)))));
     bind->setfield(QStringLiteral("TransLang"), json_write(obj));
     postrule();
 }
@@ -367,7 +367,7 @@ void TFrm_pz_post::writeconfigs()
         for (const char *k : {"filesubpath", "syncookies", "useftps", "usesftp"})
             obj.set(QString::fromLatin1(k), JsonValue::string(QString()));
     }
-    obj.set(QStringLiteral("filesubpath"), JsonValue::string(filesubpath->text().trimmed()));
+    obj.set(QStringLiteral("filesubpath"), JsonValue::string(trim32(filesubpath->text())));
     obj.set(QStringLiteral("syncookies"), JsonValue::boolean(syncookies->isChecked()));
     obj.set(QStringLiteral("useftps"), JsonValue::boolean(useftps->isChecked()));
     obj.set(QStringLiteral("usesftp"), JsonValue::boolean(usesftp->isChecked()));
@@ -379,7 +379,7 @@ QString TFrm_pz_post::tidy_lines(const QString &text)
 {
     QStringList lines = to_lf(text).split(QLatin1Char('\n'));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString t = lines[i].trimmed();
+        const QString t = trim32(lines[i]);
         if (t.isEmpty())
             lines.removeAt(i);
         else
@@ -408,7 +408,7 @@ bool TFrm_pz_post::checkname(QLineEdit *box, const QString &column)
 
 bool TFrm_pz_post::usercp_exit()
 {
-    const QString t = usercodepage->text().trimmed();
+    const QString t = trim32(usercodepage->text());
     bool ok = true;
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     if (Pan_usercp->isVisible() && !t.isEmpty() && !whole.match(t).hasMatch()) {
@@ -427,7 +427,7 @@ bool TFrm_pz_post::usercp_exit()
 
 void TFrm_pz_post::usercp_test()
 {
-    const QString t = usercodepage->text().trimmed();
+    const QString t = trim32(usercodepage->text());
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     if (!whole.match(t).hasMatch())
         return;
@@ -578,6 +578,6 @@ void TFrm_pz_post::trim_exit(QLineEdit *box, const QString &column)
 {
     Q_UNUSED(column);
     const QString t = box->text();
-    if (!t.isEmpty() && t.trimmed() != t)
-        box->setText(t.trimmed());
+    if (!t.isEmpty() && trim32(t) != t)
+        box->setText(trim32(t));
 }

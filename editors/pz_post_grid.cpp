@@ -40,7 +40,7 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
     QString list, values;
     for (int i = 0; i < rows.size(); ++i) {
         const QString n = QString::number(i + 1);
-        const QString name = rows[i].first.trimmed();
+        const QString name = trim32(rows[i].first);
         QString msg;
         bool valuefault = false;
         if (name.isEmpty())
@@ -51,7 +51,7 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
             msg = QStringLiteral("密码参数不能在此设置，请修改第") + n + QStringLiteral("项");
         else if (name == names.files)
             msg = QStringLiteral("文件列表参数不能在此设置，请修改第") + n + QStringLiteral("项");
-        else if (rows[i].second.trimmed().isEmpty()) {
+        else if (is_blank(rows[i].second)) {
             QString item;
             if (name == names.title)
                 item = QStringLiteral("标题");

@@ -193,6 +193,34 @@ private slots:
                  QString("{\"slang\":\"ja\",\"dlang\":\"zh-CN\",\"items\":\"标题 \r\n\r\n正") + QChar(0xA0) + "文\"}");
     }
 
+    // The tidying of names, the subfolder, the success code and the grid takes off blanks and
+    // control characters only: no-break and ideographic spaces at the ends are the user's text.
+    void trimmingKeepsWideAndNoBreakSpaces()
+    {
+        const QString nb(QChar(0xA0)), wide(QChar(0x3000));
+        auto w = open(10);
+        w->TransItems->setPlainText(" 标题" + nb + " \n\n" + wide + "正文\n");
+        w->TransParas->setPlainText("a" + nb + "\n \n");
+        w->filesubpath->setText(wide + "up/ ");
+        w->postokcode->setText(" ok" + nb + " ");
+        w->trim_exit(w->postokcode, "postokcode");
+        QCOMPARE(w->postokcode->text(), "ok" + nb);
+        w->Grid->G_para->item(1, 1)->setText(" x" + nb);
+        w->Grid->G_para->item(1, 2)->setText(wide);
+        w->pcontent->setText("x" + nb);
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "TransParas"), "a" + nb);
+        QCOMPARE(column(10, "TransLang"),
+                 "{\"slang\":\"en\",\"dlang\":\"zh-CN\",\"items\":\"标题" + nb + " \r\n\r\n" + wide + "正文\"}");
+        QCOMPARE(column(10, "configs"), "{\"filesubpath\":\"" + wide +
+                                            "up\\/\",\"syncookies\":false,\"useftps\":false,\"usesftp\":false}");
+        QCOMPARE(column(10, "postokcode"), "ok" + nb);
+        // A content parameter whose value is an ideographic space is not empty.
+        QCOMPARE(column(10, "paralist"), "title\r\nx" + nb + "\r\n");
+        QCOMPARE(column(10, "paralistvalue"),
+                 "<@title@><[标题]><@/title@>\r\n<@x" + nb + "@>" + wide + "<@/x" + nb + "@>\r\n");
+    }
+
     void configsKeepUnknownKeysOrStartFromTheTemplate_data()
     {
         QTest::addColumn<QString>("stored");
