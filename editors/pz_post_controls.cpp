@@ -10,6 +10,7 @@
 #include "editors/pz_post.h"
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/win_io.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,24 +102,6 @@ const QList<CodeItem> &post_languages(int platform, bool target)
     default:
         return target ? l_target : l_source;
     }
-}
-
-QList<QPair<QString, QString>> para_rows_fromtext(const QString &text)
-{
-    QList<QPair<QString, QString>> out;
-    for (const QString &part : text.split(QStringLiteral("<%~%>"))) {
-        QString p = part;
-        // The joins carry a line break on either side.
-        if (p.startsWith(QLatin1String("\r\n")))
-            p.remove(0, 2);
-        if (p.endsWith(QLatin1String("\r\n")))
-            p.chop(2);
-        if (p.trimmed().isEmpty())
-            continue;
-        const qsizetype eq = p.indexOf(QLatin1Char('='));
-        out.append(eq < 0 ? qMakePair(p, QString()) : qMakePair(p.left(eq), p.mid(eq + 1)));
-    }
-    return out;
 }
 
 // The language pair of a transmod value: 0 service A, 1 service B, 3 local; -1 none.
@@ -213,9 +196,10 @@ void TFrm_pz_post::buildcontrols()
         open_ruletextwindow(this, 9, t);
     });
     connect(Grid, &TPostParaGrid::importrequested, this, [this] {
-        QString text;
-        if (open_ruletextwindow(this, 10, text))
-            Grid->appendrows(para_rows_fromtext(text));
+        // The rows come as the import window read them, values untouched.
+        QList<ParaRow> rows;
+        if (IO_importparams(this, rows))
+            Grid->appendrows(rows);
         enableapply();
     });
     for (QWidget *w : std::initializer_list<QWidget *>{ptitle, pcontent, puser, psurl, pfiles, replyfield, usercodepage,

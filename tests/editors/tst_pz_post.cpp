@@ -579,12 +579,48 @@ private slots:
             QCOMPARE(values, QString("old"));
     }
 
+    // 导出 shows the rows as the parameter value text; 导入 appends the rows the import window
+    // reads, each value as it was read (blanks and line breaks of the last one included).
+    void gridExportAndImportText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("added"); // name, value, name, value ...
+        QTest::newRow("one line, blanks around the value") << "k= v " << QStringList{"k", " v "};
+        QTest::newRow("rows, the last ending with a blank")
+            << "t=x\n<%~%>\nc=y=z " << QStringList{"t", "x", "c", "y=z "};
+    }
     void gridExportAndImportText()
     {
-        const QList<ParaRow> rows = {{"t", "x"}, {"c", "y=z"}};
-        const QString text = para_text(rows);
-        QCOMPARE(text, QString("t=x\r\n<%~%>\r\nc=y=z"));
-        QCOMPARE(para_rows_fromtext(text), rows);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, added);
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        QString shown;
+        int mode = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            mode = io->mode();
+            shown = io->Mcontent->toPlainText();
+            io->close();
+        });
+        w->Grid->Btn_export->click();
+        QCOMPARE(mode, 9);
+        QCOMPARE(shown, QString("title=<[标题]>\n<%~%>\nx= v"));
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(typed);
+            io->btn_IOdo->click();
+        });
+        w->Btn_apply->setEnabled(false);
+        w->Grid->Btn_import->click();
+        QVERIFY(w->Btn_apply->isEnabled());
+        QCOMPARE(g->rowCount(), 2 + added.size() / 2);
+        for (int i = 0; i < added.size() / 2; ++i) {
+            QCOMPARE(g->item(2 + i, 1)->text(), added[2 * i]);
+            QCOMPARE(g->item(2 + i, 2)->text(), added[2 * i + 1]);
+        }
     }
 
     void gridRoundTripThroughTheWindow()
