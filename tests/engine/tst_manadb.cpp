@@ -241,6 +241,27 @@ private slots:
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
     }
 
+    // Column names of an imported file are names, never statements: a file whose column name
+    // carries SQL is refused like any file with a column the schema does not know.
+    void importedColumnNamesAreNeverRun()
+    {
+        const QString file = config_copy("hostile.sdb", "3.0.9");
+        QVERIFY(testsupport::sql_on_file(
+            file, {"drop table rule_key",
+                   "create table rule_key (\"name) select 'x'; create table injected(a); --\" text)",
+                   "insert into rule_key values ('y')"}));
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(file); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("导入失败") && !out.contains("导入完成！"), qPrintable(out));
+        QCOMPARE(value("select count(*) from sqlite_master where name='injected'").toInt(), 0);
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        sql::close(TDM::base_connection());
+        QCOMPARE(testsupport::read_file(sdb()), before);
+    }
+
     void version2Refusals_data()
     {
         QTest::addColumn<QString>("softver");
