@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -373,6 +374,9 @@ bool Tfrm_manadb::importqx3(const QString &file)
     if (refuse_live(file))
         return false;
     status_panel(true);
+    // The import is made on a work copy beside qx.sdb, which replaces qx.sdb whole once it is
+    // upgraded: a program stopped halfway leaves the configuration as it was.
+    QTemporaryFile work(app_dir() + QStringLiteral("qx.sdb.XXXXXX"));
     struct Done {
         Tfrm_manadb *w;
         ~Done()
@@ -385,6 +389,15 @@ bool Tfrm_manadb::importqx3(const QString &file)
     } done{this};
     l_title->setText(QStringLiteral("导入Wordharvest 3 配置数据"));
     close_base();
+    // The chosen file is read first: it may be the safety copy of an earlier import, which the
+    // next step renews.
+    work.setAutoRemove(true);
+    const bool staged = work.open();
+    work.close();
+    if (!staged || !file_copy(file, work.fileName())) {
+        msgbox(QStringLiteral("文件复制失败！"), kHint);
+        return false;
+    }
     l_status->setText(QStringLiteral("正在备份数据库"));
     pump();
     if (!file_copy(qx_sdb(), qx_imbak())) {
@@ -402,14 +415,8 @@ bool Tfrm_manadb::importqx3(const QString &file)
         else
             msgbox(QStringLiteral("数据库自动恢复失败，请关闭软件后复制qx.sdb.imbak文件为qx.sdb文件！"), kHint);
     };
-    if (!file_copy(file, qx_sdb())) {
-        msgbox(QStringLiteral("文件复制失败！"), kHint);
-        // A copy that broke off may have left qx.sdb half written.
-        undo(QString());
-        return false;
-    }
     QString error;
-    if (!sql::open(old_connection(), qx_sdb(), &error)) {
+    if (!sql::open(old_connection(), work.fileName(), &error)) {
         msgbox(QStringLiteral("所选文件类型错误！"), kHint);
         undo(QString());
         return false;
@@ -422,6 +429,11 @@ bool Tfrm_manadb::importqx3(const QString &file)
         return false;
     }
     close_old();
+    if (!file_copy(work.fileName(), qx_sdb())) {
+        msgbox(QStringLiteral("文件复制失败！"), kHint);
+        undo(QString());
+        return false;
+    }
     l_status->setText(QStringLiteral("导入完成。"));
     after_change();
     msgbox(QStringLiteral("导入完成！"), kHint);

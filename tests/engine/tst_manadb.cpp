@@ -241,6 +241,27 @@ private slots:
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
     }
 
+    // The safety copy of an earlier import chosen for import: its configuration is the one the
+    // user asked for, not the current one that the new safety copy would put in its place.
+    void importOfTheSafetyCopyImportsWhatItHeld()
+    {
+        const QString imbak = config_copy("qx.sdb.imbak", "3.0.9");
+        const QByteArray chosen = testsupport::read_file(imbak);
+        Tfrm_manadb w;
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(imbak); });
+        QVERIFY2(ok, qPrintable(out));
+        QVERIFY(out.contains("导入完成！"));
+        QCOMPARE(value("select name from plan where id=77").toString(), QString("备份方案"));
+        QCOMPARE(value("select softver from base").toString(), kSoftVer);
+        // The new safety copy holds the configuration that was replaced.
+        QVERIFY(testsupport::read_file(tmp->filePath("qx.sdb.imbak")) != chosen);
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select count(*) from plan where id=77").toInt(), 1);
+        QStringList left = QDir(tmp->path()).entryList({"qx.sdb*"}, QDir::Files);
+        left.sort();
+        QCOMPARE(left, QStringList({"qx.sdb", "qx.sdb.imbak"}));
+    }
+
     // Column names of an imported file are names, never statements: a file whose column name
     // carries SQL is refused like any file with a column the schema does not know.
     void importedColumnNamesAreNeverRun()
