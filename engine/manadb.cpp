@@ -136,6 +136,21 @@ int index_of(const QStringList &names, const QString &name)
 
 void pump() { QCoreApplication::processEvents(); }
 
+// The steps of the version-2 import inside its one transaction; the names are fixed words.
+bool savepoint(const QSqlDatabase &d, const QString &name)
+{
+    return sql::exec(d, QStringLiteral("SAVEPOINT qx2_") + name);
+}
+bool release(const QSqlDatabase &d, const QString &name)
+{
+    return sql::exec(d, QStringLiteral("RELEASE SAVEPOINT qx2_") + name);
+}
+void rollback_to(const QSqlDatabase &d, const QString &name)
+{
+    sql::exec(d, QStringLiteral("ROLLBACK TO SAVEPOINT qx2_") + name);
+    sql::exec(d, QStringLiteral("RELEASE SAVEPOINT qx2_") + name);
+}
+
 // Asks for an old configuration file and whether it may replace the current one, then imports it.
 // An import that throws leaves the form as it was: its own guards have already reopened the database.
 void import_old(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &import)
@@ -502,11 +517,25 @@ bool Tfrm_manadb::importqx2_from(TableReader &old)
         return false;
     }
     db_openbase();
-    if (!base_copy(old))
+    // The settings and the five tables go in as one transaction, each step in its own
+    // savepoint: a program stopped halfway leaves the configuration as it was, never half
+    // imported.
+    QSqlDatabase d = sql::db(TDM::base_connection());
+    if (!d.transaction()) {
+        msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
+    }
+    if (!base_copy(old)) {
+        d.rollback();
+        return false;
+    }
     bool ok = true;
     for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
         ok = table_copy(old, i);
+    if (ok && !d.commit())
+        ok = false;
+    if (!ok)
+        d.rollback();
     if (ok) {
         l_status->setText(QStringLiteral("导入完成。"));
         after_change();
@@ -535,7 +564,7 @@ bool Tfrm_manadb::base_copy(TableReader &old)
     QList<QVariantList> rows;
     bool ok = !newcols.isEmpty() && old.columns(QStringLiteral("base"), oldcols) &&
               old.rows(QStringLiteral("base"), oldcols, rows) && !rows.isEmpty();
-    if (!ok || !d.transaction()) {
+    if (!ok || !savepoint(d, QStringLiteral("base"))) {
         msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
     }
@@ -555,9 +584,9 @@ bool Tfrm_manadb::base_copy(TableReader &old)
     }
     QString error;
     ok = sql::exec(d, QStringLiteral("UPDATE base SET ") + sets.join(QLatin1Char(',')), params, &error) &&
-         d.commit();
+         release(d, QStringLiteral("base"));
     if (!ok) {
-        d.rollback();
+        rollback_to(d, QStringLiteral("base"));
         l_status->setText(QStringLiteral("base表导入失败"));
         msgbox(QStringLiteral("配置导入失败，请检查数据库文件！"), kHint);
         return false;
@@ -615,11 +644,11 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
     if (!old.rows(table, oldcols, rows))
         return fail(true);
 
-    if (!d.transaction())
+    if (!savepoint(d, table))
         return fail(true);
     QString error;
     if (!sql::exec(d, QStringLiteral("delete from ") + table, {}, &error)) {
-        d.rollback();
+        rollback_to(d, table);
         return fail(true);
     }
     QStringList names = cols + extra;
@@ -669,8 +698,8 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
         ok = q.exec();
     }
     q = QSqlQuery();
-    if (!ok || !d.commit()) {
-        d.rollback();
+    if (!ok || !release(d, table)) {
+        rollback_to(d, table);
         return fail(false);
     }
     l_status->setText(QString::fromUtf8(t.done));

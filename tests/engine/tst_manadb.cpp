@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <functional>
 
 namespace {
 // A version-2 configuration kept in a SQLite file for the test: same tables, read the same way.
@@ -41,6 +42,27 @@ public:
         return true;
     }
     static inline const QString kConn = QStringLiteral("qx2test");
+};
+
+// Calls peek when the import comes to read the rows of one table.
+class PeekingReader final : public TableReader {
+public:
+    PeekingReader(TableReader &inner, QString table, std::function<void()> peek)
+        : m_inner(inner), m_table(std::move(table)), m_peek(std::move(peek))
+    {
+    }
+    bool columns(const QString &table, QStringList &names) override { return m_inner.columns(table, names); }
+    bool rows(const QString &table, const QStringList &names, QList<QVariantList> &out) override
+    {
+        if (table == m_table)
+            m_peek();
+        return m_inner.rows(table, names, out);
+    }
+
+private:
+    TableReader &m_inner;
+    QString m_table;
+    std::function<void()> m_peek;
 };
 
 // The tables of a version-2 configuration as far as the import reads them.
@@ -392,6 +414,34 @@ private slots:
         QCOMPARE(testsupport::read_file(sdb()), before);
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
         QCOMPARE(value("select delaytime from base").toInt(), 30);
+    }
+
+    // Halfway through a version-2 import, qx.sdb on the disk (what a program killed at that
+    // moment leaves behind) still holds the whole current configuration; the finished import
+    // then holds the whole old one.
+    void version2ImportHalfwayLeavesTheConfigurationWhole()
+    {
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+        Tfrm_manadb w;
+        SqliteReader inner(f);
+        QString onDisk;
+        PeekingReader old(inner, "rule_key", [&] {
+            // Another connection sees only what is committed to the file.
+            const QString conn = QStringLiteral("peek");
+            {
+                QVERIFY(sql::open(conn, sdb()));
+                onDisk = sql::scalar(sql::db(conn), "select group_concat(id) from plan").toString() + "|" +
+                         sql::scalar(sql::db(conn), "select delaytime from base").toString();
+            }
+            sql::close(conn);
+        });
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        QVERIFY2(ok, qPrintable(out));
+        QCOMPARE(onDisk, QString("5|30"));
+        QCOMPARE(value("select group_concat(id) from (select id from plan order by id)").toString(), QString("12,15"));
+        QCOMPARE(value("select delaytime from base").toInt(), 45);
     }
 
     void accessFileThatCannotBeOpened()
