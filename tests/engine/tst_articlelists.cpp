@@ -22,7 +22,9 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -384,6 +386,38 @@ private slots:
         QCOMPARE(sql::scalar(DM->FconnData(), "select link from list where id=2").toString(), QString("http://b/2"));
         QCOMPARE(flags("actionflag"), QString("110"));
         QCOMPARE(flags("errflag"), QString("000"));
+    }
+
+    // Titles come from web pages: the hint over a cell shows the title as text (no markup laid
+    // out, no pictures loaded), and a huge one only as far as a hint can be read.
+    void hostileTitlesShowAsText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("markup") << "<b>粗</b><img src=\"file:///etc/hostname\" width=9000 height=9000>"
+                                << "<b>粗</b><img src=\"file:///etc/hostname\" width=9000 height=9000>";
+        QTest::newRow("table") << "<table><tr><td>格</td></tr></table>" << "<table><tr><td>格</td></tr></table>";
+        QTest::newRow("entities") << "a &amp; b" << "a &amp; b";
+        QTest::newRow("huge") << QString(300000, QChar(u'长')) << QString(500, QChar(u'长')) + QChar(0x2026);
+    }
+    void hostileTitlesShowAsText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, hint);
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,link) values (3,:t,'http://a/1')", {{":t", title}}));
+        auto f = makeform(false);
+        QCOMPARE(f->model()->rowCount(), 1);
+        const QRect cell = f->D_list->visualRect(f->model()->index(0, 0));
+        QHelpEvent he(QEvent::ToolTip, cell.center(), f->D_list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(f->D_list->viewport(), &he);
+        const QString tip = QToolTip::text();
+        QToolTip::hideText();
+        QTextDocument doc;
+        if (Qt::mightBeRichText(tip))
+            doc.setHtml(tip);
+        else
+            doc.setPlainText(tip);
+        QCOMPARE(doc.toPlainText(), hint);
     }
 
     // Deleting more than 10 selected rows gives the space back (vacuum); fewer does not.
