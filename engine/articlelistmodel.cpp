@@ -35,6 +35,9 @@ QSqlDatabase data_db()
     return db;
 }
 
+// Characters of a value that a grid cell draws.
+constexpr int kCellChars = 1000;
+
 // The first n characters of t, without splitting a surrogate pair.
 QString head(const QString &t, int n)
 {
@@ -44,6 +47,8 @@ QString head(const QString &t, int n)
 }
 
 } // namespace
+
+QString cell_text(const QString &value) { return head(value, kCellChars); }
 
 TArticleListModel::TArticleListModel(QVector<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))

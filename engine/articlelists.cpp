@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +57,17 @@ public:
                 commitData(w);
                 closeEditor(w, QAbstractItemDelegate::NoHint);
             }
+    }
+};
+
+// The grid's cells draw the beginning of a huge value.
+class ListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = cell_text(option->text);
     }
 };
 
@@ -141,6 +153,7 @@ void TArticleListForm::buildgrid(const QVector<TArticleListModel::Column> &colum
 {
     m_model = new TArticleListModel(columns, this);
     D_list->setModel(m_model);
+    D_list->setItemDelegate(new ListDelegate(D_list));
     D_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     D_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     D_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

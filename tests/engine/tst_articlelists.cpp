@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
@@ -418,6 +419,20 @@ private slots:
         else
             doc.setPlainText(tip);
         QCOMPARE(doc.toPlainText(), hint);
+    }
+
+    // Huge titles and links are drawn as far as their cells show them: painting the page does
+    // not stop the window for seconds.
+    void hugeValuesKeepTheGridAnswering()
+    {
+        rows(30, "planid,title,link", "3,i||printf('%.1000000c','x'),'http://a/'||printf('%.1000000c','y')");
+        auto f = makeform(false);
+        QCOMPARE(f->model()->rowCount(), 30);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage shot = f->D_list->viewport()->grab().toImage();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!shot.isNull());
     }
 
     // Deleting more than 10 selected rows gives the space back (vacuum); fewer does not.

@@ -407,6 +407,27 @@ private slots:
         QVERIFY(w->D_list->horizontalHeader()->updatesEnabled());
     }
 
+    // A title of a megabyte (a list page cut wrong, or made so on purpose) is drawn as far as
+    // its cell shows it: painting the grid does not stop the window for seconds.
+    void hugeTitlesKeepTheGridAnswering()
+    {
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,link,actionflag) with recursive n(i) as "
+                                           "(select 1 union all select i+1 from n where i<30) "
+                                           "select 3,i||printf('%.1000000c','x'),'http://a/'||i,0 from n"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QElapsedTimer clock;
+        clock.start();
+        w->openworkquery("3");
+        QTest::qWait(kPaintInterval + 100);
+        const QImage shot = w->D_list->viewport()->grab().toImage();
+        QVERIFY2(clock.elapsed() < kPaintInterval + 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!shot.isNull());
+    }
+
     // Sent and sensitive articles show "True" in blue, and after an article the rows show their
     // own values one place up (the grid keeps pictures of the cells it has drawn).
     void gridShowsFlagsInBlue()
