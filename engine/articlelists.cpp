@@ -24,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 TFrm_list *Frm_list = nullptr;
 TFrm_clist *Frm_clist = nullptr;
@@ -60,7 +61,8 @@ public:
     }
 };
 
-// The grid's cells draw the beginning of a huge value.
+// The grid's cells draw the beginning of a huge value, and its cell editor holds the whole
+// value (see the title and link edits).
 class ListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -68,6 +70,13 @@ public:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->text = cell_text(option->text);
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(std::numeric_limits<int>::max());
+        return w;
     }
 };
 
@@ -495,6 +504,10 @@ TFrm_list::TFrm_list(QWidget *parent) : TArticleListForm(false, parent)
     link = new QLineEdit(edits);
     title->setObjectName(QStringLiteral("title"));
     link->setObjectName(QStringLiteral("link"));
+    // The edits hold the whole value, however long the page made it: one cut to an edit's
+    // usual limit would be written back cut after any change.
+    for (QLineEdit *e : {title, link})
+        e->setMaxLength(std::numeric_limits<int>::max());
     el->addWidget(new QLabel(QStringLiteral("标题"), edits));
     el->addWidget(title, 3);
     el->addWidget(new QLabel(QStringLiteral("网址"), edits));

@@ -435,6 +435,37 @@ private slots:
         QVERIFY(!shot.isNull());
     }
 
+    // The title and link edits hold the whole value: a title longer than an edit's usual
+    // limit is written back whole after a change, not cut short.
+    void longTitleIsEditedWhole()
+    {
+        const QString longtitle = QString(40000, QChar(u'题')) + QStringLiteral("尾");
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(id,planid,title,link) values (1,3,:t,'http://a/1'),"
+                                           "(2,3,'T2','http://a/2')",
+                          {{":t", longtitle}}));
+        auto f = makeform(false);
+        auto &w = static_cast<TFrm_list &>(*f);
+        setcurrent(w, 1);
+        QCOMPARE(w.title->text(), longtitle);
+        w.title->setFocus();
+        w.title->home(false);
+        QTest::keyClick(w.title, Qt::Key_A, Qt::NoModifier);
+        QVERIFY(w.title->isModified());
+        setcurrent(w, 0); // leaving the row posts it
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(),
+                 QStringLiteral("a") + longtitle);
+        // A cell editor opened on it and left as it is changes nothing.
+        w.D_list->edit(w.model()->index(1, 0));
+        auto *cell = w.D_list->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cell);
+        QCOMPARE(cell->text().size(), longtitle.size() + 1);
+        cell->end(false);
+        QTest::keyClick(cell, Qt::Key_Z, Qt::NoModifier);
+        w.btnaction->click(); // takes what the open cell editor holds
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(),
+                 QStringLiteral("a") + longtitle + QStringLiteral("z"));
+    }
+
     // Deleting more than 10 selected rows gives the space back (vacuum); fewer does not.
     void deleteSelected_data()
     {
