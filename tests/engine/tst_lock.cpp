@@ -276,6 +276,18 @@ private slots:
         }
     }
 
+    // What is typed into the password fields shows as "*", one per character.
+    void passwordFieldsShowStars()
+    {
+        std::unique_ptr<Tfrm_lockreg> win(new Tfrm_lockreg);
+        win->show();
+        for (QLineEdit *e : {win->Epwd1, win->Epwd2}) {
+            type(e, "ab%1");
+            QCOMPARE(e->text(), QString("ab%1"));
+            QCOMPARE(e->displayText(), QString("****"));
+        }
+    }
+
     // Enter in a password field is 确定.
     void enterSetsThePassword()
     {
