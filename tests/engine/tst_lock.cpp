@@ -90,6 +90,14 @@ private slots:
         rdataconfig.islock = false;
         workflag = editoropen = false;
     }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
+    }
     void cleanup()
     {
         DisarmTimedDialog();

@@ -132,6 +132,14 @@ private slots:
         productver = 30111;
         TFrm_work::chkplan_hook = nullptr;
     }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
+    }
     void cleanup()
     {
         sql::close(TDM::base_connection());

@@ -119,6 +119,14 @@ private slots:
         QVERIFY(sql::exec(DM->FConnbase(), "insert into plan(id,name,g_id) values (5,'现方案',0)"));
         QVERIFY(sql::exec(DM->FConnbase(), "update base set delaytime=30"));
     }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
+    }
     void cleanup() { sql::close(TDM::base_connection()); }
 
     void panelsFollowTheMode_data()
