@@ -28,12 +28,8 @@ bool open_posteditor(QWidget *owner, QString &text);
 // The login browser on an address in a mode ("post"): true when it captured cookies.
 bool open_loginbrowser(QWidget *owner, const QString &url, const QString &mode, QString &cookies);
 // The rule text window: modes 7 (show a rule text) and 9 (show a parameter value text) take
-// text; modes 8 (import a rule into the selected group of tree) and 10 (parameter values to
-// append) answer true when something came back, text then holding the parameter value text.
+// text; mode 8 (import a rule into the selected group of tree) answers true when a rule came.
 bool open_ruletextwindow(QWidget *owner, int mode, QString &text, QTreeWidget *tree = nullptr);
-
-// The rows of a parameter value text ("name=value" parted by "<%~%>"), in order.
-QList<QPair<QString, QString>> para_rows_fromtext(const QString &text);
 
 // The code pages offered for what is published: display text and stored value.
 struct CodeItem {
@@ -163,6 +159,9 @@ public:
     // The help panels: the buttons named Help_* beside their fields.
     void showHelp(const QString &which);
     bool savegrid();
+    // Posts the pending edits of the rule; a refusal is said and the edits stay pending.
+    bool postrule();
+    void refused(const QString &error);
 
 protected:
     void done(int r) override;
