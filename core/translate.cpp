@@ -117,20 +117,24 @@ bool convert_script(const QString &text, bool traditional, QString &result)
 }
 
 // The form post to a service with its attempts; the answer of the last attempt, empty when
-// Stop ended the attempts.
+// Stop ended the attempts.  An answer with an error status is a failed attempt: it is shown, so
+// that the user can read what the service said, but false, since a busy or broken service's
+// page may hold text that the cutting rules would take for a translation.
 bool service_post(const QString &url, const QStringList &fields, int accessdelay, QString &answer)
 {
     answer.clear();
     const int attempts = qMax(1, trycount);
     const QString data = fields.join(QStringLiteral("\r\n"));
+    bool ok = false;
     for (int i = 1; i <= attempts; ++i) {
         if (run_stopped(stopflag))
             return false;
         delay(accessdelay * 1000);
         int status = 0;
         QString cookies;
-        const bool ok = url_post(status, answer, cookies, false, rdatabase.proxyget, false, false, 65001, false,
-                                 false, false, data, QString(), url);
+        ok = url_post(status, answer, cookies, false, rdatabase.proxyget, false, false, 65001, false, false, false,
+                      data, QString(), url)
+             && status >= 200 && status <= 299;
         if (run_stopped(stopflag)) {
             answer.clear();
             return false;
@@ -147,7 +151,7 @@ bool service_post(const QString &url, const QStringList &fields, int accessdelay
     addlog(LogView::codeview, QStringLiteral("\r\n>>翻译系统反馈信息:"), logcolor::blue);
     addlog(LogView::codeview, answer, logcolor::black);
     addlog(LogView::codeview, log_separator(), logcolor::green);
-    return true;
+    return ok;
 }
 
 // `[\s　]`: white space or the ideographic space.

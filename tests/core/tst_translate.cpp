@@ -285,6 +285,49 @@ private slots:
         web.setHandler("/b", {});
     }
 
+    // An error status is a service that failed, whatever its page holds: a busy or broken service
+    // (or a gateway in front of it) answers with a page whose script arrays or text look like a
+    // translation to the cutting rules.  Such an attempt is repeated, and the last one's page is
+    // shown but never published as the translation.
+    void errorStatusIsNoTranslation_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("A, too many requests") << 0 << 429
+                                              << QByteArray("<html><script>var m=[\"Too many requests\",\"retry\"];"
+                                                            "</script></html>");
+        QTest::newRow("A, server error") << 0 << 500 << QByteArray("[[\"Internal error\",\"x\"]]");
+        QTest::newRow("B, unavailable") << 1 << 503 << QByteArray("errorCode=0\nresult=Service Unavailable");
+        QTest::newRow("B, not found") << 1 << 404 << QByteArray("errorCode=0 result=Not Found");
+    }
+    void errorStatusIsNoTranslation()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        trycount = 3;
+        const QByteArray path = mode == 0 ? "/a" : "/b";
+        web.setPage(path, {status, "text/html; charset=utf-8", body, {}, 0});
+        QString result = "unchanged";
+        QVERIFY(!trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString());
+        QCOMPARE(web.requestsTo(path).size(), 3);
+        QCOMPARE(log.count(kRetry, logcolor::green), 2);
+        QCOMPARE(log.count(kFailed, logcolor::green), 1);
+        // The service's own words are there to read in the source view.
+        bool shown = false;
+        for (const Line &l : log.lines)
+            shown = shown || (l.view == LogView::codeview && l.text == QString::fromUtf8(body));
+        QVERIFY(shown);
+        // The same service answering again gives its translation.
+        web.setPage(path, {200, "text/plain; charset=utf-8",
+                           mode == 0 ? QByteArray("[[\"Hello\",\"你好\"]]") : QByteArray("errorCode=0\nresult=Hello"),
+                           {}, 0});
+        QVERIFY(trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString("Hello"));
+    }
+
     // Every attempt failing, an answer without a translation, or Stop during the access delay:
     // the result is empty and the failure logged.
     void failureEmptiesValue_data()
