@@ -116,10 +116,18 @@ void BM_listrun_10000_links(benchmark::State &state)
         TListItems items;
         getlistitems(file, page, items);
         savelist(file, plan, items);
+        // The log's copy into the file runs in the background: it is part of the run's cost.
+        sql::checkpoint_wait();
     }
     state.counters["table_rows"] = double(state.range(0));
 }
-BENCHMARK(BM_listrun_10000_links)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// CPU time of the whole process, the background copy of the log included.
+BENCHMARK(BM_listrun_10000_links)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 

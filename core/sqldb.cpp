@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <string>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -151,6 +154,91 @@ bool write_pending(const QSqlDatabase &db)
     return h && sqlite3_db_cacheflush(h) == SQLITE_OK;
 }
 
+namespace {
+// Copying a big commit's log into the file writes tens of megabytes and syncs them: a call of its
+// own that lets no event through for longer than the window may wait.  It runs instead on a
+// connection of its own in a thread of its own.  The log lets the program read and write
+// meanwhile (readers see the log's pages, writers append behind them), and a copy cut off by a
+// kill is taken up by the next start, as any copy is.  One copy runs at a time; a commit made
+// while it runs asks for one more round, so the log never waits for the window's next copy.
+struct LogCopier {
+    std::mutex lock;
+    std::thread worker;
+    std::string file;
+    bool running = false;
+    bool again = false;
+
+    ~LogCopier() { wait(); }
+
+    void start(const char *name)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (running && file == name) {
+            again = true;
+            return;
+        }
+        if (worker.joinable()) {
+            // A copy of another file, or one that has ended: wait for it outside the lock.
+            std::thread done = std::move(worker);
+            guard.unlock();
+            done.join();
+            guard.lock();
+        }
+        file = name;
+        running = true;
+        again = false;
+        worker = std::thread([this] { run(); });
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::string name;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                name = file;
+                again = false;
+            }
+            sqlite3 *h = nullptr;
+            // Never made here: a file that is gone is left gone.
+            if (sqlite3_open_v2(name.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_exec(h, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+                // A copy that cannot take every page (a reader still needs the old ones) copies
+                // what it can; the rest goes with the next copy.
+                sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            sqlite3_close_v2(h);
+            std::lock_guard<std::mutex> guard(lock);
+            if (!again) {
+                running = false;
+                return;
+            }
+        }
+    }
+
+    void wait()
+    {
+        std::thread done;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = std::move(worker);
+        }
+        if (done.joinable())
+            done.join();
+    }
+};
+
+LogCopier &log_copier()
+{
+    static LogCopier copier;
+    return copier;
+}
+
+void checkpoint_behind(const char *file) { log_copier().start(file); }
+} // namespace
+
+void checkpoint_wait() { log_copier().wait(); }
+
 bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
 {
     between();
@@ -172,9 +260,20 @@ bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
     exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     const bool committed = db.commit();
     between();
-    if (committed)
-        exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=") + QString::number(automatic.toInt()));
+    if (committed) {
+        sqlite3 *h = handle_of(db);
+        const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
+        const char *mode = nullptr;
+        if (h && name && *name) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                mode = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (mode && qstricmp(mode, "wal") == 0)
+                checkpoint_behind(name);
+            sqlite3_finalize(st);
+        }
+    }
     return committed;
 }
 
@@ -348,6 +447,9 @@ static bool bind_and_run(QSqlQuery &q, const Params &params, QString *error)
 
 void close(const QString &connection)
 {
+    // The last connection to close copies the log into the file and removes it: the program's
+    // own, not a background copier that outlives it.
+    checkpoint_wait();
     forget_kept(connection);
     if (QSqlDatabase::contains(connection)) {
         QSqlDatabase d = QSqlDatabase::database(connection, false);

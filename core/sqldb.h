@@ -68,10 +68,13 @@ bool in_transaction(const QSqlDatabase &db);
 // writing failed (the transaction is then still open and the commit reports the failure).
 bool write_pending(const QSqlDatabase &db);
 // Commits a big transaction in steps, running between() before each: the pages it changed are
-// written (write_pending), on a file with a write-ahead log they are synced, the commit marks
-// them stored, and the log is then copied into the file as a step of its own (instead of inside the commit, where a log that
-// passed its limit is copied otherwise).  False when the commit failed.
+// written (write_pending), on a file with a write-ahead log they are synced, and the commit marks
+// them stored.  The log is then copied into the file by a connection of its own in the background
+// (instead of inside the commit, where a log that passed its limit is copied otherwise).  False
+// when the commit failed.
 bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between);
+// Waits until a log copy started by commit_in_steps has ended.  close() waits too.
+void checkpoint_wait();
 // The error is one of the database file or its connection (locked by another program, busy,
 // unreadable, damaged, full, read-only), not one of the statement or its values.
 bool is_connection_error(const QSqlError &error);

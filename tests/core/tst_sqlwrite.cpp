@@ -171,10 +171,35 @@ private slots:
         QCOMPARE(calls, wal ? 4 : 3);
         QVERIFY(!sql::in_transaction(db));
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
-        // The file itself holds the new rows (a log not copied would leave it as it was).
+        // The file itself holds the new rows once the copy has ended (a log not copied would
+        // leave it as it was).
+        sql::checkpoint_wait();
         QVERIFY(QFileInfo(file).size() > before);
         sql::close(kConn);
         QCOMPARE(count(file), qint64(30000));
+    }
+
+    // Big commits one after another, each starting a log copy while the last may still run, with
+    // reads and small writes of the program in between: every commit is seen at once, and when
+    // the connection closes the file holds every row and no log is left.
+    void commitsWhileTheLogIsCopied()
+    {
+        QVERIFY(sql::open(kConn, file));
+        QSqlDatabase db = sql::db(kConn);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+        qint64 rows = 20000;
+        for (int round = 0; round < 6; ++round) {
+            QVERIFY(sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(fill(db, int(rows), 5000));
+            QVERIFY(sql::commit_in_steps(db, [] {}));
+            rows += 5000;
+            QCOMPARE(sql::scalar(db, QStringLiteral("select count(*) from t")).toLongLong(), rows);
+            QVERIFY(fill(db, int(rows), 1));
+            ++rows;
+        }
+        sql::close(kConn);
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+        QCOMPARE(count(file), rows);
     }
 };
 
