@@ -99,6 +99,21 @@ private slots:
         QTest::newRow("to simplified") << 3 << "zh-TW" << "zh-CN" << "漢字與語言" << "汉字与语言" << true;
         QTest::newRow("same language") << 3 << "zh-CN" << "zh-CN" << "汉字" << "汉字" << true;
         QTest::newRow("pair not local") << 3 << "zh-CN" << "en" << "汉字" << "汉字" << false;
+        // A character whose other form has another length stays as it is, and costs the rest
+        // of the text nothing: its phrases are still converted as phrases.
+        QTest::newRow("rare character, phrases kept") << 3 << "zh-CN" << "zh-TW" << "头发很长，䑽。头发" << "頭髮很長，䑽。頭髮"
+                                                      << true;
+        QTest::newRow("phrase of another length, phrases kept") << 3 << "zh-TW" << "zh-CN" << "乾隆年間，二噁英。頭髮"
+                                                                << "乾隆年间，二恶英。头发" << true;
+        QTest::newRow("rare character next to a phrase") << 3 << "zh-CN" << "zh-TW" << "䑽头发" << "䑽頭髮" << true;
+        QTest::newRow("pairs beyond the BMP") << 3 << "zh-CN" << "zh-TW" << "😀头发𠮷" << "😀頭髮𠮷" << true;
+        QTest::newRow("NUL and lone surrogates stay")
+            << 3 << "zh-CN" << "zh-TW"
+            << QString("头发") + QChar(0) + "头发" + QChar(0xD800) + "发展" + QChar(0xDC00)
+            << QString("頭髮") + QChar(0) + "頭髮" + QChar(0xD800) + "發展" + QChar(0xDC00) << true;
+        QTest::newRow("long text with a rare character")
+            << 3 << "zh-CN" << "zh-TW" << QString("我们的头发很长。发展经济！").repeated(5000) + "䑽"
+            << QString("我們的頭髮很長。發展經濟！").repeated(5000) + "䑽" << true;
     }
     void withoutRequest()
     {
