@@ -171,8 +171,27 @@ bool TFrm_pz_post::savegrid()
         return true;
     bind->setfield(QStringLiteral("paralist"), list);
     bind->setfield(QStringLiteral("paralistvalue"), values);
-    bind->post();
-    return true;
+    if (postrule())
+        return true;
+    // Not written: the grid is still to be saved.
+    Grid->Btn_save->setEnabled(true);
+    return false;
+}
+
+bool TFrm_pz_post::postrule()
+{
+    QString error;
+    if (bind->post(&error))
+        return true;
+    refused(error);
+    return false;
+}
+
+void TFrm_pz_post::refused(const QString &error)
+{
+    // Nothing was written and the edits stay pending in the window.
+    msgbox(QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error),
+           QString(), MsgKind::Warning);
 }
 
 bool TFrm_pz_post::savecycle()
@@ -180,6 +199,7 @@ bool TFrm_pz_post::savecycle()
     if (!bind->current())
         return true;
     checkflag = true;
+    const bool gridpending = Grid->Btn_save->isEnabled();
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
     bind->begin();
     const QList<QPair<QLineEdit *, QString>> names = {{ptitle, QStringLiteral("ptitle")},
@@ -204,8 +224,11 @@ bool TFrm_pz_post::savecycle()
     }
     QString error;
     if (!bind->end(&error)) {
+        // The edits stay in the window to be saved again: the grid too, and Apply stays on so
+        // that the next save writes the settings object as well.
         checkflag = false;
-        msgbox(error, QString(), MsgKind::Error);
+        Grid->Btn_save->setEnabled(gridpending);
+        refused(error);
         return false;
     }
     return true;
@@ -214,9 +237,10 @@ bool TFrm_pz_post::savecycle()
 void TFrm_pz_post::applyclick()
 {
     if (bind->current()) {
-        // A refused write skips the refresh; its edits stay pending.
-        if (savecycle())
-            bind->refresh();
+        // A refused write skips the refresh; its edits stay pending and Apply stays enabled.
+        if (!savecycle())
+            return;
+        bind->refresh();
     }
     Btn_apply->setEnabled(false);
 }
@@ -340,10 +364,13 @@ bool TFrm_pz_post::renamenode(QTreeWidgetItem *node, const QString &typed)
     enableapply();
     if (QString::number(bind->id()) == d.id) {
         bind->setfield(QStringLiteral("name"), name);
-        bind->post();
+        if (!postrule()) {
+            bind->restore(QStringLiteral("name"));
+            return false;
+        }
         Lname->setText(name);
-    } else {
-        item_rename(kKind, d.id, name);
+    } else if (!item_rename(kKind, d.id, name)) {
+        return false;
     }
     return true;
 }
@@ -390,8 +417,13 @@ void TFrm_pz_post::keyPressEvent(QKeyEvent *e)
 
 void TFrm_pz_post::done(int r)
 {
-    if (!m_closed)
+    if (!m_closed) {
+        // What the controls still hold is written before the window goes; a refused write
+        // keeps it open (取消 drops the edits first, so it always closes).
+        if (bind->current() && !postrule())
+            return;
         closing();
+    }
     QDialog::done(r);
 }
 

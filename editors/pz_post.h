@@ -163,6 +163,9 @@ public:
     // The help panels: the buttons named Help_* beside their fields.
     void showHelp(const QString &which);
     bool savegrid();
+    // Posts the pending edits of the rule; a refusal is said and the edits stay pending.
+    bool postrule();
+    void refused(const QString &error);
 
 protected:
     void done(int r) override;

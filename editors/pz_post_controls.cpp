@@ -356,7 +356,7 @@ void TFrm_pz_post::writetranslang()
     }
     obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(memo_plain(TransItems)).trimmed()));
     bind->setfield(QStringLiteral("TransLang"), json_write(obj));
-    bind->post();
+    postrule();
 }
 
 void TFrm_pz_post::writeconfigs()
@@ -372,7 +372,7 @@ void TFrm_pz_post::writeconfigs()
     obj.set(QStringLiteral("useftps"), JsonValue::boolean(useftps->isChecked()));
     obj.set(QStringLiteral("usesftp"), JsonValue::boolean(usesftp->isChecked()));
     bind->setfield(QStringLiteral("configs"), json_write(obj));
-    bind->post();
+    postrule();
 }
 
 QString TFrm_pz_post::tidy_lines(const QString &text)
@@ -420,7 +420,7 @@ bool TFrm_pz_post::usercp_exit()
     }
     if (bind->current() && bind->value(QStringLiteral("usercodepage")).toString() != t) {
         bind->setfield(QStringLiteral("usercodepage"), usercodepage->text());
-        bind->post();
+        postrule();
     }
     return ok;
 }
@@ -564,7 +564,7 @@ void TFrm_pz_post::login_click()
     QString cookies;
     if (open_loginbrowser(this, url, QStringLiteral("post"), cookies)) {
         postcookies->setPlainText(cookies);
-        bind->post();
+        postrule();
     }
 }
 

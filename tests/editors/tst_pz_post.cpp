@@ -338,6 +338,65 @@ private slots:
         QCOMPARE(column(10, "URLreply"), QString("http://site/reply.php"));
     }
 
+    // A save the database refuses is said, and the edits stay in the window until they are
+    // written or dropped with 取消: 应用 and the grid's 保存 stay enabled, 确定 and closing
+    // leave the window open, and the tree stays on the rule.
+    void refusedSaveIsReportedAndKeepsTheEdits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("应用") << "apply";
+        QTest::newRow("确定") << "ok";
+        QTest::newRow("closing") << "close";
+        QTest::newRow("leaving the rule") << "leave";
+        QTest::newRow("the grid's 保存") << "grid";
+    }
+    void refusedSaveIsReportedAndKeepsTheEdits()
+    {
+        QFETCH(QString, how);
+        run({"create trigger refuse before update on rule_post begin select raise(abort,'refused'); end"});
+        auto w = open(10);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Btn_apply->setEnabled(false);
+        w->URLpost->setText("http://site/post.php");
+        w->filesubpath->setText("up/");
+        w->Grid->G_para->item(1, 2)->setText("w");
+        auto act = [&] {
+            if (how == "apply")
+                w->Btn_apply->click();
+            else if (how == "ok")
+                w->Btn_ok->click();
+            else if (how == "close")
+                w->close();
+            else if (how == "leave")
+                w->T_post->setCurrentItem(node(w.get(), "r2"));
+            else
+                w->Grid->Btn_save->click();
+        };
+        const QString out = testsupport::stderr_of(act);
+        QVERIFY2(out.contains("规则保存失败，修改未保存"), qPrintable(out));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+        QCOMPARE(w->URLpost->text(), QString("http://site/post.php"));
+        QCOMPARE(w->filesubpath->text(), QString("up/"));
+        QVERIFY(w->Btn_apply->isEnabled());
+        QVERIFY(w->Grid->Btn_save->isEnabled());
+        QCOMPARE(column(10, "URLpost"), QString(""));
+        run({"drop trigger refuse"});
+        // Once the database takes them, the same command writes every edit.
+        QCOMPARE(testsupport::stderr_of(act).trimmed(), QString());
+        if (how == "grid") {
+            QCOMPARE(column(10, "paralistvalue"), QString("<@title@><[标题]><@/title@>\r\n<@x@>w<@/x@>\r\n"));
+            return;
+        }
+        QCOMPARE(column(10, "URLpost"), QString("http://site/post.php"));
+        QCOMPARE(w->isVisible(), how == "apply" || how == "leave");
+        if (how == "close")
+            return; // closing writes the columns; what only the window keeps is the save's
+        QCOMPARE(column(10, "configs"),
+                 QString(R"({"filesubpath":"up\/","syncookies":false,"useftps":false,"usesftp":false})"));
+        QCOMPARE(column(10, "paralistvalue"), QString("<@title@><[标题]><@/title@>\r\n<@x@>w<@/x@>\r\n"));
+    }
+
     void refusedParameterNameKeepsRuleAndWindow()
     {
         auto w = open(10);
