@@ -345,6 +345,9 @@ void TFrm_pz_post::cmd_export()
     QTreeWidgetItem *node = T_post->currentItem();
     if (!node || node_isgroup(node))
         return;
+    // The text is made from the stored row: what the window shows is written first.
+    if (bind->current() && !postrule())
+        return;
     QString text = rule_totext(kKind, node_data(node).id).trimmed();
     open_ruletextwindow(this, 7, text);
 }

@@ -10,6 +10,7 @@
 #include "editors/pz_post.h"
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/win_io.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,24 +102,6 @@ const QList<CodeItem> &post_languages(int platform, bool target)
     default:
         return target ? l_target : l_source;
     }
-}
-
-QList<QPair<QString, QString>> para_rows_fromtext(const QString &text)
-{
-    QList<QPair<QString, QString>> out;
-    for (const QString &part : text.split(QStringLiteral("<%~%>"))) {
-        QString p = part;
-        // The joins carry a line break on either side.
-        if (p.startsWith(QLatin1String("\r\n")))
-            p.remove(0, 2);
-        if (p.endsWith(QLatin1String("\r\n")))
-            p.chop(2);
-        if (p.trimmed().isEmpty())
-            continue;
-        const qsizetype eq = p.indexOf(QLatin1Char('='));
-        out.append(eq < 0 ? qMakePair(p, QString()) : qMakePair(p.left(eq), p.mid(eq + 1)));
-    }
-    return out;
 }
 
 // The language pair of a transmod value: 0 service A, 1 service B, 3 local; -1 none.
@@ -213,9 +196,10 @@ void TFrm_pz_post::buildcontrols()
         open_ruletextwindow(this, 9, t);
     });
     connect(Grid, &TPostParaGrid::importrequested, this, [this] {
-        QString text;
-        if (open_ruletextwindow(this, 10, text))
-            Grid->appendrows(para_rows_fromtext(text));
+        // The rows come as the import window read them, values untouched.
+        QList<ParaRow> rows;
+        if (IO_importparams(this, rows))
+            Grid->appendrows(rows);
         enableapply();
     });
     for (QWidget *w : std::initializer_list<QWidget *>{ptitle, pcontent, puser, psurl, pfiles, replyfield, usercodepage,
@@ -354,7 +338,7 @@ void TFrm_pz_post::writetranslang()
         obj.set(QStringLiteral("slang"), JsonValue::string(slang[p]->currentData().toString()));
         obj.set(QStringLiteral("dlang"), JsonValue::string(dlang[p]->currentData().toString()));
     }
-    obj.set(QStringLiteral("items"), JsonValue::string(to_crlf(memo_plain(TransItems)).trimmed()));
+    obj.set(QStringLiteral("items"), JsonValue::string(trim32(to_crlf(memo_plain(TransItems)))));
     bind->setfield(QStringLiteral("TransLang"), json_write(obj));
     postrule();
 }
@@ -367,7 +351,7 @@ void TFrm_pz_post::writeconfigs()
         for (const char *k : {"filesubpath", "syncookies", "useftps", "usesftp"})
             obj.set(QString::fromLatin1(k), JsonValue::string(QString()));
     }
-    obj.set(QStringLiteral("filesubpath"), JsonValue::string(filesubpath->text().trimmed()));
+    obj.set(QStringLiteral("filesubpath"), JsonValue::string(trim32(filesubpath->text())));
     obj.set(QStringLiteral("syncookies"), JsonValue::boolean(syncookies->isChecked()));
     obj.set(QStringLiteral("useftps"), JsonValue::boolean(useftps->isChecked()));
     obj.set(QStringLiteral("usesftp"), JsonValue::boolean(usesftp->isChecked()));
@@ -379,7 +363,7 @@ QString TFrm_pz_post::tidy_lines(const QString &text)
 {
     QStringList lines = to_lf(text).split(QLatin1Char('\n'));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString t = lines[i].trimmed();
+        const QString t = trim32(lines[i]);
         if (t.isEmpty())
             lines.removeAt(i);
         else
@@ -408,7 +392,7 @@ bool TFrm_pz_post::checkname(QLineEdit *box, const QString &column)
 
 bool TFrm_pz_post::usercp_exit()
 {
-    const QString t = usercodepage->text().trimmed();
+    const QString t = trim32(usercodepage->text());
     bool ok = true;
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     if (Pan_usercp->isVisible() && !t.isEmpty() && !whole.match(t).hasMatch()) {
@@ -427,7 +411,7 @@ bool TFrm_pz_post::usercp_exit()
 
 void TFrm_pz_post::usercp_test()
 {
-    const QString t = usercodepage->text().trimmed();
+    const QString t = trim32(usercodepage->text());
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     if (!whole.match(t).hasMatch())
         return;
@@ -578,6 +562,6 @@ void TFrm_pz_post::trim_exit(QLineEdit *box, const QString &column)
 {
     Q_UNUSED(column);
     const QString t = box->text();
-    if (!t.isEmpty() && t.trimmed() != t)
-        box->setText(t.trimmed());
+    if (!t.isEmpty() && trim32(t) != t)
+        box->setText(trim32(t));
 }

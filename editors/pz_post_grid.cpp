@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
+#include "editors/win_io.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,7 +41,7 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
     QString list, values;
     for (int i = 0; i < rows.size(); ++i) {
         const QString n = QString::number(i + 1);
-        const QString name = rows[i].first.trimmed();
+        const QString name = trim32(rows[i].first);
         QString msg;
         bool valuefault = false;
         if (name.isEmpty())
@@ -51,7 +52,7 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
             msg = QStringLiteral("密码参数不能在此设置，请修改第") + n + QStringLiteral("项");
         else if (name == names.files)
             msg = QStringLiteral("文件列表参数不能在此设置，请修改第") + n + QStringLiteral("项");
-        else if (rows[i].second.trimmed().isEmpty()) {
+        else if (is_blank(rows[i].second)) {
             QString item;
             if (name == names.title)
                 item = QStringLiteral("标题");
@@ -80,14 +81,6 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
     paralist = list;
     paralistvalue = values;
     return true;
-}
-
-QString para_text(const QList<ParaRow> &rows)
-{
-    QStringList parts;
-    for (const ParaRow &r : rows)
-        parts << r.first + QLatin1Char('=') + r.second;
-    return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf).trimmed();
 }
 
 // The value cells leave room at their right edge for the "..." button that the grid keeps on
@@ -218,7 +211,7 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
         },
         [this](int from, int to) { moverow(from, to); });
     connect(Btn_save, &QPushButton::clicked, this, &TPostParaGrid::saverequested);
-    connect(Btn_export, &QPushButton::clicked, this, [this] { emit exportrequested(para_text(rows())); });
+    connect(Btn_export, &QPushButton::clicked, this, [this] { emit exportrequested(paramvalues_totext(rows())); });
     connect(Btn_import, &QPushButton::clicked, this, &TPostParaGrid::importrequested);
 }
 

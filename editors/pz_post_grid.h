@@ -22,8 +22,6 @@ struct ParaNames {
 // message the text for the user, onvalue whether the value (not the name) is at fault.
 bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &paralist, QString &paralistvalue,
                 int *row = nullptr, QString *message = nullptr, bool *onvalue = nullptr);
-// The parameter value text: "name=value" per row, rows joined by CR LF "<%~%>" CR LF, trimmed.
-QString para_text(const QList<ParaRow> &rows);
 // A parameter name may hold none of % < > = / \ ' and the comma.
 bool para_nameok(const QString &name);
 

@@ -3,6 +3,7 @@
 // drops what was not saved.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/hashtext.h"
 #include "core/json.h"
 #include "core/msg.h"
 #include "core/settings.h"
@@ -190,6 +191,34 @@ private slots:
                  QString(R"({"filesubpath":"up\/","syncookies":true,"useftps":false,"usesftp":true})"));
         QCOMPARE(column(10, "TransLang"),
                  QString("{\"slang\":\"ja\",\"dlang\":\"zh-CN\",\"items\":\"标题 \r\n\r\n正") + QChar(0xA0) + "文\"}");
+    }
+
+    // The tidying of names, the subfolder, the success code and the grid takes off blanks and
+    // control characters only: no-break and ideographic spaces at the ends are the user's text.
+    void trimmingKeepsWideAndNoBreakSpaces()
+    {
+        const QString nb(QChar(0xA0)), wide(QChar(0x3000));
+        auto w = open(10);
+        w->TransItems->setPlainText(" 标题" + nb + " \n\n" + wide + "正文\n");
+        w->TransParas->setPlainText("a" + nb + "\n \n");
+        w->filesubpath->setText(wide + "up/ ");
+        w->postokcode->setText(" ok" + nb + " ");
+        w->trim_exit(w->postokcode, "postokcode");
+        QCOMPARE(w->postokcode->text(), "ok" + nb);
+        w->Grid->G_para->item(1, 1)->setText(" x" + nb);
+        w->Grid->G_para->item(1, 2)->setText(wide);
+        w->pcontent->setText("x" + nb);
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "TransParas"), "a" + nb);
+        QCOMPARE(column(10, "TransLang"),
+                 "{\"slang\":\"en\",\"dlang\":\"zh-CN\",\"items\":\"标题" + nb + " \r\n\r\n" + wide + "正文\"}");
+        QCOMPARE(column(10, "configs"), "{\"filesubpath\":\"" + wide +
+                                            "up\\/\",\"syncookies\":false,\"useftps\":false,\"usesftp\":false}");
+        QCOMPARE(column(10, "postokcode"), "ok" + nb);
+        // A content parameter whose value is an ideographic space is not empty.
+        QCOMPARE(column(10, "paralist"), "title\r\nx" + nb + "\r\n");
+        QCOMPARE(column(10, "paralistvalue"),
+                 "<@title@><[标题]><@/title@>\r\n<@x" + nb + "@>" + wide + "<@/x" + nb + "@>\r\n");
     }
 
     void configsKeepUnknownKeysOrStartFromTheTemplate_data()
@@ -550,12 +579,48 @@ private slots:
             QCOMPARE(values, QString("old"));
     }
 
+    // 导出 shows the rows as the parameter value text; 导入 appends the rows the import window
+    // reads, each value as it was read (blanks and line breaks of the last one included).
+    void gridExportAndImportText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("added"); // name, value, name, value ...
+        QTest::newRow("one line, blanks around the value") << "k= v " << QStringList{"k", " v "};
+        QTest::newRow("rows, the last ending with a blank")
+            << "t=x\n<%~%>\nc=y=z " << QStringList{"t", "x", "c", "y=z "};
+    }
     void gridExportAndImportText()
     {
-        const QList<ParaRow> rows = {{"t", "x"}, {"c", "y=z"}};
-        const QString text = para_text(rows);
-        QCOMPARE(text, QString("t=x\r\n<%~%>\r\nc=y=z"));
-        QCOMPARE(para_rows_fromtext(text), rows);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, added);
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        QString shown;
+        int mode = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            mode = io->mode();
+            shown = io->Mcontent->toPlainText();
+            io->close();
+        });
+        w->Grid->Btn_export->click();
+        QCOMPARE(mode, 9);
+        QCOMPARE(shown, QString("title=<[标题]>\n<%~%>\nx= v"));
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(typed);
+            io->btn_IOdo->click();
+        });
+        w->Btn_apply->setEnabled(false);
+        w->Grid->Btn_import->click();
+        QVERIFY(w->Btn_apply->isEnabled());
+        QCOMPARE(g->rowCount(), 2 + added.size() / 2);
+        for (int i = 0; i < added.size() / 2; ++i) {
+            QCOMPARE(g->item(2 + i, 1)->text(), added[2 * i]);
+            QCOMPARE(g->item(2 + i, 2)->text(), added[2 * i + 1]);
+        }
     }
 
     void gridRoundTripThroughTheWindow()
@@ -675,6 +740,44 @@ private slots:
         // Import without a selection.
         w->T_post->setCurrentItem(nullptr);
         QVERIFY(testsupport::stderr_of([&] { w->A_import->trigger(); }).contains("请选择方案组"));
+    }
+
+    // 导出... writes out the rule as the window shows it, the edits not yet applied included;
+    // a refused save is said and nothing is exported.
+    void exportHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("saved first") << false;
+        QTest::newRow("refused") << true;
+    }
+    void exportHoldsTheShownEdits()
+    {
+        QFETCH(bool, refuse);
+        if (refuse)
+            run({"create trigger refuse before update on rule_post begin select raise(abort,'refused'); end"});
+        auto w = open(10);
+        w->URLpost->setText("http://site/new.php");
+        w->userlist->setPlainText("x=1\ny=2");
+        QString shown;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                opened = true;
+                shown = io->Mcontent->toPlainText();
+                io->close();
+            }
+        });
+        const QString out = testsupport::stderr_of([&] { w->A_export->trigger(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, !refuse);
+        QCOMPARE(out.contains("规则保存失败，修改未保存"), refuse);
+        if (refuse) {
+            QCOMPARE(w->URLpost->text(), QString("http://site/new.php"));
+            return;
+        }
+        QVERIFY2(shown.contains("[urlpost]\n" + base64_encode("http://site/new.php") + "\n[/urlpost]"),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains("[userlist]\n" + base64_encode("x=1\r\ny=2") + "\n[/userlist]"), qPrintable(shown));
     }
 
     void helpPanels_data()
