@@ -341,7 +341,7 @@ void RuleTestRun::dataitem_test()
         }
         const int cut = number(QStringLiteral("itemlen"));
         if (cut > 0) {
-            value = value.left(cut);
+            value = char_left(value, cut);
             show(QStringLiteral("数据项截取值："), value);
         }
     }

@@ -476,15 +476,21 @@ private slots:
         QTest::addColumn<bool>("trim");
         QTest::addColumn<int>("group"); // pre-cleanup entry, -1 none
         QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("want");
-        QTest::newRow("first match") << false << false << -1 << 0
+        const QString two = "<p>  甲 </p><p>\r\n乙 \t</p>";
+        QTest::newRow("first match") << false << false << -1 << 0 << two
                                      << QStringList{"blue:>>“作者”数据项分析结果：", "black:  甲 "};
-        QTest::newRow("all, trimmed") << true << true << -1 << 0
+        QTest::newRow("all, trimmed") << true << true << -1 << 0 << two
                                       << QStringList{"blue:>>“作者”数据项分析结果：", "black:甲#-0-#乙"};
         QTest::newRow("cleanup group and cut")
-            << true << true << 1 << 3
+            << true << true << 1 << 3 << two
             << QStringList{"black:甲#-0-#乙", "blue:>>“作者”数据项前置整理结果：", "black:丙#-0-#乙",
                            "blue:>>“作者”数据项截取值：", "black:丙#-"};
+        // The cut counts characters as the engine does: one beyond the BMP is never halved.
+        QTest::newRow("cut keeps whole characters")
+            << false << false << -1 << 3 << "<p>\U0001F600\U00020BB7字尾</p>"
+            << QStringList{"blue:>>“作者”数据项截取值：", "black:\U0001F600\U00020BB7字"};
     }
     void dataItem()
     {
@@ -492,6 +498,7 @@ private slots:
         QFETCH(bool, trim);
         QFETCH(int, group);
         QFETCH(int, cut);
+        QFETCH(QString, source);
         QFETCH(QStringList, want);
         rule({{"zhengliname", "清理"}, {"zhengliitem", "<@清理@><%~%>甲<%=%>丙<%~%><@/清理@>"}});
         open();
@@ -512,7 +519,7 @@ private slots:
         auto *glz = control<QComboBox>("itemglz");
         glz->setCurrentIndex(group < 0 ? -1 : glz->findText("清理"));
         QVERIFY(group < 0 || glz->currentText() == "清理");
-        paste("<p>  甲 </p><p>\r\n乙 \t</p>");
+        paste(source);
         run("TB5_1");
         QString missing;
         const QStringList log = loglines();
