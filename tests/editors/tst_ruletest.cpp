@@ -15,6 +15,7 @@
 #include "editors/win_info.h"
 #include "editors/win_regextool.h"
 #include "editors/win_testin.h"
+#include "engine/work/cleanup.h"
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
 #include <QAbstractButton>
@@ -692,6 +693,30 @@ private slots:
         QVERIFY2(inorder(loglines(), {"blue:>>“组一”整理结果：", want}, missing), qPrintable(loglines().join('\n')));
     }
 
+
+    // The group test gives what the engine gives with the group the grid stores: a row that
+    // repeats an earlier one (case of A-Z aside) is stored once, so it is applied once.
+    void cleanupGroupAsStored()
+    {
+        rule({{"zhengliname", "组二"},
+              {"zhengliitem", "<@组二@><%~%>ab<%=%>abc<%~%>AB<%=%>abc<%~%>x<%=%>y<%~%><@/组二@>"}});
+        open();
+        pick("Lzlnames", "组二");
+        auto *grid = control<QTableWidget>("zlitems");
+        QCOMPARE(grid->rowCount(), 3);
+        paste("ab x");
+        run("TB13_1");
+        const QStringList log = loglines();
+        const qsizetype at = log.indexOf("blue:>>“组二”整理结果：");
+        QVERIFY2(at >= 0 && at + 1 < log.size(), qPrintable(log.join('\n')));
+        auto *save = control<QPushButton>("btn_zlsave");
+        save->setEnabled(true);
+        save->click();
+        QString engine;
+        applyzl2(win->value("zhengliitem").toString(), "ab x", "组二", engine);
+        QCOMPARE(engine, "abc y");
+        QCOMPARE(log.at(at + 1), "black:" + engine);
+    }
 
     // Closing the rule editor while a list test waits for the network closes its log, which
     // stops the test: no further request, the flags cleared, and the window is freed only once
