@@ -67,16 +67,41 @@ QList<int> walk_order(int n, int sort)
 {
     QList<int> order;
     order.reserve(n);
+    if (sort == 2) {
+        // Each draw takes the j-th of the rows not walked yet (counted in page order) and walks
+        // it next, as when it was taken out of the list and appended at its end.  A tree of
+        // counts finds that row without moving the rest of the list: a page of a hundred
+        // thousand links would otherwise be shuffled by moving the list once per link.
+        std::vector<int> tree(size_t(n) + 1, 0); // Fenwick tree over the rows not walked
+        for (int i = 1; i <= n; ++i) {
+            tree[size_t(i)] += 1;
+            if (const int up = i + (i & -i); up <= n)
+                tree[size_t(up)] += tree[size_t(i)];
+        }
+        int top = 1;
+        while (top <= n / 2)
+            top *= 2;
+        for (int k = 0; k < n; ++k) {
+            if ((k & 0x3ff) == 0)
+                pump_events();
+            int left = rand_index(n - k) + 1; // the rank among the rows left, from 1
+            int at = 0;
+            for (int step = top; step > 0; step /= 2) {
+                if (at + step <= n && tree[size_t(at + step)] < left) {
+                    at += step;
+                    left -= tree[size_t(at)];
+                }
+            }
+            order << at; // the row at 1-based position at + 1
+            for (int i = at + 1; i <= n; i += i & -i)
+                tree[size_t(i)] -= 1;
+        }
+        return order;
+    }
     for (int i = 0; i < n; ++i)
         order << i;
-    if (sort == 2) {
-        for (int k = 0; k < n; ++k) {
-            const int j = rand_index(n - k);
-            order.append(order.takeAt(j));
-        }
-    } else if (sort == 1) {
+    if (sort == 1)
         std::reverse(order.begin(), order.end());
-    }
     return order;
 }
 

@@ -1,6 +1,7 @@
 // List runs of the main window against a loopback web site: list URL rotation, entries,
 // filters, duplicate tests, multi-level list pages and the insertion order.
 #include "core/hashtext.h"
+#include "core/random.h"
 #include "core/records.h"
 #include "engine/work/listcollect.h"
 #include "peers/httpfixture.h"
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <thread>
 
@@ -524,6 +526,41 @@ private slots:
         QVERIFY2(web.requestsTo("/deep/p.html").size() == levels, qPrintable(fx.sink.info().mid(0, 40).join('\n')));
         QCOMPARE(WorkFixture::column("title"), QStringList(QStringList(levels + 1, "x").join(' ')));
         QCOMPARE(WorkFixture::column("link"), QStringList(url("/deep/p.html")));
+    }
+
+    // Random order: each draw takes one of the entries not yet walked (counted in page order)
+    // and walks it next; the limit counts accepted entries, which go in last first.
+    void randomOrder_data()
+    {
+        QTest::addColumn<int>("getnum"); // 0: all
+        QTest::addColumn<QStringList>("titles"); // in id order
+        QTest::newRow("all") << 0 << QStringList({"文1", "文5", "文2", "文3", "文0", "文4"});
+        QTest::newRow("four of six") << 4 << QStringList({"文2", "文3", "文0", "文4"});
+    }
+    void randomOrder()
+    {
+        QFETCH(int, getnum);
+        QFETCH(QStringList, titles);
+        // The draws for six entries: 4 of 6, 0 of 5, 2 of 4, 1 of 3, 1 of 2, 0 of 1.
+        struct Scripted : WhRandom {
+            QList<quint64> script = {4, 0, 2, 1, 1, 0};
+            quint64 draw(quint64 n) override { return n <= 6 && !script.isEmpty() ? script.takeFirst() : 0; }
+        } scripted;
+        random_set(&scripted);
+        const auto back = qScopeGuard([] { random_set(nullptr); });
+        QList<QPair<QString, QString>> links;
+        for (int i = 0; i < 6; ++i)
+            links << qMakePair(QString("r%1.html").arg(i), QString("文%1").arg(i));
+        web.setPage("/r/list.html", page(listpage(links)));
+        QVERIFY(fx.addrule(1, url("/r/list.html"), kListTitle));
+        QVERIFY(fx.exec("update rule_c set sort=2,getall=:all,getnum=:num where id=1",
+                        {{":all", getnum == 0 ? 1 : 0}, {":num", getnum}}));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        w->workcjlist();
+        QCOMPARE(WorkFixture::column("title"), titles);
+        QVERIFY(scripted.script.isEmpty());
     }
 
     // A page carrying the hijack signature is fetched again; the sixth pass is taken as it is.
