@@ -24,8 +24,8 @@ QString lowered_az(const QString &s)
     return r;
 }
 
-// Simple lower-case mapping, code point by code point; a surrogate pair maps to a pair, so
-// the length never changes.
+} // namespace
+
 QString lowered_simple(const QString &s)
 {
     QString r = s;
@@ -48,8 +48,6 @@ QString lowered_simple(const QString &s)
     }
     return r;
 }
-
-} // namespace
 
 int posci(const QString &sub, const QString &text, bool casesensitive)
 {

@@ -19,6 +19,9 @@ QString replaceall(const QString &text, const QString &find, const QString &repl
 // The same ignoring case by the simple (one character to one character) Unicode lower-case
 // mapping, so that positions in the lowered texts are positions in the originals.
 QString replaceallci(const QString &text, const QString &find, const QString &replacement);
+// Simple lower-case mapping, code point by code point (a surrogate pair maps to a pair), so
+// the length never changes and positions in the result are positions in the text.
+QString lowered_simple(const QString &s);
 // Every U+0000 removed.
 QString stripnul(const QString &text);
 

@@ -14,8 +14,11 @@
 #include "engine/work/items.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,15 @@ QString file_name(const TRDataFile &file, const TRDataPlan &plan, const QString 
     return plan.prename + QString::number(file.id) + stamp + QString::number(lists.saved.size() + 1);
 }
 
+// An address joins the seen list (and its lookups).
+void see(TDownLists &lists, const QString &address)
+{
+    const QString key = address.toCaseFolded();
+    lists.taken.insert(key);
+    lists.seenat.insert(key, lists.seen.size());
+    lists.seen << address;
+}
+
 // Up to trycount attempts of one download; the name comes back as saved.
 bool download_tries(TRDataFile &file, TRDataPlan &plan, const QString &address, const QString &referer,
                     QString &name, int nametype)
@@ -102,11 +114,13 @@ bool download_outcome(TRDataFile &file, TRDataPlan &plan, TDownLists &lists, con
         addlog(LogView::Info, QStringLiteral("状态：文件保存为:"), logcolor::black);
         addlog(LogView::Info, QStringLiteral("      ") + file.savepath + name, logcolor::black);
         const QString pub = base_address(file) + name;
-        if (!lists.saved.contains(pub))
+        if (!lists.savedset.contains(pub)) {
+            lists.savedset.insert(pub);
             lists.saved << pub;
+        }
         lists.pairs << qMakePair(address.toLower(), pub);
-        if (joinseen && !lists.seen.contains(address, Qt::CaseInsensitive))
-            lists.seen << address;
+        if (joinseen && !lists.seenat.contains(address.toCaseFolded()))
+            see(lists, address);
         const int code = addwatermark(file, file.savepath + name);
         if (code > 0)
             addlog(LogView::Info, watermark_text(code), logcolor::purple);
@@ -117,10 +131,11 @@ bool download_outcome(TRDataFile &file, TRDataPlan &plan, TDownLists &lists, con
     addlog(LogView::Info, QStringLiteral("状态：文件下载失败"), logcolor::black);
     if (!plan.forcepost)
         return false;
+    const QString key = address.toCaseFolded();
     lists.failed << address;
-    for (QString &seen : lists.seen)
-        if (seen.compare(address, Qt::CaseInsensitive) == 0)
-            seen.clear();
+    lists.taken.insert(key);
+    if (const auto at = lists.seenat.constFind(key); at != lists.seenat.cend())
+        lists.seen[*at].clear();
     addlog(LogView::Info, QStringLiteral("提示：已启用强制发布，继续处理本文"), logcolor::green);
     return true;
 }
@@ -130,13 +145,6 @@ QStringList new_addresses(const QString &pattern, const QString &value, TDownLis
 {
     Tregarray table;
     reg_matchall(pattern, value, table, true);
-    // The addresses taken up so far, case folded: a page may hold tens of thousands of images,
-    // and a search of the whole list for each would hold the window for minutes.
-    QSet<QString> known;
-    known.reserve(lists.seen.size() + lists.failed.size() + table.size());
-    for (const QStringList *list : {&lists.seen, &lists.failed})
-        for (const QString &a : *list)
-            known.insert(a.toCaseFolded());
     QStringList found;
     for (const QStringList &row : table) {
         if (row.size() < 2)
@@ -144,11 +152,9 @@ QStringList new_addresses(const QString &pattern, const QString &value, TDownLis
         const QString address = trim32(row[1]);
         if (address.isEmpty() || !takeable(address, localpage))
             continue;
-        const QString key = address.toCaseFolded();
-        if (known.contains(key))
+        if (lists.taken.contains(address.toCaseFolded()))
             continue;
-        known.insert(key);
-        lists.seen << address;
+        see(lists, address);
         found << address;
     }
     return found;
@@ -161,6 +167,95 @@ QString attribute_pattern(const QString &attrs, const QString &addr)
            + QStringLiteral(")(?:\"|'| |/>|>)");
 }
 
+// Where the words of a set start in a text, found in one pass however many words there are:
+// an automaton of the reversed words run over the reversed text, so that at each position it
+// knows the longest word starting there.  Texts and words are compared after the simple
+// lower-case mapping (length-keeping), as replaceallci compares them.
+class WordStarts {
+public:
+    explicit WordStarts(const QStringList &words)
+    {
+        nodes_.push_back(Node{});
+        for (int w = 0; w < words.size(); ++w) {
+            const QString word = lowered_simple(words[w]);
+            if (word.isEmpty())
+                continue;
+            int at = 0;
+            for (qsizetype i = word.size() - 1; i >= 0; --i) {
+                const char16_t c = word[i].unicode();
+                int next = child(at, c);
+                if (next < 0) {
+                    next = int(nodes_.size());
+                    nodes_.push_back(Node{at, c, nodes_[at].depth + 1, 0, -1, -1});
+                    edges_.insert(key(at, c), next);
+                }
+                at = next;
+            }
+            if (nodes_[at].word < 0) // the same word twice: the first one counts
+                nodes_[at].word = w;
+        }
+        // Failure links level by level; a node's best word is its own, else its failure's.
+        QList<int> order(nodes_.size() > 1 ? nodes_.size() - 1 : 0);
+        std::iota(order.begin(), order.end(), 1);
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return nodes_[a].depth < nodes_[b].depth; });
+        nodes_[0].best = -1;
+        for (int v : order) {
+            Node &n = nodes_[v];
+            int f = 0;
+            if (n.parent != 0) {
+                f = nodes_[n.parent].fail;
+                int to = child(f, n.c);
+                while (to < 0 && f != 0) {
+                    f = nodes_[f].fail;
+                    to = child(f, n.c);
+                }
+                f = to < 0 ? 0 : to;
+            }
+            n.fail = f;
+            n.best = n.word >= 0 ? n.word : nodes_[f].best;
+        }
+    }
+
+    // Where words start in text, in the order of the text: the position and the index of the
+    // longest word that starts there.
+    QList<QPair<qsizetype, int>> starts(const QString &text) const
+    {
+        const QString low = lowered_simple(text);
+        QList<QPair<qsizetype, int>> hits;
+        int at = 0;
+        for (qsizetype i = low.size() - 1; i >= 0; --i) {
+            if ((i & 0xffff) == 0)
+                pump_events();
+            const char16_t c = low[i].unicode();
+            int to = child(at, c);
+            while (to < 0 && at != 0) {
+                at = nodes_[at].fail;
+                to = child(at, c);
+            }
+            at = to < 0 ? 0 : to;
+            if (nodes_[at].best >= 0)
+                hits << qMakePair(i, nodes_[at].best);
+        }
+        std::reverse(hits.begin(), hits.end());
+        return hits;
+    }
+
+private:
+    struct Node {
+        int parent = 0;
+        char16_t c = 0;
+        int depth = 0;
+        int fail = 0;
+        int word = -1; // the word that ends here (reversed: starts here)
+        int best = -1; // the longest word among this node's and its failures'
+    };
+    static quint64 key(int node, char16_t c) { return (quint64(quint32(node)) << 16) | c; }
+    int child(int node, char16_t c) const { return edges_.value(key(node, c), -1); }
+
+    std::vector<Node> nodes_;
+    QHash<quint64, int> edges_;
+};
+
 } // namespace
 
 // An entry is what stands between "#-0-#" separators and line breaks, so a failed "…/a.png"
@@ -169,43 +264,106 @@ QString failedentries_drop(const QString &value, const QStringList &failed)
 {
     static const QRegularExpression separators(QStringLiteral("#-0-#|\\r\\n|\\n|\\r"),
                                                QRegularExpression::CaseInsensitiveOption);
-    auto keep = [&](const QString &entry) {
-        const QString address = trim32(entry);
-        for (const QString &bad : failed)
-            if (!bad.isEmpty() && address.compare(bad, Qt::CaseInsensitive) == 0)
-                return QString();
-        return entry;
+    QSet<QString> bad;
+    for (const QString &f : failed)
+        if (!f.isEmpty())
+            bad.insert(f.toCaseFolded());
+    if (bad.isEmpty())
+        return value;
+    auto keep = [&](QStringView entry) {
+        return bad.contains(trim32(entry.toString()).toCaseFolded()) ? QString() : entry.toString();
     };
     QString out;
     qsizetype pos = 0;
     for (auto it = separators.globalMatch(value); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out += keep(value.mid(pos, m.capturedStart() - pos)) + m.captured();
+        out += keep(QStringView(value).mid(pos, m.capturedStart() - pos)) + m.captured();
         pos = m.capturedEnd();
+        pump_events();
     }
-    return out + keep(value.mid(pos));
+    return out + keep(QStringView(value).mid(pos));
 }
 
+// One pass over the tags: each img or embed tag up to its first download attribute (a match
+// of the start pattern), then the first failed address after that attribute before the next
+// "<"; the tag goes up to the first ">" after that address.  The same tags go as when each
+// failed address had its own pattern "<(img|embed)[^<]*?(?:attrs) *=[^<]*?address[\s\S]*?>"
+// run over the value in turn, without a search of the whole value per address.
 QString failedtags_drop(const QString &value, const QStringList &failed, const QString &attrs)
 {
-    QString out = value;
-    for (const QString &bad : failed)
-        out = reg_replace(out,
-                          QStringLiteral("<(img|embed)[^<]*?(?:") + attrs + QStringLiteral(") *=[^<]*?") + reg_escape(bad)
-                              + QStringLiteral("[\\s\\S]*?>"),
-                          QString(), false);
+    QStringList words;
+    for (const QString &f : failed)
+        if (!f.isEmpty())
+            words << f;
+    if (words.isEmpty() || is_blank(value))
+        return value;
+    const RegPattern start = reg_pattern(QStringLiteral("<(img|embed)[^<]*?(?:") + attrs + QStringLiteral(") *="));
+    if (!start.isValid())
+        return value;
+    const QList<QPair<qsizetype, int>> hits = WordStarts(words).starts(value);
+    if (hits.isEmpty())
+        return value;
+    QList<QPair<qsizetype, qsizetype>> cuts; // [from, to) of each removed tag
+    qsizetype done = 0;                       // nothing before this is looked at again
+    qsizetype next = 0;                       // the first hit not behind the tag in hand
+    const RegSubject subject(value);
+    // reg_each lets the window handle its events between the matches.
+    const bool ok = reg_each(start, subject, true, [&](const RegMatch &m) {
+        const qsizetype p = m.start(0), a = m.end(0);
+        if (p < done)
+            return true;
+        while (next < hits.size() && hits[next].first < a)
+            ++next;
+        if (next >= hits.size())
+            return false; // no failed address after this tag, nor after any later one
+        // The address must stand before the next "<" after the attribute.
+        const qsizetype s = hits[next].first;
+        const qsizetype lt = value.indexOf(QLatin1Char('<'), a);
+        if (lt >= 0 && s > lt)
+            return true;
+        const qsizetype gt = value.indexOf(QLatin1Char('>'), s + words[hits[next].second].size());
+        if (gt < 0)
+            return false; // no ">" after this address, nor after any later one
+        cuts << qMakePair(p, gt + 1);
+        done = gt + 1;
+        return true;
+    });
+    if (!ok || cuts.isEmpty()) // a pattern the engine gives up on changes nothing, as before
+        return value;
+    QString out;
+    out.reserve(value.size());
+    qsizetype from = 0;
+    for (const auto &c : cuts) {
+        out += QStringView(value).mid(from, c.first - from);
+        from = c.second;
+    }
+    out += QStringView(value).mid(from);
     return out;
 }
 
+// Leftmost, then longest: at each position the longest source that starts there is replaced,
+// and the search goes on after it, so a source that begins or holds another is taken whole,
+// as when the sources were replaced one by one from the longest, and an inserted public
+// address is never searched again.
 QString refs_rewrite(const QString &value, const QList<QPair<QString, QString>> &pairs)
 {
-    // Longest source first, so an address that is the start of another never cuts into it.
-    auto sorted = pairs;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-    QString out = value;
-    for (const auto &p : sorted)
-        out = replaceallci(out, p.first, p.second);
+    if (value.isEmpty() || pairs.isEmpty())
+        return value;
+    QStringList sources;
+    sources.reserve(pairs.size());
+    for (const auto &p : pairs)
+        sources << p.first;
+    QString out;
+    out.reserve(value.size());
+    qsizetype from = 0;
+    for (const auto &[at, w] : WordStarts(sources).starts(value)) {
+        if (at < from) // inside a source already replaced
+            continue;
+        out += QStringView(value).mid(from, at - from);
+        out += pairs[w].second;
+        from = at + sources[w].size();
+    }
+    out += QStringView(value).mid(from);
     return out;
 }
 
@@ -273,8 +431,7 @@ bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDo
             return true;
         QCoreApplication::processEvents();
         const QString address = trim32(line);
-        if (address.isEmpty() || lists.seen.contains(address, Qt::CaseInsensitive)
-            || lists.failed.contains(address, Qt::CaseInsensitive) || !takeable(address, localpage))
+        if (address.isEmpty() || lists.taken.contains(address.toCaseFolded()) || !takeable(address, localpage))
             continue;
         QString name = file_name(file, plan, stamp, lists);
         int nametype;

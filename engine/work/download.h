@@ -1,6 +1,8 @@
 #pragma once
 #include "core/article.h"
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,12 @@ struct TDownLists {
     QStringList failed;
     QStringList saved;
     QList<QPair<QString, QString>> pairs;
+    // Lookups of the lists above, kept with them by the finders (a page may hold thousands of
+    // files, and a search of a whole list for each would hold the window): the case-folded
+    // addresses of seen and failed, where each stands in seen, and the saved public addresses.
+    QSet<QString> taken;
+    QHash<QString, qsizetype> seenat;
+    QSet<QString> savedset;
 };
 
 // Downloads every file an article references, renames and re-references them, watermarks images.

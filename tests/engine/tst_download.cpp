@@ -272,6 +272,31 @@ private slots:
         }
     }
 
+    // Under forcepost a failed address is tried once for the whole article, whatever its
+    // spelling and in whichever item it stands again; with delerrfile its tags and entries go.
+    void failuresAcrossItems()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/across");
+        f.datapost.filesubpath.clear();
+        plan.forcepost = true;
+        plan.delerrfile = true;
+        const QString gone1 = site.url("/none/g1.jpg"), gone2 = site.url("/none/g2.jpg"), a = site.url("/img/a.png");
+        const QString upper = "HTTP" + gone1.mid(4).toUpper().replace("/NONE/G1.JPG", "/none/g1.jpg");
+        f.userparas = {item("正文", "1<img src=\"" + gone1 + "\">2<img src=\"" + a + "\">3<IMG SRC=\"" + upper
+                                        + "\">4<embed src='" + gone2 + "'>5",
+                            true),
+                       item("图片", gone2 + "#-0-#" + a + "#-0-#" + upper, false, true)};
+        QVERIFY(downfiles(f, plan));
+        QCOMPARE(site.requestsTo("/none/g1.jpg").size(), 2); // trycount attempts, once
+        QCOMPARE(site.requestsTo("/none/g2.jpg").size(), 2);
+        QCOMPARE(site.requestsTo("/img/a.png").size(), 1);
+        const QString pub = "http://pub.example/files/" + stampname(1, ".png");
+        QCOMPARE(f.userparas[0].value, "12<img src=\"" + pub + "\">345");
+        QCOMPARE(f.userparas[1].value, "#-0-#" + pub + "#-0-#");
+        QCOMPARE(f.upfiles, pub);
+    }
+
     // Addresses of local files in a page fetched from the web are never read.
     void localFilesFromWebPage()
     {
@@ -438,6 +463,10 @@ private slots:
             << "x http://s/a.jpg y" << QStringList({"http://s/a.jpg", "P1", "http://s/a.jpg", "P2"}) << "x P1 y";
         QTest::newRow("side by side") << "http://s/a.jpghttp://s/b.jpg"
                                       << QStringList({"http://s/a.jpg", "P1", "http://s/b.jpg", "P22"}) << "P1P22";
+        // An inserted public address is never searched again, even when it holds another source.
+        QTest::newRow("a public address holding another source")
+            << "http://s/long/a.jpg http://t/b.jpg"
+            << QStringList({"http://s/long/a.jpg", "http://t/b.jpg?x", "http://t/b.jpg", "P2"}) << "http://t/b.jpg?x P2";
         QTest::newRow("no file") << "<img src=\"http://s/a.png\">" << QStringList() << "<img src=\"http://s/a.png\">";
         QTest::newRow("empty value") << "" << QStringList({"http://s/a.png", "P1"}) << "";
     }
