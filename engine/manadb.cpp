@@ -213,6 +213,9 @@ Tfrm_manadb::Tfrm_manadb(QWidget *parent) : QDialog(parent)
     l_title->setObjectName(QStringLiteral("l_title"));
     l_status = new QLabel(QStringLiteral("开始导入"), Pan_status);
     l_status->setObjectName(QStringLiteral("l_status"));
+    // The status repeats words of the imported file (its version, names in an error): as text.
+    for (QLabel *l : {l_title, l_status})
+        l->setTextFormat(Qt::PlainText);
     ls->addWidget(l_title);
     ls->addWidget(l_status);
     Pan_status->hide();
