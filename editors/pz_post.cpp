@@ -46,6 +46,10 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     buildtree();
     buildpages();
     buildcontrols();
+    // Enter ends the typing in a box; it presses no button (a new rule, the login browser or
+    // closing the window would come unasked).
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     // The main window's article grid stays empty while the rules may change.
     if (DM && DM->FQwork)

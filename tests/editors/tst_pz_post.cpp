@@ -308,6 +308,49 @@ private slots:
         QCOMPARE(column(10, "isubb"), QString("0"));
     }
 
+    // Enter in a box ends the typing there: it presses none of the window's buttons (no new
+    // rule, no closing, no login browser, no grid save).
+    void enterInABoxPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("发布网址") << "URLpost" << "http://x/";
+        QTest::newRow("登录网址") << "postaddurl" << "http://x/";
+        QTest::newRow("标题发布参数名") << "ptitle" << "t2";
+    }
+    void enterInABoxPressesNoButton()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        auto w = open(10);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        for (int i = 0; i < w->Pages->count(); ++i)
+            if (w->Pages->widget(i)->isAncestorOf(e))
+                w->Pages->setCurrentIndex(i);
+        const int rules = value("select count(*) from rule_post").toInt();
+        QTimer closer;
+        bool modal = false;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
+                modal = true;
+                d->reject();
+            }
+        });
+        closer.start(20);
+        e->setFocus();
+        QTest::keyClicks(e, typed);
+        const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
+        QTest::qWait(60);
+        closer.stop();
+        QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
+        QVERIFY(!modal);
+        QVERIFY(w->isVisible());
+        QCOMPARE(value("select count(*) from rule_post").toInt(), rules);
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+    }
+
     void showingARuleWritesNothing_data()
     {
         QTest::addColumn<QString>("how");
