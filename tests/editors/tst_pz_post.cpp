@@ -5,6 +5,7 @@
 #include "core/dm.h"
 #include "core/hashtext.h"
 #include "core/json.h"
+#include "core/ui/inputdlg.h"
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -219,6 +220,57 @@ private slots:
         QCOMPARE(column(10, "paralist"), "title\r\nx" + nb + "\r\n");
         QCOMPARE(column(10, "paralistvalue"),
                  "<@title@><[标题]><@/title@>\r\n<@x" + nb + "@>" + wide + "<@/x" + nb + "@>\r\n");
+    }
+
+    // The six buttons of "文件子目录:" put their tags into the box, and the next save stores it.
+    void subfolderButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer"); // for the input dialog; empty: the button asks nothing
+        QTest::addColumn<QString>("box");
+        QTest::newRow("年/月") << "年/月" << "" << "<[time=yyyy/mm/]>";
+        QTest::newRow("年月/日") << "年月/日" << "" << "<[time=yyyymm/dd/]>";
+        QTest::newRow("年/月日") << "年/月日" << "" << "<[time=yyyy/mmdd/]>";
+        QTest::newRow("年/月/日") << "年/月/日" << "" << "<[time=yyyy/mm/dd/]>";
+        QTest::newRow("时间, trimmed") << "时间" << " yy-mm/ " << "<[time=yy-mm/]>";
+        QTest::newRow("时间, blank") << "时间" << "  " << "";
+        QTest::newRow("数据项 at the caret") << "数据项" << "作者" << "a/<[作者]>b";
+    }
+    void subfolderButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(QString, box);
+        auto w = open(10);
+        w->filesubpath->setText("a/b");
+        w->filesubpath->setCursorPosition(2);
+        w->Btn_apply->setEnabled(false);
+        QToolButton *b = nullptr;
+        for (QToolButton *t : w->Btn_sub)
+            if (t->text() == button)
+                b = t;
+        QVERIFY(b);
+        QString prompt;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<TInputDlg *>(QApplication::activeModalWidget())) {
+                prompt = d->ltip->text();
+                (d->msg->isVisible() ? static_cast<QWidget *>(d->msg) : d->msgmult)->setFocus();
+                if (d->msg->isVisible())
+                    d->msg->setText(answer);
+                else
+                    d->msgmult->setPlainText(answer);
+                d->Btn_okClick();
+            }
+        });
+        b->click();
+        if (!answer.isEmpty())
+            QCOMPARE(prompt, button == "时间" ? QString("请设置子目录格式：") : QString("请填写对应采集规则数据项名称："));
+        QCOMPARE(w->filesubpath->text(), box);
+        QVERIFY(w->Btn_apply->isEnabled());
+        w->Btn_apply->click();
+        JsonValue o;
+        QVERIFY(json_object(column(10, "configs"), o));
+        QCOMPARE(json_text(o, "filesubpath"), box);
     }
 
     void configsKeepUnknownKeysOrStartFromTheTemplate_data()
