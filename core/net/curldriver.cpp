@@ -1,8 +1,16 @@
 #include "core/net/curldriver.h"
 #include "core/runstate.h"
 #include <QCoreApplication>
+#include <QSet>
 #include <mutex>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#define WH_SHUT_BOTH SD_BOTH
+#else
+#include <sys/socket.h>
+#define WH_SHUT_BOTH SHUT_RDWR
+#endif
 
 void curl_global_once()
 {
@@ -41,19 +49,42 @@ ParkedHandles &parked()
     static ParkedHandles p;
     return p;
 }
+
+// Clients freed by an event handler while libcurl was inside a call with their handles.
+QSet<const void *> &gone_clients()
+{
+    static QSet<const void *> s;
+    return s;
+}
 } // namespace
 
 TNetClient::TNetClient() { curl_global_once(); }
 
 TNetClient::~TNetClient()
 {
-    if (m_alive) {
+    if (m_run) {
         // Freed by an event handler in the middle of its transfer.
-        *m_alive = false;
+        m_run->alive = false;
+        if (m_run->incall) {
+            // libcurl is still inside its call with these handles: perform() frees them once
+            // it returns, and the callbacks that may still come leave this client alone.
+            m_run->multi = m_multi;
+            m_run->easy = m_easy;
+            m_multi = nullptr;
+            m_easy = nullptr;
+            gone_clients().insert(this);
+            return;
+        }
         dropHandles();
     } else {
         releaseHandles();
     }
+}
+
+bool TNetClient::gone(const void *p)
+{
+    const QSet<const void *> &g = gone_clients();
+    return !g.isEmpty() && g.contains(p);
 }
 
 CURL *TNetClient::easy()
@@ -120,18 +151,31 @@ void TNetClient::setNoProxy()
     curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
 }
 
+void TNetClient::freeHandles(CURLM *multi, CURL *easy, curl_socket_t sock)
+{
+    // A connection kept for the next request ends here.  libcurl would first say goodbye to an
+    // FTP server (QUIT) and wait for its answer inside the cleanup, for minutes and with no
+    // event passed, when the server holds the answer back (or still owes the reply of an aborted
+    // transfer).  With its socket shut, that goodbye fails at once.
+    if (sock == CURL_SOCKET_BAD && multi && easy)
+        curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &sock);
+    if (multi && sock != CURL_SOCKET_BAD)
+        shutdown(sock, WH_SHUT_BOTH);
+    if (easy) {
+        if (multi)
+            curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    if (multi)
+        curl_multi_cleanup(multi);
+}
+
 void TNetClient::dropHandles()
 {
-    if (m_easy) {
-        if (m_multi)
-            curl_multi_remove_handle(m_multi, m_easy);
-        curl_easy_cleanup(m_easy);
-        m_easy = nullptr;
-    }
-    if (m_multi) {
-        curl_multi_cleanup(m_multi);
-        m_multi = nullptr;
-    }
+    freeHandles(m_multi, m_easy, m_sock);
+    m_easy = nullptr;
+    m_multi = nullptr;
+    m_sock = CURL_SOCKET_BAD;
 }
 
 void TNetClient::releaseHandles()
@@ -153,6 +197,7 @@ void TNetClient::releaseHandles()
         p.multis.push_back(m_multi);
         m_multi = nullptr;
     }
+    m_sock = CURL_SOCKET_BAD;
 }
 
 void TNetClient::noteMove()
@@ -183,6 +228,8 @@ void TNetClient::onProgress(qint64, qint64, qint64, qint64) {}
 
 int TNetClient::xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
+    if (gone(p))
+        return 1;
     auto *c = static_cast<TNetClient *>(p);
     if (c->m_abort)
         return 1;
@@ -192,11 +239,40 @@ int TNetClient::xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off
         c->noteMove();
         c->onProgress(dltotal, dlnow, ultotal, ulnow);
     }
+    const Run *run = c->m_run;
+    if (run && run->incall && !run->pumping && run->callclock.elapsed() >= kLongCallMs)
+        return pumpInsideCall(c) ? 1 : 0;
     return c->m_abort ? 1 : 0;
+}
+
+bool TNetClient::pumpInsideCall(TNetClient *c)
+{
+    // libcurl is inside one of its own waits (the FTP reply after a file's bytes, a goodbye):
+    // it calls here about once a second.  Nothing may call into this handle now; an event
+    // handler that aborts or closes this client only sets its flags, and the end of the
+    // transfer is this callback's answer.
+    Run *run = c->m_run;
+    const qint64 since = pump_clock().isValid() ? pump_clock().elapsed() : kPumpEveryMs;
+    if (since >= kPumpEveryMs && QCoreApplication::instance()) {
+        run->pumping = true;
+        pump_clock().start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        run->pumping = false;
+        if (!run->alive)
+            return true; // freed by an event handler: c is gone
+    }
+    if (c->m_abort || stopflag || timeoutflag) {
+        c->m_abort = true;
+        c->m_aborted = true;
+        return true;
+    }
+    return false;
 }
 
 int TNetClient::debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p)
 {
+    if (gone(p))
+        return 0;
     auto *c = static_cast<TNetClient *>(p);
     switch (type) {
     case CURLINFO_HEADER_OUT:
@@ -216,6 +292,8 @@ int TNetClient::debugcb(CURL *, curl_infotype type, char *data, size_t size, voi
 
 int TNetClient::prereqcb(void *p, char *, char *, int, int)
 {
+    if (gone(p))
+        return CURL_PREREQFUNC_ABORT;
     auto *c = static_cast<TNetClient *>(p);
     c->noteMove();
     c->onCommandSent(QByteArray());
@@ -224,12 +302,17 @@ int TNetClient::prereqcb(void *p, char *, char *, int, int)
 
 CURLcode TNetClient::perform()
 {
+    // Asked again from an event passed while this client's own transfer waits: libcurl must not
+    // be handed the handle it is using.
+    if (m_run)
+        return CURLE_RECURSIVE_API_CALL;
     easy();
-    bool alive = true;
-    m_alive = &alive;
+    Run run;
+    m_run = &run;
     m_busy = true;
     m_abort = m_close = m_timedout = m_aborted = false;
     m_dlnow = m_ulnow = 0;
+    m_sock = CURL_SOCKET_BAD; // libcurl may close or replace the connection in this transfer
     m_errbuf[0] = 0;
     m_lastmove.start();
     // The scheme list is set by reset(), the only place that clears the handle's options.
@@ -242,7 +325,7 @@ CURLcode TNetClient::perform()
     CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
         m_busy = false;
-        m_alive = nullptr;
+        m_run = nullptr;
         m_lastcode = CURLE_FAILED_INIT;
         m_lasterror = QStringLiteral("cannot start the transfer");
         return m_lastcode;
@@ -251,7 +334,17 @@ CURLcode TNetClient::perform()
     int grace = -1; // passes left for an abort to end the transfer through the progress callback
     while (!done) {
         int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+        run.incall = true;
+        run.callclock.start();
+        const CURLMcode mc = curl_multi_perform(m_multi, &running);
+        run.incall = false;
+        if (!run.alive) {
+            // Freed by an event passed from inside that call: the handles are free to go now.
+            gone_clients().remove(this);
+            freeHandles(run.multi, run.easy, CURL_SOCKET_BAD);
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (mc != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
@@ -298,15 +391,19 @@ CURLcode TNetClient::perform()
         if (QCoreApplication::instance()) {
             pump_clock().start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!alive)
+            if (!run.alive)
                 return CURLE_ABORTED_BY_CALLBACK; // freed by an event handler
         }
         pump_clock().start();
         curl_multi_poll(m_multi, nullptr, 0, kPumpEveryMs, nullptr);
     }
-    m_alive = nullptr;
-    if (m_easy && m_multi)
+    m_run = nullptr;
+    if (m_easy && m_multi) {
+        // The kept connection's socket, for freeHandles: libcurl names it only now, while the
+        // handle is still in its multi handle.
+        curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &m_sock);
         curl_multi_remove_handle(m_multi, m_easy);
+    }
     if (result == CURLE_ABORTED_BY_CALLBACK && m_timedout)
         result = CURLE_OPERATION_TIMEDOUT;
     if (result == CURLE_OPERATION_TIMEDOUT)

@@ -43,6 +43,10 @@ public:
     // While a transfer waits, the window's events are passed at least this often (milliseconds),
     // so that Stop, the watchdog's tick and repaints run inside it.
     static constexpr int kPumpEveryMs = 10;
+    // libcurl waits for some replies inside one call (the FTP server's reply after a file's bytes,
+    // for one): once a call has run this long, the events are passed from its progress calls
+    // (about once a second in such a wait), and Stop and the watchdog end it from there.
+    static constexpr int kLongCallMs = 100;
 
 protected:
     // The easy handle, made on demand; reset() clears its options for a new request and
@@ -65,6 +69,9 @@ protected:
     virtual void onCommandSent(const QByteArray &) {}
 
     void dropHandles();
+    // For libcurl's callbacks: the client behind p was freed by an event handler while libcurl,
+    // still inside its call, may call back once more; the callback must then do nothing.
+    static bool gone(const void *p);
     void noteMove();
     // For clients whose connections must not outlive a transfer (the HTTP client of one call):
     // every transfer closes its connection, and the handles, cleared, go to the next such client
@@ -82,6 +89,11 @@ private:
     static size_t discard(char *, size_t size, size_t n, void *);
     static int debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p);
     static int prereqcb(void *p, char *, char *, int, int);
+    // Passes the window's events from inside libcurl's long call; true when the transfer must end.
+    static bool pumpInsideCall(TNetClient *c);
+    // Frees a pair of handles without waiting for the server's goodbye.  sock: the socket of the
+    // connection the handles keep, when known (libcurl tells it only while easy is in multi).
+    static void freeHandles(CURLM *multi, CURL *easy, curl_socket_t sock);
 
     // Frees the handles, or parks them for the next client when they are clean.
     void releaseHandles();
@@ -90,12 +102,25 @@ private:
     bool m_oneshot = false;
     bool m_quiet = false;
     CURL *m_easy = nullptr;
+    // The socket of the connection libcurl kept after the last transfer (CURL_SOCKET_BAD: none).
+    curl_socket_t m_sock = CURL_SOCKET_BAD;
     bool m_busy = false;
     bool m_abort = false;
     bool m_close = false;
     bool m_timedout = false;
     bool m_aborted = false;
-    bool *m_alive = nullptr; // cleared by the destructor while perform() runs
+    // The perform() under way: what its frame needs to know when an event handler frees this
+    // client while perform() waits (the handles, when libcurl still holds them, are freed by
+    // perform() after libcurl returns).
+    struct Run {
+        bool alive = true;
+        bool incall = false; // inside curl_multi_perform
+        bool pumping = false;
+        QElapsedTimer callclock;
+        CURLM *multi = nullptr;
+        CURL *easy = nullptr;
+    };
+    Run *m_run = nullptr;
     const char *m_protocols = "http,https";
     qint64 m_dlnow = 0, m_ulnow = 0;
     QElapsedTimer m_lastmove;

@@ -47,9 +47,13 @@ int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remot
     f.close();
     if (toolarge)
         return 0;
+    // A transfer that did not end well (the server's reply after the bytes never came, Stop, the
+    // watchdog) is no success, whatever the file's size.
+    if (!ok)
+        return 0;
     if (remotesize >= 0)
         return QFileInfo(part).size() == remotesize ? 1 : 0;
-    return ok ? 1 : 0;
+    return 1;
 }
 
 // The complete partial file takes the place of the target.

@@ -193,6 +193,8 @@ void TFileClient::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint6
 
 size_t TFileClient::writecb(char *data, size_t size, size_t n, void *p)
 {
+    if (gone(p))
+        return 0;
     auto *c = static_cast<TFileClient *>(p);
     const qint64 len = qint64(size * n);
     if (c->m_limit > 0 && c->m_size + len > c->m_limit) {
@@ -214,7 +216,7 @@ size_t TFileClient::discardcb(char *, size_t size, size_t n, void *) { return si
 
 bool TFileClient::ChangeDir(const QString &dir)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     const QString abs = normalize(absPath(dir));
     if (!checkDir(abs))
@@ -225,7 +227,7 @@ bool TFileClient::ChangeDir(const QString &dir)
 
 bool TFileClient::MakeDir(const QString &dir)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     const QString abs = normalize(absPath(dir));
     if (!command_safe(abs))
@@ -244,7 +246,7 @@ bool TFileClient::MakeDir(const QString &dir)
 
 bool TFileClient::Delete(const QString &name)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     const QString abs = normalize(absPath(name));
     if (!command_safe(abs))
@@ -273,7 +275,7 @@ QString TFileClient::openPath(const QString &dir)
 
 bool TFileClient::DoOpenCreatDir(const QString &dir)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     const QString path = openPath(dir);
     if (ChangeDir(path))
@@ -294,7 +296,7 @@ qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
 {
     if (ok)
         *ok = false;
-    if (!m_connected)
+    if (!m_connected || Busy())
         return -1;
     reset();
     setup();
@@ -315,9 +317,9 @@ qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
 
 bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from, qint64 limit)
 {
-    m_toolarge = false;
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
+    m_toolarge = false;
     reset();
     setup();
     const QByteArray url = pathUrl(normalize(absPath(name)));
@@ -336,7 +338,7 @@ bool TFileClient::Download(const QString &name, QIODevice *dest, qint64 from, qi
 
 bool TFileClient::Upload(QIODevice *src, const QString &name, bool append)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     reset();
     setup();
@@ -449,7 +451,7 @@ bool TJclftp::Open()
 
 bool TJclftp::Noop(const QString &nextdir)
 {
-    if (!m_connected)
+    if (!m_connected || Busy())
         return false;
     reset();
     setup();

@@ -188,6 +188,8 @@ void TJclhttp::onCommandSent(const QByteArray &)
 
 size_t TJclhttp::headercb(char *data, size_t size, size_t n, void *p)
 {
+    if (gone(p))
+        return 0;
     auto *c = static_cast<TJclhttp *>(p);
     const size_t len = size * n;
     c->noteReply();
@@ -285,6 +287,8 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
 
 size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)
 {
+    if (gone(p))
+        return 0;
     auto *c = static_cast<TJclhttp *>(p);
     const size_t len = size * n;
     if (c->m_cancelled)
@@ -312,6 +316,8 @@ size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)
 
 bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevice *dest)
 {
+    if (Busy())
+        return false; // asked again while its own transfer waits
     m_dest = dest;
     m_cancelled = false;
     m_toolarge = false;

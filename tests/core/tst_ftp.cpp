@@ -27,7 +27,7 @@ class TstFtp : public QObject {
     Q_OBJECT
     LogLines sink;
     QTemporaryDir root, local, certs;
-    peers::FtpPeer ftp, ftps, slow;
+    peers::FtpPeer ftp, ftps, slow, late, lateQuit;
 
     static bool writeFile(const QString &p, const QByteArray &b)
     {
@@ -62,6 +62,9 @@ private slots:
         QVERIFY2(ftp.start(root.path()), qPrintable(ftp.error()));
         QVERIFY2(ftps.start(root.path(), cert, key), qPrintable(ftps.error()));
         QVERIFY2(slow.start(root.path(), QString(), QString(), 100000), qPrintable(slow.error()));
+        QVERIFY2(late.start(root.path(), QString(), QString(), 0, {"--final-delay", "6"}), qPrintable(late.error()));
+        QVERIFY2(lateQuit.start(root.path(), QString(), QString(), 0, {"--quit-delay", "20"}),
+                 qPrintable(lateQuit.error()));
         QVERIFY(writeFile(root.path() + "/pub/data/file.bin", peers::file_payload(1000)));
         QVERIFY(writeFile(root.path() + "/pub/big.bin", peers::file_payload(3000000)));
         net_init();
@@ -303,6 +306,90 @@ private slots:
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(registered, 1);
         QCOMPARE(ftpclients->size(), 0);
+    }
+
+    // A server that holds back its reply after the file's bytes for six seconds: the window's
+    // events keep being passed while the download waits for it (libcurl waits inside one call and
+    // gives the program a word about once a second: a 100 ms timer keeps ticking, with no gap
+    // much above a second), and the file is stored once the reply comes.
+    void finalReplyWaitPassesEvents()
+    {
+        QElapsedTimer t, gap;
+        qint64 longest = 0;
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(100);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            longest = qMax(longest, gap.restart());
+        });
+        t.start();
+        gap.start();
+        tick.start();
+        QString name = "late";
+        QCOMPARE(FtpGetFile(name, addr(late, "/pub/data/file.bin"), dir(), 0, 2), 1);
+        tick.stop();
+        longest = qMax(longest, gap.elapsed());
+        QVERIFY2(t.elapsed() >= 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(longest < 1600 && ticks >= 4, qPrintable(QString("%1 ms, %2 ticks").arg(longest).arg(ticks)));
+        QCOMPARE(readFile(dir() + "late"), peers::file_payload(1000));
+    }
+
+    // Stop and the watchdog end that wait at once; a file whose final reply never came is no
+    // success and is not stored.
+    void stopEndsTheFinalReplyWait_data()
+    {
+        QTest::addColumn<bool>("watchdog");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("watchdog") << true;
+    }
+    void stopEndsTheFinalReplyWait()
+    {
+        QFETCH(bool, watchdog);
+        QElapsedTimer t;
+        qint64 stoppedat = -1;
+        QTimer stopper;
+        stopper.setSingleShot(true);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            stoppedat = t.elapsed();
+            if (watchdog) {
+                net_watchdog();
+            } else {
+                stopflag = true;
+                abortall();
+            }
+        });
+        t.start();
+        stopper.start(2000);
+        QString name = "cut";
+        const int got = FtpGetFile(name, addr(late, "/pub/data/file.bin"), dir(), 0, 2);
+        const qint64 took = t.elapsed();
+        QVERIFY2(stoppedat > 0, qPrintable(QString("not stopped; the call took %1 ms").arg(took)));
+        QVERIFY2(took - stoppedat < 1500, qPrintable(QString("%1 ms after the stop").arg(took - stoppedat)));
+        QCOMPARE(got, 0);
+        QVERIFY(!QFile::exists(dir() + "cut"));
+        QCOMPARE(ftpclients->size(), 0);
+        QVERIFY(!netflag);
+    }
+
+    // A server that holds back its answer to the goodbye (QUIT): ending the connection does not
+    // wait for it, neither at the end of a download nor when the upload client is closed.
+    void goodbyeIsNotWaitedFor()
+    {
+        QElapsedTimer t;
+        t.start();
+        QString name = "bye";
+        QCOMPARE(FtpGetFile(name, addr(lateQuit, "/pub/data/file.bin"), dir(), 0, 2), 1);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(readFile(dir() + "bye"), peers::file_payload(1000));
+        TJclftp c;
+        session(c, lateQuit);
+        QVERIFY(c.Open());
+        QVERIFY(c.ChangeDir("/pub"));
+        t.restart();
+        c.Close();
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!c.Connected());
     }
 
     // ---- the long-lived client of the uploads ----

@@ -22,6 +22,34 @@ class HandshakingTLS_DTPHandler(TLS_DTPHandler):
 from pyftpdlib.servers import ThreadedFTPServer
 
 
+def hostile(base, final_delay, quit_delay):
+    """A server that holds back the final reply of a transfer (the "226" after the file's bytes)
+    or its answer to QUIT for that many seconds, while it keeps the connection open."""
+
+    class Hostile(base):
+        def respond(self, resp, logfun=logging.debug):
+            if final_delay and resp.startswith("226"):
+                self.ioloop.call_later(final_delay, self._late, resp, logfun)
+                return
+            base.respond(self, resp, logfun)
+
+        def _late(self, resp, logfun):
+            if not self._closed:
+                base.respond(self, resp, logfun)
+
+        def ftp_QUIT(self, line):
+            if quit_delay:
+                self.ioloop.call_later(quit_delay, self._late_quit, line)
+                return
+            base.ftp_QUIT(self, line)
+
+        def _late_quit(self, line):
+            if not self._closed:
+                base.ftp_QUIT(self, line)
+
+    return Hostile
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -30,6 +58,8 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--throttle", type=int, default=0, help="bytes per second on data connections")
+    ap.add_argument("--final-delay", type=float, default=0, help="seconds the reply after a transfer is held back")
+    ap.add_argument("--quit-delay", type=float, default=0, help="seconds the answer to QUIT is held back")
     args = ap.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -51,6 +81,8 @@ def main():
         dtp.read_limit = args.throttle
         dtp.write_limit = args.throttle
         handler.dtp_handler = dtp
+    if args.final_delay or args.quit_delay:
+        handler = hostile(handler, args.final_delay, args.quit_delay)
     handler.permit_foreign_addresses = True
     handler.timeout = 30
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)

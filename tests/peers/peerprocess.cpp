@@ -74,9 +74,11 @@ bool PeerProcess::launch(const QString &program, const QStringList &args)
     return true;
 }
 
-bool FtpPeer::start(const QString &root, const QString &certFile, const QString &keyFile, int throttle)
+bool FtpPeer::start(const QString &root, const QString &certFile, const QString &keyFile, int throttle,
+                    const QStringList &extra)
 {
     QStringList args{QStringLiteral(WH_PEERS_DIR "/ftpserver.py"), "--root", root};
+    args << extra;
     if (throttle > 0)
         args << "--throttle" << QString::number(throttle);
     if (!certFile.isEmpty())

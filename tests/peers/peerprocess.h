@@ -1,6 +1,7 @@
 #pragma once
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -32,8 +33,9 @@ class FtpPeer : public PeerProcess {
 public:
     // With a certificate and key the server also speaks explicit TLS (AUTH TLS).
     // throttle limits data connections to that many bytes per second (0: no limit).
+    // extra: more of the server's options (a hostile server's delays, see ftpserver.py).
     bool start(const QString &root, const QString &certFile = QString(), const QString &keyFile = QString(),
-               int throttle = 0);
+               int throttle = 0, const QStringList &extra = QStringList());
 };
 
 // sshd with its own configuration, host key and a client key for the current user.
