@@ -11,6 +11,7 @@
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include "editors/ruletree.h"
+#include "editors/win_io.h"
 #include "engine/work.h"
 #include <QAction>
 #include <QApplication>
@@ -340,8 +341,13 @@ void TFrm_pz_post::cmd_import()
         msgbox(QStringLiteral("请选择方案组"));
         return;
     }
-    QString text;
-    open_ruletextwindow(this, 8, text, T_post);
+    // A new rule was selected by the import (the rule left was saved then), or stays unselected
+    // when the rule shown cannot be left.  A rule overwritten while shown is shown again, with
+    // what the import wrote: the window's own values of the old text must not be saved over it.
+    QString id;
+    if (IO_importrule(this, T_post, kKind, &id) && bind->current() && QString::number(bind->id()) == id &&
+        bind->locate(id.toLongLong()))
+        showrule();
 }
 
 void TFrm_pz_post::cmd_export()

@@ -875,6 +875,45 @@ private slots:
         QVERIFY2(shown.contains("[userlist]\n" + base64_encode("x=1\r\ny=2") + "\n[/userlist]"), qPrintable(shown));
     }
 
+    // A rule text imported over the rule that is shown (same name, "覆盖" answered Yes) is shown
+    // as the import wrote it, and the next save keeps it: the grid, the translation and the
+    // settings object of the rule as it was shown are not written back over it.
+    void importOverTheShownRuleShowsTheImport()
+    {
+        run({"update rule_post set paralistvalue='<@new@>1<@/new@>'||char(13,10),URLpost='http://imported/',"
+             "TransLang='{\"slang\":\"fr\",\"dlang\":\"en\",\"items\":\"\"}',"
+             "configs='{\"filesubpath\":\"imp\\/\",\"syncookies\":true,\"useftps\":false,\"usesftp\":false}' "
+             "where id=10"});
+        const QString text = rule_totext("post", "10");
+        const QString imported = value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10")
+                                     .toString();
+        run({"update rule_post set paralistvalue='<@old@>2<@/old@>'||char(13,10),URLpost='',"
+             "TransLang='{\"slang\":\"en\",\"dlang\":\"zh-CN\",\"items\":\"\"}',configs='' where id=10"});
+        auto w = open(10);
+        QCOMPARE(w->Grid->G_para->item(0, 1)->text(), QString("old"));
+        QTimer::singleShot(0, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(text);
+            io->btn_IOdo->click();
+        });
+        set_unattended_answer(true);
+        const QString out = testsupport::stderr_of([&] { w->A_import->trigger(); });
+        set_unattended_answer(false);
+        QVERIFY2(out.contains("发现相同名称规则，是否覆盖？"), qPrintable(out));
+        QCOMPARE(value("select count(*) from rule_post where name='r1'").toInt(), 1);
+        QCOMPARE(value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10").toString(),
+                 imported);
+        QCOMPARE(w->Grid->G_para->item(0, 1)->text(), QString("new"));
+        QCOMPARE(w->URLpost->text(), QString("http://imported/"));
+        QCOMPARE(w->slang[0]->currentData().toString(), QString("fr"));
+        QCOMPARE(w->filesubpath->text(), QString("imp/"));
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QCOMPARE(value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10").toString(),
+                 imported);
+    }
+
     void helpPanels_data()
     {
         QTest::addColumn<QString>("button");
