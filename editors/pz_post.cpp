@@ -274,6 +274,14 @@ void TFrm_pz_post::cmd_additem()
 
 void TFrm_pz_post::cmd_copyitem()
 {
+    // The copy is made from the stored row, so what the rule shows is saved first; a rule that
+    // cannot be saved (a refused name or a refused write) is not copied.
+    QTreeWidgetItem *node = T_post->currentItem();
+    if (node && !node_isgroup(node) && bind->current()) {
+        savecycle();
+        if (!checkflag)
+            return;
+    }
     rule_copyitem(T_post, kKind);
     enableapply();
 }

@@ -875,6 +875,39 @@ private slots:
         QVERIFY2(shown.contains("[userlist]\n" + base64_encode("x=1\r\ny=2") + "\n[/userlist]"), qPrintable(shown));
     }
 
+    // 复制规则 copies the rule as the window shows it: its edits are saved first; a refused name
+    // check makes no copy.
+    void copyHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<QString>("content"); // the content parameter name typed
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("saved first") << "body2" << true;
+        QTest::newRow("refused name") << "bo<dy" << false;
+    }
+    void copyHoldsTheShownEdits()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, copied);
+        auto w = open(10);
+        w->URLpost->setText("http://site/new.php");
+        w->filesubpath->setText("up/");
+        w->Grid->G_para->item(1, 2)->setText("w");
+        w->pcontent->setText(content);
+        testsupport::stderr_of([&] { w->A_copy->trigger(); });
+        QCOMPARE(value("select count(*) from rule_post").toInt(), copied ? 3 : 2);
+        if (!copied) {
+            QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+            return;
+        }
+        const QString cols = "select URLpost||'|'||pcontent||'|'||configs||'|'||paralistvalue from rule_post where id=";
+        const QString copy = value("select max(id) from rule_post").toString();
+        QCOMPARE(value(cols + copy).toString(), value(cols + "10").toString());
+        QCOMPARE(value(cols + copy).toString(),
+                 QString("http://site/new.php|body2|"
+                         R"({"filesubpath":"up\/","syncookies":false,"useftps":false,"usesftp":false})"
+                         "|<@title@><[标题]><@/title@>\r\n<@x@>w<@/x@>\r\n"));
+    }
+
     // A rule text imported over the rule that is shown (same name, "覆盖" answered Yes) is shown
     // as the import wrote it, and the next save keeps it: the grid, the translation and the
     // settings object of the rule as it was shown are not written back over it.
