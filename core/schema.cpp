@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -63,9 +64,16 @@ bool table_copysql(const QSqlDatabase &d, const QString &table, QString &stateme
     if (!sql::exec(q, QStringLiteral("select * from \"%1\" limit 1").arg(old)))
         return false;
     const QSqlRecord r = q.record();
+    // The names come from the file being upgraded, which may be an imported one: a name that
+    // is not a plain word is quoted, so that a name is only ever a name.
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
     QStringList cols;
-    for (int i = 0; i < r.count(); ++i)
-        cols << r.fieldName(i).toLower();
+    for (int i = 0; i < r.count(); ++i) {
+        QString name = r.fieldName(i).toLower();
+        if (!plain.match(name).hasMatch())
+            name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        cols << name;
+    }
     const QString list = cols.join(QLatin1Char(','));
     statement = QStringLiteral("INSERT INTO \"main\".\"%1\" (%2) SELECT %2 FROM \"%3\";").arg(table, list, old);
     return true;

@@ -4,6 +4,7 @@
 #include "core/msg.h"
 #include "core/sqldb.h"
 #include "core/ui/paintlater.h"
+#include "engine/articlelistmodel.h"
 #include "engine/work.h"
 #include <QApplication>
 #include <QDesktopServices>
@@ -72,6 +73,7 @@ public:
         QStyleOptionViewItem o = option;
         if (field != QLatin1String("link")) {
             initStyleOption(&o, index);
+            o.text = cell_text(o.text);
             if (is_boolcolumn(field)) {
                 const bool on = index.data().toInt() != 0;
                 o.text = on ? QStringLiteral("True") : QStringLiteral("False");

@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -15,6 +16,8 @@ const QStringList kFields = {"id",         "planid",   "title",   "link",    "ch
 const QStringList kWritable = {"title", "link", "actionflag", "postflag"};
 // Rows read at a time when a list shows every matching row.
 constexpr int kChunk = 256;
+// Characters of a value that its hint shows.
+constexpr int kHintChars = 500;
 
 bool is_bool(const QString &f)
 {
@@ -32,7 +35,20 @@ QSqlDatabase data_db()
     return db;
 }
 
+// Characters of a value that a grid cell draws.
+constexpr int kCellChars = 1000;
+
+// The first n characters of t, without splitting a surrogate pair.
+QString head(const QString &t, int n)
+{
+    if (t.size() <= n)
+        return t;
+    return t.left(t.at(n - 1).isHighSurrogate() ? n - 1 : n);
+}
+
 } // namespace
+
+QString cell_text(const QString &value) { return head(value, kCellChars); }
 
 TArticleListModel::TArticleListModel(QVector<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
@@ -221,7 +237,16 @@ QVariant TArticleListModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && f == QLatin1String("errflag"))
         return int(Qt::AlignCenter);
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        // A hint lays its text out as markup when it looks like some; titles and links come
+        // from web pages, so the hint is the value's own text, escaped, and only as much of
+        // it as a hint can show.
+        QString t = v.toString();
+        if (t.size() > kHintChars)
+            t = head(t, kHintChars) + QChar(0x2026);
+        return t.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(t, Qt::WhiteSpaceNormal));
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return v;
     return {};
 }

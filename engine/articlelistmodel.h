@@ -5,6 +5,11 @@
 #include <QString>
 #include <QVector>
 
+// What a grid cell of articles draws of a value: its beginning, as much as a cell can show.
+// Titles and links come from web pages and may be of any length; laying out all of a huge
+// one for every paint would stop the window.
+QString cell_text(const QString &value);
+
 // A condition on table list: fixed SQL text with placeholders (it begins with " where ")
 // and the values bound to them.  Values never enter the text.
 struct TListCondition {

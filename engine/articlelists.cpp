@@ -21,8 +21,10 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 TFrm_list *Frm_list = nullptr;
 TFrm_clist *Frm_clist = nullptr;
@@ -56,6 +58,25 @@ public:
                 commitData(w);
                 closeEditor(w, QAbstractItemDelegate::NoHint);
             }
+    }
+};
+
+// The grid's cells draw the beginning of a huge value, and its cell editor holds the whole
+// value (see the title and link edits).
+class ListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = cell_text(option->text);
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(std::numeric_limits<int>::max());
+        return w;
     }
 };
 
@@ -141,6 +162,7 @@ void TArticleListForm::buildgrid(const QVector<TArticleListModel::Column> &colum
 {
     m_model = new TArticleListModel(columns, this);
     D_list->setModel(m_model);
+    D_list->setItemDelegate(new ListDelegate(D_list));
     D_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     D_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     D_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -482,6 +504,10 @@ TFrm_list::TFrm_list(QWidget *parent) : TArticleListForm(false, parent)
     link = new QLineEdit(edits);
     title->setObjectName(QStringLiteral("title"));
     link->setObjectName(QStringLiteral("link"));
+    // The edits hold the whole value, however long the page made it: one cut to an edit's
+    // usual limit would be written back cut after any change.
+    for (QLineEdit *e : {title, link})
+        e->setMaxLength(std::numeric_limits<int>::max());
     el->addWidget(new QLabel(QStringLiteral("标题"), edits));
     el->addWidget(title, 3);
     el->addWidget(new QLabel(QStringLiteral("网址"), edits));

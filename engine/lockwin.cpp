@@ -53,6 +53,8 @@ Tfrm_lockreg::Tfrm_lockreg(QWidget *owner)
     for (QLineEdit *e : {Epwd1, Epwd2}) {
         e->setMaxLength(15);
         e->setEchoMode(QLineEdit::Password);
+        // Each typed character shows as "*", whatever the style's own mask character is.
+        e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
         e->setFixedWidth(150);
         e->installEventFilter(this);
     }

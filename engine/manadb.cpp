@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -134,6 +135,21 @@ int index_of(const QStringList &names, const QString &name)
 }
 
 void pump() { QCoreApplication::processEvents(); }
+
+// The steps of the version-2 import inside its one transaction; the names are fixed words.
+bool savepoint(const QSqlDatabase &d, const QString &name)
+{
+    return sql::exec(d, QStringLiteral("SAVEPOINT qx2_") + name);
+}
+bool release(const QSqlDatabase &d, const QString &name)
+{
+    return sql::exec(d, QStringLiteral("RELEASE SAVEPOINT qx2_") + name);
+}
+void rollback_to(const QSqlDatabase &d, const QString &name)
+{
+    sql::exec(d, QStringLiteral("ROLLBACK TO SAVEPOINT qx2_") + name);
+    sql::exec(d, QStringLiteral("RELEASE SAVEPOINT qx2_") + name);
+}
 
 // Asks for an old configuration file and whether it may replace the current one, then imports it.
 // An import that throws leaves the form as it was: its own guards have already reopened the database.
@@ -373,6 +389,9 @@ bool Tfrm_manadb::importqx3(const QString &file)
     if (refuse_live(file))
         return false;
     status_panel(true);
+    // The import is made on a work copy beside qx.sdb, which replaces qx.sdb whole once it is
+    // upgraded: a program stopped halfway leaves the configuration as it was.
+    QTemporaryFile work(app_dir() + QStringLiteral("qx.sdb.XXXXXX"));
     struct Done {
         Tfrm_manadb *w;
         ~Done()
@@ -385,6 +404,15 @@ bool Tfrm_manadb::importqx3(const QString &file)
     } done{this};
     l_title->setText(QStringLiteral("导入Wordharvest 3 配置数据"));
     close_base();
+    // The chosen file is read first: it may be the safety copy of an earlier import, which the
+    // next step renews.
+    work.setAutoRemove(true);
+    const bool staged = work.open();
+    work.close();
+    if (!staged || !file_copy(file, work.fileName())) {
+        msgbox(QStringLiteral("文件复制失败！"), kHint);
+        return false;
+    }
     l_status->setText(QStringLiteral("正在备份数据库"));
     pump();
     if (!file_copy(qx_sdb(), qx_imbak())) {
@@ -402,14 +430,8 @@ bool Tfrm_manadb::importqx3(const QString &file)
         else
             msgbox(QStringLiteral("数据库自动恢复失败，请关闭软件后复制qx.sdb.imbak文件为qx.sdb文件！"), kHint);
     };
-    if (!file_copy(file, qx_sdb())) {
-        msgbox(QStringLiteral("文件复制失败！"), kHint);
-        // A copy that broke off may have left qx.sdb half written.
-        undo(QString());
-        return false;
-    }
     QString error;
-    if (!sql::open(old_connection(), qx_sdb(), &error)) {
+    if (!sql::open(old_connection(), work.fileName(), &error)) {
         msgbox(QStringLiteral("所选文件类型错误！"), kHint);
         undo(QString());
         return false;
@@ -422,6 +444,11 @@ bool Tfrm_manadb::importqx3(const QString &file)
         return false;
     }
     close_old();
+    if (!file_copy(work.fileName(), qx_sdb())) {
+        msgbox(QStringLiteral("文件复制失败！"), kHint);
+        undo(QString());
+        return false;
+    }
     l_status->setText(QStringLiteral("导入完成。"));
     after_change();
     msgbox(QStringLiteral("导入完成！"), kHint);
@@ -490,11 +517,25 @@ bool Tfrm_manadb::importqx2_from(TableReader &old)
         return false;
     }
     db_openbase();
-    if (!base_copy(old))
+    // The settings and the five tables go in as one transaction, each step in its own
+    // savepoint: a program stopped halfway leaves the configuration as it was, never half
+    // imported.
+    QSqlDatabase d = sql::db(TDM::base_connection());
+    if (!d.transaction()) {
+        msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
+    }
+    if (!base_copy(old)) {
+        d.rollback();
+        return false;
+    }
     bool ok = true;
     for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
         ok = table_copy(old, i);
+    if (ok && !d.commit())
+        ok = false;
+    if (!ok)
+        d.rollback();
     if (ok) {
         l_status->setText(QStringLiteral("导入完成。"));
         after_change();
@@ -523,7 +564,7 @@ bool Tfrm_manadb::base_copy(TableReader &old)
     QList<QVariantList> rows;
     bool ok = !newcols.isEmpty() && old.columns(QStringLiteral("base"), oldcols) &&
               old.rows(QStringLiteral("base"), oldcols, rows) && !rows.isEmpty();
-    if (!ok || !d.transaction()) {
+    if (!ok || !savepoint(d, QStringLiteral("base"))) {
         msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
     }
@@ -543,9 +584,9 @@ bool Tfrm_manadb::base_copy(TableReader &old)
     }
     QString error;
     ok = sql::exec(d, QStringLiteral("UPDATE base SET ") + sets.join(QLatin1Char(',')), params, &error) &&
-         d.commit();
+         release(d, QStringLiteral("base"));
     if (!ok) {
-        d.rollback();
+        rollback_to(d, QStringLiteral("base"));
         l_status->setText(QStringLiteral("base表导入失败"));
         msgbox(QStringLiteral("配置导入失败，请检查数据库文件！"), kHint);
         return false;
@@ -603,11 +644,11 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
     if (!old.rows(table, oldcols, rows))
         return fail(true);
 
-    if (!d.transaction())
+    if (!savepoint(d, table))
         return fail(true);
     QString error;
     if (!sql::exec(d, QStringLiteral("delete from ") + table, {}, &error)) {
-        d.rollback();
+        rollback_to(d, table);
         return fail(true);
     }
     QStringList names = cols + extra;
@@ -657,8 +698,8 @@ bool Tfrm_manadb::table_copy(TableReader &old, int which)
         ok = q.exec();
     }
     q = QSqlQuery();
-    if (!ok || !d.commit()) {
-        d.rollback();
+    if (!ok || !release(d, table)) {
+        rollback_to(d, table);
         return fail(false);
     }
     l_status->setText(QString::fromUtf8(t.done));

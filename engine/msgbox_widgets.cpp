@@ -74,6 +74,9 @@ void install_widget_msgbox()
             break;
         }
         OwnedBox box(icon, title, text, buttons, msgowner());
+        // Messages carry names and texts from rules, imported files and web pages: they are
+        // shown as the text they are, never laid out as markup.
+        box.setTextFormat(Qt::PlainText);
         // The buttons speak the program's language.
         static const std::pair<QMessageBox::StandardButton, const char16_t *> kCaptions[] = {
             {QMessageBox::Ok, u"确定"}, {QMessageBox::Cancel, u"取消"}, {QMessageBox::Yes, u"是"},

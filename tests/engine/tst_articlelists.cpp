@@ -22,7 +22,10 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
@@ -384,6 +387,83 @@ private slots:
         QCOMPARE(sql::scalar(DM->FconnData(), "select link from list where id=2").toString(), QString("http://b/2"));
         QCOMPARE(flags("actionflag"), QString("110"));
         QCOMPARE(flags("errflag"), QString("000"));
+    }
+
+    // Titles come from web pages: the hint over a cell shows the title as text (no markup laid
+    // out, no pictures loaded), and a huge one only as far as a hint can be read.
+    void hostileTitlesShowAsText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("markup") << "<b>粗</b><img src=\"file:///etc/hostname\" width=9000 height=9000>"
+                                << "<b>粗</b><img src=\"file:///etc/hostname\" width=9000 height=9000>";
+        QTest::newRow("table") << "<table><tr><td>格</td></tr></table>" << "<table><tr><td>格</td></tr></table>";
+        QTest::newRow("entities") << "a &amp; b" << "a &amp; b";
+        QTest::newRow("huge") << QString(300000, QChar(u'长')) << QString(500, QChar(u'长')) + QChar(0x2026);
+    }
+    void hostileTitlesShowAsText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, hint);
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,link) values (3,:t,'http://a/1')", {{":t", title}}));
+        auto f = makeform(false);
+        QCOMPARE(f->model()->rowCount(), 1);
+        const QRect cell = f->D_list->visualRect(f->model()->index(0, 0));
+        QHelpEvent he(QEvent::ToolTip, cell.center(), f->D_list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(f->D_list->viewport(), &he);
+        const QString tip = QToolTip::text();
+        QToolTip::hideText();
+        QTextDocument doc;
+        if (Qt::mightBeRichText(tip))
+            doc.setHtml(tip);
+        else
+            doc.setPlainText(tip);
+        QCOMPARE(doc.toPlainText(), hint);
+    }
+
+    // Huge titles and links are drawn as far as their cells show them: painting the page does
+    // not stop the window for seconds.
+    void hugeValuesKeepTheGridAnswering()
+    {
+        rows(30, "planid,title,link", "3,i||printf('%.1000000c','x'),'http://a/'||printf('%.1000000c','y')");
+        auto f = makeform(false);
+        QCOMPARE(f->model()->rowCount(), 30);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage shot = f->D_list->viewport()->grab().toImage();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!shot.isNull());
+    }
+
+    // The title and link edits hold the whole value: a title longer than an edit's usual
+    // limit is written back whole after a change, not cut short.
+    void longTitleIsEditedWhole()
+    {
+        const QString longtitle = QString(40000, QChar(u'题')) + QStringLiteral("尾");
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(id,planid,title,link) values (1,3,:t,'http://a/1'),"
+                                           "(2,3,'T2','http://a/2')",
+                          {{":t", longtitle}}));
+        auto f = makeform(false);
+        auto &w = static_cast<TFrm_list &>(*f);
+        setcurrent(w, 1);
+        QCOMPARE(w.title->text(), longtitle);
+        w.title->setFocus();
+        w.title->home(false);
+        QTest::keyClick(w.title, Qt::Key_A, Qt::NoModifier);
+        QVERIFY(w.title->isModified());
+        setcurrent(w, 0); // leaving the row posts it
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(),
+                 QStringLiteral("a") + longtitle);
+        // A cell editor opened on it and left as it is changes nothing.
+        w.D_list->edit(w.model()->index(1, 0));
+        auto *cell = w.D_list->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cell);
+        QCOMPARE(cell->text().size(), longtitle.size() + 1);
+        cell->end(false);
+        QTest::keyClick(cell, Qt::Key_Z, Qt::NoModifier);
+        w.btnaction->click(); // takes what the open cell editor holds
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(),
+                 QStringLiteral("a") + longtitle + QStringLiteral("z"));
     }
 
     // Deleting more than 10 selected rows gives the space back (vacuum); fewer does not.

@@ -90,6 +90,14 @@ private slots:
         rdataconfig.islock = false;
         workflag = editoropen = false;
     }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
+    }
     void cleanup()
     {
         DisarmTimedDialog();
@@ -273,6 +281,18 @@ private slots:
         for (QLineEdit *e : {win->Epwd1, win->Epwd2}) {
             type(e, keys);
             QCOMPARE(e->text(), text);
+        }
+    }
+
+    // What is typed into the password fields shows as "*", one per character.
+    void passwordFieldsShowStars()
+    {
+        std::unique_ptr<Tfrm_lockreg> win(new Tfrm_lockreg);
+        win->show();
+        for (QLineEdit *e : {win->Epwd1, win->Epwd2}) {
+            type(e, "ab%1");
+            QCOMPARE(e->text(), QString("ab%1"));
+            QCOMPARE(e->displayText(), QString("****"));
         }
     }
 

@@ -132,6 +132,14 @@ private slots:
         productver = 30111;
         TFrm_work::chkplan_hook = nullptr;
     }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
+    }
     void cleanup()
     {
         sql::close(TDM::base_connection());
@@ -405,6 +413,27 @@ private slots:
         w->D_list->setUpdatesEnabled(true);
         QVERIFY(w->D_list->viewport()->updatesEnabled());
         QVERIFY(w->D_list->horizontalHeader()->updatesEnabled());
+    }
+
+    // A title of a megabyte (a list page cut wrong, or made so on purpose) is drawn as far as
+    // its cell shows it: painting the grid does not stop the window for seconds.
+    void hugeTitlesKeepTheGridAnswering()
+    {
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(planid,title,link,actionflag) with recursive n(i) as "
+                                           "(select 1 union all select i+1 from n where i<30) "
+                                           "select 3,i||printf('%.1000000c','x'),'http://a/'||i,0 from n"));
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QElapsedTimer clock;
+        clock.start();
+        w->openworkquery("3");
+        QTest::qWait(kPaintInterval + 100);
+        const QImage shot = w->D_list->viewport()->grab().toImage();
+        QVERIFY2(clock.elapsed() < kPaintInterval + 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!shot.isNull());
     }
 
     // Sent and sensitive articles show "True" in blue, and after an article the rows show their

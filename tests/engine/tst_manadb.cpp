@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <functional>
 
 namespace {
 // A version-2 configuration kept in a SQLite file for the test: same tables, read the same way.
@@ -41,6 +42,27 @@ public:
         return true;
     }
     static inline const QString kConn = QStringLiteral("qx2test");
+};
+
+// Calls peek when the import comes to read the rows of one table.
+class PeekingReader final : public TableReader {
+public:
+    PeekingReader(TableReader &inner, QString table, std::function<void()> peek)
+        : m_inner(inner), m_table(std::move(table)), m_peek(std::move(peek))
+    {
+    }
+    bool columns(const QString &table, QStringList &names) override { return m_inner.columns(table, names); }
+    bool rows(const QString &table, const QStringList &names, QList<QVariantList> &out) override
+    {
+        if (table == m_table)
+            m_peek();
+        return m_inner.rows(table, names, out);
+    }
+
+private:
+    TableReader &m_inner;
+    QString m_table;
+    std::function<void()> m_peek;
 };
 
 // The tables of a version-2 configuration as far as the import reads them.
@@ -96,6 +118,14 @@ private slots:
         QVERIFY(db_openbase());
         QVERIFY(sql::exec(DM->FConnbase(), "insert into plan(id,name,g_id) values (5,'现方案',0)"));
         QVERIFY(sql::exec(DM->FConnbase(), "update base set delaytime=30"));
+    }
+    // The last program folder goes too: each run would leave one behind.
+    void cleanupTestCase()
+    {
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+        delete tmp;
+        tmp = nullptr;
     }
     void cleanup() { sql::close(TDM::base_connection()); }
 
@@ -241,6 +271,48 @@ private slots:
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
     }
 
+    // The safety copy of an earlier import chosen for import: its configuration is the one the
+    // user asked for, not the current one that the new safety copy would put in its place.
+    void importOfTheSafetyCopyImportsWhatItHeld()
+    {
+        const QString imbak = config_copy("qx.sdb.imbak", "3.0.9");
+        const QByteArray chosen = testsupport::read_file(imbak);
+        Tfrm_manadb w;
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(imbak); });
+        QVERIFY2(ok, qPrintable(out));
+        QVERIFY(out.contains("导入完成！"));
+        QCOMPARE(value("select name from plan where id=77").toString(), QString("备份方案"));
+        QCOMPARE(value("select softver from base").toString(), kSoftVer);
+        // The new safety copy holds the configuration that was replaced.
+        QVERIFY(testsupport::read_file(tmp->filePath("qx.sdb.imbak")) != chosen);
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select count(*) from plan where id=77").toInt(), 1);
+        QStringList left = QDir(tmp->path()).entryList({"qx.sdb*"}, QDir::Files);
+        left.sort();
+        QCOMPARE(left, QStringList({"qx.sdb", "qx.sdb.imbak"}));
+    }
+
+    // Column names of an imported file are names, never statements: a file whose column name
+    // carries SQL is refused like any file with a column the schema does not know.
+    void importedColumnNamesAreNeverRun()
+    {
+        const QString file = config_copy("hostile.sdb", "3.0.9");
+        QVERIFY(testsupport::sql_on_file(
+            file, {"drop table rule_key",
+                   "create table rule_key (\"name) select 'x'; create table injected(a); --\" text)",
+                   "insert into rule_key values ('y')"}));
+        const QByteArray before = testsupport::read_file(sdb());
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(file); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("导入失败") && !out.contains("导入完成！"), qPrintable(out));
+        QCOMPARE(value("select count(*) from sqlite_master where name='injected'").toInt(), 0);
+        QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
+        sql::close(TDM::base_connection());
+        QCOMPARE(testsupport::read_file(sdb()), before);
+    }
+
     void version2Refusals_data()
     {
         QTest::addColumn<QString>("softver");
@@ -350,6 +422,34 @@ private slots:
         QCOMPARE(testsupport::read_file(sdb()), before);
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
         QCOMPARE(value("select delaytime from base").toInt(), 30);
+    }
+
+    // Halfway through a version-2 import, qx.sdb on the disk (what a program killed at that
+    // moment leaves behind) still holds the whole current configuration; the finished import
+    // then holds the whole old one.
+    void version2ImportHalfwayLeavesTheConfigurationWhole()
+    {
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+        Tfrm_manadb w;
+        SqliteReader inner(f);
+        QString onDisk;
+        PeekingReader old(inner, "rule_key", [&] {
+            // Another connection sees only what is committed to the file.
+            const QString conn = QStringLiteral("peek");
+            {
+                QVERIFY(sql::open(conn, sdb()));
+                onDisk = sql::scalar(sql::db(conn), "select group_concat(id) from plan").toString() + "|" +
+                         sql::scalar(sql::db(conn), "select delaytime from base").toString();
+            }
+            sql::close(conn);
+        });
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        QVERIFY2(ok, qPrintable(out));
+        QCOMPARE(onDisk, QString("5|30"));
+        QCOMPARE(value("select group_concat(id) from (select id from plan order by id)").toString(), QString("12,15"));
+        QCOMPARE(value("select delaytime from base").toInt(), 45);
     }
 
     void accessFileThatCannotBeOpened()
