@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -401,6 +402,27 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(value("select count(*) from rule_post").toInt(), rules);
         QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+    }
+
+    // The FTP and proxy passwords are shown as "*", and stored as typed.
+    void passwordsAreMaskedWithStars_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("FTP密码") << "FTPpsw";
+        QTest::newRow("代理密码") << "ftpproxypwd";
+    }
+    void passwordsAreMaskedWithStars()
+    {
+        QFETCH(QString, box);
+        auto w = open(10);
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        QCOMPARE(e->echoMode(), QLineEdit::Password);
+        QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
+        e->setEnabled(true);
+        e->setText(" p*w ");
+        w->Btn_apply->click();
+        QCOMPARE(column(10, box), QString(" p*w "));
     }
 
     void showingARuleWritesNothing_data()
