@@ -46,13 +46,18 @@ QString folder_of(const QString &path)
 
 } // namespace
 
-void file_append(const QString &path, const QString &text)
+bool file_append(const QString &path, const QString &text)
 {
     if (path.isEmpty())
-        return;
+        return false;
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(text.toUtf8());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    // A full disk shows only when the buffered bytes go out.
+    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    return written && f.error() == QFileDevice::NoError;
 }
 
 QString planlog_name(const QString &planname, const QDate &day, int rollover)
@@ -66,10 +71,15 @@ QString planlog_name(const QString &planname, const QDate &day, int rollover)
 bool planlog_open(const QString &planname, const QString &path, int maxsize, int cycle, QString &currfile,
                   const QDate &today)
 {
+    if (!dir_ensure(path)) {
+        // The run goes on without its log, but the user learns why the log stays empty.
+        info(QStringLiteral("警告：无法创建日志文件夹：") + path, logcolor::purple);
+        warnseen = false;
+        errseen = false;
+        return false;
+    }
     warnseen = false;
     errseen = false;
-    if (!dir_ensure(path))
-        return false;
     const QString dir = folder_of(path);
     const qint64 limit = qint64(maxsize) * 1024;
     QString candidate = dir + planlog_name(planname, today);
@@ -125,5 +135,6 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     logresult.clear();
     logpost.clear();
     loginfo.clear();
-    file_append(currfile, entry);
+    if (!currfile.isEmpty() && !file_append(currfile, entry))
+        info(QStringLiteral("警告：日志文件写入失败（磁盘已满或无法写入）：") + currfile, logcolor::purple);
 }

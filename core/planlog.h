@@ -6,8 +6,8 @@
 // size, old days deleted, entries written as the plan's log type allows.
 
 // Appends the text to the file in UTF-8 (no byte-order mark), creating it when missing.
-// Errors are ignored.
-void file_append(const QString &path, const QString &text);
+// False when it could not be written whole (no folder, no right to write, a full disk).
+bool file_append(const QString &path, const QString &text);
 
 // The day's file name without folder: file-safe plan name, "_", year, month and day
 // without leading zeros, then "_" n for a roll-over file, then ".log".
@@ -15,7 +15,8 @@ QString planlog_name(const QString &planname, const QDate &day, int rollover = 0
 
 // Chooses the day's file (rolling over when it is at least maxsize KB), deletes the files
 // of the day that the cycle lets go, clears warnseen and errseen.  False when the folder
-// cannot be made or an error occurs; the marks are cleared all the same.
+// cannot be made or an error occurs (a folder that cannot be made is reported in the work log
+// in purple); the marks are cleared all the same.
 bool planlog_open(const QString &planname, const QString &path, int maxsize, int cycle, QString &currfile,
                   const QDate &today = QDate::currentDate());
 
@@ -27,7 +28,8 @@ struct PlanLogSwitches {
 };
 
 // kind "list" (a list run) or "file" (an article).  Writes the entry when the type allows
-// it, then empties the three buffers; otherwise changes nothing.
+// it, then empties the three buffers; otherwise changes nothing.  An entry that cannot be
+// written is reported in the work log in purple and the work goes on.
 void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
                    const QString &currfile, QString &logresult, QString &logpost, QString &loginfo);
 

@@ -10,6 +10,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "platform/cmdline.h"
 #include "platform/fileversion.h"
@@ -65,11 +66,15 @@ bool refresh_updater(const TUpdateInfo &u)
     const QString target = folder + kRestartProgram;
     QString name = kRestartProgram + QStringLiteral(".new");
     QFile::remove(folder + name);
+    // A part left by an earlier broken download would be continued: the bytes of another
+    // file, or of a broken reply, would end up in the restart program.
+    QFile::remove(folder + name + QStringLiteral("._tmp"));
     QString url = u.updaterurl;
     const int result = HttpGetFile(url, QString(), folder, false, 0, 0, name, 0, true, false, true, QString());
     const QString fresh = folder + name;
     if (result != 0 || file_size(fresh) != update_size(u.updatersize)) {
         QFile::remove(fresh);
+        QFile::remove(fresh + QStringLiteral("._tmp"));
         return false;
     }
     QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
@@ -83,6 +88,14 @@ bool refresh_updater(const TUpdateInfo &u)
     }
     QFile::remove(target + QStringLiteral(".old"));
     return true;
+}
+
+// An address from the update text as a log line shows it: on one line and not longer than a
+// line needs (the text is the server's, of any length).
+QString shown_address(const QString &url)
+{
+    const QString s = url.simplified();
+    return char_count(s) > 200 ? char_left(s, 200) + QStringLiteral("…") : s;
 }
 
 } // namespace
@@ -181,7 +194,8 @@ bool update_check(int mode, const QString &extra, const QString &productkey)
     const QString version = file_version(updater);
     if (ver_compare(u.updaterver, version) > 0 || update_size(u.updatersize) != size) {
         if (!update_urlok(site, u.updaterurl)) {
-            info(QStringLiteral("\r\n升级程序地址不是升级服务器的https地址，拒绝下载：") + u.updaterurl, logcolor::red);
+            info(QStringLiteral("\r\n升级程序地址不是升级服务器的https地址，拒绝下载：") + shown_address(u.updaterurl),
+                 logcolor::red);
             info(QStringLiteral("\r\n升级程序qxrs.exe更新失败，升级未完成"), logcolor::green);
             return false;
         }

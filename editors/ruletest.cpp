@@ -21,8 +21,10 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QWidget>
@@ -469,10 +471,47 @@ void RuleTestRun::teststep(int step, int selected)
 
 namespace {
 
+// Keeps the editor window alive while a test that uses it is on the stack.  The user may close
+// the editor while the test pumps messages (which stops the test); a window that frees itself
+// on close would then be freed under the running test and its pressed button.  Its deletion is
+// held and asked for again once the test has left.
+class DeleteHold : public QObject {
+public:
+    explicit DeleteHold(QWidget *window) : target(window)
+    {
+        if (target)
+            target->installEventFilter(this);
+    }
+    ~DeleteHold() override
+    {
+        if (!target)
+            return;
+        target->removeEventFilter(this);
+        if (held)
+            target->deleteLater();
+    }
+    DeleteHold(const DeleteHold &) = delete;
+    DeleteHold &operator=(const DeleteHold &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == target && event->type() == QEvent::DeferredDelete) {
+            held = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target;
+    bool held = false;
+};
+
 // The job around one test: the log of the last test goes, and the flags come back on every path.
 class TestJob {
 public:
-    explicit TestJob(TCjEditor *editor)
+    explicit TestJob(TCjEditor *editor) : hold(editor->window())
     {
         testinfo_close();
         testinfo_owner = editor->window();
@@ -485,6 +524,9 @@ public:
     }
     TestJob(const TestJob &) = delete;
     TestJob &operator=(const TestJob &) = delete;
+
+private:
+    DeleteHold hold;
 };
 
 // The list page chosen on the multi-level tab, after its editor has been written into the

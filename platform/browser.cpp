@@ -75,12 +75,29 @@ QList<StoredCookie> read_cookiefile()
     return out;
 }
 
-bool domain_matches(const QString &host, QString domain)
+// A cookie set for a domain (".example.com") goes to that host and the hosts below it; one set by
+// a host without naming a domain goes to that host only, as a browser sends it.
+bool domain_matches(const QString &host, const StoredCookie &c)
 {
+    QString domain = c.domain;
+    if (!c.subdomains)
+        return host.compare(domain, Qt::CaseInsensitive) == 0;
     if (domain.startsWith(QLatin1Char('.')))
         domain = domain.mid(1);
     return host.compare(domain, Qt::CaseInsensitive) == 0
            || host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
+}
+
+// The cookie's path is the page's path or one of its folders: "/admin" covers "/admin" and
+// "/admin/x", not "/administrator".
+bool path_matches(const QString &path, QString cookiepath)
+{
+    if (cookiepath.isEmpty())
+        cookiepath = QStringLiteral("/");
+    if (!path.startsWith(cookiepath))
+        return false;
+    return path.size() == cookiepath.size() || cookiepath.endsWith(QLatin1Char('/'))
+           || path.at(cookiepath.size()) == QLatin1Char('/');
 }
 
 QString cookies_for(const QString &url, bool withHttpOnly)
@@ -91,7 +108,7 @@ QString cookies_for(const QString &url, bool withHttpOnly)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QStringList pairs;
     for (const StoredCookie &c : read_cookiefile()) {
-        if (!domain_matches(host, c.domain) || !path.startsWith(c.path.isEmpty() ? QStringLiteral("/") : c.path))
+        if (!domain_matches(host, c) || !path_matches(path, c.path))
             continue;
         if ((c.httponly && !withHttpOnly) || (c.secure && u.scheme() != QLatin1String("https")))
             continue;

@@ -81,6 +81,38 @@ private slots:
         ie_cookie_ex("http://www.example.com/admin/x", cookies);
         QCOMPARE(cookies, QString("adm=1; lang=en"));
     }
+
+    // A rule gets the cookies a browser would send to its login page and no others: a host's own
+    // cookie stays with that host, a path covers its own folder only.
+    void cookieScope_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("domain cookie, host below") << ".example.com" << "/" << "http://www.example.com/" << true;
+        QTest::newRow("domain cookie, the domain itself") << ".example.com" << "/" << "http://example.com/" << true;
+        QTest::newRow("host cookie, same host") << "example.com" << "/" << "http://EXAMPLE.com/a" << true;
+        QTest::newRow("host cookie, host below") << "example.com" << "/" << "http://www.example.com/" << false;
+        QTest::newRow("domain cookie, look-alike host") << ".example.com" << "/" << "http://badexample.com/" << false;
+        QTest::newRow("path, page in its folder") << "example.com" << "/admin" << "http://example.com/admin/x" << true;
+        QTest::newRow("path, the page itself") << "example.com" << "/admin" << "http://example.com/admin" << true;
+        QTest::newRow("path, folder with slash") << "example.com" << "/admin/" << "http://example.com/admin/x" << true;
+        QTest::newRow("path, longer name") << "example.com" << "/admin" << "http://example.com/administrator" << false;
+    }
+    void cookieScope()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, path);
+        QFETCH(QString, url);
+        QFETCH(bool, sent);
+        QTemporaryDir profile;
+        browser_setprofiledir(profile.path());
+        QVERIFY(browser_storecookie(domain, path, "k", "v", false, false, 0));
+        QString cookies;
+        QVERIFY(!ie_cookie_ex(url, cookies));
+        QCOMPARE(cookies, sent ? QString("k=v") : QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstBrowser)

@@ -128,6 +128,47 @@ private slots:
         QVERIFY(!warnseen);
     }
 
+    // A log that cannot be written stays missing and the work goes on, but the work log says so
+    // in purple: a log folder gone since the run began, a full disk, a folder that cannot be made.
+    void unwritableLogIsReported_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("folder gone since the log was opened") << "gone" << "警告：日志文件写入失败（磁盘已满或无法写入）：";
+        QTest::newRow("full disk") << "full" << "警告：日志文件写入失败（磁盘已满或无法写入）：";
+        QTest::newRow("folder cannot be made") << "nofolder" << "警告：无法创建日志文件夹：";
+    }
+    void unwritableLogIsReported()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, line);
+        if (how == "full" && !QFileInfo::exists("/dev/full"))
+            QSKIP("no device that is always full here");
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        if (how == "nofolder") {
+            make("file", 1);
+            plan.log_path = path("file") + "/sub";
+        }
+        warnseen = errseen = true;
+        QCOMPARE(log_open(plan), how != "nofolder");
+        QCOMPARE(loginfo.startsWith(line), how == "nofolder");
+        QVERIFY(!warnseen); // the marks are the run's, cleared all the same
+        QVERIFY(!errseen);
+        if (how == "nofolder")
+            return;
+        if (how == "gone")
+            QVERIFY(QDir(plan.log_path).removeRecursively());
+        else
+            plan.log_currfile = "/dev/full";
+        addlog(LogView::Info, "执行：开始", logcolor::blue);
+        log_write("file", "标题", plan, logresult, logpost, loginfo);
+        QCOMPARE(loginfo, line + plan.log_currfile + "\r\n");
+        QVERIFY(warnseen);
+        if (how == "gone") // nothing makes the folder again behind the user's back
+            QVERIFY(!QFileInfo::exists(plan.log_path));
+    }
+
     void logTypeDecidesWhetherToWrite_data()
     {
         QTest::addColumn<int>("type");

@@ -292,6 +292,52 @@ private slots:
         qunsetenv("QXRS_RECORD");
     }
 
+    // What a broken or hostile server leaves behind never reaches the restart program: a part of
+    // an earlier download is not continued, and the server's address text in a log line stays
+    // on that one line.
+    void brokenServerLeavesNoTrace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        set_app_dir(dir.path());
+        IniFile(dir.filePath("Wordharvest.ini")).writeString("product", "site", web.url("/site"));
+        productver = 30111;
+        const QString updater = dir.filePath(kRestartProgram);
+        // An earlier attempt broke off after 3000 bytes of something else.
+        const QString part = dir.filePath(kRestartProgram + ".new._tmp");
+        QVERIFY(testsupport::write_file(part, QByteArray(3000, 'G')));
+        peers::CannedPage page;
+        page.body = ("#product_ver=30111##updater_ver=99.0.0.1##updater_size=8,000##updater_url="
+                     + web.url("/file/qxrs.bin?size=8000") + "#").toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        QVERIFY(update_check(2, QString(), kProductKey));
+        QCOMPARE(testsupport::read_file(updater), peers::file_payload(8000));
+        QVERIFY(!QFile::exists(part));
+
+        // A failed download leaves no part in the program folder either.
+        page.body = ("#product_ver=30111##updater_ver=99.0.0.2##updater_size=1000##updater_url=" + web.url("/cut")
+                     + "#").toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        log.lines.clear();
+        QVERIFY(!update_check(2, QString(), kProductKey));
+        QCOMPARE(testsupport::read_file(updater), peers::file_payload(8000));
+        QVERIFY(!QFile::exists(part));
+
+        // An address the check refuses is shown on one line, cut to a readable length.
+        page.body = ("#product_ver=30111##updater_ver=99.0.0.3##updater_size=1##updater_url=http://evil/\r\n"
+                     "升级程序qxrs.exe已更新 " + QString(100000, 'a') + "#").toUtf8();
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        log.lines.clear();
+        QVERIFY(!update_check(2, QString(), kProductKey));
+        QCOMPARE(log.lines.size(), 2);
+        const QString refused = log.lines.first().text;
+        QVERIFY2(refused.startsWith("\r\n升级程序地址不是升级服务器的https地址，拒绝下载：http://evil/ 升级程序qxrs.exe已更新 aaa"),
+                 qPrintable(refused.left(100)));
+        QVERIFY(refused.size() < 300);
+        QVERIFY(!refused.mid(2).contains('\n'));
+        QCOMPARE(log.lines.last().text, QString("\r\n升级程序qxrs.exe更新失败，升级未完成"));
+    }
+
     void restartCheck_data()
     {
         QTest::addColumn<QByteArray>("program"); // "built": the real one; else these bytes

@@ -34,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QPointer>
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -682,6 +683,60 @@ private slots:
         }
         QString missing;
         QVERIFY2(inorder(loglines(), {"blue:>>“组一”整理结果：", want}, missing), qPrintable(loglines().join('\n')));
+    }
+
+
+    // Closing the rule editor while a list test waits for the network closes its log, which
+    // stops the test: no further request, the flags cleared, and the window is freed only once
+    // the test has left it (it was freed under the running test before).
+    void editorClosedMidTest_data()
+    {
+        QTest::addColumn<int>("accessdelay"); // seconds waited before the fetch
+        QTest::addColumn<int>("requests");
+        QTest::newRow("while the page comes in") << 0 << 1;
+        QTest::newRow("while waiting to fetch") << 3 << 0;
+    }
+    void editorClosedMidTest()
+    {
+        QFETCH(int, accessdelay);
+        QFETCH(int, requests);
+        web.setHandler("/slow2/list.html", [](const peers::RecordedRequest &) {
+            QThread::msleep(700);
+            return page("<a href=\"x.html\">x</a>");
+        });
+        trycount = 3;
+        rule({{"Urllist", web.url("/slow2/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"accessdelay", accessdelay}});
+        rdatabase.reccj = 10;
+        QPointer<TFrm_pz_cj> w = new TFrm_pz_cj();
+        QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+        w->show();
+        bool inclick = false, freedinclick = false;
+        connect(w, &QObject::destroyed, this, [&] { freedinclick = inclick; });
+        // Closed once the test runs: while the page is on its way, or during the wait.
+        QTimer t;
+        t.setInterval(5);
+        connect(&t, &QTimer::timeout, [&] {
+            if (Frm_info && Frm_info->isVisible() && (accessdelay > 0 || !web.requestsTo("/slow2/list.html").isEmpty())) {
+                t.stop();
+                w->close();
+            }
+        });
+        t.start();
+        auto *b = w->findChild<QAbstractButton *>("TB3_1");
+        QVERIFY(b);
+        front(b);
+        inclick = true;
+        QTest::mouseClick(b, Qt::LeftButton);
+        inclick = false;
+        QVERIFY(!workflag);
+        QVERIFY(stopflag);
+        QVERIFY(!Frm_info);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QVERIFY(!freedinclick);
+        QCOMPARE(web.requestsTo("/slow2/list.html").size(), requests);
     }
 
     // The regex test tool: groups numbered from 2, tags in capitals literal, blank input refused.

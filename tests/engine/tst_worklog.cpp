@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 class TstWorkLog : public QObject {
@@ -179,6 +181,42 @@ private slots:
         const QTextBlock b = log->Info->document()->lastBlock();
         QCOMPARE(b.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
         QCOMPARE(loginfo.count("\r\n"), before + added);   // the buffer keeps the whole text
+    }
+
+    // One unbroken run of web text (an address, an encoded picture, a hostile title) in the
+    // wrapping 工作记录 view: shown whole and wrapped at the view's width, while the window goes on
+    // (a run of two million characters used to keep it busy for a quarter of an hour).  The
+    // buffer and the views that do not wrap keep the text exactly.
+    void longUnbrokenRunWraps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("address of two million characters") << "http://h/" + QString(2000000, 'a');
+        QString emoji;
+        for (int i = 0; i < 3000; ++i)
+            emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("characters beyond the basic plane") << emoji;
+        QTest::newRow("runs between blanks") << QString(700, 'x') + " " + QString(600, 'y');
+    }
+    void longUnbrokenRunWraps()
+    {
+        QFETCH(QString, text);
+        owner->resize(600, 400);
+        auto *lay = new QVBoxLayout(owner);
+        lay->addWidget(log->Info);
+        lay->addWidget(log->codeview);
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(owner));
+        addlog(LogView::Info, "before");
+        addlog(LogView::Info, text);
+        addlog(LogView::codeview, text);
+        QTest::qWait(kPaintInterval + 50); // painted
+        QCOMPARE(loginfo, "before\r\n" + text + "\r\n");
+        QCOMPARE(log->codeview->toPlainText(), text);
+        const QTextBlock b = log->Info->document()->lastBlock();
+        QCOMPARE(b.text().remove(QChar(0x200B)), text);
+        QVERIFY(b.layout()->lineCount() > 1);
+        for (int i = 0; i < b.layout()->lineCount(); ++i)
+            QVERIFY(b.layout()->lineAt(i).naturalTextWidth() <= log->Info->viewport()->width());
     }
 
     // The views are painted once for a burst of lines; a widget whose owner switched its painting
