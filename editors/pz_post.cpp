@@ -124,6 +124,12 @@ void TFrm_pz_post::buildtree()
         menustates(node);
         Menu_tree->popup(T_post->viewport()->mapToGlobal(at));
     });
+    // The menu's states are for the node it opened on; the shortcuts act whatever they were.
+    connect(Menu_tree, &QMenu::aboutToHide, this, [this] {
+        A_copy->setVisible(true);
+        for (QAction *a : {A_rename, A_delete, A_export})
+            a->setEnabled(true);
+    });
     connect(T_post, &QTreeWidget::currentItemChanged, this, &TFrm_pz_post::selectionchanged);
     connect(T_post, &QTreeWidget::itemDoubleClicked, this, [this] { cmd_rename(); });
 }

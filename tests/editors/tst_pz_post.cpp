@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -967,6 +968,55 @@ private slots:
         w->Btn_apply->click();
         QCOMPARE(value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10").toString(),
                  imported);
+    }
+
+    // The shortcuts act whatever states the pop-up menu showed last: after the menu was opened
+    // on empty space (rename, delete and export off, copy hidden) they still work on a rule.
+    void shortcutsActAfterTheMenuShowedOtherStates_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+C 复制规则") << int(Qt::Key_C) << "copied";
+        QTest::newRow("Alt+O 导出...") << int(Qt::Key_O) << "exported";
+        QTest::newRow("Alt+R 重命名") << int(Qt::Key_R) << "editing";
+        QTest::newRow("Alt+Del 删除") << int(Qt::Key_Delete) << "asked";
+    }
+    void shortcutsActAfterTheMenuShowedOtherStates()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, effect);
+        auto w = open(10);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // The menu opened on empty space and closed again.
+        QTimer::singleShot(0, w->Menu_tree, &QMenu::close);
+        const QPoint empty(2, w->T_post->viewport()->height() - 2);
+        QVERIFY(!w->T_post->itemAt(empty));
+        emit w->T_post->customContextMenuRequested(empty);
+        QTRY_VERIFY(!w->Menu_tree->isVisible());
+        w->T_post->setCurrentItem(node(w.get(), "r1"));
+        w->T_post->setFocus();
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        bool exported = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                exported = true;
+                io->close();
+            }
+        });
+        const int rules = value("select count(*) from rule_post").toInt();
+        const QString out =
+            testsupport::stderr_of([&] { QTest::keyClick(w->T_post, Qt::Key(key), Qt::AltModifier); });
+        QCoreApplication::processEvents();
+        if (effect == "copied")
+            QCOMPARE(value("select count(*) from rule_post").toInt(), rules + 1);
+        else if (effect == "exported")
+            QVERIFY(exported);
+        else if (effect == "editing")
+            QVERIFY(w->T_post->viewport()->findChild<QLineEdit *>() &&
+                    w->T_post->viewport()->findChild<QLineEdit *>()->isVisible());
+        else
+            QVERIFY2(out.contains("是否要删除？"), qPrintable(out));
     }
 
     void helpPanels_data()
