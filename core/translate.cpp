@@ -83,10 +83,64 @@ Converter &converter(bool traditional)
 }
 #endif
 
-// The script conversion keeps the text's length (callers may rely on positions): the phrase-aware
-// conversion of the whole text is taken when it keeps the length, else the text is converted
-// character by character, keeping any character whose conversion would change the length.
-// False, with the text unchanged, when the conversion cannot run.
+#ifdef WH_HAVE_OPENCC
+// Where a piece of text ends for the conversion: after a line break, a blank or a punctuation
+// mark, which no phrase of the dictionaries runs across.
+bool ends_piece(QChar c)
+{
+    static const QString marks = QStringLiteral("\n\r\t 。，、；：？！,.;:?!\u3000");
+    return marks.contains(c);
+}
+
+// A run of text converted as a whole when that keeps its length, else character by character.
+QString convert_run(Converter &conv, const QString &run)
+{
+    QString out;
+    if (run.isEmpty() || (conv.convert(run, out) && out.size() == run.size()))
+        return out;
+    out.clear();
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const qsizetype n = run[i].isHighSurrogate() && i + 1 < run.size() ? 2 : 1;
+        const QString ch = run.mid(i, n);
+        QString mapped;
+        out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
+        i += n - 1;
+    }
+    return out;
+}
+
+// A piece converted as a whole when that keeps its length.  Else every character whose own
+// conversion would change the length stays as it is, and the runs between them are converted.
+QString convert_piece(Converter &conv, const QString &piece)
+{
+    QString out;
+    if (conv.convert(piece, out) && out.size() == piece.size())
+        return out;
+    out.clear();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const qsizetype n = piece[i].isHighSurrogate() && i + 1 < piece.size() ? 2 : 1;
+        const QString ch = piece.mid(i, n);
+        QString mapped;
+        if (!conv.convert(ch, mapped) || mapped.size() != ch.size()) {
+            out += convert_run(conv, piece.mid(from, i - from));
+            out += ch;
+            from = i + n;
+        }
+        i += n - 1;
+    }
+    out += convert_run(conv, piece.mid(from));
+    return out;
+}
+#endif
+
+// The script conversion keeps the text's length (callers may rely on positions).  The phrase-
+// aware conversion of the whole text is taken when it keeps the length.  Else each piece of the
+// text (see ends_piece) is converted on its own, and only a piece whose conversion would change
+// its length is converted character by character: a rare character anywhere in an article does
+// not cost the rest of it its phrases ("头发" is "頭髮", not "頭發").  A NUL or a lone surrogate
+// half is no text the converter takes: it stays as it is.  False, with the text unchanged, when
+// the conversion cannot run.
 bool convert_script(const QString &text, bool traditional, QString &result)
 {
     result = text;
@@ -96,17 +150,36 @@ bool convert_script(const QString &text, bool traditional, QString &result)
     // Also an empty text asks the converter: a missing installation shows at the first call.
     if (!conv.convert(text, out))
         return false;
-    if (out.size() == text.size()) {
+    auto kept = [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c.isNull())
+            return true;
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+        if (c.isLowSurrogate())
+            return i == 0 || !text[i - 1].isHighSurrogate();
+        return false;
+    };
+    bool plain = out.size() == text.size();
+    for (qsizetype i = 0; plain && i < text.size(); ++i)
+        plain = !kept(i);
+    if (plain) {
         result = out;
         return true;
     }
     out.clear();
-    for (int i = 0; i < text.size(); ++i) {
-        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, n);
-        QString mapped;
-        out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
-        i += n - 1;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool keep = i < text.size() && kept(i);
+        if (i < text.size() && !keep && !ends_piece(text[i]))
+            continue;
+        const qsizetype end = keep || i == text.size() ? i : i + 1;
+        if (end > from)
+            out += convert_piece(conv, text.mid(from, end - from));
+        if (keep)
+            out += text[i];
+        from = i + 1;
     }
     result = out;
     return true;
@@ -117,20 +190,24 @@ bool convert_script(const QString &text, bool traditional, QString &result)
 }
 
 // The form post to a service with its attempts; the answer of the last attempt, empty when
-// Stop ended the attempts.
+// Stop ended the attempts.  An answer with an error status is a failed attempt: it is shown, so
+// that the user can read what the service said, but false, since a busy or broken service's
+// page may hold text that the cutting rules would take for a translation.
 bool service_post(const QString &url, const QStringList &fields, int accessdelay, QString &answer)
 {
     answer.clear();
     const int attempts = qMax(1, trycount);
     const QString data = fields.join(QStringLiteral("\r\n"));
+    bool ok = false;
     for (int i = 1; i <= attempts; ++i) {
         if (run_stopped(stopflag))
             return false;
         delay(accessdelay * 1000);
         int status = 0;
         QString cookies;
-        const bool ok = url_post(status, answer, cookies, false, rdatabase.proxyget, false, false, 65001, false,
-                                 false, false, data, QString(), url);
+        ok = url_post(status, answer, cookies, false, rdatabase.proxyget, false, false, 65001, false, false, false,
+                      data, QString(), url)
+             && status >= 200 && status <= 299;
         if (run_stopped(stopflag)) {
             answer.clear();
             return false;
@@ -147,7 +224,7 @@ bool service_post(const QString &url, const QStringList &fields, int accessdelay
     addlog(LogView::codeview, QStringLiteral("\r\n>>翻译系统反馈信息:"), logcolor::blue);
     addlog(LogView::codeview, answer, logcolor::black);
     addlog(LogView::codeview, log_separator(), logcolor::green);
-    return true;
+    return ok;
 }
 
 // `[\s　]`: white space or the ideographic space.

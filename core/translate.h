@@ -38,7 +38,8 @@ void trans_setscriptconfigs(const QString &s2t, const QString &t2s);
 QString trans_typeb(const QString &source, const QString &target);
 
 // The services themselves; text is already form-encoded.  True with the cut translation in
-// result; false (result empty) when Stop was requested or the service did not answer.
+// result; false (result empty) when Stop was requested or the service did not answer (no reply, or
+// one with an error status).
 bool trans_service_a(const QString &source, const QString &target, const QString &text, QString &result,
                      int accessdelay);
 bool trans_service_b(const QString &type, const QString &text, QString &result, int accessdelay);

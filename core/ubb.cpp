@@ -1,7 +1,9 @@
 #include "core/ubb.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include <QHash>
 #include <QList>
+#include <functional>
 #include <algorithm>
 
 namespace {
@@ -180,6 +182,212 @@ QString image_tag(const QString &tag)
         return QStringLiteral("[img=") + width + QLatin1Char(',') + height + QLatin1Char(']') + src
                + QStringLiteral("[/img]");
     return QStringLiteral("[img]") + src + QStringLiteral("[/img]");
+}
+
+// --- Tags of one kind, found without going back over the page ---------------------
+//
+// The pipeline's patterns for tables, cells, images and headings begin with an element name
+// and run over the tag's attributes to its ">" (and for aligned cells and headings on to a
+// closing tag).  Left to the engine, every opening that is never ended (no ">" or no closing
+// tag after it) is followed to the end of the page before the next one is tried, so a page of
+// many such openings took minutes.  Here the openings are found one after another, the ">"
+// and the closing tags that can end them are looked up, and the pattern runs only over the
+// stretch of page that its match can cover, with the same result.
+
+bool ascii_at(const QString &text, qsizetype at, QLatin1StringView word)
+{
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[at + i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != word[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// Where one of the words (lower case, each beginning with "<") next stands, from `from`.
+qsizetype next_word(const QString &text, qsizetype from, std::initializer_list<QLatin1StringView> words)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('<'), from); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1))
+        for (const QLatin1StringView w : words)
+            if (ascii_at(text, at, w))
+                return at;
+    return -1;
+}
+
+// Group 0's end of the pattern matched at the start of piece (-1 when it does not match
+// there), with what build makes of the match.
+qsizetype match_at_start(const QString &pattern, const QString &piece,
+                         const std::function<QString(const QRegularExpressionMatch &, const RegSubject &)> &build,
+                         QString &built)
+{
+    qsizetype end = -1;
+    const RegSubject subject(piece);
+    reg_foreach(reg_compile(QStringLiteral("\\A(?:") + pattern + QLatin1Char(')')), subject, false,
+                [&](const QRegularExpressionMatch &m) {
+                    end = m.capturedEnd(0);
+                    built = build(m, subject);
+                    return false;
+                });
+    return end;
+}
+
+// Every tag that begins with one of the words and matches pattern (which runs from the word to
+// the tag's ">" and admits no ">" before it) replaced by what build answers.  When the pattern
+// fails at an opening, it fails at every opening up to that ">" as well: those tags are
+// the end of the same one and hold nothing it lacks.
+QString replace_tags(const QString &text, std::initializer_list<QLatin1StringView> words, const QString &pattern,
+                     const std::function<QString(const QRegularExpressionMatch &, const RegSubject &)> &build)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = next_word(text, 0, words); at >= 0;) {
+        const qsizetype gt = text.indexOf(QLatin1Char('>'), at);
+        if (gt < 0)
+            break; // no tag ends after this
+        QString built;
+        if (match_at_start(pattern, text.mid(at, gt + 1 - at), build, built) >= 0) {
+            out += QStringView(text).mid(copied, at - copied);
+            out += built;
+            copied = gt + 1;
+        }
+        at = next_word(text, gt + 1, words);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// The starts of every closing tag "</" + name + ">" of the names given (lower case).
+QList<qsizetype> closing_tags(const QString &text, std::initializer_list<QLatin1StringView> names)
+{
+    QList<qsizetype> at;
+    for (qsizetype i = text.indexOf(QLatin1String("</")); i >= 0; i = text.indexOf(QLatin1String("</"), i + 2))
+        for (const QLatin1StringView n : names)
+            if (ascii_at(text, i + 2, n) && i + 2 + n.size() < text.size() && text[i + 2 + n.size()] == QLatin1Char('>')) {
+                at.append(i);
+                break;
+            }
+    return at;
+}
+
+// Step 6: a cell whose tag names an alignment gets it around its trimmed text.  The text runs
+// lazily to the first closing cell tag after at least one character, so the match ends at the
+// first closing tag after the opening's ">", or at the second when the first stands right
+// after the blanks that follow the ">".
+QString align_cells(const QString &text)
+{
+    static const QString opening = QStringLiteral(R"(<t[dh]([^>]*(left|center|right)[^>]*)>)");
+    static const QString whole = QStringLiteral(R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*([\s\S]+?)\s*(<\/t[dh]>))");
+    static const QString replacement = QStringLiteral("$1[align=$3]$4[/align]$5");
+    const std::initializer_list<QLatin1StringView> words{QLatin1StringView("<td"), QLatin1StringView("<th")};
+    const QList<qsizetype> closes = closing_tags(text, {QLatin1StringView("td"), QLatin1StringView("th")});
+    auto none = [](const QRegularExpressionMatch &, const RegSubject &) { return QString(); };
+    auto expand = [](const QRegularExpressionMatch &m, const RegSubject &subject) {
+        return reg_expand(replacement, m, subject);
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = next_word(text, 0, words); at >= 0;) {
+        const qsizetype gt = text.indexOf(QLatin1Char('>'), at);
+        if (gt < 0)
+            break;
+        const auto first = std::lower_bound(closes.cbegin(), closes.cend(), gt + 1);
+        if (first == closes.cend())
+            break; // no cell closes after this
+        QString built;
+        qsizetype next = gt + 1;
+        if (match_at_start(opening, text.mid(at, gt + 1 - at), none, built) >= 0) {
+            const qsizetype last = (first + 1 != closes.cend() ? *(first + 1) : *first) + 5;
+            const qsizetype end = match_at_start(whole, text.mid(at, last - at), expand, built);
+            if (end >= 0) {
+                out += QStringView(text).mid(copied, at - copied);
+                out += built;
+                copied = next = at + end;
+            }
+        }
+        at = next_word(text, next, words);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Step 8: each heading with its text up to the first closing tag of its level; a level of
+// several digits that is never closed is tried shorter, as the pattern's digits give way.
+QString headings(const QString &text)
+{
+    static const QString whole = QStringLiteral(R"(<h([0-9]+)[^>]*>([\s\S]*?)<\/h\1>)");
+    static const QString replacement = QStringLiteral("[size=$1]$2[/size]") + kCrlf;
+    auto isdigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // The closing tags by level.
+    QHash<QString, QList<qsizetype>> closes;
+    QList<qsizetype> lengths; // the lengths of the levels closed, longest first
+    for (qsizetype i = text.indexOf(QLatin1String("</")); i >= 0; i = text.indexOf(QLatin1String("</"), i + 2)) {
+        if (!ascii_at(text, i + 2, QLatin1StringView("h")))
+            continue;
+        qsizetype e = i + 3;
+        while (e < text.size() && isdigit(text[e]))
+            ++e;
+        if (e == i + 3 || e >= text.size() || text[e] != QLatin1Char('>'))
+            continue;
+        closes[text.mid(i + 3, e - i - 3)].append(i);
+        if (!lengths.contains(e - i - 3))
+            lengths.append(e - i - 3);
+    }
+    if (closes.isEmpty())
+        return text;
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    auto expand = [](const QRegularExpressionMatch &m, const RegSubject &subject) {
+        return reg_expand(replacement, m, subject);
+    };
+    QString out;
+    qsizetype copied = 0;
+    qsizetype gt = -1;
+    for (qsizetype at = next_word(text, 0, {QLatin1StringView("<h")}); at >= 0;
+         at = next_word(text, at + 1, {QLatin1StringView("<h")})) {
+        qsizetype digits = at + 2;
+        while (digits < text.size() && isdigit(text[digits]))
+            ++digits;
+        digits -= at + 2;
+        if (digits == 0)
+            continue;
+        if (gt < at && (gt = text.indexOf(QLatin1Char('>'), at)) < 0)
+            break; // no tag ends after this
+        qsizetype close = -1, level = 0;
+        for (const qsizetype len : lengths) {
+            if (len > digits)
+                continue;
+            const auto list = closes.constFind(text.mid(at + 2, len));
+            if (list == closes.cend())
+                continue;
+            const auto it = std::lower_bound(list->cbegin(), list->cend(), gt + 1);
+            if (it != list->cend()) {
+                close = *it;
+                level = len;
+                break;
+            }
+        }
+        if (close < 0)
+            continue;
+        QString built;
+        const qsizetype end = match_at_start(whole, text.mid(at, close + 4 + level - at), expand, built);
+        if (end < 0)
+            continue;
+        out += QStringView(text).mid(copied, at - copied);
+        out += built;
+        copied = at + end;
+        at = copied - 1;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 // --- Tag walker ----------------------------------------------------------------------
@@ -472,7 +680,8 @@ QString html_toubb(const QString &html)
     s = replace_all(s, QStringLiteral("<p"), kCrlf + QStringLiteral("$0"));
 
     // Tables, rows and cells.
-    s = replace_each(s, QStringLiteral(R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)"),
+    s = replace_tags(s, {QLatin1StringView("<table")},
+                     QStringLiteral(R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)"),
                      [](const QRegularExpressionMatch &m, const RegSubject &subject) {
                          return table_tag(subject.group(m, 1));
                      });
@@ -481,9 +690,9 @@ QString html_toubb(const QString &html)
                     QStringLiteral(R"(<tr[^>]*(?:background|background-color|bgcolor)[:=]\s*(["']?)([\(\)%,#\w]+)(\1)[^>]*>)"),
                     QStringLiteral("[tr=$2]"));
     s = replace_all(s, QStringLiteral("<tr[^>]*>"), QStringLiteral("[tr]"));
-    s = replace_all(s, QStringLiteral(R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*([\s\S]+?)\s*(<\/t[dh]>))"),
-                    QStringLiteral("$1[align=$3]$4[/align]$5"));
-    s = replace_each(s, QStringLiteral("<t[dh]([^>]*(width|colspan|rowspan)[^>]*)>"),
+    s = align_cells(s);
+    s = replace_tags(s, {QLatin1StringView("<td"), QLatin1StringView("<th")},
+                     QStringLiteral("<t[dh]([^>]*(width|colspan|rowspan)[^>]*)>"),
                      [](const QRegularExpressionMatch &m, const RegSubject &subject) {
                          return cell_tag(subject.group(m, 1));
                      });
@@ -493,9 +702,9 @@ QString html_toubb(const QString &html)
     s = replace_all(s, QStringLiteral(R"(<\/table>)"), QStringLiteral("[/table]"));
 
     // Each heading on its own: two headings of one level keep the text between them.
-    s = replace_all(s, QStringLiteral(R"(<h([0-9]+)[^>]*>([\s\S]*?)<\/h\1>)"), QStringLiteral("[size=$1]$2[/size]") + kCrlf);
+    s = headings(s);
     s = replace_all(s, QStringLiteral("<hr[^>]*>"), QStringLiteral("[hr]"));
-    s = replace_each(s, QStringLiteral("<img([^>]*src[^>]*)>"),
+    s = replace_tags(s, {QLatin1StringView("<img")}, QStringLiteral("<img([^>]*src[^>]*)>"),
                      [](const QRegularExpressionMatch &m, const RegSubject &subject) {
                          return image_tag(subject.group(m, 0));
                      });

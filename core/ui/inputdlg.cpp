@@ -225,9 +225,13 @@ void TInputDlg::Btn_okClick()
                              : QString::number(qMin(a, b)) + QLatin1Char('-') + QString::number(qMax(a, b));
         break;
     }
-    case 7:
-        inputresult = msglist->currentItem() ? msglist->currentItem()->text() : QString();
+    case 7: {
+        // The item the user selected.  The list's current row alone is no choice: taking the
+        // focus makes the first row current without selecting it.
+        const QList<QListWidgetItem *> chosen = msglist->selectedItems();
+        inputresult = chosen.isEmpty() ? QString() : chosen.first()->text();
         break;
+    }
     default:
         inputresult = msg->text();
         break;

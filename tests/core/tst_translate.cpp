@@ -99,6 +99,21 @@ private slots:
         QTest::newRow("to simplified") << 3 << "zh-TW" << "zh-CN" << "漢字與語言" << "汉字与语言" << true;
         QTest::newRow("same language") << 3 << "zh-CN" << "zh-CN" << "汉字" << "汉字" << true;
         QTest::newRow("pair not local") << 3 << "zh-CN" << "en" << "汉字" << "汉字" << false;
+        // A character whose other form has another length stays as it is, and costs the rest
+        // of the text nothing: its phrases are still converted as phrases.
+        QTest::newRow("rare character, phrases kept") << 3 << "zh-CN" << "zh-TW" << "头发很长，䑽。头发" << "頭髮很長，䑽。頭髮"
+                                                      << true;
+        QTest::newRow("phrase of another length, phrases kept") << 3 << "zh-TW" << "zh-CN" << "乾隆年間，二噁英。頭髮"
+                                                                << "乾隆年间，二恶英。头发" << true;
+        QTest::newRow("rare character next to a phrase") << 3 << "zh-CN" << "zh-TW" << "䑽头发" << "䑽頭髮" << true;
+        QTest::newRow("pairs beyond the BMP") << 3 << "zh-CN" << "zh-TW" << "😀头发𠮷" << "😀頭髮𠮷" << true;
+        QTest::newRow("NUL and lone surrogates stay")
+            << 3 << "zh-CN" << "zh-TW"
+            << QString("头发") + QChar(0) + "头发" + QChar(0xD800) + "发展" + QChar(0xDC00)
+            << QString("頭髮") + QChar(0) + "頭髮" + QChar(0xD800) + "發展" + QChar(0xDC00) << true;
+        QTest::newRow("long text with a rare character")
+            << 3 << "zh-CN" << "zh-TW" << QString("我们的头发很长。发展经济！").repeated(5000) + "䑽"
+            << QString("我們的頭髮很長。發展經濟！").repeated(5000) + "䑽" << true;
     }
     void withoutRequest()
     {
@@ -283,6 +298,49 @@ private slots:
         QCOMPARE(log.count(kRetry, logcolor::green), 1);
         QCOMPARE(log.count(kFailed, logcolor::green), 0);
         web.setHandler("/b", {});
+    }
+
+    // An error status is a service that failed, whatever its page holds: a busy or broken service
+    // (or a gateway in front of it) answers with a page whose script arrays or text look like a
+    // translation to the cutting rules.  Such an attempt is repeated, and the last one's page is
+    // shown but never published as the translation.
+    void errorStatusIsNoTranslation_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("A, too many requests") << 0 << 429
+                                              << QByteArray("<html><script>var m=[\"Too many requests\",\"retry\"];"
+                                                            "</script></html>");
+        QTest::newRow("A, server error") << 0 << 500 << QByteArray("[[\"Internal error\",\"x\"]]");
+        QTest::newRow("B, unavailable") << 1 << 503 << QByteArray("errorCode=0\nresult=Service Unavailable");
+        QTest::newRow("B, not found") << 1 << 404 << QByteArray("errorCode=0 result=Not Found");
+    }
+    void errorStatusIsNoTranslation()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        trycount = 3;
+        const QByteArray path = mode == 0 ? "/a" : "/b";
+        web.setPage(path, {status, "text/html; charset=utf-8", body, {}, 0});
+        QString result = "unchanged";
+        QVERIFY(!trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString());
+        QCOMPARE(web.requestsTo(path).size(), 3);
+        QCOMPARE(log.count(kRetry, logcolor::green), 2);
+        QCOMPARE(log.count(kFailed, logcolor::green), 1);
+        // The service's own words are there to read in the source view.
+        bool shown = false;
+        for (const Line &l : log.lines)
+            shown = shown || (l.view == LogView::codeview && l.text == QString::fromUtf8(body));
+        QVERIFY(shown);
+        // The same service answering again gives its translation.
+        web.setPage(path, {200, "text/plain; charset=utf-8",
+                           mode == 0 ? QByteArray("[[\"Hello\",\"你好\"]]") : QByteArray("errorCode=0\nresult=Hello"),
+                           {}, 0});
+        QVERIFY(trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString("Hello"));
     }
 
     // Every attempt failing, an answer without a translation, or Stop during the access delay:

@@ -1,5 +1,6 @@
 // HTML to UBB: the replacement pipeline and the element walks.
 #include "core/ubb.h"
+#include <QElapsedTimer>
 #include <QtTest>
 
 class TstUbb : public QObject {
@@ -50,6 +51,11 @@ private slots:
         QTest::newRow("cell span") << "<td colspan=2>" << "[td=2,1]";
         QTest::newRow("cell full width") << "<td width=\"100%\">" << "[td]";
         QTest::newRow("cell width") << "<td rowspan='3' width=40>" << "[td=1,3,40]";
+        QTest::newRow("aligned cell of blanks") << "<td align=left>  </td>x</td>" << "[td][align=left][/td]x[/align][/td]";
+        QTest::newRow("aligned cell of blanks, never closed again") << "<td align=left>  </td>x"
+                                                                     << "[td][align=left] [/align][/td]x";
+        QTest::newRow("aligned cell inside another's tag") << "<td <td align=right>y</td>" << "[td][align=right]y[/align][/td]";
+        QTest::newRow("header cell aligned") << "<TH Align=Center>h</TH>" << "[td][align=Center]h[/align][/td]";
         QTest::newRow("whole table")
             << "<table><tr><th>h</th></tr><tr><td align=center> x </td></tr></table>"
             << "[table][tr][td]h[/td][/tr][tr][td][align=center]x[/align][/td][/tr][/table]";
@@ -62,6 +68,9 @@ private slots:
         QTest::newRow("heading") << "<h2>T</h2>" << "[size=2]T[/size]" + crlf;
         QTest::newRow("headings one by one") << "<h2>A</h2>mid<h2 class=x>B</h2>"
                                              << "[size=2]A[/size]" + crlf + "mid[size=2]B[/size]" + crlf;
+        QTest::newRow("heading level closed shorter") << "<h12>T</h1>" << "[size=1]T[/size]" + crlf;
+        QTest::newRow("heading inside another's tag") << "<h1 <h2>T</h2>" << "<h1 [size=2]T[/size]" + crlf;
+        QTest::newRow("heading closed in capitals") << "<H3>T</h3>" << "[size=3]T[/size]" + crlf;
         QTest::newRow("rule") << "a<hr/>b" << "a[hr]b";
 
         // Blocks, fonts and styles.
@@ -130,6 +139,32 @@ private slots:
         QFETCH(int, depth);
         QCOMPARE(html_toubb(open.repeated(depth) + close.repeated(depth)),
                  ubbopen.repeated(depth) + ubbclose.repeated(depth));
+    }
+
+    // Openings that a hostile page never ends (no ">" after them, or no closing tag): each
+    // was followed to the end of the page before the next one was tried, and a page of
+    // 30,000 of them took minutes.  Now the page is converted in well under a second.
+    void unendedOpenings_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("ubbunit");
+        QTest::newRow("aligned cells never closed") << "<td align=left>x " << "[td]x ";
+        QTest::newRow("headings never closed") << "<h1>x " << "x ";
+        QTest::newRow("headings closed at another level") << "<h1>x</h2>" << "x";
+        QTest::newRow("tables never ended") << "<table width=1 bgcolor=" << "<table width=1 bgcolor=";
+        QTest::newRow("cells never ended") << "<td colspan=1 rowspan=" << "<td colspan=1 rowspan=";
+        QTest::newRow("images never ended") << "<img src=a width=1 height=" << "<img src=a width=1 height=";
+    }
+    void unendedOpenings()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, ubbunit);
+        const int count = 30000;
+        QElapsedTimer t;
+        t.start();
+        const QString ubb = html_toubb(unit.repeated(count));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(ubb, ubbunit.repeated(count).trimmed());
     }
 
     // Elements nested inside one another keep their own pairing when the walk continues

@@ -73,6 +73,37 @@ private slots:
         QTRY_VERIFY(d.isNull());   // the dialog frees itself
     }
 
+    // The list answers the item the user selected.  Giving the list the focus makes its first
+    // row current without selecting it: OK then answers nothing, not that row.
+    void listAnswersTheSelectedItem_data()
+    {
+        QTest::addColumn<int>("clicked"); // the row clicked before OK, -1 for none
+        QTest::addColumn<QString>("result");
+        QTest::newRow("nothing selected") << -1 << "";
+        QTest::newRow("third row clicked") << 2 << "丙";
+    }
+    void listAnswersTheSelectedItem()
+    {
+        QFETCH(int, clicked);
+        QFETCH(QString, result);
+        setDlgmodal(7);
+        QPointer<TInputDlg> d = new TInputDlg;
+        d->msglist->addItems({"甲", "乙", "丙"});
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTRY_VERIFY(d->msglist->hasFocus());
+        QVERIFY(d->msglist->selectedItems().isEmpty());
+        if (clicked >= 0) {
+            QListWidgetItem *item = d->msglist->item(clicked);
+            QTest::mouseClick(d->msglist->viewport(), Qt::LeftButton, {},
+                              d->msglist->visualItemRect(item).center());
+        }
+        QTest::mouseClick(d->Btn_ok, Qt::LeftButton);
+        QCOMPARE(inputresult, result);
+        QTRY_VERIFY(d.isNull());
+    }
+
     void cancelEmptiesTheAnswer()
     {
         QPointer<TInputDlg> d = open(1);
