@@ -9,12 +9,12 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "editors/cj_editor.h"
+#include "editors/cj_zhengli.h"
 #include "editors/ruletest_run.h"
 #include "editors/win_info.h"
 #include "editors/win_testin.h"
 #include "engine/work/cleanup.h"
-#include <QAbstractItemView>
-#include <QTableView>
+#include <QTableWidget>
 #include <array>
 
 namespace {
@@ -341,7 +341,7 @@ void RuleTestRun::dataitem_test()
         }
         const int cut = number(QStringLiteral("itemlen"));
         if (cut > 0) {
-            value = value.left(cut);
+            value = char_left(value, cut);
             show(QStringLiteral("数据项截取值："), value);
         }
     }
@@ -360,32 +360,16 @@ void RuleTestRun::cleanup_test()
         msgbox(QStringLiteral("请选择整理组"));
         return;
     }
-    auto *grid = qobject_cast<QTableView *>(control(QStringLiteral("zlitems")));
+    // The rows as they stand, made into the body that saving the group would store (a repeated
+    // row is stored once), so the test gives what the engine will give.
     QString body = QStringLiteral("<%~%>");
-    if (grid && grid->model()) {
-        const QAbstractItemModel *m = grid->model();
-        // The find and replacement columns by their captions; the first column numbers the rows.
-        int findcol = -1, replcol = -1;
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const QString h = m->headerData(c, Qt::Horizontal).toString();
-            if (h == QLatin1String("规则"))
-                findcol = c;
-            else if (h == QLatin1String("替换值"))
-                replcol = c;
-        }
-        if (findcol < 0)
-            findcol = qMin(1, m->columnCount() - 1);
-        if (replcol < 0)
-            replcol = qMin(2, m->columnCount() - 1);
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const QString find = m->index(r, findcol).data().toString();
-            const QString repl = m->index(r, replcol).data().toString();
-            if (find.isEmpty()) {
-                msgbox(QStringLiteral("规则不能为空，请修改第%1条替换规则").arg(r + 1));
-                grid->setCurrentIndex(m->index(r, findcol));
-                return;
-            }
-            body += find + QStringLiteral("<%=%>") + repl + QStringLiteral("<%~%>");
+    QWidget *w = ed->window();
+    if (auto *page = w ? w->findChild<TCjZhengliPage *>() : nullptr) {
+        int empty = 0;
+        if (!zl_rowsbody(page->rows(), body, &empty)) {
+            msgbox(QStringLiteral("规则不能为空，请修改第%1条替换规则").arg(empty));
+            page->zlitems->setCurrentCell(empty - 1, 1);
+            return;
         }
     }
     testinput.clear();

@@ -15,6 +15,7 @@
 #include "editors/win_info.h"
 #include "editors/win_regextool.h"
 #include "editors/win_testin.h"
+#include "engine/work/cleanup.h"
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
 #include <QAbstractButton>
@@ -476,15 +477,21 @@ private slots:
         QTest::addColumn<bool>("trim");
         QTest::addColumn<int>("group"); // pre-cleanup entry, -1 none
         QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("want");
-        QTest::newRow("first match") << false << false << -1 << 0
+        const QString two = "<p>  甲 </p><p>\r\n乙 \t</p>";
+        QTest::newRow("first match") << false << false << -1 << 0 << two
                                      << QStringList{"blue:>>“作者”数据项分析结果：", "black:  甲 "};
-        QTest::newRow("all, trimmed") << true << true << -1 << 0
+        QTest::newRow("all, trimmed") << true << true << -1 << 0 << two
                                       << QStringList{"blue:>>“作者”数据项分析结果：", "black:甲#-0-#乙"};
         QTest::newRow("cleanup group and cut")
-            << true << true << 1 << 3
+            << true << true << 1 << 3 << two
             << QStringList{"black:甲#-0-#乙", "blue:>>“作者”数据项前置整理结果：", "black:丙#-0-#乙",
                            "blue:>>“作者”数据项截取值：", "black:丙#-"};
+        // The cut counts characters as the engine does: one beyond the BMP is never halved.
+        QTest::newRow("cut keeps whole characters")
+            << false << false << -1 << 3 << "<p>\U0001F600\U00020BB7字尾</p>"
+            << QStringList{"blue:>>“作者”数据项截取值：", "black:\U0001F600\U00020BB7字"};
     }
     void dataItem()
     {
@@ -492,6 +499,7 @@ private slots:
         QFETCH(bool, trim);
         QFETCH(int, group);
         QFETCH(int, cut);
+        QFETCH(QString, source);
         QFETCH(QStringList, want);
         rule({{"zhengliname", "清理"}, {"zhengliitem", "<@清理@><%~%>甲<%=%>丙<%~%><@/清理@>"}});
         open();
@@ -512,7 +520,7 @@ private slots:
         auto *glz = control<QComboBox>("itemglz");
         glz->setCurrentIndex(group < 0 ? -1 : glz->findText("清理"));
         QVERIFY(group < 0 || glz->currentText() == "清理");
-        paste("<p>  甲 </p><p>\r\n乙 \t</p>");
+        paste(source);
         run("TB5_1");
         QString missing;
         const QStringList log = loglines();
@@ -685,6 +693,30 @@ private slots:
         QVERIFY2(inorder(loglines(), {"blue:>>“组一”整理结果：", want}, missing), qPrintable(loglines().join('\n')));
     }
 
+
+    // The group test gives what the engine gives with the group the grid stores: a row that
+    // repeats an earlier one (case of A-Z aside) is stored once, so it is applied once.
+    void cleanupGroupAsStored()
+    {
+        rule({{"zhengliname", "组二"},
+              {"zhengliitem", "<@组二@><%~%>ab<%=%>abc<%~%>AB<%=%>abc<%~%>x<%=%>y<%~%><@/组二@>"}});
+        open();
+        pick("Lzlnames", "组二");
+        auto *grid = control<QTableWidget>("zlitems");
+        QCOMPARE(grid->rowCount(), 3);
+        paste("ab x");
+        run("TB13_1");
+        const QStringList log = loglines();
+        const qsizetype at = log.indexOf("blue:>>“组二”整理结果：");
+        QVERIFY2(at >= 0 && at + 1 < log.size(), qPrintable(log.join('\n')));
+        auto *save = control<QPushButton>("btn_zlsave");
+        save->setEnabled(true);
+        save->click();
+        QString engine;
+        applyzl2(win->value("zhengliitem").toString(), "ab x", "组二", engine);
+        QCOMPARE(engine, "abc y");
+        QCOMPARE(log.at(at + 1), "black:" + engine);
+    }
 
     // Closing the rule editor while a list test waits for the network closes its log, which
     // stops the test: no further request, the flags cleared, and the window is freed only once
