@@ -116,7 +116,11 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     if (sw.type == 2 && !errseen)
         return;
     const bool article = kind.compare(QLatin1String("list"), Qt::CaseInsensitive) != 0;
-    QString entry = article ? QStringLiteral("[文章]\r\n") + title + kCrlf : QStringLiteral("[方案]\r\n") + planname + kCrlf;
+    // The head names the article or plan on one line: a title from the web may hold line breaks
+    // that would make a head of its own ("[方案]" on the next line).
+    QString head = to_lf(article ? title : planname);
+    head.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString entry = (article ? QStringLiteral("[文章]\r\n") : QStringLiteral("[方案]\r\n")) + head + kCrlf;
     if (sw.datainfo)
         entry += kCrlf + QStringLiteral("[工作记录]") + kCrlf + loginfo + kCrlf;
     if (article) {
@@ -135,6 +139,7 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     logresult.clear();
     logpost.clear();
     loginfo.clear();
-    if (!currfile.isEmpty() && !file_append(currfile, entry))
+    // Web text brings its own line breaks (LF, a lone CR): the file keeps CR LF throughout.
+    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(entry)))
         info(QStringLiteral("警告：日志文件写入失败（磁盘已满或无法写入）：") + currfile, logcolor::purple);
 }

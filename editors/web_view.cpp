@@ -30,6 +30,8 @@ QWebEngineProfile *program_browserprofile()
     static QPointer<QWebEngineProfile> profile;
     if (profile)
         return profile;
+    // The browser starts without the session cookies of an earlier run; so does the cookie file.
+    browser_dropsessioncookies();
     profile = new QWebEngineProfile(QStringLiteral("Wordharvest"), qApp);
     profile->setPersistentStoragePath(QDir(browser_profiledir()).filePath(QStringLiteral("engine")));
     profile->setCachePath(QDir(browser_profiledir()).filePath(QStringLiteral("cache")));

@@ -205,6 +205,31 @@ QString ie_proxy()
 // no_proxy as curl reads it: the lower-case variable first.
 QString ie_proxybypass() { return QString::fromLocal8Bit(env_first({"no_proxy", "NO_PROXY"})).trimmed(); }
 
+static bool write_cookiefile(const QList<StoredCookie> &all)
+{
+    QDir().mkpath(browser_profiledir());
+    QSaveFile f(browser_cookiefile());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out = "# Netscape HTTP Cookie File\n";
+    for (const StoredCookie &c : all) {
+        out += (c.httponly ? QByteArray("#HttpOnly_") : QByteArray()) + c.domain.toUtf8() + '\t'
+               + (c.subdomains ? "TRUE" : "FALSE") + '\t' + c.path.toUtf8() + '\t' + (c.secure ? "TRUE" : "FALSE")
+               + '\t' + QByteArray::number(c.expires) + '\t' + c.name.toUtf8() + '\t' + c.value.toUtf8() + '\n';
+    }
+    f.write(out);
+    return f.commit();
+}
+
+void browser_dropsessioncookies()
+{
+    QList<StoredCookie> all = read_cookiefile();
+    const qsizetype before = all.size();
+    all.removeIf([](const StoredCookie &c) { return c.expires <= 0; });
+    if (all.size() != before)
+        write_cookiefile(all);
+}
+
 bool browser_storecookie(const QString &domain, const QString &path, const QString &name, const QString &value,
                          bool httponly, bool secure, qint64 expires)
 {
@@ -224,18 +249,7 @@ bool browser_storecookie(const QString &domain, const QString &path, const QStri
         c.expires = expires;
         all.append(c);
     }
-    QDir().mkpath(browser_profiledir());
-    QSaveFile f(browser_cookiefile());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray out = "# Netscape HTTP Cookie File\n";
-    for (const StoredCookie &c : all) {
-        out += (c.httponly ? QByteArray("#HttpOnly_") : QByteArray()) + c.domain.toUtf8() + '\t'
-               + (c.subdomains ? "TRUE" : "FALSE") + '\t' + c.path.toUtf8() + '\t' + (c.secure ? "TRUE" : "FALSE")
-               + '\t' + QByteArray::number(c.expires) + '\t' + c.name.toUtf8() + '\t' + c.value.toUtf8() + '\n';
-    }
-    f.write(out);
-    return f.commit();
+    return write_cookiefile(all);
 }
 
 #else // Q_OS_WIN
@@ -333,6 +347,8 @@ bool browser_storecookie(const QString &, const QString &, const QString &, cons
 {
     return false; // the login browser on Windows writes WinINet's own store
 }
+
+void browser_dropsessioncookies() {} // WinINet forgets them with the process
 
 #endif
 

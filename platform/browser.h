@@ -35,6 +35,10 @@ QString browser_profiledir();
 void browser_setprofiledir(const QString &dir);
 // The cookie file inside the profile folder.
 QString browser_cookiefile();
+// Removes the session cookies (those without an expiry) from the cookie file.  The browser
+// forgets them when the program ends, and a logout it later sees never reaches a cookie it no
+// longer holds: kept in the file they would be handed to rules as if still valid.
+void browser_dropsessioncookies();
 // Stores (or replaces) one cookie in the cookie file; an empty value removes it.
 bool browser_storecookie(const QString &domain, const QString &path, const QString &name, const QString &value,
                          bool httponly, bool secure, qint64 expires);

@@ -130,6 +130,24 @@ private slots:
 
     // A log that cannot be written stays missing and the work goes on, but the work log says so
     // in purple: a log folder gone since the run began, a full disk, a folder that cannot be made.
+    // Web text in an entry: its line breaks become CR LF like the rest of the file, and a title
+    // with line breaks stays on its head line instead of making a head of its own.
+    void webTextKeepsTheEntryShape()
+    {
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        QVERIFY(log_open(plan));
+        loginfo = "状态：a\nb\rc\r\n";
+        logpost = "x=1\n";
+        logresult = "<p>\n答复\r</p>\r\n";
+        log_write("file", "标题\r\n[方案]\n伪造", plan, logresult, logpost, loginfo);
+        const QString text = QString::fromUtf8(testsupport::read_file(plan.log_currfile));
+        QCOMPARE(text, QString("[文章]\r\n标题 [方案] 伪造\r\n"
+                               "\r\n[工作记录]\r\n状态：a\r\nb\r\nc\r\n\r\n"
+                               "\r\n[发送代码]\r\nx=1\r\n\r\n"
+                               "\r\n[返回信息]\r\n<p>\r\n答复\r\n</p>\r\n\r\n"));
+    }
+
     void unwritableLogIsReported_data()
     {
         QTest::addColumn<QString>("how");

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QDateTime>
 #include <QtTest>
 
 class TstWebView : public QObject {
@@ -41,6 +42,23 @@ private slots:
         peers::CannedPage opener;
         opener.body = "<html><body>opener</body></html>";
         server.setPage("/opener", opener);
+    }
+
+    // The browser starts without the session cookies of an earlier run, and so does what a rule
+    // can take: a dead session (or one the user has since logged out of) is not handed over.
+    // Runs before any browser window of this test exists.
+    void sessionCookiesOfAnEarlierRunAreGone()
+    {
+        QVERIFY(browser_storecookie("127.0.0.1", "/", "oldsid", "dead", true, false, 0));
+        QVERIFY(browser_storecookie("127.0.0.1", "/", "lasting", "kept", false, false,
+                                    QDateTime::currentSecsSinceEpoch() + 86400));
+        QString cookies;
+        ie_cookie_ex(server.url("/login"), cookies);
+        QCOMPARE(cookies, QString("oldsid=dead; lasting=kept"));
+        QVERIFY(program_browserprofile());
+        ie_cookie_ex(server.url("/login"), cookies);
+        QCOMPARE(cookies, QString("lasting=kept"));
+        QVERIFY(browser_storecookie("127.0.0.1", "/", "lasting", QString(), false, false, 0));
     }
 
     void refusesAddress_data()
