@@ -14,6 +14,7 @@
 #include "platform/accessdb.h"
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -213,6 +214,9 @@ Tfrm_manadb::Tfrm_manadb(QWidget *parent) : QDialog(parent)
     l_title->setObjectName(QStringLiteral("l_title"));
     l_status = new QLabel(QStringLiteral("开始导入"), Pan_status);
     l_status->setObjectName(QStringLiteral("l_status"));
+    // The status repeats words of the imported file (its version, names in an error): as text.
+    for (QLabel *l : {l_title, l_status})
+        l->setTextFormat(Qt::PlainText);
     ls->addWidget(l_title);
     ls->addWidget(l_status);
     Pan_status->hide();
@@ -389,9 +393,9 @@ bool Tfrm_manadb::importqx3(const QString &file)
     if (refuse_live(file))
         return false;
     status_panel(true);
-    // The import is made on a work copy beside qx.sdb, which replaces qx.sdb whole once it is
-    // upgraded: a program stopped halfway leaves the configuration as it was.
-    QTemporaryFile work(app_dir() + QStringLiteral("qx.sdb.XXXXXX"));
+    // The import is made on a work copy in the system's temporary folder, which replaces qx.sdb
+    // whole once it is upgraded: a program stopped halfway leaves the configuration as it was.
+    QTemporaryFile work(QDir::temp().filePath(QStringLiteral("qx.sdb.XXXXXX")));
     struct Done {
         Tfrm_manadb *w;
         ~Done()

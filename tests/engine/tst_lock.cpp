@@ -1,12 +1,14 @@
 // The configuration lock: setting and clearing the password, the prompt of the guarded commands,
 // the lock command, the password alphabet, and the about box.
 #include "core/appdir.h"
+#include "core/msg.h"
 #include "core/dm.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "engine/about.h"
 #include "engine/lockwin.h"
+#include "engine/msgbox_widgets.h"
 #include "engine/timerdlg.h"
 #include "engine/windows.h"
 #include "engine/work.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -241,6 +245,44 @@ private slots:
             QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
         else
             QVERIFY2(err.contains(message), qPrintable(err));
+    }
+
+    // The box that says the configuration is locked counts its three seconds down in its title
+    // and closes by itself.
+    void lockBoxClosesItself()
+    {
+        store("YWJjMTIz");
+        install_widget_msgbox();
+        set_msg_attended(true);
+        auto restore = qScopeGuard([] {
+            set_msgsink(nullptr);
+            set_msg_attended(false);
+        });
+        QStringList titles;
+        QString text;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            if (titles.isEmpty() || titles.last() != box->windowTitle())
+                titles << box->windowTitle();
+        });
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        N16Click();
+        const qint64 shown = clock.elapsed();
+        QCOMPARE(text, QString("软件配置窗口已经锁定"));
+        QVERIFY(rdataconfig.islock);
+        // The box's own title, then the seconds left after two spaces.
+        QVERIFY2(titles.size() >= 4, qPrintable(titles.join('|')));
+        const QString own = titles.first();
+        QCOMPARE(titles.mid(1, 3), QStringList({own + "  3", own + "  2", own + "  1"}));
+        QVERIFY2(shown >= 3000 && shown < 8000, qPrintable(QString::number(shown)));
+        QVERIFY(!TimedDialogArmed());
     }
 
     void lockedWindowHidesThePasswordPanel_data()

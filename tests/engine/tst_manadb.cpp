@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTextDocument>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -450,6 +451,45 @@ private slots:
         QCOMPARE(onDisk, QString("5|30"));
         QCOMPARE(value("select group_concat(id) from (select id from plan order by id)").toString(), QString("12,15"));
         QCOMPARE(value("select delaytime from base").toInt(), 45);
+    }
+
+    // The status lines repeat what the imported file holds (its version, the names in the
+    // upgrade's error): they show it as text, never as markup.
+    void statusShowsTheFilesWordsAsText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("version-2 version") << "qx2" << "l_title"
+                                           << "导入Wordharvest v2.7<img src=\"file:///etc/hostname\">配置数据";
+        QTest::newRow("upgrade error") << "qx3" << "l_status" << "<b>x</b>";
+    }
+    void statusShowsTheFilesWordsAsText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        Tfrm_manadb w;
+        if (kind == "qx2") {
+            const QString f = tmp->filePath("qx2.sdb");
+            QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.7<img src=\"file:///etc/hostname\">")));
+            SqliteReader old(f);
+            testsupport::stderr_of([&] { QVERIFY(w.importqx2_from(old)); });
+        } else {
+            const QString file = config_copy("hostile.sdb", "3.0.9");
+            QVERIFY(testsupport::sql_on_file(file, {"alter table plan add column \"<b>x</b>\" text"}));
+            testsupport::stderr_of([&] { QVERIFY(!w.importqx3(file)); });
+        }
+        auto *l = w.findChild<QLabel *>(label);
+        QVERIFY(l);
+        const bool rich = l->textFormat() == Qt::RichText ||
+                          (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        QTextDocument doc;
+        if (rich)
+            doc.setHtml(l->text());
+        else
+            doc.setPlainText(l->text());
+        QVERIFY2(doc.toPlainText().contains(shown), qPrintable(doc.toPlainText()));
     }
 
     void accessFileThatCannotBeOpened()
