@@ -138,7 +138,8 @@ void TNetClient::reset()
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errbuf);
     // Replies nobody asked for (headers of a question, a listing) go nowhere, not to stdout.
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TNetClient::discard);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TNetClient::discard);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TNetClient::replyline);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, m_protocols);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, m_protocols);
     setNoProxy();
@@ -223,6 +224,17 @@ void TNetClient::Close()
 }
 
 size_t TNetClient::discard(char *, size_t size, size_t n, void *) { return size * n; }
+
+size_t TNetClient::replyline(char *, size_t size, size_t n, void *p)
+{
+    if (gone(p))
+        return 0;
+    auto *c = static_cast<TNetClient *>(p);
+    const Run *run = c->m_run;
+    if (run && run->incall && !run->pumping && run->callclock.elapsed() >= kLongCallMs && pumpInsideCall(c))
+        return 0; // ends the transfer
+    return size * n;
+}
 
 void TNetClient::onProgress(qint64, qint64, qint64, qint64) {}
 
@@ -404,6 +416,9 @@ CURLcode TNetClient::perform()
         curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &m_sock);
         curl_multi_remove_handle(m_multi, m_easy);
     }
+    // Ended from a reply line (replyline): libcurl calls that a write error.
+    if (result == CURLE_WRITE_ERROR && m_aborted)
+        result = CURLE_ABORTED_BY_CALLBACK;
     if (result == CURLE_ABORTED_BY_CALLBACK && m_timedout)
         result = CURLE_OPERATION_TIMEDOUT;
     if (result == CURLE_OPERATION_TIMEDOUT)

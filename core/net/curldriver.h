@@ -87,6 +87,9 @@ protected:
 private:
     static int xferinfo(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static size_t discard(char *, size_t size, size_t n, void *);
+    // A line of the server's reply (FTP), taken nowhere; in a long call of libcurl's, such as a
+    // final reply that comes line by line, it is where the events are passed and the wait ended.
+    static size_t replyline(char *, size_t size, size_t n, void *p);
     static int debugcb(CURL *, curl_infotype type, char *data, size_t size, void *p);
     static int prereqcb(void *p, char *, char *, int, int);
     // Passes the window's events from inside libcurl's long call; true when the transfer must end.

@@ -27,7 +27,7 @@ class TstFtp : public QObject {
     Q_OBJECT
     LogLines sink;
     QTemporaryDir root, local, certs;
-    peers::FtpPeer ftp, ftps, slow, late, lateQuit;
+    peers::FtpPeer ftp, ftps, slow, late, lateQuit, drip;
 
     static bool writeFile(const QString &p, const QByteArray &b)
     {
@@ -63,6 +63,7 @@ private slots:
         QVERIFY2(ftps.start(root.path(), cert, key), qPrintable(ftps.error()));
         QVERIFY2(slow.start(root.path(), QString(), QString(), 100000), qPrintable(slow.error()));
         QVERIFY2(late.start(root.path(), QString(), QString(), 0, {"--final-delay", "6"}), qPrintable(late.error()));
+        QVERIFY2(drip.start(root.path(), QString(), QString(), 0, {"--final-drip", "6"}), qPrintable(drip.error()));
         QVERIFY2(lateQuit.start(root.path(), QString(), QString(), 0, {"--quit-delay", "20"}),
                  qPrintable(lateQuit.error()));
         QVERIFY(writeFile(root.path() + "/pub/data/file.bin", peers::file_payload(1000)));
@@ -308,12 +309,21 @@ private slots:
         QCOMPARE(ftpclients->size(), 0);
     }
 
-    // A server that holds back its reply after the file's bytes for six seconds: the window's
-    // events keep being passed while the download waits for it (libcurl waits inside one call and
-    // gives the program a word about once a second: a 100 ms timer keeps ticking, with no gap
-    // much above a second), and the file is stored once the reply comes.
+    // A server that holds back its reply after the file's bytes for six seconds, or drips lines
+    // of it for six seconds: the window's events keep being passed while the download waits for
+    // it (libcurl waits inside one call and gives the program a word about once a second or with
+    // each line: a 100 ms timer keeps ticking, with no gap much above a second), and the file is
+    // stored once the reply comes.
+    void finalReplyWaitPassesEvents_data()
+    {
+        QTest::addColumn<bool>("dripped");
+        QTest::newRow("held back") << false;
+        QTest::newRow("dripped") << true;
+    }
     void finalReplyWaitPassesEvents()
     {
+        QFETCH(bool, dripped);
+        const peers::FtpPeer &late = dripped ? drip : this->late;
         QElapsedTimer t, gap;
         qint64 longest = 0;
         int ticks = 0;
@@ -340,12 +350,17 @@ private slots:
     void stopEndsTheFinalReplyWait_data()
     {
         QTest::addColumn<bool>("watchdog");
-        QTest::newRow("Stop") << false;
-        QTest::newRow("watchdog") << true;
+        QTest::addColumn<bool>("dripped");
+        QTest::newRow("Stop, held back") << false << false;
+        QTest::newRow("watchdog, held back") << true << false;
+        QTest::newRow("Stop, dripped") << false << true;
+        QTest::newRow("watchdog, dripped") << true << true;
     }
     void stopEndsTheFinalReplyWait()
     {
         QFETCH(bool, watchdog);
+        QFETCH(bool, dripped);
+        const peers::FtpPeer &late = dripped ? drip : this->late;
         QElapsedTimer t;
         qint64 stoppedat = -1;
         QTimer stopper;
@@ -365,7 +380,10 @@ private slots:
         const int got = FtpGetFile(name, addr(late, "/pub/data/file.bin"), dir(), 0, 2);
         const qint64 took = t.elapsed();
         QVERIFY2(stoppedat > 0, qPrintable(QString("not stopped; the call took %1 ms").arg(took)));
-        QVERIFY2(took - stoppedat < 1500, qPrintable(QString("%1 ms after the stop").arg(took - stoppedat)));
+        // The reply would end the wait after six seconds; the stop comes after two, and ends it
+        // at libcurl's next word.
+        QVERIFY2(took < 4500 && took - stoppedat < 1500,
+                 qPrintable(QString("%1 ms in all, %2 ms after the stop").arg(took).arg(took - stoppedat)));
         QCOMPARE(got, 0);
         QVERIFY(!QFile::exists(dir() + "cut"));
         QCOMPARE(ftpclients->size(), 0);
@@ -480,6 +498,28 @@ private slots:
         QVERIFY(!uploadftp->Connected());
         upload_freeall();
         QVERIFY(!uploadftp);
+    }
+    // An upload whose server holds back its reply after the file's bytes is ended by the
+    // watchdog during that wait and reported as failed; the connection is given up.
+    void watchdogEndsUploadsFinalReplyWait()
+    {
+        TJclftp c;
+        session(c, late);
+        QVERIFY(c.Open());
+        QVERIFY(c.DoOpenCreatDir("/up/late"));
+        QByteArray data = peers::file_payload(5000);
+        QBuffer src(&data);
+        src.open(QIODevice::ReadOnly);
+        QTimer dog;
+        dog.setSingleShot(true);
+        QObject::connect(&dog, &QTimer::timeout, [] { net_watchdog(); });
+        dog.start(2000);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!c.Upload(&src, "late.bin"));
+        QVERIFY2(t.elapsed() < 4500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(c.Aborted());
+        QVERIFY(!c.Connected());
     }
     void unsupportedProxyRefused_data()
     {

@@ -22,20 +22,33 @@ class HandshakingTLS_DTPHandler(TLS_DTPHandler):
 from pyftpdlib.servers import ThreadedFTPServer
 
 
-def hostile(base, final_delay, quit_delay):
+def hostile(base, final_delay, quit_delay, final_drip):
     """A server that holds back the final reply of a transfer (the "226" after the file's bytes)
-    or its answer to QUIT for that many seconds, while it keeps the connection open."""
+    or its answer to QUIT for that many seconds, while it keeps the connection open; or one that
+    drips lines of its final reply (every half second) for that many seconds before its end."""
 
     class Hostile(base):
         def respond(self, resp, logfun=logging.debug):
             if final_delay and resp.startswith("226"):
                 self.ioloop.call_later(final_delay, self._late, resp, logfun)
                 return
+            if final_drip and resp.startswith("226"):
+                self._drip(resp, logfun, final_drip)
+                return
             base.respond(self, resp, logfun)
 
         def _late(self, resp, logfun):
             if not self._closed:
                 base.respond(self, resp, logfun)
+
+        def _drip(self, resp, logfun, left):
+            if self._closed:
+                return
+            if left <= 0:
+                base.respond(self, resp, logfun)
+                return
+            self.push("226-still writing\r\n")
+            self.ioloop.call_later(0.5, self._drip, resp, logfun, left - 0.5)
 
         def ftp_QUIT(self, line):
             if quit_delay:
@@ -60,6 +73,7 @@ def main():
     ap.add_argument("--throttle", type=int, default=0, help="bytes per second on data connections")
     ap.add_argument("--final-delay", type=float, default=0, help="seconds the reply after a transfer is held back")
     ap.add_argument("--quit-delay", type=float, default=0, help="seconds the answer to QUIT is held back")
+    ap.add_argument("--final-drip", type=float, default=0, help="seconds the reply after a transfer is dripped")
     args = ap.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -81,8 +95,8 @@ def main():
         dtp.read_limit = args.throttle
         dtp.write_limit = args.throttle
         handler.dtp_handler = dtp
-    if args.final_delay or args.quit_delay:
-        handler = hostile(handler, args.final_delay, args.quit_delay)
+    if args.final_delay or args.quit_delay or args.final_drip:
+        handler = hostile(handler, args.final_delay, args.quit_delay, args.final_drip)
     handler.permit_foreign_addresses = True
     handler.timeout = 30
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)
