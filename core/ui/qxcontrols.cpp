@@ -122,6 +122,11 @@ public:
             show(w, help->globalPos(), tip);
             return true;
         }
+        // Leaving a control whose hint waits for the short pause: that hint is not shown.
+        if (e->type() == QEvent::Leave && o == m_pendingwidget && m_short.isActive()) {
+            m_short.stop();
+            m_pendingwidget = nullptr;
+        }
         if (e->type() == QEvent::Leave && g_hint && g_hint->isVisible() && o == m_from) {
             g_hint->hide();
             m_active = true;

@@ -234,6 +234,45 @@ private slots:
         QCOMPARE(r.height(), int(lines.size() - 1) * fm.lineSpacing() + fm.height() + 2);
     }
 
+    // Moving on from a control whose hint shows to another one waits the short pause; when the
+    // pointer leaves that control before the pause is over, its hint does not show.
+    void waitingHintDropsWhenThePointerLeaves_data()
+    {
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("pointer stays") << false;
+        QTest::newRow("pointer leaves") << true;
+    }
+    void waitingHintDropsWhenThePointerLeaves()
+    {
+        QFETCH(bool, leaves);
+        install_hintwindow();
+        QWidget w;
+        auto *a = new QPushButton("a", &w);
+        auto *b = new QPushButton("b", &w);
+        b->move(0, 40);
+        a->setToolTip("甲");
+        b->setToolTip("乙");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto hint = [](QWidget *on) {
+            QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), on->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(on, &e);
+        };
+        hint(a);
+        QVERIFY(current_hintwindow() && current_hintwindow()->isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(a, &leave);
+        hint(b);
+        QVERIFY(!current_hintwindow()->isVisible());
+        if (leaves)
+            QApplication::sendEvent(b, &leave);
+        QTest::qWait(kHintShortPause + 300);
+        QCOMPARE(current_hintwindow()->isVisible(), !leaves);
+        if (!leaves)
+            QCOMPARE(current_hintwindow()->hint(), QString("乙"));
+        current_hintwindow()->hide();
+    }
+
     void valueListsCopy()
     {
         TCjComboBox box;
