@@ -181,6 +181,10 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
     if (!view)
         return;
     QString t = to_lf(stripnul(text));
+    // The text document breaks lines at these too; as line feeds they count against the cap
+    // (a page of them would otherwise be laid out whole, or as one line of a million lines).
+    for (char16_t brk : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
+        t.replace(QChar(brk), QLatin1Char('\n'));
     if (view->lineWrapMode() != QPlainTextEdit::NoWrap)
         break_longruns(t);
     QTextDocument *doc = view->document();

@@ -219,6 +219,29 @@ private slots:
             QVERIFY(b.layout()->lineAt(i).naturalTextWidth() <= log->Info->viewport()->width());
     }
 
+    // Web text may break its lines with the Unicode line and paragraph separators: they are lines
+    // like any other, held to the view's cap (the buffer keeps the text exactly).
+    void unicodeLineBreaksKeepTheCap_data()
+    {
+        QTest::addColumn<int>("separator");
+        QTest::newRow("line separator") << 0x2028;
+        QTest::newRow("paragraph separator") << 0x2029;
+    }
+    void unicodeLineBreaksKeepTheCap()
+    {
+        QFETCH(int, separator);
+        QStringList lines;
+        for (int i = 1; i <= 300000; ++i)
+            lines << QString("ab%1").arg(i);
+        const QString text = lines.join(QChar(separator));
+        addlog(LogView::Info, "before");
+        addlog(LogView::Info, text);
+        QCOMPARE(log->Info->document()->blockCount(), 1000);
+        QCOMPARE(log->Info->document()->firstBlock().text(), QString("ab299001"));
+        QCOMPARE(log->Info->document()->lastBlock().text(), QString("ab300000"));
+        QCOMPARE(loginfo, "before\r\n" + text + "\r\n");
+    }
+
     // The views are painted once for a burst of lines; a widget whose owner switched its painting
     // off stays as the owner left it.
     void paintingHeldByItsOwnerIsLeftAlone()
