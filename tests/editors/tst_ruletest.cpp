@@ -718,6 +718,60 @@ private slots:
         QCOMPARE(log.at(at + 1), "black:" + engine);
     }
 
+    // Closing the test input window while its 采集源代码 fetch is under way (by 取消, 测试 or
+    // the close box) ends the fetch and the test: the window goes, the flags are cleared, and
+    // only 测试 hands back what the content pane held when it was pressed.
+    void inputClosedMidFetch_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("取消") << "cancel" << false;
+        QTest::newRow("测试") << "ok" << true;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void inputClosedMidFetch()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, logged);
+        web.setHandler("/slowitem.html", [](const peers::RecordedRequest &) {
+            QThread::msleep(1500);
+            return page("<p>远端</p>");
+        });
+        open();
+        pick("userparalist", "作者");
+        typememo("itemrule", "<p><%content%></p>");
+        QPointer<Tfrm_TestIn> shown;
+        oninput([&](Tfrm_TestIn *w) {
+            shown = w;
+            w->Mcontent->setPlainText("<p>贴入</p>");
+            w->mlink->setText(web.url("/slowitem.html"));
+            auto *t = new QTimer(w);
+            t->setInterval(5);
+            connect(t, &QTimer::timeout, w, [this, w, t, how] {
+                if (web.requestsTo("/slowitem.html").isEmpty())
+                    return;
+                t->stop();
+                if (how == "cancel")
+                    w->btn_incancel->click();
+                else if (how == "ok")
+                    w->btn_Indo->click();
+                else
+                    w->close();
+            });
+            t->start();
+            w->btn_get->click();
+        });
+        run("TB5_1");
+        QVERIFY(!workflag);
+        QVERIFY(stopflag);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown);
+        QVERIFY(!Frm_TestIn);
+        const QStringList log = loglines();
+        QCOMPARE(log.contains("black:贴入"), logged);
+        QVERIFY(!log.contains("black:远端"));
+    }
+
     // Closing the rule editor while a list test waits for the network closes its log, which
     // stops the test: no further request, the flags cleared, and the window is freed only once
     // the test has left it (it was freed under the running test before).
