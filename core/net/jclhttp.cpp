@@ -302,13 +302,29 @@ size_t TJclhttp::writecb(char *data, size_t size, size_t n, void *p)
     }
     if (!c->m_bodystarted) {
         c->m_bodystarted = true;
-        // A ranged request answered with the whole body: the part on disk goes.
-        if (c->StatusCode == 200 && c->FilePosition > 0) {
+        // A ranged request answered with the whole body (or with a range from its start): the
+        // part on disk goes.  A range that starts anywhere else cannot follow the part: the part
+        // goes too, and the download fails, so that the next attempt fetches the file whole.
+        qint64 start = c->FilePosition;
+        if (c->StatusCode == 200) {
+            start = 0;
+        } else if (c->StatusCode == 206) {
+            const QString range = c->ResponseHeader(QStringLiteral("Content-Range")).trimmed();
+            if (range.startsWith(QLatin1String("bytes "), Qt::CaseInsensitive)) {
+                bool ok = false;
+                const qint64 from = range.mid(6).section(QLatin1Char('-'), 0, 0).trimmed().toLongLong(&ok);
+                if (ok)
+                    start = from;
+            }
+        }
+        if (c->FilePosition > 0 && start != c->FilePosition) {
             if (auto *f = qobject_cast<QFile *>(c->m_dest)) {
                 f->resize(0);
                 f->seek(0);
             }
             c->FilePosition = 0;
+            if (start != 0)
+                return 0; // ends the transfer
         }
     }
     return c->m_dest->write(data, qint64(len)) == qint64(len) ? len : 0;

@@ -574,6 +574,35 @@ private slots:
         QCOMPARE(download("/file/a.bin?size=1000&norange=1", name), 0);
         QCOMPARE(readFile(folder() + "f4"), peers::file_payload(1000));
     }
+    // A server that answers the resumed download with another range than the one asked for:
+    // the part on disk and that range never make the file.  A range from the start replaces
+    // the part (as a whole body does); any other range fails the download and drops the part,
+    // so that the next attempt fetches the file whole.
+    void downloadWrongRange_data()
+    {
+        QTest::addColumn<int>("rangefrom");
+        QTest::addColumn<int>("result");
+        QTest::newRow("from the start") << 0 << 0;
+        QTest::newRow("from another byte") << 200 << 1;
+    }
+    void downloadWrongRange()
+    {
+        QFETCH(int, rangefrom);
+        QFETCH(int, result);
+        const QString base = "wr" + QString::number(rangefrom);
+        QVERIFY(writeFile(folder() + base + "._tmp", peers::file_payload(500)));
+        QString name = base;
+        QCOMPARE(download("/file/a.bin?size=1000&rangefrom=" + QString::number(rangefrom), name), result);
+        QCOMPARE(web.requests().last().header("Range"), QByteArray("bytes=500-"));
+        if (result == 0) {
+            QCOMPARE(readFile(folder() + base), peers::file_payload(1000));
+        } else {
+            QVERIFY(!QFile::exists(folder() + base));
+            QCOMPARE(QFileInfo(folder() + base + "._tmp").size(), qint64(0));
+            QCOMPARE(download("/file/a.bin?size=1000", name), 0);
+            QCOMPARE(readFile(folder() + base), peers::file_payload(1000));
+        }
+    }
     void downloadErrorStatusFails()
     {
         QString name = "f5";

@@ -20,7 +20,8 @@
 //   /only-get                     405 for POST, a page for GET
 //   /file/NAME?size=N&type=T&cd=F&norange=1
 //                                 N bytes of file_payload; honours "Range: bytes=K-" (206, or 416 when
-//                                 K >= N) unless norange; cd gives a Content-Disposition file name
+//                                 K >= N) unless norange; cd gives a Content-Disposition file name;
+//                                 rangefrom=J answers any range with the bytes from J on (206)
 //   /status?code=N                that status with a short body
 //   /empty                        200 without a body
 //   /stall                        announces 100000 bytes, sends 10 and then nothing until stopped
@@ -390,7 +391,9 @@ void HttpFixture::Impl::serveFile(const httplib::Request &req, httplib::Response
     const QByteArray payload = file_payload(size);
     const std::string range = req.get_header_value(kRange);
     if (!range.empty() && !req.has_param("norange") && range.rfind("bytes=", 0) == 0) {
-        const qint64 from = std::stoll(range.substr(6));
+        // rangefrom: a server that answers another range than the one asked for.
+        const qint64 from = req.has_param("rangefrom") ? std::stoll(req.get_param_value("rangefrom"))
+                                                        : std::stoll(range.substr(6));
         if (from >= size) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
