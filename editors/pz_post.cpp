@@ -11,6 +11,7 @@
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
 #include "editors/ruletree.h"
+#include "editors/win_io.h"
 #include "engine/work.h"
 #include <QAction>
 #include <QApplication>
@@ -46,6 +47,10 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
     buildtree();
     buildpages();
     buildcontrols();
+    // Enter ends the typing in a box; it presses no button (a new rule, the login browser or
+    // closing the window would come unasked).
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     // The main window's article grid stays empty while the rules may change.
     if (DM && DM->FQwork)
@@ -118,6 +123,12 @@ void TFrm_pz_post::buildtree()
             T_post->setCurrentItem(node);
         menustates(node);
         Menu_tree->popup(T_post->viewport()->mapToGlobal(at));
+    });
+    // The menu's states are for the node it opened on; the shortcuts act whatever they were.
+    connect(Menu_tree, &QMenu::aboutToHide, this, [this] {
+        A_copy->setVisible(true);
+        for (QAction *a : {A_rename, A_delete, A_export})
+            a->setEnabled(true);
     });
     connect(T_post, &QTreeWidget::currentItemChanged, this, &TFrm_pz_post::selectionchanged);
     connect(T_post, &QTreeWidget::itemDoubleClicked, this, [this] { cmd_rename(); });
@@ -269,6 +280,14 @@ void TFrm_pz_post::cmd_additem()
 
 void TFrm_pz_post::cmd_copyitem()
 {
+    // The copy is made from the stored row, so what the rule shows is saved first; a rule that
+    // cannot be saved (a refused name or a refused write) is not copied.
+    QTreeWidgetItem *node = T_post->currentItem();
+    if (node && !node_isgroup(node) && bind->current()) {
+        savecycle();
+        if (!checkflag)
+            return;
+    }
     rule_copyitem(T_post, kKind);
     enableapply();
 }
@@ -336,8 +355,13 @@ void TFrm_pz_post::cmd_import()
         msgbox(QStringLiteral("请选择方案组"));
         return;
     }
-    QString text;
-    open_ruletextwindow(this, 8, text, T_post);
+    // A new rule was selected by the import (the rule left was saved then), or stays unselected
+    // when the rule shown cannot be left.  A rule overwritten while shown is shown again, with
+    // what the import wrote: the window's own values of the old text must not be saved over it.
+    QString id;
+    if (IO_importrule(this, T_post, kKind, &id) && bind->current() && QString::number(bind->id()) == id &&
+        bind->locate(id.toLongLong()))
+        showrule();
 }
 
 void TFrm_pz_post::cmd_export()

@@ -27,9 +27,8 @@ struct ParaNames;
 bool open_posteditor(QWidget *owner, QString &text);
 // The login browser on an address in a mode ("post"): true when it captured cookies.
 bool open_loginbrowser(QWidget *owner, const QString &url, const QString &mode, QString &cookies);
-// The rule text window: modes 7 (show a rule text) and 9 (show a parameter value text) take
-// text; mode 8 (import a rule into the selected group of tree) answers true when a rule came.
-bool open_ruletextwindow(QWidget *owner, int mode, QString &text, QTreeWidget *tree = nullptr);
+// The rule text window: modes 7 (show a rule text) and 9 (show a parameter value text).
+bool open_ruletextwindow(QWidget *owner, int mode, QString &text);
 
 // The code pages offered for what is published: display text and stored value.
 struct CodeItem {

@@ -1,17 +1,15 @@
 // The rule text window as the publishing rule editor uses it: a rule's text and the parameter
-// value text shown for export, a rule imported into the selected group.
+// value text shown for export.
 #include "editors/pz_post.h"
 #include "editors/win_io.h"
 
-bool open_ruletextwindow(QWidget *owner, int mode, QString &text, QTreeWidget *tree)
+bool open_ruletextwindow(QWidget *owner, int mode, QString &text)
 {
     switch (mode) {
     case 7:
     case 9:
         IO_export(owner, mode, text);
         return true;
-    case 8:
-        return IO_importrule(owner, tree, QStringLiteral("post"));
     default:
         return false;
     }

@@ -286,6 +286,7 @@ void TFrm_pz_post::buildpages()
     FTPuser = line(pf, "FTPuser", 100);
     FTPpsw = line(pf, "FTPpsw", 100);
     FTPpsw->setEchoMode(QLineEdit::Password);
+    FTPpsw->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     ff->addRow(QStringLiteral("FTP用户名:"),
                row({FTPuser, new QLabel(QStringLiteral("FTP密码:"), pf), FTPpsw}, false));
     pathfile = line(pf, "pathfile");
@@ -305,6 +306,7 @@ void TFrm_pz_post::buildpages()
     ftpproxyuser = line(pf, "ftpproxyuser", 100);
     ftpproxypwd = line(pf, "ftpproxypwd", 100);
     ftpproxypwd->setEchoMode(QLineEdit::Password);
+    ftpproxypwd->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     ff->addRow(QStringLiteral("代理用户:"),
                row({ftpproxyuser, new QLabel(QStringLiteral("代理密码:"), pf), ftpproxypwd}, false));
     Pages->addTab(pf, QStringLiteral("文件"));

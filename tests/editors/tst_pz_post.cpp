@@ -5,6 +5,7 @@
 #include "core/dm.h"
 #include "core/hashtext.h"
 #include "core/json.h"
+#include "core/ui/inputdlg.h"
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
@@ -21,9 +22,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -221,6 +224,57 @@ private slots:
                  "<@title@><[标题]><@/title@>\r\n<@x" + nb + "@>" + wide + "<@/x" + nb + "@>\r\n");
     }
 
+    // The six buttons of "文件子目录:" put their tags into the box, and the next save stores it.
+    void subfolderButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer"); // for the input dialog; empty: the button asks nothing
+        QTest::addColumn<QString>("box");
+        QTest::newRow("年/月") << "年/月" << "" << "<[time=yyyy/mm/]>";
+        QTest::newRow("年月/日") << "年月/日" << "" << "<[time=yyyymm/dd/]>";
+        QTest::newRow("年/月日") << "年/月日" << "" << "<[time=yyyy/mmdd/]>";
+        QTest::newRow("年/月/日") << "年/月/日" << "" << "<[time=yyyy/mm/dd/]>";
+        QTest::newRow("时间, trimmed") << "时间" << " yy-mm/ " << "<[time=yy-mm/]>";
+        QTest::newRow("时间, blank") << "时间" << "  " << "";
+        QTest::newRow("数据项 at the caret") << "数据项" << "作者" << "a/<[作者]>b";
+    }
+    void subfolderButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(QString, box);
+        auto w = open(10);
+        w->filesubpath->setText("a/b");
+        w->filesubpath->setCursorPosition(2);
+        w->Btn_apply->setEnabled(false);
+        QToolButton *b = nullptr;
+        for (QToolButton *t : w->Btn_sub)
+            if (t->text() == button)
+                b = t;
+        QVERIFY(b);
+        QString prompt;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<TInputDlg *>(QApplication::activeModalWidget())) {
+                prompt = d->ltip->text();
+                (d->msg->isVisible() ? static_cast<QWidget *>(d->msg) : d->msgmult)->setFocus();
+                if (d->msg->isVisible())
+                    d->msg->setText(answer);
+                else
+                    d->msgmult->setPlainText(answer);
+                d->Btn_okClick();
+            }
+        });
+        b->click();
+        if (!answer.isEmpty())
+            QCOMPARE(prompt, button == "时间" ? QString("请设置子目录格式：") : QString("请填写对应采集规则数据项名称："));
+        QCOMPARE(w->filesubpath->text(), box);
+        QVERIFY(w->Btn_apply->isEnabled());
+        w->Btn_apply->click();
+        JsonValue o;
+        QVERIFY(json_object(column(10, "configs"), o));
+        QCOMPARE(json_text(o, "filesubpath"), box);
+    }
+
     void configsKeepUnknownKeysOrStartFromTheTemplate_data()
     {
         QTest::addColumn<QString>("stored");
@@ -306,6 +360,70 @@ private slots:
         QVERIFY(w->isHidden());
         QCOMPARE(column(10, "URLpost"), QString(""));
         QCOMPARE(column(10, "isubb"), QString("0"));
+    }
+
+    // Enter in a box ends the typing there: it presses none of the window's buttons (no new
+    // rule, no closing, no login browser, no grid save).
+    void enterInABoxPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("发布网址") << "URLpost" << "http://x/";
+        QTest::newRow("登录网址") << "postaddurl" << "http://x/";
+        QTest::newRow("标题发布参数名") << "ptitle" << "t2";
+    }
+    void enterInABoxPressesNoButton()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        auto w = open(10);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        for (int i = 0; i < w->Pages->count(); ++i)
+            if (w->Pages->widget(i)->isAncestorOf(e))
+                w->Pages->setCurrentIndex(i);
+        const int rules = value("select count(*) from rule_post").toInt();
+        QTimer closer;
+        bool modal = false;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
+                modal = true;
+                d->reject();
+            }
+        });
+        closer.start(20);
+        e->setFocus();
+        QTest::keyClicks(e, typed);
+        const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
+        QTest::qWait(60);
+        closer.stop();
+        QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
+        QVERIFY(!modal);
+        QVERIFY(w->isVisible());
+        QCOMPARE(value("select count(*) from rule_post").toInt(), rules);
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+    }
+
+    // The FTP and proxy passwords are shown as "*", and stored as typed.
+    void passwordsAreMaskedWithStars_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("FTP密码") << "FTPpsw";
+        QTest::newRow("代理密码") << "ftpproxypwd";
+    }
+    void passwordsAreMaskedWithStars()
+    {
+        QFETCH(QString, box);
+        auto w = open(10);
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        QCOMPARE(e->echoMode(), QLineEdit::Password);
+        QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
+        e->setEnabled(true);
+        e->setText(" p*w ");
+        w->Btn_apply->click();
+        QCOMPARE(column(10, box), QString(" p*w "));
     }
 
     void showingARuleWritesNothing_data()
@@ -778,6 +896,127 @@ private slots:
         QVERIFY2(shown.contains("[urlpost]\n" + base64_encode("http://site/new.php") + "\n[/urlpost]"),
                  qPrintable(shown));
         QVERIFY2(shown.contains("[userlist]\n" + base64_encode("x=1\r\ny=2") + "\n[/userlist]"), qPrintable(shown));
+    }
+
+    // 复制规则 copies the rule as the window shows it: its edits are saved first; a refused name
+    // check makes no copy.
+    void copyHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<QString>("content"); // the content parameter name typed
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("saved first") << "body2" << true;
+        QTest::newRow("refused name") << "bo<dy" << false;
+    }
+    void copyHoldsTheShownEdits()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, copied);
+        auto w = open(10);
+        w->URLpost->setText("http://site/new.php");
+        w->filesubpath->setText("up/");
+        w->Grid->G_para->item(1, 2)->setText("w");
+        w->pcontent->setText(content);
+        testsupport::stderr_of([&] { w->A_copy->trigger(); });
+        QCOMPARE(value("select count(*) from rule_post").toInt(), copied ? 3 : 2);
+        if (!copied) {
+            QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+            return;
+        }
+        const QString cols = "select URLpost||'|'||pcontent||'|'||configs||'|'||paralistvalue from rule_post where id=";
+        const QString copy = value("select max(id) from rule_post").toString();
+        QCOMPARE(value(cols + copy).toString(), value(cols + "10").toString());
+        QCOMPARE(value(cols + copy).toString(),
+                 QString("http://site/new.php|body2|"
+                         R"({"filesubpath":"up\/","syncookies":false,"useftps":false,"usesftp":false})"
+                         "|<@title@><[标题]><@/title@>\r\n<@x@>w<@/x@>\r\n"));
+    }
+
+    // A rule text imported over the rule that is shown (same name, "覆盖" answered Yes) is shown
+    // as the import wrote it, and the next save keeps it: the grid, the translation and the
+    // settings object of the rule as it was shown are not written back over it.
+    void importOverTheShownRuleShowsTheImport()
+    {
+        run({"update rule_post set paralistvalue='<@new@>1<@/new@>'||char(13,10),URLpost='http://imported/',"
+             "TransLang='{\"slang\":\"fr\",\"dlang\":\"en\",\"items\":\"\"}',"
+             "configs='{\"filesubpath\":\"imp\\/\",\"syncookies\":true,\"useftps\":false,\"usesftp\":false}' "
+             "where id=10"});
+        const QString text = rule_totext("post", "10");
+        const QString imported = value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10")
+                                     .toString();
+        run({"update rule_post set paralistvalue='<@old@>2<@/old@>'||char(13,10),URLpost='',"
+             "TransLang='{\"slang\":\"en\",\"dlang\":\"zh-CN\",\"items\":\"\"}',configs='' where id=10"});
+        auto w = open(10);
+        QCOMPARE(w->Grid->G_para->item(0, 1)->text(), QString("old"));
+        QTimer::singleShot(0, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(text);
+            io->btn_IOdo->click();
+        });
+        set_unattended_answer(true);
+        const QString out = testsupport::stderr_of([&] { w->A_import->trigger(); });
+        set_unattended_answer(false);
+        QVERIFY2(out.contains("发现相同名称规则，是否覆盖？"), qPrintable(out));
+        QCOMPARE(value("select count(*) from rule_post where name='r1'").toInt(), 1);
+        QCOMPARE(value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10").toString(),
+                 imported);
+        QCOMPARE(w->Grid->G_para->item(0, 1)->text(), QString("new"));
+        QCOMPARE(w->URLpost->text(), QString("http://imported/"));
+        QCOMPARE(w->slang[0]->currentData().toString(), QString("fr"));
+        QCOMPARE(w->filesubpath->text(), QString("imp/"));
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QCOMPARE(value("select paralistvalue||URLpost||TransLang||configs from rule_post where id=10").toString(),
+                 imported);
+    }
+
+    // The shortcuts act whatever states the pop-up menu showed last: after the menu was opened
+    // on empty space (rename, delete and export off, copy hidden) they still work on a rule.
+    void shortcutsActAfterTheMenuShowedOtherStates_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+C 复制规则") << int(Qt::Key_C) << "copied";
+        QTest::newRow("Alt+O 导出...") << int(Qt::Key_O) << "exported";
+        QTest::newRow("Alt+R 重命名") << int(Qt::Key_R) << "editing";
+        QTest::newRow("Alt+Del 删除") << int(Qt::Key_Delete) << "asked";
+    }
+    void shortcutsActAfterTheMenuShowedOtherStates()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, effect);
+        auto w = open(10);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // The menu opened on empty space and closed again.
+        QTimer::singleShot(0, w->Menu_tree, &QMenu::close);
+        const QPoint empty(2, w->T_post->viewport()->height() - 2);
+        QVERIFY(!w->T_post->itemAt(empty));
+        emit w->T_post->customContextMenuRequested(empty);
+        QTRY_VERIFY(!w->Menu_tree->isVisible());
+        w->T_post->setCurrentItem(node(w.get(), "r1"));
+        w->T_post->setFocus();
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        bool exported = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                exported = true;
+                io->close();
+            }
+        });
+        const int rules = value("select count(*) from rule_post").toInt();
+        const QString out =
+            testsupport::stderr_of([&] { QTest::keyClick(w->T_post, Qt::Key(key), Qt::AltModifier); });
+        QCoreApplication::processEvents();
+        if (effect == "copied")
+            QCOMPARE(value("select count(*) from rule_post").toInt(), rules + 1);
+        else if (effect == "exported")
+            QVERIFY(exported);
+        else if (effect == "editing")
+            QVERIFY(w->T_post->viewport()->findChild<QLineEdit *>() &&
+                    w->T_post->viewport()->findChild<QLineEdit *>()->isVisible());
+        else
+            QVERIFY2(out.contains("是否要删除？"), qPrintable(out));
     }
 
     void helpPanels_data()
