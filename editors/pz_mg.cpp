@@ -434,6 +434,14 @@ void TFrm_pz_mg::buildMenu()
         PM_TkeyPopup(n);
         PM_Tkey->popup(T_key->viewport()->mapToGlobal(pos));
     });
+    // The menu's states are for the node it opened on; the shortcuts act whatever they were (a
+    // command that needs a node does nothing without one).
+    connect(PM_Tkey, &QMenu::aboutToHide, this, [this] {
+        MIcopyitem->setVisible(true);
+        MIrename->setEnabled(true);
+        MIdelete->setEnabled(true);
+        MIexport->setEnabled(bool(io_show));
+    });
 }
 
 void TFrm_pz_mg::bindControls()

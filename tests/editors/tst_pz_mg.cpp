@@ -20,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -421,6 +423,45 @@ private slots:
         QCOMPARE(n->text(0), QString("晚报"));
         QCOMPARE(sql::scalar(db(), stored).toString(), caption);
         QVERIFY(sql::exec(db(), QStringLiteral("alter table gone rename to %1").arg(table)));
+    }
+
+    // After the menu was opened on empty space (rename, delete and export off, copy hidden) and
+    // closed, the shortcuts still act on a rule.
+    void shortcutsActAfterTheMenuShowedOtherStates_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+C 复制规则") << int(Qt::Key_C);
+        QTest::newRow("Alt+R 重命名") << int(Qt::Key_R);
+        QTest::newRow("Alt+Del 删除") << int(Qt::Key_Delete);
+    }
+    void shortcutsActAfterTheMenuShowedOtherStates()
+    {
+        QFETCH(int, key);
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTimer::singleShot(0, w->PM_Tkey, &QMenu::close);
+        const QPoint empty(2, w->T_key->viewport()->height() - 2);
+        QVERIFY(!w->T_key->itemAt(empty));
+        emit w->T_key->customContextMenuRequested(empty);
+        QTRY_VERIFY(!w->PM_Tkey->isVisible());
+        w->T_key->setCurrentItem(node(*w, "乙"));
+        w->T_key->setFocus();
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        const int rules = sql::scalar(db(), "select count(*) from rule_key").toInt();
+        const QString out =
+            testsupport::stderr_of([&] { QTest::keyClick(w->T_key, Qt::Key(key), Qt::AltModifier); });
+        QCoreApplication::processEvents();
+        if (key == Qt::Key_C) {
+            QCOMPARE(sql::scalar(db(), "select count(*) from rule_key").toInt(), rules + 1);
+        } else if (key == Qt::Key_R) {
+            auto *edit = w->T_key->viewport()->findChild<QLineEdit *>();
+            QVERIFY(edit && edit->isVisible());
+        } else {
+            QVERIFY2(out.contains("是否要删除？"), qPrintable(out));
+        }
     }
 
     void menuStatesAndDelete()
