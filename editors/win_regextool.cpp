@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QTextCursor>
 #include <QPushButton>
@@ -140,6 +141,14 @@ void TFrm_test::resizeEvent(QResizeEvent *event)
 
 void TFrm_test::btn_testClick()
 {
+    // Messages are pumped while a long match runs and while the groups are listed: a second
+    // press meanwhile would start a new listing into the panes of this one.
+    QPointer<TFrm_test> alive(this);
+    btn_test->setEnabled(false);
+    const auto enable = qScopeGuard([alive] {
+        if (alive)
+            alive->btn_test->setEnabled(true);
+    });
     memo1->clear();
     memo4->clear();
     const QString source = memo_plain(memo3);

@@ -797,6 +797,37 @@ private slots:
         QVERIFY(!log.contains("black:远端"));
     }
 
+    // A second 测试 pressed while the tool is still matching or listing (it pumps messages)
+    // does not mix a new listing into the one under way: the lists are those of one run.
+    void regexToolPressedTwice()
+    {
+        open();
+        run("btn_testtool");
+        TFrm_test *w = Frm_test;
+        QVERIFY(w);
+        QString src;
+        for (int i = 0; i < 300; ++i)
+            src += QStringLiteral("<a href=\"%1.html\">%1</a>").arg(i);
+        w->memo3->setPlainText(src);
+        w->memo2->setPlainText("<a href=\"<%fileid%>\"><%title%></a>");
+        w->btn_test->click();
+        const QString once1 = w->memo1->toPlainText(), once4 = w->memo4->toPlainText();
+        QVERIFY(once1.contains("-----以下是第300项匹配结果-----"));
+        int presses = 0;
+        QTimer again;
+        again.setInterval(0);
+        connect(&again, &QTimer::timeout, [&] {
+            if (presses++ < 3)
+                w->btn_test->click();
+        });
+        again.start();
+        w->btn_test->click();
+        again.stop();
+        QVERIFY(presses > 0);
+        QCOMPARE(w->memo1->toPlainText(), once1);
+        QCOMPARE(w->memo4->toPlainText(), once4);
+    }
+
     // Closing the rule editor while a list test waits for the network closes its log, which
     // stops the test: no further request, the flags cleared, and the window is freed only once
     // the test has left it (it was freed under the running test before).
