@@ -122,6 +122,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral
 
 TFrm_pz_cj::~TFrm_pz_cj()
 {
+    ruletree_endrenames(T_cj);
     if (!m_closed)
         FormClose();
     regextool_release(this);

@@ -130,6 +130,7 @@ TFrm_pz_mg::TFrm_pz_mg(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral
 
 TFrm_pz_mg::~TFrm_pz_mg()
 {
+    ruletree_endrenames(T_key);
     if (!m_closed)
         FormClose();
     if (Frm_pz_mg == this)

@@ -114,6 +114,7 @@ TFrm_plan::TFrm_plan(QWidget *parent) : QDialog(parent)
 
 TFrm_plan::~TFrm_plan()
 {
+    ruletree_endrenames(T_plan);
     if (Frm_plan == this)
         Frm_plan = nullptr;
 }

@@ -67,6 +67,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : QDialog(owner)
 
 TFrm_pz_post::~TFrm_pz_post()
 {
+    ruletree_endrenames(T_post);
     if (!m_closed)
         closing();
 }

@@ -127,6 +127,12 @@ void TRuleRenameDelegate::setModelData(QWidget *editor, QAbstractItemModel *, co
         m_onrename(node, e->text());
 }
 
+void ruletree_endrenames(QTreeWidget *tree)
+{
+    if (auto *d = tree ? dynamic_cast<TRuleRenameDelegate *>(tree->itemDelegate()) : nullptr)
+        d->disarm();
+}
+
 bool rule_renamed(const QString &kind, QTreeWidgetItem *node, const QString &typed, RowBinding &rule,
                   QLineEdit *namebox, const std::function<void()> &changed)
 {

@@ -67,8 +67,15 @@ public:
     using Rename = std::function<void(QTreeWidgetItem *node, const QString &typed)>;
     TRuleRenameDelegate(TRuleTree *tree, Rename onrename);
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // From now on an edit that ends is dropped instead of handed over.
+    void disarm() { m_onrename = nullptr; }
 
 private:
     TRuleTree *m_tree;
     Rename m_onrename;
 };
+
+// A window that goes away first stops the renames of its tree from calling back into it: an edit
+// still open when the window is destroyed ends while the window's controls are freed, and was
+// handed to a window already half destroyed.  That edit is dropped.
+void ruletree_endrenames(QTreeWidget *tree);

@@ -464,6 +464,23 @@ private slots:
         }
     }
 
+    // A rename still open when the window is destroyed is dropped: it ended while the window's
+    // controls were freed and was handed to the half-destroyed window.
+    void renameOpenAtDestructionIsDropped()
+    {
+        rdatabase.recmg = 10;
+        auto w = make();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->T_key->setCurrentItem(node(*w, "乙"));
+        w->T_key->editItem(node(*w, "乙"), 0);
+        auto *edit = w->T_key->viewport()->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("新名"));
+        w.reset();
+        QCOMPARE(cell("name", 11).toString(), QString("乙"));
+    }
+
     void menuStatesAndDelete()
     {
         rdatabase.recmg = 10;
