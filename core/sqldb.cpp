@@ -246,13 +246,16 @@ bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
     between();
     // The log's new pages go to the disk now rather than inside the commit's own sync, which then
     // has little left to do.  Pages of a transaction without its commit mark count for nothing, so
-    // syncing them early changes nothing of what a crash would leave.
+    // syncing them early changes nothing of what a crash would leave.  A file with a log is one
+    // that writes ahead; only its log is copied afterwards.
+    QByteArray logged; // the database file, when it has a log
     if (sqlite3 *h = handle_of(db)) {
         const char *name = sqlite3_db_filename(h, "main");
         const int fd = name && *name ? ::open((QByteArray(name) + "-wal").constData(), O_RDONLY | O_CLOEXEC) : -1;
         if (fd >= 0) {
             ::fdatasync(fd);
             ::close(fd);
+            logged = name;
             between();
         }
     }
@@ -261,19 +264,8 @@ bool commit_in_steps(QSqlDatabase &db, const std::function<void()> &between)
     const bool committed = db.commit();
     between();
     exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=") + QString::number(automatic.toInt()));
-    if (committed) {
-        sqlite3 *h = handle_of(db);
-        const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
-        const char *mode = nullptr;
-        if (h && name && *name) {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-                mode = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            if (mode && qstricmp(mode, "wal") == 0)
-                checkpoint_behind(name);
-            sqlite3_finalize(st);
-        }
-    }
+    if (committed && !logged.isEmpty())
+        checkpoint_behind(logged.constData());
     return committed;
 }
 
