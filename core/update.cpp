@@ -111,7 +111,8 @@ QString product_site()
 
 bool update_urlok(const QString &site, const QString &url)
 {
-    const QUrl s(site), u(url);
+    // Both as the transfer requests them (as url_getretry and the download fetch them).
+    const QUrl s(http_requesturl(site, true, 0)), u(http_requesturl(url, true, 0));
     return s.isValid() && u.isValid() && s.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
            && u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !s.host().isEmpty()
            && s.host().compare(u.host(), Qt::CaseInsensitive) == 0 && s.port(443) == u.port(443);

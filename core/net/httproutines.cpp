@@ -68,13 +68,10 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
     QByteArray body;
     {
         NetState state;
-        QString u = url_nofragment(url_clean(url));
+        const QString u = http_requesturl(url, isurlencode, codepage);
         QString ref = referer.isEmpty() ? QString() : url_clean(url_resolve(url, referer));
-        if (isurlencode) {
-            u = url_reencode(u, codepage);
-            if (!ref.isEmpty())
-                ref = url_reencode(ref, codepage);
-        }
+        if (isurlencode && !ref.isEmpty())
+            ref = url_reencode(ref, codepage);
         common_settings(h, u, usessl, Compresspage, cachecontrol);
         h.UserAgent = useragent;
         h.Referer = ref;
@@ -136,13 +133,10 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     QFile f(tmp);
     {
         NetState state;
-        QString u = url_nofragment(url_clean(url));
+        const QString u = http_requesturl(url, isurlencode, codepage);
         QString ref = referer.isEmpty() ? QString() : url_clean(referer);
-        if (isurlencode) {
-            u = url_reencode(u, codepage);
-            if (!ref.isEmpty())
-                ref = url_reencode(ref, codepage);
-        }
+        if (isurlencode && !ref.isEmpty())
+            ref = url_reencode(ref, codepage);
         common_settings(h, u, usessl, Compresspage, cachecontrol);
         h.UserAgent = rdatabase.userAgent;
         h.Referer = ref;
@@ -267,6 +261,12 @@ int HttpPostFile(QString &url, const QString &postdata, const QString &referer, 
 {
     return file_request(true, url, postdata, referer, folder, usessl, samemod, codepage, filename, nametype,
                         Compresspage, cachecontrol, isurlencode, cookies);
+}
+
+QString http_requesturl(const QString &url, bool isurlencode, int codepage)
+{
+    const QString u = url_nofragment(url_clean(url));
+    return isurlencode ? url_reencode(u, codepage) : u;
 }
 
 void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear)

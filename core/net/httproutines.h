@@ -29,5 +29,11 @@ int HttpPostFile(QString &url, const QString &postdata, const QString &referer, 
 
 // The cookie text of the rules: pairs "name=value" closed by ";" (the browser's form with "; "
 // between pairs is read too).  Names and values are trimmed, empty pairs skipped.
+// The address that the routines above request for url: cleaned, without its fragment and, with
+// isurlencode, re-encoded in codepage.  Whoever judges an address before it is fetched judges
+// this form: cleaning turns a backslash before the query into a slash, which moves where the
+// host ends.
+QString http_requesturl(const QString &url, bool isurlencode, int codepage);
+
 void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear);
 QString CookiesToText(const TCookieManager &manager);

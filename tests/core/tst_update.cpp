@@ -246,6 +246,11 @@ private slots:
             << "%WEB%/site" << "http://127.0.0.1:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
         QTest::newRow("restart program from another host")
             << "%WEB%/site" << "https://localhost:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
+        // The site's host after a backslash reads as the host, but the request turns the
+        // backslash into a slash and goes to the host before it.
+        QTest::newRow("restart program from another host behind a backslash")
+            << "%WEB%/site" << "https://localhost:%PORT%\\@127.0.0.1:%PORT%/dl/qxrs.bin" << true << refused
+            << int(logcolor::red) << true;
         QTest::newRow("restart program from another port")
             << "%WEB%/site" << "https://127.0.0.1:1/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
         QTest::newRow("server certificate not trusted")
