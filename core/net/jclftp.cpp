@@ -521,9 +521,12 @@ void TJclsftp::setup()
     }
 }
 
+// The path as one quoted argument of a folder command: libcurl reads a backslash inside the
+// quotes as escaping the character after it, so backslashes are escaped as well as quotes.
 static QByteArray sftp_quoted(const QString &abspath)
 {
     QString p = abspath;
+    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     p.replace(QLatin1Char('"'), QLatin1String("\\\""));
     return '"' + p.toUtf8() + '"';
 }

@@ -77,6 +77,31 @@ private slots:
         QCOMPARE(c.CurrentDir(), folder);
     }
 
+    // A remote folder is made under the name written, whatever quotes and backslashes it holds
+    // (the folder commands carry the path as a quoted argument).
+    void createFolderNamedAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("backslash inside") << "up\\2024";
+        QTest::newRow("backslash at the end") << "up\\";
+        QTest::newRow("backslash before a quote") << "a\\\"b";
+        QTest::newRow("double quote") << "say \"hi\"";
+        QTest::newRow("single quote") << "it's";
+    }
+    void createFolderNamedAsWritten()
+    {
+        QFETCH(QString, name);
+        TJclsftp c;
+        session(c);
+        QVERIFY2(c.Open(), qPrintable(c.LastError()));
+        const QString base = root.path() + "/named/" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(base));
+        QVERIFY2(c.DoOpenCreatDir(base + "/" + name + "/in"), qPrintable(c.LastError()));
+        QCOMPARE(c.CurrentDir(), base + "/" + name + "/in");
+        QVERIFY(QDir(base + "/" + name + "/in").exists());
+        QCOMPARE(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{name});
+    }
+
     // Stop and the watchdog close the shared SFTP client.
     void abortClosesSharedClient()
     {
