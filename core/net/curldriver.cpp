@@ -26,19 +26,16 @@ static QElapsedTimer &pump_clock()
     return clock;
 }
 
-// Handles of one-shot clients between two calls: a multi handle costs a socket pair (its
-// wake-up) and an easy handle a large allocation, each made and freed again for every page
-// otherwise.  They hold no connection (every transfer of such a client closes its own), only
-// libcurl's name cache.  GUI thread only; a client that is running keeps its own.
+// Multi handles of one-shot clients between two calls: a multi handle costs a socket pair (its
+// wake-up), made and freed again for every page otherwise.  They hold no connection (every
+// transfer of such a client closes its own), only libcurl's name cache.  Easy handles are not
+// kept: see reset().  GUI thread only; a client that is running keeps its own.
 namespace {
 struct ParkedHandles {
     static constexpr size_t kMax = 2;
     std::vector<CURLM *> multis;
-    std::vector<CURL *> easies;
     ~ParkedHandles()
     {
-        for (CURL *e : easies)
-            curl_easy_cleanup(e);
         for (CURLM *m : multis)
             curl_multi_cleanup(m);
     }
@@ -105,17 +102,20 @@ void TNetClient::reset()
             m_multi = curl_multi_init();
         }
     }
-    // A fresh or parked handle has libcurl's defaults already: clearing it again would only
-    // cost time.
+    // An easy handle that read an HTTP reply keeps a pointer to the last header of that reply,
+    // which the next transfer frees: a reply whose first header line is a folded continuation
+    // is then joined to freed memory inside libcurl (a broken or hostile server crashes the
+    // program).  A reset does not clear it, so every HTTP transfer (every hop of a redirect)
+    // takes a fresh handle; the file clients, which speak no HTTP, keep theirs.
     CURL *e = m_easy;
-    if (e) {
-        curl_easy_reset(e);
-    } else if (m_oneshot && !p.easies.empty()) {
-        e = m_easy = p.easies.back();
-        p.easies.pop_back();
-    } else {
-        e = m_easy = curl_easy_init();
+    if (e && m_oneshot) {
+        curl_easy_cleanup(e);
+        e = m_easy = nullptr;
     }
+    if (e)
+        curl_easy_reset(e);
+    else
+        e = m_easy = curl_easy_init();
     if (m_oneshot) {
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -182,16 +182,14 @@ void TNetClient::dropHandles()
 void TNetClient::releaseHandles()
 {
     ParkedHandles &p = parked();
-    if (!m_oneshot || m_busy || p.multis.size() >= ParkedHandles::kMax || p.easies.size() >= ParkedHandles::kMax) {
+    if (!m_oneshot || m_busy || p.multis.size() >= ParkedHandles::kMax) {
         dropHandles();
         return;
     }
     if (m_easy) {
         if (m_multi)
             curl_multi_remove_handle(m_multi, m_easy);
-        // Parked cleared: no option points into this client any more.
-        curl_easy_reset(m_easy);
-        p.easies.push_back(m_easy);
+        curl_easy_cleanup(m_easy); // never handed on (see reset())
         m_easy = nullptr;
     }
     if (m_multi) {

@@ -11,8 +11,81 @@
 #include "peerprocess.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTimer>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A server on loopback that answers every connection with the same raw bytes, whatever they are
+// (the fixture only writes well-formed replies), then closes it.
+class RawServer {
+public:
+    explicit RawServer(const QByteArray &reply) : m_reply(reply)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    QString url(const QString &path = QStringLiteral("/raw")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            QByteArray request;
+            char buf[4096];
+            while (!request.contains("\r\n\r\n")) {
+                pollfd q{c, POLLIN, 0};
+                const ssize_t n = ::poll(&q, 1, 2000) > 0 ? ::recv(c, buf, sizeof buf, 0) : -1;
+                if (n <= 0)
+                    break;
+                request.append(buf, qsizetype(n));
+            }
+            (void)::send(c, m_reply.constData(), size_t(m_reply.size()), MSG_NOSIGNAL);
+            ::shutdown(c, SHUT_WR);
+            while (::recv(c, buf, sizeof buf, 0) > 0) {
+            }
+            ::close(c);
+        }
+    }
+
+    QByteArray m_reply;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TstHttp : public QObject {
     Q_OBJECT
@@ -188,6 +261,39 @@ private slots:
         QCOMPARE(status, 200);
         QCOMPARE(content, method + "\n" + body);
     }
+    // A reply whose first header line is a folded continuation continues no header of its own: it
+    // is a broken reply, and the fetch fails without harm, whatever reply the client's handles
+    // read before (libcurl joins such a line to the last header it read on the handle).
+    void foldedFirstHeader_data()
+    {
+        QTest::addColumn<bool>("redirected"); // reached through a redirect of the fixture
+        QTest::addColumn<bool>("download");
+        QTest::newRow("page after another page") << false << false;
+        QTest::newRow("page behind a redirect") << true << false;
+        QTest::newRow("download after another page") << false << true;
+        QTest::newRow("download behind a redirect") << true << true;
+    }
+    void foldedFirstHeader()
+    {
+        QFETCH(bool, redirected);
+        QFETCH(bool, download);
+        RawServer raw("HTTP/1.1 200 OK\r\n\tX-Folded: a continuation of nothing\r\nContent-Length: 5\r\n\r\nhello");
+        bool ok = false;
+        QVERIFY(get("/page/utf8", &ok).contains("朱镕基"));
+        QString url = redirected ? web.url("/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(raw.url())))
+                                 : raw.url();
+        QString content, cookies, name = "f.txt";
+        if (download) {
+            QCOMPARE(HttpGetFile(url, QString(), folder(), false, 2, 0, name, 0, false, true, false, QString()), 1);
+            QVERIFY(!QFile::exists(folder() + "f.txt"));
+        } else {
+            QVERIFY(!HttpGetText(url, content, cookies, false, false, false, 0, false, true, false, "UA", QString()));
+            QVERIFY(content.isEmpty());
+        }
+        QVERIFY(get("/page/utf8", &ok).contains("朱镕基"));
+        QVERIFY(ok);
+    }
+
     void getReturnsFinalAddress()
     {
         QString url = web.url("/redirect?to=/page/utf8"), content, cookies;
