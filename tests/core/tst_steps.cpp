@@ -29,6 +29,15 @@ private slots:
                                     << "<%s=loop,1,100,50,51%>";
         QTest::newRow("two counters") << "<%s=loop,1,2,1,1%>-<%s=loop,5,6,1,6%>" << QStringList{"1-6", "2-5", "1-6"}
                                        << "<%s=loop,1,2,1,2%>-<%s=loop,5,6,1,5%>";
+        // The first counter's advanced tag reads like the second's tag as it stands: each
+        // counter still advances its own tag.
+        QTest::newRow("advanced tag reads like the next") << "<%s=loop,1,3,1,1%>-<%s=loop,1,3,1,2%>"
+                                                           << QStringList{"1-2", "2-3", "3-1", "1-2"}
+                                                           << "<%s=loop,1,3,1,2%>-<%s=loop,1,3,1,3%>";
+        QTest::newRow("advanced tag reads like the next, with a subloop")
+            << "<%s=loop,1,2,1,1%>/<%s=loop,1,2,1,2%>/<%l=loop,1,2,1,1%>"
+            << QStringList{"1/2/1", "1/2/2", "2/1/1", "2/1/2", "1/2/1"}
+            << "<%s=loop,1,2,1,1%>/<%s=loop,1,2,1,2%>/<%l=loop,1,2,1,2%>";
         QTest::newRow("nested") << "a<%s=loop,1,2,1,1%>b<%l=loop,1,3,1,1%>"
                                 << QStringList{"a1b1", "a1b2", "a1b3", "a2b1", "a2b2", "a2b3", "a1b1"}
                                 << "a<%s=loop,1,2,1,1%>b<%l=loop,1,3,1,2%>";
