@@ -107,7 +107,12 @@ QString num_pad(int width, qint64 value)
 {
     const QString s = QString::number(value);
     const qsizetype zeros = std::min<qsizetype>(width - s.size(), 20);
-    return zeros > 0 ? QString(zeros, QLatin1Char('0')) + s : s;
+    if (zeros <= 0)
+        return s;
+    // After the sign of a negative value: "0-5" would be no number, and a counter written back
+    // with it would be lost.
+    const qsizetype at = value < 0 ? 1 : 0;
+    return QString(s).insert(at, QString(zeros, QLatin1Char('0')));
 }
 
 bool steploop_parse(const QString &form, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,

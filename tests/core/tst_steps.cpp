@@ -62,6 +62,11 @@ private slots:
             << QStringList{"9223372036854775807", QString(19, '0'), "-9223372036854775807",
                            "-9223372036854775808", "9223372036854775807"}
             << "<%s=loop,9223372036854775807,-9223372036854775808,9223372036854775807," + QString(19, '0') + "%>";
+        // Zeros go after the minus sign: "0-5" would be no number, and the counter written
+        // back with it would be lost on the next visit.
+        QTest::newRow("negative values padded")
+            << "p<%s=noloop,-10,100,2,-5%>" << QStringList{"p-05", "p-03", "p-01", "p001"}
+            << "p<%s=noloop,-10,100,2,003%>";
         QTest::newRow("upper case tag is text") << "p<%S=loop,1,3,1,1%>" << QStringList{"p<%S=loop,1,3,1,1%>"}
                                                 << "p<%S=loop,1,3,1,1%>";
     }
@@ -121,6 +126,8 @@ private slots:
 
         QCOMPARE(num_pad(3, 7), QString("007"));
         QCOMPARE(num_pad(2, 123), QString("123"));
+        QCOMPARE(num_pad(3, -7), QString("-07"));
+        QCOMPARE(num_pad(2, -7), QString("-7"));
         QCOMPARE(num_pad(40, 1).size(), 21);
     }
 
