@@ -204,7 +204,9 @@ QString paramvalues_totext(const QList<QPair<QString, QString>> &rows)
     QStringList parts;
     for (const auto &r : rows)
         parts << r.first + QLatin1Char('=') + r.second;
-    return trim32(parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf));
+    // Not trimmed: blanks and line breaks at the ends of the first name and the last value are
+    // theirs.
+    return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf);
 }
 
 // ======================================================================================

@@ -450,9 +450,19 @@ private slots:
         QCOMPARE(paramvalues_fromtext(text), rows);
     }
 
+    // Exported through the window and imported again, the rows come back exactly, blanks and
+    // line breaks at the ends of the last value included.
+    void parameterValuesRoundTrip_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("two rows") << Rows{{"t", "x"}, {"body", "<[正文]>\r\n<[time=yyyy]>"}};
+        QTest::newRow("last value ends with blanks") << Rows{{"t", "x"}, {"c", " y "}};
+        QTest::newRow("last value ends with a line break") << Rows{{"t", "x"}, {"c", "y\r\n"}};
+        QTest::newRow("one row ending with a blank") << Rows{{"c", "y "}};
+    }
     void parameterValuesRoundTrip()
     {
-        const Rows rows{{"t", "x"}, {"body", "<[正文]>\r\n<[time=yyyy]>"}};
+        QFETCH(Rows, rows);
         QCOMPARE(paramvalues_totext({{"t", "x"}, {"c", "y"}}), QString("t=x\r\n<%~%>\r\nc=y"));
         Rows back;
         whenShown([rows](Tfrm_IO *w) {
