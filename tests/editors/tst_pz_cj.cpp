@@ -678,6 +678,66 @@ private slots:
             QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
     }
 
+    // Enter in a box ends the typing there: it presses none of the window's buttons (no new
+    // rule, no closing, no save of another section).
+    void enterInABoxPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("自定义CodePage") << "usercodepage" << "936";
+        QTest::newRow("数据项名称") << "itemname" << "by";
+        QTest::newRow("页面名称") << "pagesname" << "p2";
+        QTest::newRow("多层列表页面名称") << "Mlistname" << "m2";
+        QTest::newRow("起始编号") << "subpagestart" << "2";
+    }
+    void enterInABoxPressesNoButton()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        withItems();
+        run(db(), {"update rule_c set charset=1 where id=11",
+                   "update rule_c set configs='{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\"}' where id=11"});
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        if (box == "itemname")
+            w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            if (w->PageControl1->widget(i)->isAncestorOf(e))
+                w->PageControl1->setCurrentIndex(i);
+        if (box == "Mlistname") {
+            w->findChild<QTabWidget *>("listtabs")->setCurrentIndex(1);
+            w->Llistpages->setCurrentRow(0);
+        }
+        if (box == "subpagestart")
+            w->subpagetabs->setCurrentIndex(0);
+        QVERIFY(e->isVisible() && e->isEnabled());
+        const int rules = sql::scalar(db(), "select count(*) from rule_c").toInt();
+        QTimer closer;
+        bool modal = false;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
+                modal = true;
+                d->reject();
+            }
+        });
+        closer.start(20);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, typed);
+        const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
+        QTest::qWait(60);
+        closer.stop();
+        QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
+        QVERIFY(!modal);
+        QVERIFY(w->isVisible());
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c").toInt(), rules);
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        QCOMPARE(e->text(), typed);
+    }
+
     // Rule 11 with the four fixed items and one of the user's own, on one page.
     void withItems(const QString &own = "作者", const QString &flags = "")
     {
