@@ -3,6 +3,7 @@
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/hashtext.h"
 #include "core/json.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -676,6 +677,56 @@ private slots:
         QCOMPARE(sql::scalar(db(), "select count(*) from rule_c where RLlisttitle='imported'").toInt(), 1);
         if (!refused && !overwrite)
             QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
+    }
+
+    // 导出... writes out the rule as the window shows it: the bound fields and what the configs
+    // column keeps (user agents, the header option, the multi-level list pages) included; a
+    // rule that cannot be saved is not exported, and its check says why.
+    void exportHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved first") << false;
+        QTest::newRow("refused check") << true;
+    }
+    void exportHoldsTheShownEdits()
+    {
+        QFETCH(bool, refused);
+        auto w = make(11);
+        w->show();
+        w->findChild<QPushButton *>("btn_chrome")->click();
+        w->cbcontainheader->setChecked(true);
+        w->btn_listpageadd->click();
+        type(w->DBRLlist, "<ul><%content%></ul>");
+        if (refused)
+            type(w->urlattr, "");
+        QString shown;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                opened = true;
+                shown = io->Mcontent->toPlainText();
+                io->close();
+            }
+        });
+        const QString out = testsupport::stderr_of([&] { w->ruleo->trigger(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, !refused);
+        if (refused) {
+            QCOMPARE(out.trimmed(), QString("HTMl网址标记属性名需要至少一个"));
+            QCOMPARE(w->DBRLlist->toPlainText(), QString("<ul><%content%></ul>"));
+            return;
+        }
+        const QString configs = cell("configs", 11).toString();
+        QVERIFY2(configs.contains("Chrome\\/12.0.742.122") && configs.contains("新列表页1") &&
+                     configs.contains("\"containheader\":true"),
+                 qPrintable(configs));
+        auto section = [&shown](const QString &name) {
+            const qsizetype at = shown.indexOf("[" + name + "]\n");
+            const qsizetype from = at + name.size() + 3, end = shown.indexOf("\n[/" + name + "]", from);
+            return at < 0 || end < 0 ? QString("-") : base64_decode(shown.mid(from, end - from).remove('\n'));
+        };
+        QCOMPARE(section("configs"), configs);
+        QCOMPARE(section("rllist"), QString("<ul><%content%></ul>"));
     }
 
     // Enter in a box ends the typing there: it presses none of the window's buttons (no new
