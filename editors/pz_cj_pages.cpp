@@ -128,7 +128,13 @@ QWidget *TFrm_pz_cj::buildPages()
     connect(btn_pages2L, &QToolButton::clicked, this, [this] { pagesmove(true); });
     connect(btn_pages2R, &QToolButton::clicked, this, [this] { pagesmove(false); });
     auto typed = [this] { btn_pagessave->setEnabled(Lpages->currentItem() != nullptr); };
-    connect(pagesname, &QLineEdit::textEdited, this, typed);
+    // A page name names its blocks in three columns: the characters of the block markers and
+    // tags are refused as they are typed or pasted.
+    connect(pagesname, &QLineEdit::textEdited, this, [this, typed] {
+        refuseChars(pagesname, QStringLiteral("< > = [ ] / @ % '"),
+                    QStringLiteral("名称不能含有“< > [ ] = / @ % ' ”等符号"));
+        typed();
+    });
     connect(pagesurl, &QLineEdit::textEdited, this, typed);
     connect(pagesrule, &QPlainTextEdit::textChanged, this, [this, typed] {
         if (pagesrule->hasFocus())

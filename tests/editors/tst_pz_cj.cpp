@@ -1315,6 +1315,8 @@ private slots:
         QTest::newRow("extension") << "itemextname" << "jp."
                                    << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
+        // A page name is a block name of three columns: "<@" or "@>" in it would break them.
+        QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";
         QTest::newRow("plain name") << "itemname" << "abc2" << "";
     }
     void refusedCharactersClearTheEdit()
