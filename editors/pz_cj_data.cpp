@@ -355,7 +355,7 @@ void TFrm_pz_cj::login_init()
         return;
     if (!m_record.have)
         return;
-    QString first = to_lf(m_record.Urllist).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString first = trim32(to_lf(m_record.Urllist).section(QLatin1Char('\n'), 0, 0));
     url = tag_steps(first);
     if (url.size() > 8)
         setValue(QStringLiteral("URLlogin"), url);
@@ -363,7 +363,7 @@ void TFrm_pz_cj::login_init()
 
 void TFrm_pz_cj::spfrompage_init()
 {
-    const QStringList names = text_lines(col(QStringLiteral("pagesname")).trimmed());
+    const QStringList names = text_lines(trim32(col(QStringLiteral("pagesname"))));
     const QString cur = var_text(m_rule.shown(QStringLiteral("spfrompage")));
     for (QComboBox *c : {spfrompage, spfrompage2}) {
         const QSignalBlocker b(c);
@@ -703,7 +703,7 @@ void TFrm_pz_cj::ruleTagExit(QPlainTextEdit *m)
     }
     // The list URLs lose surrounding blanks; the area and analysis rules are kept as typed.
     if (m == DBMUrllist || m == DBMRLpage || m == DBMRLpageurl) {
-        const QString t = memo_plain(m).trimmed();
+        const QString t = trim32(memo_plain(m));
         if (t.size() != memo_plain(m).size())
             setMemo(m, t);
     }
@@ -713,7 +713,7 @@ void TFrm_pz_cj::singleMemoExit(QPlainTextEdit *m)
 {
     if (!m_rule.current() || m->document()->isEmpty())
         return;
-    setMemo(m, m->document()->firstBlock().text().trimmed());
+    setMemo(m, trim32(m->document()->firstBlock().text()));
 }
 
 void TFrm_pz_cj::numberExit(QLineEdit *e)
@@ -743,7 +743,7 @@ void TFrm_pz_cj::useragentsExit()
     const QSignalBlocker b(useragents);
     for (int i = useragents->count() - 1; i >= 0; --i) {
         QListWidgetItem *it = useragents->item(i);
-        const QString t = it->text().trimmed();
+        const QString t = trim32(it->text());
         if (t.isEmpty())
             delete it;
         else

@@ -1497,6 +1497,60 @@ private slots:
         QCOMPARE(read(), stored);
     }
 
+    // The tidying of rule texts, addresses and user agents takes off blanks and control
+    // characters only: no-break and ideographic spaces at the ends are the user's text (Chinese
+    // pages indent their paragraphs with ideographic spaces).
+    void trimmingKeepsWideAndNoBreakSpaces_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString nb(QChar(0xA0)), wide(QChar(0x3000));
+        QTest::newRow("分页区域规则") << "DBMRLpage" << " " + wide + wide + "<%content%>" + nb + " \n"
+                                << wide + wide + "<%content%>" + nb;
+        QTest::newRow("网址合成") << "dbedit4" << "\t/a/<%fileid%>" + nb + " \nmore" << "/a/<%fileid%>" + nb;
+        QTest::newRow("UserAgent") << "useragents" << " UA" + nb + " " << "UA" + nb;
+        QTest::newRow("下级页面网址合成") << "pagesurl" << wide + "/p/<%fileid%> " << wide + "/p/<%fileid%>";
+        QTest::newRow("多层列表网址合成") << "Mlisturl" << " " + wide + "/m/<%fileid%>\nmore" << wide + "/m/<%fileid%>";
+    }
+    void trimmingKeepsWideAndNoBreakSpaces()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        withItems();
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11",
+                          {{":c", "{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\"}"}}));
+        auto w = make(11);
+        QWidget *f = w->findChild<QWidget *>(field);
+        QVERIFY(f);
+        if (field == "pagesurl")
+            w->PageControl1->setCurrentIndex(3);
+        if (field == "Mlisturl")
+            w->Llistpages->setCurrentRow(0);
+        if (field == "useragents")
+            w->addUseragent(typed);
+        else if (field == "pagesurl")
+            w->pagesurl->setText(typed);
+        else
+            type(static_cast<QPlainTextEdit *>(f), typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(f, &out);
+        if (field == "Mlisturl")
+            w->btn_listpagesave->click();
+        w->Btn_doClick();
+        QVERIFY(w->saveok());
+        JsonValue o, a;
+        json_object(cell("configs", 11).toString(), o);
+        json_parse(json_text(o, "mlistpages"), a);
+        const QString got = field == "DBMRLpage"  ? cell("RLpage", 11).toString()
+                            : field == "dbedit4"  ? cell("Urlfile", 11).toString()
+                            : field == "pagesurl" ? section_get("正文页", cell("pagesurl", 11).toString())
+                            : field == "Mlisturl" ? json_text(a.at(0), "url")
+                                                  : json_text(o, "useragents");
+        QCOMPARE(got, stored);
+    }
+
     void editorInterface()
     {
         QStringList pressed;
