@@ -104,6 +104,10 @@ void TFrm_pz_cj::bindControls()
     });
     connect(btn_codepagetest, &QToolButton::clicked, this, &TFrm_pz_cj::codepageTest);
     usercodepage->installEventFilter(this);
+    connect(usercodepage, &QLineEdit::textEdited, this, [this] {
+        if (m_rule.current())
+            changed();
+    });
     bindCheck(Compresspage, QStringLiteral("Compresspage"));
     bindCheck(RzDBCheckBox1, QStringLiteral("cachecontrol"));
     bindCheck(isurlencode, QStringLiteral("isurlencode"));

@@ -540,6 +540,31 @@ private slots:
         QVERIFY(!helpwindow() || !helpwindow()->isVisible());
     }
 
+    // A change typed into the code page or a paging number enables 应用, which then stores it.
+    void typingInABoxEnablesApply_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("自定义CodePage") << "usercodepage" << "12345";
+        QTest::newRow("起始编号") << "subpagestart" << "5";
+        QTest::newRow("分页增量") << "subpagestep" << "15";
+    }
+    void typingInABoxEnablesApply()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        auto w = make(10);
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e && e->isEnabled());
+        QVERIFY(!w->Btn_do->isEnabled());
+        e->setFocus();
+        e->end(false);
+        QTest::keyClicks(e, "5");
+        QVERIFY(w->Btn_do->isEnabled());
+        w->Btn_do->click();
+        QCOMPARE(cell(box, 10).toString(), stored);
+    }
+
     void pagingModeSwitches()
     {
         auto w = make(10);
