@@ -327,6 +327,16 @@ void TFrm_pz_cj::Cj_Init()
     userparalist_init();
     listpages_init();
     pages_init();
+    m_configsshown = configs_state();
+}
+
+QStringList TFrm_pz_cj::configs_state() const
+{
+    QStringList s = {cbsyncookies->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                     cbcontainheader->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_mlistpages};
+    for (int i = 0; i < useragents->count(); ++i)
+        s << useragents->item(i)->text();
+    return s;
 }
 
 void TFrm_pz_cj::base_init() { dbgetnum->setEnabled(!dbgetall->isChecked()); }
@@ -460,6 +470,7 @@ void TFrm_pz_cj::configs_save()
     }
     m_rule.setfield(QStringLiteral("configs"), out);
     m_rule.post();
+    m_configsshown = configs_state();
 }
 
 void TFrm_pz_cj::Btn_doClick()
@@ -508,7 +519,9 @@ void TFrm_pz_cj::Btn_cancelClick()
         m_saveok = true;
         m_savewhy.clear();
     }
+    m_cancelling = true;
     reject();
+    m_cancelling = false;
 }
 
 void TFrm_pz_cj::done(int r)
@@ -528,7 +541,10 @@ bool TFrm_pz_cj::FormClose()
         msgbox(m_savewhy.isEmpty() ? QStringLiteral("规则设置有误，请按提示修改后再关闭") : m_savewhy);
         return false;
     }
-    // What the window still holds is written before it goes; a refused write keeps it open.
+    // What the window still holds is written before it goes, the options, list pages and
+    // user agents of the configs column included; a refused write keeps it open.
+    if (!m_cancelling && m_rule.current() && configs_state() != m_configsshown)
+        configs_save();
     QString error;
     if (m_rule.current() && !m_rule.post(&error)) {
         writefailed(error);

@@ -314,6 +314,56 @@ private slots:
         QCOMPARE(cell("RLlisttitle", 11).toString(), QString("kept"));
     }
 
+    // Closing with the title bar keeps what the configs column holds as the window shows it (a
+    // list page saved with its 保存, a user agent, the cookie option), as it keeps the typed
+    // fields; 取消 drops it, and a rule only looked at is not rewritten.
+    void closingKeepsTheShownConfigs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("list page saved") << "listpage" << false;
+        QTest::newRow("user agent") << "useragent" << false;
+        QTest::newRow("cookie option") << "syncookies" << false;
+        QTest::newRow("user agent, 取消") << "useragent" << true;
+        QTest::newRow("nothing changed") << "" << false;
+    }
+    void closingKeepsTheShownConfigs()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, cancel);
+        const QString before = cell("configs", 11).toString();
+        auto w = make(11);
+        w->show();
+        if (change == "listpage") {
+            w->btn_listpageadd->click();
+            w->Mlistfx->setPlainText("<a href=\"<%fileid%>\">");
+            w->btn_listpagesave->click();
+        } else if (change == "useragent") {
+            w->findChild<QPushButton *>("btn_firefox")->click();
+        } else if (change == "syncookies") {
+            w->cbsyncookies->click();
+        }
+        if (cancel)
+            w->Btn_cancel->click();
+        else
+            w->close();
+        QVERIFY(!w->isVisible());
+        const QString after = cell("configs", 11).toString();
+        if (change.isEmpty() || cancel) {
+            QCOMPARE(after, before);
+            return;
+        }
+        JsonValue o, a;
+        QVERIFY2(json_object(after, o), qPrintable(after));
+        json_parse(json_text(o, "mlistpages"), a);
+        if (change == "listpage")
+            QCOMPARE(json_text(a.at(0), "fx"), QString("<a href=\"<%fileid%>\">"));
+        else if (change == "useragent")
+            QCOMPARE(json_text(o, "useragents"), QString("Mozilla/5.0 (Windows NT 5.1; rv:5.0) Gecko/20100101 Firefox/5.0"));
+        else
+            QVERIFY(json_bool(o, "syncookies"));
+    }
+
     void okDeletesUnpublishedRowsAfterListChanges_data()
     {
         QTest::addColumn<QString>("change");
