@@ -42,6 +42,10 @@ bool flagbool(const QString &f)
     return f.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
+// The extension as an item stores it: trimmed, without dots, and without commas, which part
+// the fields of the item's option list (one would shift every later option).
+QString extension(const QString &typed) { return trim32(typed).remove(QLatin1Char('.')).remove(QLatin1Char(',')); }
+
 QString flagtext(const QCheckBox *b) { return b->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"); }
 
 int rowof(const QListWidget *list, const QString &text, int except = -1)
@@ -342,7 +346,7 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
     if (m_itemloading || !userparalist->currentItem())
         return;
     if (o == itemextname) {
-        itemextname->setText(trim32(itemextname->text()).remove(QLatin1Char('.')));
+        itemextname->setText(extension(itemextname->text()));
         userparasave();
         return;
     }
@@ -591,7 +595,7 @@ void TFrm_pz_cj::userparasave()
     QStringList f;
     f << flagtext(itemglobal) << flagtext(itemdown) << flagtext(itemisurl)
       << (itemglz->currentIndex() < 0 ? QStringLiteral(" ") : itemglz->currentText()) << flagtext(itemfake)
-      << trim32(itemextname->text()) << flagtext(itemissp) << flagtext(itemtrim) << flagtext(itemnull)
+      << extension(itemextname->text()) << flagtext(itemissp) << flagtext(itemtrim) << flagtext(itemnull)
       << flagtext(itemdecode) << QLatin1Char('"') + itemsplitcode->text() + QLatin1Char('"') << flagtext(itemreferer)
       << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
       << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
