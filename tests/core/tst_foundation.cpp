@@ -80,6 +80,13 @@ private slots:
                                              << "errorCode=<%var%>result=<%content%>";
         QTest::newRow("stored values") << "update base set readtimeout=15, transruleyd='x=<%content%>'" << 2 << 15 << "x=<%content%>";
         QTest::newRow("empty rule gets default") << "update base set transruleyd=''" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
+        // Numbers the settings window cannot give (an imported or hand-edited row) stay inside its
+        // ranges, retries 0 to 99 and time-out 0 to 99999 seconds.
+        QTest::newRow("largest trymax") << "update base set trymax=2147483647" << 100 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("negative trymax") << "update base set trymax=-7" << 1 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("time-out beyond 32 bits") << "update base set readtimeout=99999999999" << 2 << 99999 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("negative time-out") << "update base set readtimeout=-30" << 2 << 0 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("text in number columns") << "update base set trymax='x', readtimeout='abc'" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
     }
     void baseLoad()
     {
@@ -515,6 +522,7 @@ private slots:
         IniFile bad(tmp.filePath("no/such/folder/x.ini"));
         QVERIFY(!bad.writeString("a", "b", "c"));
     }
+
 };
 
 QTEST_GUILESS_MAIN(TstFoundation)
