@@ -1,5 +1,7 @@
 // The rule-text reader: a pasted or imported exchange text read into column values, with the
 // migrations of older texts; and a rule written as text reads back to the same values.
+#include "core/article.h"
+#include "core/records.h"
 #include "core/ruletext.h"
 #include "fuzzinput.h"
 #include <QSqlField>
@@ -47,5 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         FUZZ_CHECK(back.value(plain.at(i)) == v);
     }
+    // The option list of a data item, as an imported rule holds it: split into fields that
+    // give the text back, whatever quotes it holds.
+    const QString flags = in.text(3);
+    FUZZ_CHECK(itemflags_fields(flags).join(QLatin1Char(',')) == flags);
+    TRParaItem item;
+    itemflags_read(flags, item);
+    for (const QString &line : text_lines(in.text(4)))
+        FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     return 0;
 }

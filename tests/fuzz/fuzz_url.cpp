@@ -1,6 +1,7 @@
 // URL helpers: cleaning, resolving, normalising, link fixing and percent coding.
 #include "core/url.h"
 #include "fuzzinput.h"
+#include <QRegularExpression>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)url_schemecolon(url);
     (void)url_root(url);
     (void)url_dir(url);
-    (void)url_resolve(url, link);
+    // A link without a scheme of its own takes the page's: joining never changes the scheme.
+    const QString resolved = url_resolve(url, link);
+    static const QRegularExpression schemed(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
+    if (!link.isEmpty() && !schemed.match(link).hasMatch())
+        FUZZ_CHECK(url_scheme(resolved).compare(url_scheme(url), Qt::CaseInsensitive) == 0);
     const QString normal = url_normalize(url);
     FUZZ_CHECK(normal.size() <= url.size());
     FUZZ_CHECK(url_nofragment(url).size() <= url.size());
