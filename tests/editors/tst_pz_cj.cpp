@@ -712,6 +712,31 @@ private slots:
         QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
     }
 
+    // A right click on another node while the shown rule cannot be left (a refused check) opens
+    // no menu: its commands (删除, 复制规则, 重命名 ...) would act on the rule still selected,
+    // not on the node clicked.
+    void contextMenuOnANodeThatCannotBeSelected()
+    {
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->T_cj->expandAll();
+        type(w->urlattr, "");
+        QTreeWidgetItem *other = node(*w, "丙");
+        const QPoint at = w->T_cj->visualItemRect(other).center();
+        QCOMPARE(testsupport::stderr_of([&] { emit w->T_cj->customContextMenuRequested(at); }).trimmed(),
+                 QString("HTMl网址标记属性名需要至少一个"));
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        QVERIFY(!w->PM_Tcj->isVisible());
+        // Once the rule can be left, the menu opens on the node clicked.
+        type(w->urlattr, "href");
+        emit w->T_cj->customContextMenuRequested(at);
+        QCOMPARE(w->T_cj->currentItem(), other);
+        QVERIFY(w->PM_Tcj->isVisible());
+        QVERIFY(w->CopyI->isVisible() && w->Del->isEnabled());
+        w->PM_Tcj->hide();
+    }
+
     // 导入... beside the rule being edited: the import lands as its own rule, the rule being
     // left is saved first, and a rule that cannot be left (a refused check) keeps what the user
     // typed; an import over the shown rule shows the imported values.
