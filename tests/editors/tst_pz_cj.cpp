@@ -518,6 +518,9 @@ private slots:
         QTest::newRow("start number") << "subpagestart" << "1.5" << "此处必须填写数字" << "1" << "";
         QTest::newRow("start number good") << "subpagestart" << "20" << "" << "20" << "";
         QTest::newRow("code page") << "usercodepage" << "12a" << "自定义CodePage应填写数字" << "12a" << "";
+        QTest::newRow("increment emptied") << "subpagestep" << "" << "" << "1" << "";
+        QTest::newRow("increment 0") << "subpagestep" << "0" << "" << "1" << "";
+        QTest::newRow("increment kept") << "subpagestep" << "999999999999999" << "" << "999999999999999" << "";
     }
     void exitHandlers()
     {
