@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -1436,6 +1437,38 @@ private slots:
         e->clear();
         QCOMPARE(testsupport::stderr_of([&] { QTest::keyClicks(e, typed); }).trimmed(), message);
         QCOMPARE(e->text().isEmpty(), !message.isEmpty());
+    }
+
+    // A name is one line of its line list: line breaks pasted into a name box are dropped, so
+    // the list keeps one entry for the name (a break would part it into two names and leave
+    // its blocks behind).
+    void pastedLineBreaksLeaveNames_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("数据项名称") << "itemname" << "userparaname" << "标题\r\n正文\r\n缩略图\r\n文章网址\r\n日期作者";
+        QTest::newRow("页面名称") << "pagesname" << "pagesname" << "日期作者";
+    }
+    void pastedLineBreaksLeaveNames()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        withItems();
+        auto w = make(11);
+        if (box == "itemname")
+            w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        else
+            w->PageControl1->setCurrentIndex(3);
+        auto *e = w->findChild<QLineEdit *>(box);
+        e->setFocus();
+        e->selectAll();
+        QApplication::clipboard()->setText("日期\r\n作者\n");
+        e->paste();
+        QCOMPARE(e->text(), QString("日期作者"));
+        testsupport::stderr_of([&] { (box == "itemname" ? w->btn_parasave : w->btn_pagessave)->click(); });
+        QCOMPARE(cell(column, 11).toString(), stored);
     }
 
     void leavingAnOptionStoresTheItem()
