@@ -147,6 +147,13 @@ TFrm_work::~TFrm_work()
         Frm_work = nullptr;
 }
 
+TFrm_work *make_main_window(const QStringList &args)
+{
+    auto *w = new TFrm_work(nullptr, args);
+    QObject::connect(w, &TFrm_work::windowclosed, qApp, &QCoreApplication::quit);
+    return w;
+}
+
 void TFrm_work::buildLayout()
 {
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -430,6 +437,7 @@ void TFrm_work::closeEvent(QCloseEvent *e)
 {
     FormCloseQuery();
     e->accept();
+    emit windowclosed();
 }
 
 void TFrm_work::FormCloseQuery()
