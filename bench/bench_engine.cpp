@@ -103,7 +103,7 @@ void BM_listrun_10000_links(benchmark::State &state)
     plan.chkmode = 0;
     plan.selfchk = true;
     curplanid = QStringLiteral("3");
-    int round = 0;
+    static int round = 0; // new links in every repetition too
     for (auto _ : state) {
         state.PauseTiming();
         QString page = QStringLiteral("<ul>");

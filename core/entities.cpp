@@ -399,12 +399,13 @@ void entity_named(QString &text)
     qsizetype copied = 0;
     const qsizetype n = text.size();
     for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0; i = text.indexOf(QLatin1Char('&'), i + 1)) {
-        // The longest name of the table has eight characters ("&thetasym;").
-        const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 1);
-        if (semi < 0)
-            break;
-        if (semi - i > 9)
+        // The longest name of the table has eight characters ("&thetasym;"): the ";" is looked
+        // for that far only, so that a page of "&" without a near ";" is read once, not once
+        // per "&".
+        const qsizetype near = QStringView(text).mid(i + 1, 9).indexOf(QLatin1Char(';'));
+        if (near < 0)
             continue;
+        const qsizetype semi = i + 1 + near;
         const QString ref = text.mid(i, semi - i + 1);
         if (ref == QLatin1String("&amp;"))
             continue;

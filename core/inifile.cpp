@@ -1,4 +1,5 @@
 #include "core/inifile.h"
+#include "core/charset.h"
 #include <QFile>
 #include <QSaveFile>
 
@@ -12,7 +13,13 @@ void IniFile::load()
     QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    const QString text = QString::fromUtf8(data);
+    // The file is written in UTF-8; one kept by an older program (or edited by hand) is in the
+    // ANSI code page.  Read as UTF-8 it would come back with replacement characters, and the
+    // next write of any key would store them over the user's values for good.  A file that is
+    // neither is read as UTF-8, as far as it goes.
+    QString text;
+    if (!codepage_decode_strict(data, 65001, text) && !codepage_decode_strict(data, codepage_ansi(), text))
+        text = bytes_mbtext(data, 65001);
     Section *cur = nullptr;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))

@@ -76,7 +76,11 @@ void base_load()
             b.Trojancode = var_text(v("Trojancode"));
             b.userAgent = var_text(v("userAgent"));
             b.delaytime = var_int(v("delaytime"), 30);
-            b.trymax = var_int(v("trymax"), 1) + 1;
+            // The retries and the time-out stay inside the ranges of the settings window (0 to 99,
+            // 0 to 99999 seconds): a row from elsewhere may hold any number, and a negative
+            // time-out would have the watchdog break off every transfer at once, a huge one
+            // overflow the milliseconds of the transfer clients.
+            b.trymax = qBound(0, var_int(v("trymax"), 1), 99) + 1;
             b.isproxy = var_int(v("isproxy"));
             b.proxyURL = var_text(v("proxyURL"));
             b.proxyport = var_int(v("proxyport"));
@@ -93,7 +97,7 @@ void base_load()
             b.recmg = var_int(v("recmg"));
             b.recpost = var_int(v("recpost"));
             b.recplan = var_int(v("recplan"));
-            b.readtimeout = var_int(v("readtimeout"), 60);
+            b.readtimeout = qBound(0, var_int(v("readtimeout"), 60), 99999);
             b.transruleyd = var_text(v("transruleyd"));
             if (b.transruleyd.isEmpty())
                 b.transruleyd = kTransRuleYdDefault;

@@ -64,6 +64,7 @@ qint64 next_value(const Counter &c, qint64 v, bool wraps)
 struct Tag {
     QString text; // the whole tag
     QString form;
+    qsizetype at = 0; // where it stands in the text it was found in
 };
 
 QList<Tag> tags_of(const QString &text, const QString &pattern, bool firstonly = false)
@@ -71,7 +72,7 @@ QList<Tag> tags_of(const QString &text, const QString &pattern, bool firstonly =
     QList<Tag> found;
     const RegSubject s(text);
     reg_foreach(reg_compile(pattern, false), s, !firstonly, [&](const QRegularExpressionMatch &m) {
-        found.append({s.group(m, 0), s.group(m, 1)});
+        found.append({s.group(m, 0), s.group(m, 1), m.capturedStart(0)});
         return true;
     });
     return found;
@@ -80,11 +81,24 @@ QList<Tag> tags_of(const QString &text, const QString &pattern, bool firstonly =
 const QString step_pattern = QStringLiteral("<%s=(.*?)%>");
 const QString loop_pattern = QStringLiteral("<%l=(.*?)%>");
 
-void replace_first(QString &text, const QString &find, const QString &replacement)
+// The advanced tags written back into the line, each over the tag it was read from: a search
+// for the old tag's text could find a counter advanced just before (its new text may read
+// like a later counter's tag) and advance that one twice.  The edits are applied from the
+// end of the line, so the positions of those before them still hold.
+struct Edit {
+    qsizetype at, length;
+    QString text;
+};
+void apply_edits(QString &line, QList<Edit> edits)
 {
-    const qsizetype at = text.indexOf(find);
-    if (at >= 0)
-        text.replace(at, find.size(), replacement);
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
+    qsizetype limit = line.size();
+    for (const Edit &e : edits) {
+        if (e.at + e.length > limit) // overlaps one already made (a tag inside another's spec)
+            continue;
+        line.replace(e.at, e.length, e.text);
+        limit = e.at;
+    }
 }
 
 } // namespace
@@ -93,7 +107,12 @@ QString num_pad(int width, qint64 value)
 {
     const QString s = QString::number(value);
     const qsizetype zeros = std::min<qsizetype>(width - s.size(), 20);
-    return zeros > 0 ? QString(zeros, QLatin1Char('0')) + s : s;
+    if (zeros <= 0)
+        return s;
+    // After the sign of a negative value: "0-5" would be no number, and a counter written back
+    // with it would be lost.
+    const qsizetype at = value < 0 ? 1 : 0;
+    return QString(s).insert(at, QString(zeros, QLatin1Char('0')));
 }
 
 bool steploop_parse(const QString &form, qint64 &start, qint64 &end, bool &loops, bool &upwards, int &width,
@@ -136,6 +155,7 @@ QString tag_steps(QString &line)
         return QString();
     const QList<Tag> wloop = tags_of(w, loop_pattern, true), lloop = tags_of(line, loop_pattern, true);
 
+    QList<Edit> edits;
     auto tick_steps = [&] {
         for (int i = 0; i < lsteps.size(); ++i) {
             QString form = lsteps[i].form;
@@ -144,7 +164,7 @@ QString tag_steps(QString &line)
             if (!value.isEmpty() && form != lsteps[i].form) {
                 QString tag;
                 tag_make(form, QStringLiteral("step"), tag);
-                replace_first(line, lsteps[i].text, tag);
+                edits.append({lsteps[i].at, lsteps[i].text.size(), tag});
             }
         }
     };
@@ -165,13 +185,15 @@ QString tag_steps(QString &line)
         if (form != lloop[0].form) {
             QString tag;
             tag_make(form, QStringLiteral("steploop"), tag);
-            replace_first(line, lloop[0].text, tag);
+            edits.append({lloop[0].at, lloop[0].text.size(), tag});
         }
+        apply_edits(line, edits);
         return w;
     }
     if (lsteps.isEmpty())
         return QString();
     tick_steps();
+    apply_edits(line, edits);
     return w;
 }
 

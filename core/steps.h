@@ -7,7 +7,8 @@
 // the line, so the rule carries the state of its counters.  A field that is not a whole
 // number is read through the time tags first (a field such as "<[time=yyyymmdd]>").
 
-// The decimal value left-padded with zeros to width (at most 20 zeros added).
+// The decimal value left-padded with zeros to width (at most 20 zeros added); the zeros of a
+// negative value follow its sign.
 QString num_pad(int width, qint64 value);
 
 // Reads a counter form (time tags resolved); false unless it has exactly five non-empty fields

@@ -80,6 +80,13 @@ private slots:
                                              << "errorCode=<%var%>result=<%content%>";
         QTest::newRow("stored values") << "update base set readtimeout=15, transruleyd='x=<%content%>'" << 2 << 15 << "x=<%content%>";
         QTest::newRow("empty rule gets default") << "update base set transruleyd=''" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
+        // Numbers the settings window cannot give (an imported or hand-edited row) stay inside its
+        // ranges, retries 0 to 99 and time-out 0 to 99999 seconds.
+        QTest::newRow("largest trymax") << "update base set trymax=2147483647" << 100 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("negative trymax") << "update base set trymax=-7" << 1 << 60 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("time-out beyond 32 bits") << "update base set readtimeout=99999999999" << 2 << 99999 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("negative time-out") << "update base set readtimeout=-30" << 2 << 0 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("text in number columns") << "update base set trymax='x', readtimeout='abc'" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
     }
     void baseLoad()
     {
@@ -514,6 +521,36 @@ private slots:
         QVERIFY(testsupport::read_file(path).contains("\r\n"));
         IniFile bad(tmp.filePath("no/such/folder/x.ini"));
         QVERIFY(!bad.writeString("a", "b", "c"));
+    }
+
+    // A settings file kept by an older program is in the ANSI code page (GBK); the one this
+    // program writes is UTF-8.  Either is read as what it says, and a write keeps every other
+    // key as it was.
+    void iniFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray songti_gbk("\xCB\xCE\xCC\xE5");
+        const QByteArray songti_utf8 = QString("宋体").toUtf8();
+        const QByteArray rest("\r\naccerr=5\r\n[planday]\r\nplan7=3\r\nplantime7=2026-12-01 08:00:00\r\n");
+        QTest::newRow("GBK of the older program") << QByteArray("[base]\r\ndatafont=" + songti_gbk + rest);
+        QTest::newRow("UTF-8") << QByteArray("[base]\r\ndatafont=" + songti_utf8 + rest);
+        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF[base]\r\ndatafont=" + songti_utf8 + rest);
+    }
+    void iniFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = tmp.filePath("Wordharvest.ini");
+        QVERIFY(testsupport::write_file(path, bytes));
+        QCOMPARE(IniFile(path).readString("base", "datafont"), QString("宋体"));
+        QVERIFY(IniFile(path).writeString("base", "curplanid", "12"));
+        const IniFile ini(path);
+        QCOMPARE(ini.readString("base", "datafont"), QString("宋体"));
+        QCOMPARE(ini.readString("base", "curplanid"), QString("12"));
+        QCOMPARE(ini.readInteger("base", "accerr"), 5);
+        QCOMPARE(ini.readInteger("planday", "plan7"), 3);
+        QCOMPARE(ini.readString("planday", "plantime7"), QString("2026-12-01 08:00:00"));
+        // What is written is UTF-8.
+        QVERIFY(testsupport::read_file(path).contains(QString("datafont=宋体\r\n").toUtf8()));
     }
 };
 

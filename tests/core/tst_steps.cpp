@@ -29,6 +29,15 @@ private slots:
                                     << "<%s=loop,1,100,50,51%>";
         QTest::newRow("two counters") << "<%s=loop,1,2,1,1%>-<%s=loop,5,6,1,6%>" << QStringList{"1-6", "2-5", "1-6"}
                                        << "<%s=loop,1,2,1,2%>-<%s=loop,5,6,1,5%>";
+        // The first counter's advanced tag reads like the second's tag as it stands: each
+        // counter still advances its own tag.
+        QTest::newRow("advanced tag reads like the next") << "<%s=loop,1,3,1,1%>-<%s=loop,1,3,1,2%>"
+                                                           << QStringList{"1-2", "2-3", "3-1", "1-2"}
+                                                           << "<%s=loop,1,3,1,2%>-<%s=loop,1,3,1,3%>";
+        QTest::newRow("advanced tag reads like the next, with a subloop")
+            << "<%s=loop,1,2,1,1%>/<%s=loop,1,2,1,2%>/<%l=loop,1,2,1,1%>"
+            << QStringList{"1/2/1", "1/2/2", "2/1/1", "2/1/2", "1/2/1"}
+            << "<%s=loop,1,2,1,1%>/<%s=loop,1,2,1,2%>/<%l=loop,1,2,1,2%>";
         QTest::newRow("nested") << "a<%s=loop,1,2,1,1%>b<%l=loop,1,3,1,1%>"
                                 << QStringList{"a1b1", "a1b2", "a1b3", "a2b1", "a2b2", "a2b3", "a1b1"}
                                 << "a<%s=loop,1,2,1,1%>b<%l=loop,1,3,1,2%>";
@@ -53,6 +62,11 @@ private slots:
             << QStringList{"9223372036854775807", QString(19, '0'), "-9223372036854775807",
                            "-9223372036854775808", "9223372036854775807"}
             << "<%s=loop,9223372036854775807,-9223372036854775808,9223372036854775807," + QString(19, '0') + "%>";
+        // Zeros go after the minus sign: "0-5" would be no number, and the counter written
+        // back with it would be lost on the next visit.
+        QTest::newRow("negative values padded")
+            << "p<%s=noloop,-10,100,2,-5%>" << QStringList{"p-05", "p-03", "p-01", "p001"}
+            << "p<%s=noloop,-10,100,2,003%>";
         QTest::newRow("upper case tag is text") << "p<%S=loop,1,3,1,1%>" << QStringList{"p<%S=loop,1,3,1,1%>"}
                                                 << "p<%S=loop,1,3,1,1%>";
     }
@@ -112,6 +126,8 @@ private slots:
 
         QCOMPARE(num_pad(3, 7), QString("007"));
         QCOMPARE(num_pad(2, 123), QString("123"));
+        QCOMPARE(num_pad(3, -7), QString("-07"));
+        QCOMPARE(num_pad(2, -7), QString("-7"));
         QCOMPARE(num_pad(40, 1).size(), 21);
     }
 

@@ -2,6 +2,7 @@
 #include "core/random.h"
 #include "core/text.h"
 #include "support/seqrandom.h"
+#include <QElapsedTimer>
 #include <QtTest>
 
 using testsupport::SeqRandom;
@@ -135,6 +136,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, result);
         QCOMPARE(entity_decode(text), result);
+    }
+
+    // A page of "&" (or "&#", "&#x") with one ";" far behind: each reference ends within a few
+    // characters, so the page is read in a time that grows with its length.  The search for the
+    // ";" once ran to the end of the page for every "&" and took minutes on such a page.
+    void ampersandsWithoutReferences_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("&") << "&";
+        QTest::newRow("&#") << "&#";
+        QTest::newRow("&#x") << "&#x";
+        QTest::newRow("& and a letter") << "&a";
+    }
+    void ampersandsWithoutReferences()
+    {
+        QFETCH(QString, unit);
+        const QString text = unit.repeated(1000000) + ";&lt;";
+        QElapsedTimer timer;
+        timer.start();
+        const QString r = entity_decode(text);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(r, unit.repeated(1000000) + ";<");
     }
 
     void escapes()
