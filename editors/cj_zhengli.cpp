@@ -459,6 +459,13 @@ bool TCjZhengliPage::zhenglisave()
         zlname->setFocus();
         return false;
     }
+    // A data item names its cleanup groups in its option list, whose fields "," parts: a
+    // group name holding one would shift every later option of the item.
+    if (name.contains(QLatin1Char(','))) {
+        msgbox(QStringLiteral("整理组名称不能含有“,”"));
+        zlname->setFocus();
+        return false;
+    }
     if (taken(name, sel)) {
         msgbox(QStringLiteral("整理组名称重复，请修改"));
         zlname->setFocus();

@@ -117,6 +117,10 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *parent) : QDialog(parent), m_rule(QStringLiteral
     buildMenu();
     bindControls();
     tagButtons_init();
+    // Enter ends the typing in a box; it presses no button (新建规则, the first button of the
+    // window, would add a rule unasked, and the tabs' own buttons save other sections).
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     FormCreate();
 }
 

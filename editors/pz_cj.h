@@ -353,6 +353,12 @@ private:
     // The last save was refused by the database, not by a check of the fields.
     bool m_writefailed = false;
     bool m_coding = false;
+    // What the configs column holds as the window shows it (the two options, the list pages,
+    // the user agents), and that state as the rule was shown or last saved: a close with the
+    // title bar writes it when it changed, as it writes the typed fields.
+    QStringList configs_state() const;
+    QStringList m_configsshown;
+    bool m_cancelling = false; // 取消: the close drops what is pending
 };
 
 extern TFrm_pz_cj *Frm_pz_cj;

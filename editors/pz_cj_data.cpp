@@ -104,6 +104,10 @@ void TFrm_pz_cj::bindControls()
     });
     connect(btn_codepagetest, &QToolButton::clicked, this, &TFrm_pz_cj::codepageTest);
     usercodepage->installEventFilter(this);
+    connect(usercodepage, &QLineEdit::textEdited, this, [this] {
+        if (m_rule.current())
+            changed();
+    });
     bindCheck(Compresspage, QStringLiteral("Compresspage"));
     bindCheck(RzDBCheckBox1, QStringLiteral("cachecontrol"));
     bindCheck(isurlencode, QStringLiteral("isurlencode"));
@@ -323,6 +327,16 @@ void TFrm_pz_cj::Cj_Init()
     userparalist_init();
     listpages_init();
     pages_init();
+    m_configsshown = configs_state();
+}
+
+QStringList TFrm_pz_cj::configs_state() const
+{
+    QStringList s = {cbsyncookies->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                     cbcontainheader->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_mlistpages};
+    for (int i = 0; i < useragents->count(); ++i)
+        s << useragents->item(i)->text();
+    return s;
 }
 
 void TFrm_pz_cj::base_init() { dbgetnum->setEnabled(!dbgetall->isChecked()); }
@@ -355,7 +369,7 @@ void TFrm_pz_cj::login_init()
         return;
     if (!m_record.have)
         return;
-    QString first = to_lf(m_record.Urllist).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString first = trim32(to_lf(m_record.Urllist).section(QLatin1Char('\n'), 0, 0));
     url = tag_steps(first);
     if (url.size() > 8)
         setValue(QStringLiteral("URLlogin"), url);
@@ -363,7 +377,7 @@ void TFrm_pz_cj::login_init()
 
 void TFrm_pz_cj::spfrompage_init()
 {
-    const QStringList names = text_lines(col(QStringLiteral("pagesname")).trimmed());
+    const QStringList names = text_lines(trim32(col(QStringLiteral("pagesname"))));
     const QString cur = var_text(m_rule.shown(QStringLiteral("spfrompage")));
     for (QComboBox *c : {spfrompage, spfrompage2}) {
         const QSignalBlocker b(c);
@@ -456,6 +470,7 @@ void TFrm_pz_cj::configs_save()
     }
     m_rule.setfield(QStringLiteral("configs"), out);
     m_rule.post();
+    m_configsshown = configs_state();
 }
 
 void TFrm_pz_cj::Btn_doClick()
@@ -504,7 +519,9 @@ void TFrm_pz_cj::Btn_cancelClick()
         m_saveok = true;
         m_savewhy.clear();
     }
+    m_cancelling = true;
     reject();
+    m_cancelling = false;
 }
 
 void TFrm_pz_cj::done(int r)
@@ -524,7 +541,10 @@ bool TFrm_pz_cj::FormClose()
         msgbox(m_savewhy.isEmpty() ? QStringLiteral("规则设置有误，请按提示修改后再关闭") : m_savewhy);
         return false;
     }
-    // What the window still holds is written before it goes; a refused write keeps it open.
+    // What the window still holds is written before it goes, the options, list pages and
+    // user agents of the configs column included; a refused write keeps it open.
+    if (!m_cancelling && m_rule.current() && configs_state() != m_configsshown)
+        configs_save();
     QString error;
     if (m_rule.current() && !m_rule.post(&error)) {
         writefailed(error);
@@ -703,7 +723,7 @@ void TFrm_pz_cj::ruleTagExit(QPlainTextEdit *m)
     }
     // The list URLs lose surrounding blanks; the area and analysis rules are kept as typed.
     if (m == DBMUrllist || m == DBMRLpage || m == DBMRLpageurl) {
-        const QString t = memo_plain(m).trimmed();
+        const QString t = trim32(memo_plain(m));
         if (t.size() != memo_plain(m).size())
             setMemo(m, t);
     }
@@ -713,7 +733,7 @@ void TFrm_pz_cj::singleMemoExit(QPlainTextEdit *m)
 {
     if (!m_rule.current() || m->document()->isEmpty())
         return;
-    setMemo(m, m->document()->firstBlock().text().trimmed());
+    setMemo(m, trim32(m->document()->firstBlock().text()));
 }
 
 void TFrm_pz_cj::numberExit(QLineEdit *e)
@@ -743,7 +763,7 @@ void TFrm_pz_cj::useragentsExit()
     const QSignalBlocker b(useragents);
     for (int i = useragents->count() - 1; i >= 0; --i) {
         QListWidgetItem *it = useragents->item(i);
-        const QString t = it->text().trimmed();
+        const QString t = trim32(it->text());
         if (t.isEmpty())
             delete it;
         else

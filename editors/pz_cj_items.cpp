@@ -42,6 +42,10 @@ bool flagbool(const QString &f)
     return f.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
+// The extension as an item stores it: trimmed, without dots, and without commas, which part
+// the fields of the item's option list (one would shift every later option).
+QString extension(const QString &typed) { return trim32(typed).remove(QLatin1Char('.')).remove(QLatin1Char(',')); }
+
 QString flagtext(const QCheckBox *b) { return b->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"); }
 
 int rowof(const QListWidget *list, const QString &text, int except = -1)
@@ -64,7 +68,7 @@ void select_fault(QPlainTextEdit *memo, const TPosMsg &p)
 // Block replacement as the item and page columns store it: trimmed.
 QString replaced(const QString &text, const QString &oldname, const QString &newname, const QString &value)
 {
-    return section_replace(text, oldname, newname, value).trimmed();
+    return trim32(section_replace(text, oldname, newname, value));
 }
 
 } // namespace
@@ -318,9 +322,9 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
     if (o == Mlisturl) {
         const QString text = memo_plain(Mlisturl);
         const QStringList lines = text.split(QLatin1Char('\n'));
-        if (!text.isEmpty() && text != lines.first().trimmed()) {
+        if (!text.isEmpty() && text != trim32(lines.first())) {
             m_listloading = true;
-            Mlisturl->setPlainText(lines.first().trimmed());
+            Mlisturl->setPlainText(trim32(lines.first()));
             m_listloading = false;
         }
         return;
@@ -342,7 +346,7 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
     if (m_itemloading || !userparalist->currentItem())
         return;
     if (o == itemextname) {
-        itemextname->setText(itemextname->text().trimmed().remove(QLatin1Char('.')));
+        itemextname->setText(extension(itemextname->text()));
         userparasave();
         return;
     }
@@ -356,7 +360,7 @@ void TFrm_pz_cj::checkAndSaveField(QObject *o)
 
 void TFrm_pz_cj::cleanupCombos_fill()
 {
-    const QStringList groups = text_lines(col(QStringLiteral("zhengliname")).trimmed());
+    const QStringList groups = text_lines(trim32(col(QStringLiteral("zhengliname"))));
     for (QComboBox *c : {itemglz, itemhzl}) {
         const QString was = c->currentIndex() < 0 ? QString() : c->currentText();
         const bool had = c->currentIndex() >= 0;
@@ -389,7 +393,7 @@ void TFrm_pz_cj::userparalist_init()
 {
     m_itemloading = true;
     userparalist->clear();
-    for (const QString &n : text_lines(col(QStringLiteral("userparaname")).trimmed())) {
+    for (const QString &n : text_lines(trim32(col(QStringLiteral("userparaname"))))) {
         auto *it = new QListWidgetItem(n, userparalist);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Unchecked);
@@ -556,8 +560,8 @@ void TFrm_pz_cj::paradel()
         QStringList names;
         for (int i = 0; i < userparalist->count(); ++i)
             names << userparalist->item(i)->text();
-        setcol(QStringLiteral("userpararule"), rules.trimmed());
-        setcol(QStringLiteral("userparaflag"), flags.trimmed());
+        setcol(QStringLiteral("userpararule"), trim32(rules));
+        setcol(QStringLiteral("userparaflag"), trim32(flags));
         setcol(QStringLiteral("userparaname"), names.join(QStringLiteral("\r\n")));
         m_rule.post();
     }
@@ -574,7 +578,7 @@ void TFrm_pz_cj::userparasave()
     QListWidgetItem *row = userparalist->currentItem();
     if (!row)
         return;
-    const QString name = itemname->text().trimmed();
+    const QString name = trim32(itemname->text());
     itemname->setText(name);
     if (name.isEmpty()) {
         msgbox(m_savewhy = QStringLiteral("采集项名称不能为空"));
@@ -591,7 +595,7 @@ void TFrm_pz_cj::userparasave()
     QStringList f;
     f << flagtext(itemglobal) << flagtext(itemdown) << flagtext(itemisurl)
       << (itemglz->currentIndex() < 0 ? QStringLiteral(" ") : itemglz->currentText()) << flagtext(itemfake)
-      << itemextname->text().trimmed() << flagtext(itemissp) << flagtext(itemtrim) << flagtext(itemnull)
+      << extension(itemextname->text()) << flagtext(itemissp) << flagtext(itemtrim) << flagtext(itemnull)
       << flagtext(itemdecode) << QLatin1Char('"') + itemsplitcode->text() + QLatin1Char('"') << flagtext(itemreferer)
       << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
       << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
@@ -616,12 +620,12 @@ void TFrm_pz_cj::userparasave()
         m_rule.post();
         m_itemold = name;
     }
-    if (rule.trimmed().isEmpty())
+    if (is_blank(rule))
         return;
     QString items = col(QStringLiteral("pagesitem"));
     items.remove(QRegularExpression(QStringLiteral("<@.*?@>"), QRegularExpression::DotMatchesEverythingOption));
     for (const QString &line : text_lines(items))
-        if (line.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+        if (trim32(line).compare(name, Qt::CaseInsensitive) == 0)
             return;
     msgbox(m_savewhy = QStringLiteral("“") + name + QStringLiteral("”尚未关联采集页，请前往设置"));
     PageControl1->setCurrentIndex(3);

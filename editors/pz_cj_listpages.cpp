@@ -225,7 +225,7 @@ void TFrm_pz_cj::listpages_save()
     if (row < 0)
         return;
     const QString typed = Mlistname->text();
-    if (!pagename_accepted(typed.trimmed(), Llistpages, row))
+    if (!pagename_accepted(trim32(typed), Llistpages, row))
         return;
     JsonValue a;
     if (!parse_pages(m_mlistpages, a))

@@ -41,7 +41,7 @@ QToolButton *tool(const QString &name, const QString &text, const QString &hint,
 // Block replacement as the item and page columns store it: trimmed.
 QString replaced(const QString &text, const QString &oldname, const QString &newname, const QString &value)
 {
-    return section_replace(text, oldname, newname, value).trimmed();
+    return trim32(section_replace(text, oldname, newname, value));
 }
 
 } // namespace
@@ -128,7 +128,13 @@ QWidget *TFrm_pz_cj::buildPages()
     connect(btn_pages2L, &QToolButton::clicked, this, [this] { pagesmove(true); });
     connect(btn_pages2R, &QToolButton::clicked, this, [this] { pagesmove(false); });
     auto typed = [this] { btn_pagessave->setEnabled(Lpages->currentItem() != nullptr); };
-    connect(pagesname, &QLineEdit::textEdited, this, typed);
+    // A page name names its blocks in three columns: the characters of the block markers and
+    // tags are refused as they are typed or pasted.
+    connect(pagesname, &QLineEdit::textEdited, this, [this, typed] {
+        refuseChars(pagesname, QStringLiteral("< > = [ ] / @ % '"),
+                    QStringLiteral("名称不能含有“< > [ ] = / @ % ' ”等符号"));
+        typed();
+    });
     connect(pagesurl, &QLineEdit::textEdited, this, typed);
     connect(pagesrule, &QPlainTextEdit::textChanged, this, [this, typed] {
         if (pagesrule->hasFocus())
@@ -154,7 +160,7 @@ QStringList TFrm_pz_cj::pages_candidates() const
     onpages.remove(QRegularExpression(QStringLiteral("<@.*?@>"), QRegularExpression::DotMatchesEverythingOption));
     const QStringList taken = text_lines(onpages);
     QStringList out;
-    for (const QString &n : text_lines(col(QStringLiteral("userparaname")).trimmed()))
+    for (const QString &n : text_lines(trim32(col(QStringLiteral("userparaname")))))
         if (n != itemnames[3] && !taken.contains(n))
             out << n;
     return out;
@@ -163,7 +169,7 @@ QStringList TFrm_pz_cj::pages_candidates() const
 void TFrm_pz_cj::pages_init()
 {
     Lpages->clear();
-    Lpages->addItems(text_lines(col(QStringLiteral("pagesname")).trimmed()));
+    Lpages->addItems(text_lines(trim32(col(QStringLiteral("pagesname")))));
     Litems->clear();
     Litems->addItems(pages_candidates());
     Lpageitems->clear();
@@ -189,12 +195,12 @@ void TFrm_pz_cj::LpagesClick()
     Litems->clear();
     Litems->addItems(pages_candidates());
     Lpageitems->clear();
-    Lpageitems->addItems(text_lines(section_get(name, col(QStringLiteral("pagesitem"))).trimmed()));
+    Lpageitems->addItems(text_lines(trim32(section_get(name, col(QStringLiteral("pagesitem"))))));
     {
         const QSignalBlocker b(pagesrule);
         pagesrule->setPlainText(to_lf(section_get(name, col(QStringLiteral("pagesrule")))));
     }
-    pagesurl->setText(section_get(name, col(QStringLiteral("pagesurl"))).trimmed());
+    pagesurl->setText(trim32(section_get(name, col(QStringLiteral("pagesurl")))));
     for (QWidget *w : std::initializer_list<QWidget *>{pagesname, pagesrule, pagesurl, btn_pagessave})
         w->setEnabled(true);
     btn_pagesdel->setEnabled(Lpages->row(row) == Lpages->count() - 1);
@@ -223,7 +229,7 @@ void TFrm_pz_cj::pagessave()
     QListWidgetItem *row = Lpages->currentItem();
     if (!row)
         return;
-    const QString name = pagesname->text().trimmed();
+    const QString name = trim32(pagesname->text());
     if (!pagename_accepted(name, Lpages, Lpages->row(row)))
         return;
     const QString rule = to_crlf(memo_plain(pagesrule));
@@ -248,10 +254,10 @@ void TFrm_pz_cj::pagessave()
     if (!m_rule.current())
         return;
     setcol(QStringLiteral("pagesitem"),
-           replaced(col(QStringLiteral("pagesitem")), old, name, rows(Lpageitems).join(QStringLiteral("\r\n")).trimmed()));
+           replaced(col(QStringLiteral("pagesitem")), old, name, trim32(rows(Lpageitems).join(QStringLiteral("\r\n")))));
     setcol(QStringLiteral("pagesrule"),
            replaced(col(QStringLiteral("pagesrule")), old, name, rule));
-    setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, pagesurl->text().trimmed()));
+    setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, trim32(pagesurl->text())));
     setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
     m_rule.post();
     m_pageold = name;
@@ -291,7 +297,7 @@ void TFrm_pz_cj::pagesdel()
     if (m_rule.current()) {
         for (const char *c : {"pagesrule", "pagesurl", "pagesitem"}) {
             const QString column = QString::fromLatin1(c);
-            setcol(column, section_remove(name, col(column)).trimmed());
+            setcol(column, trim32(section_remove(name, col(column))));
         }
         setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
         m_rule.post();

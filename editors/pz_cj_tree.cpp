@@ -171,9 +171,14 @@ void TFrm_pz_cj::exportrule()
     QTreeWidgetItem *n = T_cj->currentItem();
     if (!n || node_isgroup(n))
         return;
-    // What the window shows is what the text holds.
-    if (m_rule.current())
-        m_rule.post();
+    // The text is made from the stored row: what the window shows, the configs column's user
+    // agents, options and multi-level list pages included, is saved first.  A refused save
+    // has said why; nothing is exported then.
+    if (m_rule.current()) {
+        Cj_End();
+        if (!m_saveok)
+            return;
+    }
     IO_export(this, 3, rule_totext(kKind, node_data(n).id).trimmed());
 }
 

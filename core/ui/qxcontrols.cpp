@@ -1,4 +1,5 @@
 #include "core/ui/qxcontrols.h"
+#include "core/text.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -50,15 +51,28 @@ void TQxHintWindow::activateHint(const QPoint &pos, const QString &hint)
 {
     m_hint = hint;
     setFont(hintfont());
-    const QRect r = CalcHintRect(400, hint, font());
+    QScreen *s = QGuiApplication::screenAt(pos);
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // A hint may hold a whole value (a pasted page in a grid cell): only what the screen can
+    // show is laid out and drawn, so the window is never longer or wider than the screen (a
+    // window of the text's own size would take more memory than the machine has).
+    const QFontMetrics fm(font());
+    const qsizetype lines = a.height() / qMax(1, fm.lineSpacing()) + 1;
+    QStringList shown = hint.split(QLatin1Char('\n'));
+    if (shown.size() > lines)
+        shown.resize(lines);
+    for (QString &l : shown)
+        if (l.size() > a.width()) // no character is narrower than a pixel
+            l = char_left(l, a.width());
+    m_shown = shown.join(QLatin1Char('\n'));
+    const QRect r = CalcHintRect(400, m_shown, font());
     // Room for the 1-pixel frame on every side.
-    resize(r.width() + 2, r.height() + 2);
+    resize(qMin(r.width() + 2, a.width()), qMin(r.height() + 2, a.height()));
     QPoint p = pos + QPoint(0, 20);
-    if (QScreen *s = QGuiApplication::screenAt(pos)) {
-        const QRect a = s->availableGeometry();
-        p.setX(qMin(p.x(), a.right() - width()));
-        p.setY(qMin(p.y(), a.bottom() - height()));
-    }
+    p.setX(qMax(a.left(), qMin(p.x(), a.right() - width())));
+    p.setY(qMax(a.top(), qMin(p.y(), a.bottom() - height())));
     move(p);
     show();
     update();
@@ -71,7 +85,7 @@ void TQxHintWindow::paintEvent(QPaintEvent *)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::ToolTipText));
     p.setFont(font());
-    p.drawText(rect().adjusted(1 + 2, 1 + 2, -1, -1), kHintFlags, m_hint);
+    p.drawText(rect().adjusted(1 + 2, 1 + 2, -1, -1), kHintFlags, m_shown);
 }
 
 namespace {

@@ -21,6 +21,7 @@ protected:
 
 private:
     QString m_hint;
+    QString m_shown; // the part of the hint that fits the screen
 };
 
 // The hint timings: a hint shows at once (pause 0), after 500 ms when the pointer moves on

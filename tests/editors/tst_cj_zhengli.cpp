@@ -269,6 +269,8 @@ private slots:
             << "b" << 0 << "整理组名称重复，请修改" << QStringList{"A", "B", "C"};
         QTest::newRow("block marker in the name")
             << "x@>y" << 0 << "整理组名称不能含有“<@”或“@>”" << QStringList{"A", "B", "C"};
+        // A data item's options name the group between commas.
+        QTest::newRow("comma in the name") << "x,y" << 0 << "整理组名称不能含有“,”" << QStringList{"A", "B", "C"};
         QTest::newRow("empty find in the third row")
             << "N" << 3 << "规则不能为空，请修改第3条替换规则" << QStringList{"N", "B", "C"};
     }

@@ -3,6 +3,7 @@
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/hashtext.h"
 #include "core/json.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -313,6 +314,56 @@ private slots:
         QCOMPARE(cell("RLlisttitle", 11).toString(), QString("kept"));
     }
 
+    // Closing with the title bar keeps what the configs column holds as the window shows it (a
+    // list page saved with its 保存, a user agent, the cookie option), as it keeps the typed
+    // fields; 取消 drops it, and a rule only looked at is not rewritten.
+    void closingKeepsTheShownConfigs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("list page saved") << "listpage" << false;
+        QTest::newRow("user agent") << "useragent" << false;
+        QTest::newRow("cookie option") << "syncookies" << false;
+        QTest::newRow("user agent, 取消") << "useragent" << true;
+        QTest::newRow("nothing changed") << "" << false;
+    }
+    void closingKeepsTheShownConfigs()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, cancel);
+        const QString before = cell("configs", 11).toString();
+        auto w = make(11);
+        w->show();
+        if (change == "listpage") {
+            w->btn_listpageadd->click();
+            w->Mlistfx->setPlainText("<a href=\"<%fileid%>\">");
+            w->btn_listpagesave->click();
+        } else if (change == "useragent") {
+            w->findChild<QPushButton *>("btn_firefox")->click();
+        } else if (change == "syncookies") {
+            w->cbsyncookies->click();
+        }
+        if (cancel)
+            w->Btn_cancel->click();
+        else
+            w->close();
+        QVERIFY(!w->isVisible());
+        const QString after = cell("configs", 11).toString();
+        if (change.isEmpty() || cancel) {
+            QCOMPARE(after, before);
+            return;
+        }
+        JsonValue o, a;
+        QVERIFY2(json_object(after, o), qPrintable(after));
+        json_parse(json_text(o, "mlistpages"), a);
+        if (change == "listpage")
+            QCOMPARE(json_text(a.at(0), "fx"), QString("<a href=\"<%fileid%>\">"));
+        else if (change == "useragent")
+            QCOMPARE(json_text(o, "useragents"), QString("Mozilla/5.0 (Windows NT 5.1; rv:5.0) Gecko/20100101 Firefox/5.0"));
+        else
+            QVERIFY(json_bool(o, "syncookies"));
+    }
+
     void okDeletesUnpublishedRowsAfterListChanges_data()
     {
         QTest::addColumn<QString>("change");
@@ -539,6 +590,31 @@ private slots:
         QVERIFY(!helpwindow() || !helpwindow()->isVisible());
     }
 
+    // A change typed into the code page or a paging number enables 应用, which then stores it.
+    void typingInABoxEnablesApply_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("自定义CodePage") << "usercodepage" << "12345";
+        QTest::newRow("起始编号") << "subpagestart" << "5";
+        QTest::newRow("分页增量") << "subpagestep" << "15";
+    }
+    void typingInABoxEnablesApply()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        auto w = make(10);
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e && e->isEnabled());
+        QVERIFY(!w->Btn_do->isEnabled());
+        e->setFocus();
+        e->end(false);
+        QTest::keyClicks(e, "5");
+        QVERIFY(w->Btn_do->isEnabled());
+        w->Btn_do->click();
+        QCOMPARE(cell(box, 10).toString(), stored);
+    }
+
     void pagingModeSwitches()
     {
         auto w = make(10);
@@ -676,6 +752,116 @@ private slots:
         QCOMPARE(sql::scalar(db(), "select count(*) from rule_c where RLlisttitle='imported'").toInt(), 1);
         if (!refused && !overwrite)
             QCOMPARE(cell("RLlisttitle", 11).toString(), QString("typed"));
+    }
+
+    // 导出... writes out the rule as the window shows it: the bound fields and what the configs
+    // column keeps (user agents, the header option, the multi-level list pages) included; a
+    // rule that cannot be saved is not exported, and its check says why.
+    void exportHoldsTheShownEdits_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved first") << false;
+        QTest::newRow("refused check") << true;
+    }
+    void exportHoldsTheShownEdits()
+    {
+        QFETCH(bool, refused);
+        auto w = make(11);
+        w->show();
+        w->findChild<QPushButton *>("btn_chrome")->click();
+        w->cbcontainheader->setChecked(true);
+        w->btn_listpageadd->click();
+        type(w->DBRLlist, "<ul><%content%></ul>");
+        if (refused)
+            type(w->urlattr, "");
+        QString shown;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget())) {
+                opened = true;
+                shown = io->Mcontent->toPlainText();
+                io->close();
+            }
+        });
+        const QString out = testsupport::stderr_of([&] { w->ruleo->trigger(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, !refused);
+        if (refused) {
+            QCOMPARE(out.trimmed(), QString("HTMl网址标记属性名需要至少一个"));
+            QCOMPARE(w->DBRLlist->toPlainText(), QString("<ul><%content%></ul>"));
+            return;
+        }
+        const QString configs = cell("configs", 11).toString();
+        QVERIFY2(configs.contains("Chrome\\/12.0.742.122") && configs.contains("新列表页1") &&
+                     configs.contains("\"containheader\":true"),
+                 qPrintable(configs));
+        auto section = [&shown](const QString &name) {
+            const qsizetype at = shown.indexOf("[" + name + "]\n");
+            const qsizetype from = at + name.size() + 3, end = shown.indexOf("\n[/" + name + "]", from);
+            return at < 0 || end < 0 ? QString("-") : base64_decode(shown.mid(from, end - from).remove('\n'));
+        };
+        QCOMPARE(section("configs"), configs);
+        QCOMPARE(section("rllist"), QString("<ul><%content%></ul>"));
+    }
+
+    // Enter in a box ends the typing there: it presses none of the window's buttons (no new
+    // rule, no closing, no save of another section).
+    void enterInABoxPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("自定义CodePage") << "usercodepage" << "936";
+        QTest::newRow("数据项名称") << "itemname" << "by";
+        QTest::newRow("页面名称") << "pagesname" << "p2";
+        QTest::newRow("多层列表页面名称") << "Mlistname" << "m2";
+        QTest::newRow("起始编号") << "subpagestart" << "2";
+    }
+    void enterInABoxPressesNoButton()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        withItems();
+        run(db(), {"update rule_c set charset=1 where id=11",
+                   "update rule_c set configs='{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\"}' where id=11"});
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        if (box == "itemname")
+            w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            if (w->PageControl1->widget(i)->isAncestorOf(e))
+                w->PageControl1->setCurrentIndex(i);
+        if (box == "Mlistname") {
+            w->findChild<QTabWidget *>("listtabs")->setCurrentIndex(1);
+            w->Llistpages->setCurrentRow(0);
+        }
+        if (box == "subpagestart")
+            w->subpagetabs->setCurrentIndex(0);
+        QVERIFY(e->isVisible() && e->isEnabled());
+        const int rules = sql::scalar(db(), "select count(*) from rule_c").toInt();
+        QTimer closer;
+        bool modal = false;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
+                modal = true;
+                d->reject();
+            }
+        });
+        closer.start(20);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, typed);
+        const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
+        QTest::qWait(60);
+        closer.stop();
+        QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
+        QVERIFY(!modal);
+        QVERIFY(w->isVisible());
+        QCOMPARE(sql::scalar(db(), "select count(*) from rule_c").toInt(), rules);
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        QCOMPARE(e->text(), typed);
     }
 
     // Rule 11 with the four fixed items and one of the user's own, on one page.
@@ -1204,6 +1390,8 @@ private slots:
         QTest::newRow("extension") << "itemextname" << "jp."
                                    << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
+        // A page name is a block name of three columns: "<@" or "@>" in it would break them.
+        QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";
         QTest::newRow("plain name") << "itemname" << "abc2" << "";
     }
     void refusedCharactersClearTheEdit()
@@ -1382,6 +1570,60 @@ private slots:
         QVERIFY(again->findChild<QPlainTextEdit *>(field));
         openAndSave(*again, {});
         QCOMPARE(read(), stored);
+    }
+
+    // The tidying of rule texts, addresses and user agents takes off blanks and control
+    // characters only: no-break and ideographic spaces at the ends are the user's text (Chinese
+    // pages indent their paragraphs with ideographic spaces).
+    void trimmingKeepsWideAndNoBreakSpaces_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString nb(QChar(0xA0)), wide(QChar(0x3000));
+        QTest::newRow("分页区域规则") << "DBMRLpage" << " " + wide + wide + "<%content%>" + nb + " \n"
+                                << wide + wide + "<%content%>" + nb;
+        QTest::newRow("网址合成") << "dbedit4" << "\t/a/<%fileid%>" + nb + " \nmore" << "/a/<%fileid%>" + nb;
+        QTest::newRow("UserAgent") << "useragents" << " UA" + nb + " " << "UA" + nb;
+        QTest::newRow("下级页面网址合成") << "pagesurl" << wide + "/p/<%fileid%> " << wide + "/p/<%fileid%>";
+        QTest::newRow("多层列表网址合成") << "Mlisturl" << " " + wide + "/m/<%fileid%>\nmore" << wide + "/m/<%fileid%>";
+    }
+    void trimmingKeepsWideAndNoBreakSpaces()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        withItems();
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11",
+                          {{":c", "{\"mlistpages\":\"[{\\\"name\\\":\\\"二级\\\"}]\"}"}}));
+        auto w = make(11);
+        QWidget *f = w->findChild<QWidget *>(field);
+        QVERIFY(f);
+        if (field == "pagesurl")
+            w->PageControl1->setCurrentIndex(3);
+        if (field == "Mlisturl")
+            w->Llistpages->setCurrentRow(0);
+        if (field == "useragents")
+            w->addUseragent(typed);
+        else if (field == "pagesurl")
+            w->pagesurl->setText(typed);
+        else
+            type(static_cast<QPlainTextEdit *>(f), typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(f, &out);
+        if (field == "Mlisturl")
+            w->btn_listpagesave->click();
+        w->Btn_doClick();
+        QVERIFY(w->saveok());
+        JsonValue o, a;
+        json_object(cell("configs", 11).toString(), o);
+        json_parse(json_text(o, "mlistpages"), a);
+        const QString got = field == "DBMRLpage"  ? cell("RLpage", 11).toString()
+                            : field == "dbedit4"  ? cell("Urlfile", 11).toString()
+                            : field == "pagesurl" ? section_get("正文页", cell("pagesurl", 11).toString())
+                            : field == "Mlisturl" ? json_text(a.at(0), "url")
+                                                  : json_text(o, "useragents");
+        QCOMPARE(got, stored);
     }
 
     void editorInterface()

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstdio>
@@ -271,6 +272,37 @@ private slots:
         if (!leaves)
             QCOMPARE(current_hintwindow()->hint(), QString("乙"));
         current_hintwindow()->hide();
+    }
+
+    // A hint holding a huge value (a pasted page in a grid cell, a rule of a hostile import)
+    // shows what fits the screen: the window is never longer or wider than the screen.
+    void hugeHintStaysWithinTheScreen_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("one long line") << QString(3000000, 'w');
+        QTest::newRow("many lines") << QString("第一行 & 续\n").repeated(300000);
+        QTest::newRow("beyond the BMP") << QString::fromUtf8("😀").repeated(500000);
+    }
+    void hugeHintStaysWithinTheScreen()
+    {
+        QFETCH(QString, hint);
+        install_hintwindow();
+        QWidget w;
+        auto *b = new QPushButton("a", &w);
+        b->setToolTip(hint);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(b, &e);
+        TQxHintWindow *h = current_hintwindow();
+        QVERIFY(h && h->isVisible());
+        QCOMPARE(h->hint(), hint);
+        const QRect screen = b->screen()->availableGeometry();
+        QVERIFY2(screen.contains(h->geometry()),
+                 qPrintable(QString("%1x%2").arg(h->width()).arg(h->height())));
+        // It draws: the first line's beginning shows.
+        QVERIFY(!h->grab().isNull());
+        h->hide();
     }
 
     void valueListsCopy()
