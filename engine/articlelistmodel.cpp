@@ -4,7 +4,6 @@
 #include <QBrush>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -238,13 +237,12 @@ QVariant TArticleListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole && f == QLatin1String("errflag"))
         return int(Qt::AlignCenter);
     if (role == Qt::ToolTipRole) {
-        // A hint lays its text out as markup when it looks like some; titles and links come
-        // from web pages, so the hint is the value's own text, escaped, and only as much of
-        // it as a hint can show.
+        // The program's hint window draws a hint as text, never as markup (titles and links
+        // come from web pages): the value's own text, and only as much of it as a hint can show.
         QString t = v.toString();
         if (t.size() > kHintChars)
             t = head(t, kHintChars) + QChar(0x2026);
-        return t.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(t, Qt::WhiteSpaceNormal));
+        return t.isEmpty() ? QVariant() : QVariant(t);
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return v;

@@ -22,9 +22,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QToolButton>
-#include <QToolTip>
 #include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
@@ -409,16 +407,13 @@ private slots:
         auto f = makeform(false);
         QCOMPARE(f->model()->rowCount(), 1);
         const QRect cell = f->D_list->visualRect(f->model()->index(0, 0));
+        // The program shows every hint in its own hint window, which draws the hint as text.
+        install_hintwindow();
         QHelpEvent he(QEvent::ToolTip, cell.center(), f->D_list->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(f->D_list->viewport(), &he);
-        const QString tip = QToolTip::text();
-        QToolTip::hideText();
-        QTextDocument doc;
-        if (Qt::mightBeRichText(tip))
-            doc.setHtml(tip);
-        else
-            doc.setPlainText(tip);
-        QCOMPARE(doc.toPlainText(), hint);
+        QVERIFY(current_hintwindow() && current_hintwindow()->isVisible());
+        QCOMPARE(current_hintwindow()->hint(), hint);
+        current_hintwindow()->hide();
     }
 
     // Huge titles and links are drawn as far as their cells show them: painting the page does
