@@ -373,7 +373,21 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         if (AllowCompression)
             curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
         curl_slist *hl = nullptr;
-        auto addh = [&hl](const QByteArray &line) { hl = curl_slist_append(hl, line.constData()); };
+        // A header is one line.  A value with line breaks (a settings memo's last Enter, a pasted
+        // cookie text, a referer from a page) would end the header block there and send the rest
+        // as the start of another request: each run of breaks becomes one space.
+        auto addh = [&hl](const QByteArray &line) {
+            QByteArray one;
+            for (const QByteArray &part : QByteArray(line).replace('\r', '\n').split('\n')) {
+                const QByteArray t = one.isEmpty() ? part : part.trimmed();
+                if (t.isEmpty())
+                    continue;
+                if (!one.isEmpty())
+                    one += ' ';
+                one += t;
+            }
+            hl = curl_slist_append(hl, one.trimmed().constData());
+        };
         addh("User-Agent: " + UserAgent.toUtf8());
         if (!Referer.isEmpty())
             addh("Referer: " + Referer.toUtf8());

@@ -117,6 +117,49 @@ private slots:
         QCOMPARE(cookies, QString("a=1;"));
     }
 
+    // A header is one line.  A settings memo typed with a last Enter (user agent, languages) or a
+    // pasted cookie text with line breaks must not end the request's headers there: what follows
+    // (the referer, the cookies) would be sent as the start of another request.
+    void headerValuesStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("useragent");
+        QTest::addColumn<QString>("acceptlan");
+        QTest::addColumn<QString>("cookies");
+        QTest::addColumn<QByteArray>("sentAgent");
+        QTest::addColumn<QByteArray>("sentLanguages");
+        QTest::addColumn<QByteArray>("sentCookies");
+        QTest::newRow("last line break") << "Mozilla/5.0\r\n" << "zh-CN\r\n" << "k=v;\r\n"
+                                         << QByteArray("Mozilla/5.0") << QByteArray("zh-CN") << QByteArray("k=v;");
+        QTest::newRow("two lines") << "Mozilla/5.0\r\n(X11)" << "zh-CN,\nen" << "k=v;\r\n\r\nm=n;"
+                                   << QByteArray("Mozilla/5.0 (X11)") << QByteArray("zh-CN, en") << QByteArray("k=v; m=n;");
+    }
+    void headerValuesStayOnOneLine()
+    {
+        QFETCH(QString, useragent);
+        QFETCH(QString, acceptlan);
+        QFETCH(QString, cookies);
+        QFETCH(QByteArray, sentAgent);
+        QFETCH(QByteArray, sentLanguages);
+        QFETCH(QByteArray, sentCookies);
+        rdatabase.acceptlan = acceptlan;
+        rdatabase.userAgent = useragent;
+        // A page through the text routine, a file through the download routine.
+        QString url = web.url("/page/utf8"), content, none;
+        QVERIFY(HttpGetText(url, content, none, false, false, false, 0, false, false, false, useragent, "ref.html"));
+        QString file = web.url("/file/small.bin?size=100"), name = "small.bin";
+        QCOMPARE(HttpGetFile(file, web.url("/page/ref.html"), folder(), false, 2, 0, name, 0, false, true, false,
+                             cookies),
+                 0);
+        const auto reqs = web.requests();
+        QCOMPARE(reqs.size(), 2);
+        for (const auto &r : reqs) {
+            QCOMPARE(r.header("User-Agent"), sentAgent);
+            QCOMPARE(r.header("Accept-Language"), sentLanguages);
+            QCOMPARE(r.header("Referer"), web.url("/page/ref.html").toUtf8());
+        }
+        QCOMPARE(reqs.last().header("Cookie"), sentCookies);
+    }
+
     void requestHeaders()
     {
         rdatabase.acceptlan = "zh-CN,zh;q=0.9";
