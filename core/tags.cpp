@@ -67,6 +67,40 @@ QString section_replace(const QString &text, const QString &oldname, const QStri
 
 namespace {
 QString datatag(const QString &name) { return QStringLiteral("<[") + name + QStringLiteral("]>"); }
+
+// The text with every data tag of the names replaced (any case) by the value of the first
+// name, in their order, that it spells.  One pass over the text as given: the values come
+// from the collected page, and one that reads like a tag is put in as it stands, never read
+// again as the tag of a later name.
+QString datatags_replace(const QString &text, const QList<QPair<QString, QString>> &values)
+{
+    if (values.isEmpty())
+        return text;
+    const QString lt = lowered_simple(text); // same length as the text
+    QStringList tags;
+    for (const auto &v : values)
+        tags << lowered_simple(datatag(v.first));
+    QString r;
+    qsizetype from = 0;
+    for (qsizetype at = lt.indexOf(QLatin1String("<[")); at >= 0;) {
+        qsizetype hit = -1;
+        for (qsizetype i = 0; i < tags.size() && hit < 0; ++i)
+            if (QStringView(lt).mid(at).startsWith(tags[i]))
+                hit = i;
+        if (hit < 0) {
+            at = lt.indexOf(QLatin1String("<["), at + 1);
+            continue;
+        }
+        r.append(QStringView(text).mid(from, at - from));
+        r.append(values[hit].second);
+        from = at + tags[hit].size();
+        at = lt.indexOf(QLatin1String("<["), from);
+    }
+    if (from == 0)
+        return text;
+    r.append(QStringView(text).mid(from));
+    return r;
+}
 } // namespace
 
 void tag_datafields(const TTagData &article, QString &text, const QString &mode)
@@ -74,29 +108,27 @@ void tag_datafields(const TTagData &article, QString &text, const QString &mode)
     if (!text.contains(QLatin1String("<[")))
         return;
     if (mode == QLatin1String("zl")) {
-        text = replaceallci(text, datatag(QStringLiteral("列表网址")), article.listlink);
-        text = replaceallci(text, datatag(QStringLiteral("文章网址")), article.link);
-        text = replaceallci(text, datatag(QStringLiteral("标题")), article.listtitle);
-        text = replaceallci(text, datatag(QStringLiteral("缩略图")), article.litpic);
+        QList<QPair<QString, QString>> values = {{QStringLiteral("列表网址"), article.listlink},
+                                                 {QStringLiteral("文章网址"), article.link},
+                                                 {QStringLiteral("标题"), article.listtitle},
+                                                 {QStringLiteral("缩略图"), article.litpic}};
         for (int i = 1; i <= 3; ++i) {
             const QString name = QStringLiteral("附加信息") + QString::number(i);
             if (posci(datatag(name), text) > 0)
-                text = replaceallci(text, datatag(name), section_get(name, article.listparas));
+                values.append({name, section_get(name, article.listparas)});
         }
+        text = datatags_replace(text, values);
     } else if (mode == QLatin1String("para")) {
-        for (const auto &item : article.items)
-            text = replaceallci(text, datatag(item.first), item.second);
+        text = datatags_replace(text, article.items);
     }
 }
 
 QString tag_dataitems(const TTagData &article, const QString &text, int pageindex)
 {
-    QString r = text;
+    QList<QPair<QString, QString>> values;
     for (const auto &item : article.items) {
-        if (!r.contains(QLatin1String("<[")))
-            break;
         const QString tag = datatag(item.first);
-        if (posci(tag, r) == 0)
+        if (posci(tag, text) == 0)
             continue;
         const QStringList versions = splitlist(item.second, kVersionSep, false);
         const QString current = versions.isEmpty() ? QString() : versions.last();
@@ -105,9 +137,9 @@ QString tag_dataitems(const TTagData &article, const QString &text, int pageinde
             const QStringList pages = splitlist(current, kPageSep, false);
             value = (pageindex >= 0 && pageindex < pages.size()) ? pages[pageindex] : QString();
         }
-        r = replaceallci(r, tag, value);
+        values.append({item.first, value});
     }
-    return r;
+    return datatags_replace(text, values);
 }
 
 QString sep_strip(const QString &text)

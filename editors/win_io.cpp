@@ -204,7 +204,9 @@ QString paramvalues_totext(const QList<QPair<QString, QString>> &rows)
     QStringList parts;
     for (const auto &r : rows)
         parts << r.first + QLatin1Char('=') + r.second;
-    return trim32(parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf));
+    // Not trimmed: blanks and line breaks at the ends of the first name and the last value are
+    // theirs.
+    return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf);
 }
 
 // ======================================================================================
@@ -452,10 +454,7 @@ void Tfrm_IO::importRule()
             node = ruletree_find(ruleresult.id, m_tree);
         } else if (sel) {
             QTreeWidgetItem *parent = node_isgroup(sel) ? sel : sel->parent();
-            node = new QTreeWidgetItem(parent, {ruleresult.name});
-            set_node_data(node, {gid, ruleresult.id});
-            node->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_FileIcon));
-            node->setFlags(node->flags() | Qt::ItemIsEditable);
+            node = ruletree_additem(parent, {gid, ruleresult.id}, ruleresult.name);
         }
         m_tree->sortItems(0, Qt::AscendingOrder);
         if (node) {

@@ -51,6 +51,11 @@ static QTreeWidgetItem *make_item(QTreeWidgetItem *group, const QString &gid, co
     return n;
 }
 
+QTreeWidgetItem *ruletree_additem(QTreeWidgetItem *group, const TNData &data, const QString &name)
+{
+    return make_item(group, data.Gid, data.id, name);
+}
+
 QList<QTreeWidgetItem *> tree_nodes(QTreeWidget *tree)
 {
     QList<QTreeWidgetItem *> out;

@@ -35,6 +35,9 @@ QString rule_additem(QTreeWidget *tree, const QString &kind,
 void rule_addgroup(QTreeWidget *tree, const QString &kind);
 QString rule_copyitem(QTreeWidget *tree, const QString &kind);
 void rule_delete(QTreeWidget *tree, const QString &kind);
+// A new item node under the group node, made as the fills make theirs (sorted in the tree's
+// order, caption editable, the item picture).
+QTreeWidgetItem *ruletree_additem(QTreeWidgetItem *group, const TNData &data, const QString &name);
 // The first node, in tree order, whose item id is the text.
 QTreeWidgetItem *ruletree_find(const QString &id, QTreeWidget *tree);
 // Every node in tree order.

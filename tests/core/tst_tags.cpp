@@ -92,6 +92,51 @@ private slots:
         QCOMPARE(other, QString::fromUtf16(u"<[标题]>"));
     }
 
+    // A value that the page supplied may read like a data tag: it goes in as it stands and is
+    // not read again as the tag of a later field or item.
+    void valuesAreNotReadAsTags_data()
+    {
+        QTest::addColumn<QString>("mode"); // "zl", "para" or "items" (tag_dataitems)
+        QTest::addColumn<QString>("listtitle");
+        QTest::addColumn<QString>("listparas");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        const QString paras = QString::fromUtf16(u"<@附加信息1@><[附加信息2]><@/附加信息1@><@附加信息2@>two<@/附加信息2@>");
+        QTest::newRow("zl title") << "zl" << QString::fromUtf16(u"<[缩略图]>") << paras
+                                  << QString::fromUtf16(u"<[标题]>|<[缩略图]>")
+                                  << QString::fromUtf16(u"<[缩略图]>|http://s/1.jpg");
+        QTest::newRow("zl extra information") << "zl" << "t" << paras
+                                              << QString::fromUtf16(u"<[附加信息1]>|<[附加信息2]>")
+                                              << QString::fromUtf16(u"<[附加信息2]>|two");
+        QTest::newRow("para") << "para" << "t" << paras << QString::fromUtf16(u"<[标题]>|<[正文]>")
+                              << QString::fromUtf16(u"<[正文]>|body");
+        QTest::newRow("items") << "items" << "t" << paras << QString::fromUtf16(u"<[标题]>|<[正文]>")
+                               << QString::fromUtf16(u"<[正文]>|body");
+        QTest::newRow("para, the first item of a name in any case")
+            << "para" << "t" << paras << QString::fromUtf16(u"<[作者]>|<[AB]>") << QString::fromUtf16(u"<[作者]>|1");
+    }
+    void valuesAreNotReadAsTags()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, listtitle);
+        QFETCH(QString, listparas);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        Article a;
+        a.listtitle = listtitle;
+        a.listparas = listparas;
+        a.userparas = {{QString::fromUtf16(u"标题"), QString::fromUtf16(u"<[正文]>")},
+                       {QString::fromUtf16(u"正文"), "body"},
+                       {"Ab", "1"},
+                       {"aB", "2"}};
+        QString r = text;
+        if (mode == "items")
+            r = tag_dataitems(a, text, 0);
+        else
+            tag_datafields(a, r, mode);
+        QCOMPARE(r, result);
+    }
+
     void dataItems_data()
     {
         QTest::addColumn<QString>("value");

@@ -724,7 +724,7 @@ private slots:
         });
         w->Grid->Btn_export->click();
         QCOMPARE(mode, 9);
-        QCOMPARE(shown, QString("title=<[标题]>\n<%~%>\nx= v"));
+        QCOMPARE(shown, QString("title=<[标题]>\n<%~%>\nx= v ")); // the last value's blank kept
         QTimer::singleShot(0, this, [&] {
             auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
             QVERIFY(io);

@@ -189,6 +189,42 @@ private slots:
         QVERIFY(!frm_IO);
     }
 
+    // The imported rule's node sorts among its group's nodes in the tree's own order, the one
+    // the next fill of the tree shows.
+    void importedNodeSortsLikeTheTree()
+    {
+        QVERIFY(sql::exec(db(), "insert into rule_c(name,g_id) values('甲',2),('丙',2)"));
+        QTreeWidget tree;
+        bool ready = false;
+        ruletree_init(&tree, "cj", ready);
+        QTreeWidgetItem *group2 = nullptr;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            if (node_data(tree.topLevelItem(i)).Gid == "2")
+                group2 = tree.topLevelItem(i);
+        QVERIFY(group2);
+        tree.setCurrentItem(group2->child(0));
+        const QString text = ruleText("采集", "3.1.11", {{"name", b64("乙")}});
+        whenShown([text](Tfrm_IO *w) {
+            w->Mcontent->setPlainText(text);
+            w->btn_IOdo->click();
+        });
+        QVERIFY(IO_importrule(nullptr, &tree, "cj"));
+        auto captions = [](QTreeWidgetItem *group) {
+            QStringList c;
+            for (int i = 0; i < group->childCount(); ++i)
+                c << group->child(i)->text(0);
+            return c;
+        };
+        QCOMPARE(tree.currentItem()->text(0), QString("乙"));
+        const QStringList shown = captions(group2);
+        ruletree_init(&tree, "cj", ready);
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            if (node_data(tree.topLevelItem(i)).Gid == "2")
+                group2 = tree.topLevelItem(i);
+        QCOMPARE(shown, captions(group2));
+        QCOMPARE(shown, QStringList({"丙", "甲", "乙"}));
+    }
+
     void versions_data()
     {
         QTest::addColumn<QString>("version");
@@ -414,9 +450,19 @@ private slots:
         QCOMPARE(paramvalues_fromtext(text), rows);
     }
 
+    // Exported through the window and imported again, the rows come back exactly, blanks and
+    // line breaks at the ends of the last value included.
+    void parameterValuesRoundTrip_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("two rows") << Rows{{"t", "x"}, {"body", "<[正文]>\r\n<[time=yyyy]>"}};
+        QTest::newRow("last value ends with blanks") << Rows{{"t", "x"}, {"c", " y "}};
+        QTest::newRow("last value ends with a line break") << Rows{{"t", "x"}, {"c", "y\r\n"}};
+        QTest::newRow("one row ending with a blank") << Rows{{"c", "y "}};
+    }
     void parameterValuesRoundTrip()
     {
-        const Rows rows{{"t", "x"}, {"body", "<[正文]>\r\n<[time=yyyy]>"}};
+        QFETCH(Rows, rows);
         QCOMPARE(paramvalues_totext({{"t", "x"}, {"c", "y"}}), QString("t=x\r\n<%~%>\r\nc=y"));
         Rows back;
         whenShown([rows](Tfrm_IO *w) {
