@@ -146,6 +146,47 @@ bool path_climbs(const QString &path)
     return false;
 }
 
+namespace {
+// The longest head of text whose UTF-8 takes at most budget bytes, cut neither inside a
+// surrogate pair nor inside a "%" and its two hexadecimal digits.
+QString utf8_head(QStringView text, qsizetype budget)
+{
+    qsizetype used = 0, end = 0;
+    while (end < text.size()) {
+        const char32_t c = text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+                               ? QChar::surrogateToUcs4(text[end], text[end + 1])
+                               : char32_t(text[end].unicode());
+        const qsizetype units = c > 0xFFFF ? 2 : 1;
+        const qsizetype bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (used + bytes > budget)
+            break;
+        used += bytes;
+        end += units;
+    }
+    for (qsizetype back = 1; back <= 2 && end - back >= 0; ++back)
+        if (text[end - back] == QLatin1Char('%') && end - back + 3 > end && end - back + 3 <= text.size()) {
+            end -= back;
+            break;
+        }
+    return text.left(end).toString();
+}
+} // namespace
+
+QString filename_fit(const QString &name, int maxbytes)
+{
+    if (name.size() * 3 <= maxbytes || name.toUtf8().size() <= maxbytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype extsize = dot >= 0 ? name.size() - dot : 0;
+    if (dot > 0 && extsize <= 16) {
+        const QStringView ext = QStringView(name).mid(dot);
+        const qsizetype extbytes = ext.toUtf8().size();
+        if (extbytes < maxbytes)
+            return utf8_head(QStringView(name).left(dot), maxbytes - extbytes) + ext.toString();
+    }
+    return utf8_head(name, maxbytes);
+}
+
 QString filename_noext(const QString &name)
 {
     const QString trimmed = name.trimmed();

@@ -16,6 +16,12 @@ bool dots_only(QStringView text);
 // A part of the path (parted by "/" or "\\") is dots and blanks only, with two dots or more: the
 // path may lead above the folder it is put under.
 bool path_climbs(const QString &path);
+// The name cut to at most maxbytes bytes of UTF-8, so that a folder accepts it (file systems
+// take 255 bytes; 250 leave room for a changed extension of up to five characters).  A short
+// extension (16 characters at most) is kept and the part before it shortened; a character
+// (a surrogate pair) and a "%" escape of filename_encode are never cut in two.  A name that
+// fits comes back unchanged.
+QString filename_fit(const QString &name, int maxbytes = 250);
 // The trimmed name without its last "." and what follows.
 QString filename_noext(const QString &name);
 

@@ -278,7 +278,8 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
     default:
         break;
     }
-    Filename = url_fileext(Filename);
+    // A name from the reply may be longer than a folder takes.
+    Filename = filename_fit(url_fileext(Filename));
     if (Samemod == 1 && QFile::exists(Filepath + Filename)) {
         Fileissame = true;
         cancel = true;

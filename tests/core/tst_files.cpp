@@ -48,6 +48,32 @@ private slots:
         QCOMPARE(filename_valid(name), valid);
     }
 
+    void fitName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fitted");
+        const QString zh = QString::fromUtf16(u"中");
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("short") << "a.jpg" << "a.jpg";
+        QTest::newRow("250 bytes") << QString(246, 'a') + ".zip" << QString(246, 'a') + ".zip";
+        QTest::newRow("251 bytes") << QString(247, 'a') + ".zip" << QString(246, 'a') + ".zip";
+        QTest::newRow("Chinese, extension kept") << zh.repeated(100) + ".doc" << zh.repeated(82) + ".doc";
+        QTest::newRow("83 Chinese fit") << zh.repeated(83) << zh.repeated(83);
+        QTest::newRow("no character cut in two") << "a" + emoji.repeated(70) << "a" + emoji.repeated(62);
+        QTest::newRow("no escape cut in two") << QString("%3f").repeated(100) << QString("%3f").repeated(83);
+        QTest::newRow("escape cut after its percent") << "a" + QString("%3f").repeated(100) << "a" + QString("%3f").repeated(83);
+        QTest::newRow("long extension is no extension") << "h." + QString(300, 'x') << "h." + QString(248, 'x');
+        QTest::newRow("leading dot is no extension") << "." + QString(300, 'x') << "." + QString(249, 'x');
+    }
+    void fitName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, fitted);
+        const QString r = filename_fit(name);
+        QCOMPARE(r, fitted);
+        QVERIFY(r.toUtf8().size() <= 250);
+    }
+
     void noExt()
     {
         QCOMPARE(filename_noext(" a.b.jpg "), QString("a.b"));

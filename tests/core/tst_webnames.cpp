@@ -1,0 +1,76 @@
+// Names that a web reply gives its file (Content-Disposition, the address), through the real
+// download from the loopback fixture: the file lands inside the folder asked for, under a name
+// the folder accepts.
+#include "core/net/fetch.h"
+#include "core/net/httproutines.h"
+#include "core/net/netstate.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "httpfixture.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstWebNames : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    peers::HttpFixture web;
+
+    static QByteArray readFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(web.start());
+        net_init();
+    }
+    void init()
+    {
+        rdatabase = TRDATABASE();
+        rdatabase.isproxy = 9; // none
+        nettimeout = 10;
+        stopflag = timeoutflag = workflag = false;
+    }
+
+    // A name longer than a folder takes (255 bytes) is shortened before its extension; the
+    // download once failed on it.
+    void longNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<QString>("expected");
+        const QString zh = QString::fromUtf16(u"中");
+        const QString zhcd = QString("%25E4%25B8%25AD").repeated(100);
+        QTest::newRow("Chinese name from the reply") << "/file/x.bin?cd=" + zhcd + ".zip" << 2 << zh.repeated(82) + ".zip";
+        QTest::newRow("reply name, caller's extension") << "/file/x.bin?cd=" + zhcd + ".zip" << 3 << zh.repeated(82) + ".dat";
+        QTest::newRow("long plain name") << "/file/x.bin?cd=" + QString(300, 'a') + ".zip" << 2 << QString(246, 'a') + ".zip";
+        QTest::newRow("question marks") << "/file/x.bin?cd=" + QString("%3F").repeated(100) << 2 << QString("%3f").repeated(83);
+        QTest::newRow("long extension") << "/file/x.bin?cd=a." + QString(300, 'e') << 1 << "h." + QString(248, 'e');
+        QTest::newRow("long name in the address") << "/file/" + QString(300, 'b') + ".bin" << 2 << QString(246, 'b') + ".bin";
+    }
+    void longNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, nametype);
+        QFETCH(QString, expected);
+        QTemporaryDir outer(tmp.path() + "/names-XXXXXX");
+        const QString box = outer.filePath("in") + '/';
+        QVERIFY(QDir().mkpath(box));
+        QString u = web.url(path + (path.contains('?') ? "&" : "?") + "size=50");
+        QString name = nametype == 3 ? QString("h.dat") : QString("h");
+        QCOMPARE(HttpGetFile(u, QString(), box, false, 2, 0, name, nametype, false, true, false, QString()), 0);
+        QCOMPARE(name, expected);
+        QCOMPARE(readFile(box + expected), peers::file_payload(50));
+        QCOMPARE(QDir(box).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
+        QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"in"});
+    }
+};
+
+QTEST_MAIN(TstWebNames)
+#include "tst_webnames.moc"
