@@ -61,8 +61,21 @@ QString replaceall(const QString &text, const QString &find, const QString &repl
 {
     if (find.isEmpty() || text.size() < find.size())
         return text;
-    QString r = text;
-    r.replace(find, replacement, Qt::CaseSensitive);
+    qsizetype at = text.indexOf(find);
+    if (at < 0)
+        return text;
+    // Built in one pass: the platform's replace moves the rest of the text again for every
+    // thousand matches, which a page of millions of them turns into minutes.
+    QString r;
+    r.reserve(text.size());
+    qsizetype from = 0;
+    while (at >= 0) {
+        r.append(QStringView(text).mid(from, at - from));
+        r.append(replacement);
+        from = at + find.size();
+        at = text.indexOf(find, from);
+    }
+    r.append(QStringView(text).mid(from));
     return r;
 }
 

@@ -281,7 +281,7 @@ bool urls_absolute(const QString &base, const QString &exceptions, QString &link
             continue;
         line = absolute_line(base, root, line);
     }
-    links = trim32(lines.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), sep);
+    links = replaceall(trim32(lines.join(QLatin1String("\r\n"))), QStringLiteral("\r\n"), sep);
     return true;
 }
 

@@ -423,13 +423,12 @@ bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDo
 {
     if (value.isEmpty())
         return true;
-    QString list = value;
-    list.replace(QLatin1String("#-0-#"), QLatin1String("\r\n"));
+    const QString list = replaceall(value, QStringLiteral("#-0-#"), QStringLiteral("\r\n"));
     const QStringList signs = nonblank_lines(file.datacj.filedownurl, true);
     for (const QString &line : text_lines(list)) {
         if (stopflag)
             return true;
-        QCoreApplication::processEvents();
+        pump_events();
         const QString address = trim32(line);
         if (address.isEmpty() || lists.taken.contains(address.toCaseFolded()) || !takeable(address, localpage))
             continue;

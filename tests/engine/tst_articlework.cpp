@@ -387,6 +387,65 @@ private slots:
         QVERIFY(!body.contains("%00"));
     }
 
+    // A hostile page whose separators or NUL characters run into the millions: every step that
+    // takes them out or turns them into line breaks does so in one pass, so the article ends
+    // with its own outcome in moments instead of holding the window for minutes.
+    void manySeparatorsInBoundedTime_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QString>("itemflags");
+        QTest::addColumn<int>("errflag");
+        const auto repeated = [](const QString &piece, int n) {
+            QString s;
+            s.reserve(piece.size() * n);
+            for (int i = 0; i < n; ++i)
+                s += piece;
+            return s;
+        };
+        QTest::newRow("a page of NUL characters")
+            << "<h1>标题</h1><div id=\"c\">" + repeated(QStringLiteral(u"x\0"), 20000000) + "</div>" << "" << "" << 0;
+        // The title's matches are joined and the separators stripped: a title far too long.
+        QTest::newRow("a title of millions of matches")
+            << "<div id=\"c\">正文</div>" + repeated("axb", 12000000)
+            << "<@标题@>a<%content%>b<@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"
+            << "<@标题@>" + flags(true, false) + "<@/标题@><@正文@>" + flags(false, false) + "<@/正文@>" << 3;
+        // An address list of millions of entries, none of them a file to fetch.
+        QTest::newRow("an address item of millions of entries")
+            << "<h1>标题</h1>" + repeated("axb", 3000000)
+            << "<@标题@><h1><%content%></h1><@/标题@><@正文@>a<%content%>b<@/正文@>"
+            << "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>1,0,1,,0,,0,0,0<@/正文@>" << 0;
+    }
+    void manySeparatorsInBoundedTime()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, rules);
+        QFETCH(QString, itemflags);
+        QFETCH(int, errflag);
+        if (!rules.isEmpty())
+            cj("userpararule", rules);
+        if (!itemflags.isEmpty())
+            cj("userparaflag", itemflags);
+        cj("down", 1);
+        cj("filedownurl", "getfile");
+        QTemporaryDir folder;
+        base("update plan set filepath=:f where id=1", {{":f", folder.path()}});
+        base("update rule_post set Len_t_s=1,len_c_l=100000000 where id=1");
+        const QString path = "/bounded/" + QString::number(qHash(QString(QTest::currentDataTag()))) + ".html";
+        site.setPage(path.toUtf8(), html(page));
+        page.clear();
+        start();
+        const int id = addrow(path);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(w->workfile(QString::number(id)), errflag == 0);
+        QVERIFY2(t.elapsed() < 40000, qPrintable(QString::number(t.elapsed()) + " ms"));
+        QCOMPARE(rowvalue(id, "errflag"), errflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(site.requestsTo("/post").size(), errflag == 0 ? 1 : 0);
+        QVERIFY(!site.requestsTo("/post").value(0).body.contains("%00"));
+    }
+
     // A translation service that fails leaves the translated value empty: the value's own checks
     // fail the article with their status instead of publishing the untranslated text.
     void failedTranslationFailsTheArticle_data()
