@@ -447,7 +447,9 @@ void plan_load(TRDataPlan &p, const QString &id)
     p.prename = row.trimmed("prename");
     p.filepath = row.trimmed("filepath");
     p.postsort = row.boolean("postsort");
-    p.plandelaymin = row.integer("plandelay", 30);
+    // The delays stay inside the plan window's range (0 to 99999 seconds): a row from elsewhere may
+    // hold any number, and the engine draws the next delay from their difference.
+    p.plandelaymin = qBound(0, row.integer("plandelay", 30), 99999);
     p.istime = row.boolean("istime");
     p.autotime = trim32(section_get(QStringLiteral("autotime"), row.text("autotime")));
     p.dayaction = row.integer("dayaction");
@@ -495,7 +497,7 @@ void plan_load(TRDataPlan &p, const QString &id)
     } else {
         p.filesubpath = legacy_subpath(row.integer("ymdir"), true);
     }
-    p.plandelaymax = qMax(p.plandelaymax, p.plandelaymin);
+    p.plandelaymax = qMax(qBound(0, p.plandelaymax, 99999), p.plandelaymin);
     if (row.failed) {
         p.have = false;
         p.errmsg = QStringLiteral("初始化方案出现异常");

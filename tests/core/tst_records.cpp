@@ -346,6 +346,14 @@ private slots:
             << QVariantMap{{"plandelaymin", 10}, {"plandelaymax", 60}, {"nosaveclist", true}};
         QTest::newRow("template") << "plandelay=10, configs='" + kPlanConfigsTemplate + "'"
             << QVariantMap{{"plandelaymax", 10}, {"nosaveclist", false}};
+        // Delays that the plan window cannot give (an imported or hand-edited row) stay inside its
+        // range of 0 to 99999 seconds; the engine draws the next delay from their difference.
+        QTest::newRow("delays beyond the range") << "plandelay=-99999999999, configs='{\"plandelaymax\":2147483647}'"
+            << QVariantMap{{"plandelaymin", 0}, {"plandelaymax", 99999}};
+        QTest::newRow("negative delays") << "plandelay=-5, configs='{\"plandelaymax\":-3}'"
+            << QVariantMap{{"plandelaymin", 0}, {"plandelaymax", 0}};
+        QTest::newRow("delays as text") << "plandelay='abc', configs='{\"plandelaymax\":\"x\"}'"
+            << QVariantMap{{"plandelaymin", 30}, {"plandelaymax", 30}};
         QTest::newRow("legacy sub-folder") << "configs='', ymdir=3" << QVariantMap{{"filesubpath", "<[time=yyyy\\mm\\dd\\]>"}};
         QTest::newRow("timing window") << "autotime=' <@AutoTime@> 08:00;18:00;,1,2, <@/AutoTime@>'"
             << QVariantMap{{"autotime", "08:00;18:00;,1,2,"}};
