@@ -448,6 +448,10 @@ void TFrm_work::FormCloseQuery()
     stopflag = true;
     Timer_timeout->stop();
     rdatabase.recplansel = collect_recplansel();
+    // The restart limit closes the configuration connection before it asks for this closing;
+    // like every other use of the connection, the store opens it again.
+    if (!sql::db(TDM::base_connection()).isOpen())
+        db_openbase();
     sql::exec(sql::db(TDM::base_connection()),
               QStringLiteral("update base set reccj=:reccj,recmg=:recmg,recpost=:recpost,recplan=:recplan,"
                              "recplansel=:recplansel"),
