@@ -133,8 +133,11 @@ QMap<QString, QString> text_values(const QString &text, const QString &kind, con
     const QString version = text_version(text);
     const bool utf8 = !version.isEmpty() && ver_compare(version, QStringLiteral("3.1.9")) > 0;
     const QString k = kind.toLower();
+    // Told by the version line itself: the rule name in the header line before it may hold the
+    // same words, and a current text read as one of version 2 would have its code page and
+    // translation settings rewritten.
     const bool v2 = (k == QLatin1String("cj") || k == QLatin1String("post")) &&
-                    text.contains(QStringLiteral("# 版本号：2."), Qt::CaseInsensitive);
+                    version.startsWith(QStringLiteral("2."), Qt::CaseInsensitive);
 
     QMap<QString, QString> found; // lower-cased column -> decoded value
     for (const QString &col : columns) {

@@ -3,6 +3,7 @@
 #include "core/regex.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -91,14 +92,58 @@ struct Edit {
 };
 void apply_edits(QString &line, QList<Edit> edits)
 {
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
-    qsizetype limit = line.size();
+    if (edits.isEmpty())
+        return;
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at < b.at; });
+    QString out;
+    qsizetype from = 0;
     for (const Edit &e : edits) {
-        if (e.at + e.length > limit) // overlaps one already made (a tag inside another's spec)
+        if (e.at < from) // overlaps the one before (a tag inside another's spec)
             continue;
-        line.replace(e.at, e.length, e.text);
-        limit = e.at;
+        out.append(QStringView(line).mid(from, e.at - from));
+        out.append(e.text);
+        from = e.at + e.length;
     }
+    out.append(QStringView(line).mid(from));
+    line = out;
+}
+
+// The text with each tag of the list replaced by its value, everywhere and without regard to
+// case, as if the tags were replaced one after another (the first of equal tags gives the
+// value), but in one pass over the text: a line may hold thousands of counters, and the
+// preview of the tag editor is made anew on every key.  A tag reaches from its "<%" to the
+// first "%>" after it, so each place of the text is looked up once.
+QString replace_tags(const QString &text, const QList<QPair<QString, QString>> &tags)
+{
+    QHash<QString, QString> values;
+    for (const auto &t : tags) {
+        const QString key = lowered_simple(t.first);
+        if (!values.contains(key))
+            values.insert(key, t.second);
+    }
+    if (values.isEmpty())
+        return text;
+    const QString lt = lowered_simple(text); // same length as the text
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = lt.indexOf(QLatin1String("<%")); at >= 0;) {
+        const qsizetype end = lt.indexOf(QLatin1String("%>"), at + 2);
+        if (end < 0)
+            break;
+        const auto hit = values.constFind(lt.mid(at, end + 2 - at));
+        if (hit == values.cend()) {
+            at = lt.indexOf(QLatin1String("<%"), at + 1);
+            continue;
+        }
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(*hit);
+        from = end + 2;
+        at = lt.indexOf(QLatin1String("<%"), from);
+    }
+    if (from == 0)
+        return text;
+    out.append(QStringView(text).mid(from));
+    return out;
 }
 
 } // namespace
@@ -156,11 +201,12 @@ QString tag_steps(QString &line)
     const QList<Tag> wloop = tags_of(w, loop_pattern, true), lloop = tags_of(line, loop_pattern, true);
 
     QList<Edit> edits;
+    QList<QPair<QString, QString>> shown; // the tags of W and their values
     auto tick_steps = [&] {
         for (int i = 0; i < lsteps.size(); ++i) {
             QString form = lsteps[i].form;
             const QString value = steploop_next(form, false);
-            w = replaceallci(w, wsteps[i].text, value);
+            shown.append({wsteps[i].text, value});
             if (!value.isEmpty() && form != lsteps[i].form) {
                 QString tag;
                 tag_make(form, QStringLiteral("step"), tag);
@@ -176,12 +222,13 @@ QString tag_steps(QString &line)
         else
             for (int i = 0; i < lsteps.size(); ++i) {
                 QString form = lsteps[i].form;
-                w = replaceallci(w, wsteps[i].text, steploop_next(form, false));
+                shown.append({wsteps[i].text, steploop_next(form, false)});
             }
         QString form = lloop[0].form;
         const QString value = steploop_next(form, true);
         if (!wloop.isEmpty())
-            w = replaceallci(w, wloop[0].text, value);
+            shown.append({wloop[0].text, value});
+        w = replace_tags(w, shown);
         if (form != lloop[0].form) {
             QString tag;
             tag_make(form, QStringLiteral("steploop"), tag);
@@ -194,7 +241,7 @@ QString tag_steps(QString &line)
         return QString();
     tick_steps();
     apply_edits(line, edits);
-    return w;
+    return replace_tags(w, shown);
 }
 
 QString tag_stepspreview(const QString &line, int maxcount)
@@ -240,9 +287,10 @@ QString tag_stepspreview(const QString &line, int maxcount)
         others << steps[i].form;
     bool firstpass = true;
     for (qint64 v = drive.current;;) {
-        QString address = replaceallci(w, steps[0].text, valid ? num_pad(drive.width, v) : QString());
+        QList<QPair<QString, QString>> shown{{steps[0].text, valid ? num_pad(drive.width, v) : QString()}};
         for (int i = 1; i < steps.size(); ++i)
-            address = replaceallci(address, steps[i].text, steploop_next(others[i - 1], false));
+            shown.append({steps[i].text, steploop_next(others[i - 1], false)});
+        const QString address = replace_tags(w, shown);
         if (hassub) {
             if (!pass(address, firstpass || !sub.loops ? sub.current : sub.start))
                 break;

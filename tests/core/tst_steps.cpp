@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("negative values padded")
             << "p<%s=noloop,-10,100,2,-5%>" << QStringList{"p-05", "p-03", "p-01", "p001"}
             << "p<%s=noloop,-10,100,2,003%>";
+        QTest::newRow("a copy of a counter's tag in other case shows its value")
+            << "p<%s=loop,1,3,1,1%>/<%S=LOOP,1,3,1,1%>" << QStringList{"p1/1", "p2/<%S=LOOP,1,3,1,1%>"}
+            << "p<%s=loop,1,3,1,3%>/<%S=LOOP,1,3,1,1%>";
         QTest::newRow("upper case tag is text") << "p<%S=loop,1,3,1,1%>" << QStringList{"p<%S=loop,1,3,1,1%>"}
                                                 << "p<%S=loop,1,3,1,1%>";
     }
@@ -80,6 +83,20 @@ private slots:
             got << tag_steps(line);
         QCOMPARE(got, urls);
         QCOMPARE(line, lineafter);
+    }
+
+    // Every counter of a line with tens of thousands of them ticks, in well under a second a
+    // visit (each counter's tag was taken out of the whole address one after another).
+    void thousandsOfCounters()
+    {
+        const int count = 50000;
+        QString line = QString("<%s=loop,1,3,1,1%>/").repeated(count);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(tag_steps(line), QString("1/").repeated(count));
+        QCOMPARE(tag_steps(line), QString("2/").repeated(count));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(line, QString("<%s=loop,1,3,1,3%>/").repeated(count));
     }
 
     void timeFieldFollowsTheClock()

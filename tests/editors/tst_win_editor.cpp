@@ -234,6 +234,24 @@ private slots:
         QCOMPARE(lines.last(), QString("a.cn/50"));
     }
 
+    // A pasted address with thousands of counters: the preview, made anew on every change,
+    // took each counter's tag out of the whole address one after another (half a minute for
+    // this one, the window not answering); it now comes in well under a second.
+    void previewOfThousandsOfCounters()
+    {
+        Tfrm_editor w;
+        w.btn_init(3);
+        const int count = 20000;
+        QElapsedTimer t;
+        t.start();
+        w.content->setPlainText("a.cn/" + QString("<%s=loop,1,9,1,1%>-").repeated(count));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        const QStringList lines = w.precontent->toPlainText().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.first(), "a.cn/" + QString("1-").repeated(count));
+        QCOMPARE(lines.last(), "a.cn/" + QString("9-").repeated(count));
+    }
+
     void opener_data()
     {
         QTest::addColumn<bool>("confirm");

@@ -159,6 +159,32 @@ private slots:
         QCOMPARE(row(table, r.id), expected);
     }
 
+    // A rule whose name reads like the version line of an older text is not taken for one:
+    // its values come back as they were, not migrated.
+    void nameLikeAnOlderVersion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("collection rule") << "cj";
+        QTest::newRow("publishing rule") << "post";
+    }
+    void nameLikeAnOlderVersion()
+    {
+        QFETCH(QString, kind);
+        const QString table = kind_table(kind);
+        const QString id = makeRule(table);
+        const QString name = "规则# 版本号：2.0";
+        QVERIFY(sql::exec(db(), "update " + table + " set name=:n", {{":n", name}}));
+        const QMap<QString, QString> before = row(table, id);
+        const QString text = rule_totext(kind, id).trimmed();
+        const RuleImport r = ruletext_import(text, kind, "1", [] { return true; });
+        QVERIFY(r.overwritten);
+        QMap<QString, QString> expected = before;
+        expected["g_id"] = "1";
+        if (kind == "post")
+            expected["ymupdir"] = "0";
+        QCOMPARE(row(table, r.id), expected);
+    }
+
     void importThroughTheWindow()
     {
         const QString id = makeRule("rule_c");
