@@ -5,6 +5,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url.h"
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +22,27 @@ QString unframe(const QString &url, const QString &scheme, const QString &frame)
     if (frame.isEmpty())
         return decoded;
     return reg_first(frame, decoded, false);
+}
+
+// The transfer client hands the headers over read byte for byte (every character below
+// U+0100).  A name sent as raw bytes (servers often write a UTF-8 or GBK name straight into
+// Content-Disposition) is then read as text: in the charset's code page when its bytes are valid
+// there, otherwise in the ANSI code page, as a header text read in that code page would hold it.
+// Headers that are text already (a character above U+00FF) and names of ASCII alone stay as
+// they are.
+QString name_frombytes(const QString &headers, const QString &name, int codepage)
+{
+    const auto bytewise = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    };
+    const bool raw = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (!raw || !bytewise(headers))
+        return name;
+    const QByteArray bytes = name.toLatin1();
+    QString text;
+    if (codepage_decode_strict(bytes, codepage, text) && !text.isEmpty())
+        return text;
+    return bytes_mbtext(bytes, codepage_ansi());
 }
 
 } // namespace
@@ -103,6 +125,7 @@ QString header_filename(const QString &headers)
     int codepage = charset_codepage(charset);
     if (codepage == 0)
         codepage = 65001;
+    name = name_frombytes(headers, name, codepage);
     return filename_encode(url_decodecp(name, codepage));
 }
 

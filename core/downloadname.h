@@ -16,8 +16,10 @@ QString url_fileext(const QString &name);
 // file (nothing, or dots and blanks only, which would name a folder).
 QString http_filename(const QString &headers, const QString &url);
 // The file name that Content-Disposition announces ("filename=", or "filename*=" with its
-// charset), decoded and made file-safe; empty when there is none.  The headers are expected
-// as read in the ANSI code page: a name whose characters are really UTF-8 bytes is repaired.
+// charset), decoded and made file-safe; empty when there is none.  Headers read in the ANSI
+// code page: a name whose characters are really UTF-8 bytes is repaired.  Headers read byte for
+// byte (as the transfer client gives them): a name of raw bytes is read in the charset's code
+// page (UTF-8 without one) when they are valid there, else in the ANSI code page.
 QString header_filename(const QString &headers);
 // The address inside a thunder://, flashget:// or qqdl:// link; other addresses unchanged.
 // A link whose content lacks its frame gives an empty address.

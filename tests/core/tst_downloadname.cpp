@@ -57,6 +57,15 @@ private slots:
         QTest::newRow("unsafe characters") << h.arg("filename=\"a:b.zip\"") << "a%3ab.zip";
         QTest::newRow("raw utf-8 read as ANSI") << h.arg("filename=\"涓嬭浇.zip\"") << "下载.zip";
         QTest::newRow("none") << "Content-Length: 5\r\n" << "";
+        // As the transfer client gives them: every byte one character.
+        const auto bytewise = [&](const QByteArray &value) { return QString::fromLatin1(h.toLatin1().replace("%1", value)); };
+        QTest::newRow("raw utf-8, bytes") << bytewise("filename=\"\xE4\xB8\x8B\xE8\xBD\xBD.zip\"") << "下载.zip";
+        QTest::newRow("raw utf-8, odd bytes") << bytewise("filename=\"\xE4\xB8\xAD.zip\"") << "中.zip";
+        QTest::newRow("raw gbk, bytes") << bytewise("filename=\"\xD6\xD0\xCE\xC4.doc\"") << "中文.doc";
+        QTest::newRow("raw gbk with its charset") << "Content-Type: text/plain; charset=gbk\r\n"
+                                                    + bytewise("filename=\"\xD6\xD0.txt\"") << "中.txt";
+        QTest::newRow("raw bytes and escapes") << bytewise("filename=\"%E4%B8%AD\xE6\x96\x87.doc\"") << "中文.doc";
+        QTest::newRow("raw bytes, unsafe characters") << bytewise("filename=\"\xE4\xB8\xAD:?.doc\"") << "中%3a%3f.doc";
     }
     void fromHeaders()
     {

@@ -70,6 +70,31 @@ private slots:
         QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"in"});
     }
+
+    // A server that writes its file's name into Content-Disposition as raw bytes (UTF-8 or GBK):
+    // the file is saved under that name in Chinese.  It was saved under the bytes read one by one
+    // as Latin-1 ("ä¸\u00ad.zip", with control characters among them).
+    void rawNames_data()
+    {
+        QTest::addColumn<QString>("cd");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf-8") << "%E4%B8%8B%E8%BD%BD.zip" << QString::fromUtf16(u"下载.zip");
+        QTest::newRow("utf-8, odd length") << "%E4%B8%AD.zip" << QString::fromUtf16(u"中.zip");
+        QTest::newRow("utf-8, longer") << "%E4%B8%AD%E6%96%87%E6%96%87%E6%A1%A3.doc" << QString::fromUtf16(u"中文文档.doc");
+        QTest::newRow("gbk") << "%D6%D0%CE%C4.doc" << QString::fromUtf16(u"中文.doc");
+        QTest::newRow("escaped utf-8") << "%25E4%25B8%25AD.zip" << QString::fromUtf16(u"中.zip");
+    }
+    void rawNames()
+    {
+        QFETCH(QString, cd);
+        QFETCH(QString, expected);
+        QTemporaryDir box(tmp.path() + "/raw-XXXXXX");
+        QString u = web.url("/file/x.bin?size=50&cd=" + cd), name = "h";
+        QCOMPARE(HttpGetFile(u, QString(), box.path() + '/', false, 2, 0, name, 2, false, true, false, QString()), 0);
+        QCOMPARE(name, expected);
+        QCOMPARE(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
+        QCOMPARE(readFile(box.filePath(expected)), peers::file_payload(50));
+    }
 };
 
 QTEST_MAIN(TstWebNames)
