@@ -287,14 +287,13 @@ QString rand_string(int count)
     return r;
 }
 
+// Through replaceall: a page of millions of lines is turned in one pass.
 QString to_lf(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return replaceall(text, QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-QString to_crlf(const QString &text) { return to_lf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
+QString to_crlf(const QString &text) { return replaceall(to_lf(text), QStringLiteral("\n"), QStringLiteral("\r\n")); }
 
 QString addprefix(const QString &text, const QString &prefix)
 {

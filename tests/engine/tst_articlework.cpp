@@ -415,6 +415,9 @@ private slots:
             << "<h1>标题</h1>" + repeated("axb", 3000000)
             << "<@标题@><h1><%content%></h1><@/标题@><@正文@>a<%content%>b<@/正文@>"
             << "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>1,0,1,,0,,0,0,0<@/正文@>" << 0;
+        // The page goes to the source view, whose lines end in line feeds.
+        QTest::newRow("a page of millions of line breaks")
+            << "<h1>标题</h1><div id=\"c\">" + repeated("x\r\n", 20000000) + "</div>" << "" << "" << 0;
     }
     void manySeparatorsInBoundedTime()
     {
