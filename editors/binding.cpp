@@ -24,6 +24,18 @@ QString memo_plain(const QPlainTextEdit *memo)
     return t;
 }
 
+void edit_droplinebreaks(QLineEdit *edit)
+{
+    QString t = edit->text();
+    if (!t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
+        return;
+    const int at = edit->cursorPosition();
+    const int before = int(t.left(at).count(QLatin1Char('\n')) + t.left(at).count(QLatin1Char('\r')));
+    t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    edit->setText(t);
+    edit->setCursorPosition(at - before);
+}
+
 RowBinding::RowBinding(const QString &table) : m_table(table) {}
 
 void RowBinding::add(Field f)

@@ -31,6 +31,9 @@ class QPlainTextEdit;
 // turns no-break spaces into blanks and line separators into line breaks; a stored text
 // keeps them (rules are matched against pages that hold them).
 QString memo_plain(const QPlainTextEdit *memo);
+// A name box is one line of a line list (item, page, cleanup group names): line breaks pasted
+// into it are dropped, as a one-line box of a web page drops them.  Call it on textEdited.
+void edit_droplinebreaks(QLineEdit *edit);
 
 class RowBinding {
 public:

@@ -1,4 +1,5 @@
 #include "editors/cj_zhengli.h"
+#include "editors/binding.h"
 #include "core/msg.h"
 #include "core/tags.h"
 #include "core/text.h"
@@ -247,7 +248,10 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
         if (!m_filling)
             LzlnamesClick();
     });
-    connect(zlname, &QLineEdit::textEdited, this, [this] { btn_zlsave->setEnabled(true); });
+    connect(zlname, &QLineEdit::textEdited, this, [this] {
+        edit_droplinebreaks(zlname);
+        btn_zlsave->setEnabled(true);
+    });
     connect(zlname, &QLineEdit::editingFinished, this, [this] {
         // Leaving the name for 保存 saves once, by the button.
         if (!m_filling && QApplication::focusWidget() != btn_zlsave)

@@ -741,7 +741,10 @@ void TFrm_pz_cj::numberExit(QLineEdit *e)
     if (!m_rule.current())
         return;
     if (e == subpagestep) {
-        if (e->text().trimmed().isEmpty()) {
+        // The increment runs from 1: an emptied field, or 0 (which would compose the first
+        // page only), takes 1.
+        bool num = false;
+        if (e->text().trimmed().toLongLong(&num) < 1 || !num) {
             e->setText(QStringLiteral("1"));
             m_rule.modified(QStringLiteral("subpagestep"));
         }

@@ -268,6 +268,7 @@ QWidget *TFrm_pz_cj::buildItemEditor(QWidget *tab)
         c->installEventFilter(this);
     }
     connect(itemname, &QLineEdit::textEdited, this, [this, edited] {
+        edit_droplinebreaks(itemname);
         refuseChars(itemname, QStringLiteral("< > = [ ] / @ % '"),
                     QStringLiteral("名称不能含有 < > [ ] = / @ % '等符号"));
         edited();

@@ -158,6 +158,7 @@ QWidget *TFrm_pz_cj::buildListpages()
         }
     });
     connect(Mlistname, &QLineEdit::textEdited, this, [this, edited] {
+        edit_droplinebreaks(Mlistname);
         if (keyword_any(Mlistname->text(), QStringLiteral("< > = [ ] / @ % ' \""))) {
             msgbox(QStringLiteral("名称不能含有“< > [ ] = / @ % ' ") + QLatin1Char('"') + QStringLiteral("”等符号"));
             Mlistname->clear();

@@ -131,6 +131,7 @@ QWidget *TFrm_pz_cj::buildPages()
     // A page name names its blocks in three columns: the characters of the block markers and
     // tags are refused as they are typed or pasted.
     connect(pagesname, &QLineEdit::textEdited, this, [this, typed] {
+        edit_droplinebreaks(pagesname);
         refuseChars(pagesname, QStringLiteral("< > = [ ] / @ % '"),
                     QStringLiteral("名称不能含有“< > [ ] = / @ % ' ”等符号"));
         typed();

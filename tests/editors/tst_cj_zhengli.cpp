@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QClipboard>
 #include <QtTest>
 #include <memory>
 
@@ -316,6 +317,21 @@ private slots:
         QCOMPARE(stored(), before);
         QCOMPARE(page->zlitems->currentRow(), 1);
         QCOMPARE(page->zlitems->currentColumn(), column);
+    }
+
+    // The group name is one line of the group list: line breaks pasted into it are dropped.
+    void pastedLineBreaksLeaveTheName()
+    {
+        fresh();
+        select(1);
+        page->zlname->setFocus();
+        page->zlname->selectAll();
+        QApplication::clipboard()->setText("B\r\n2\n");
+        page->zlname->paste();
+        QCOMPARE(page->zlname->text(), QString("B2"));
+        QVERIFY(saveOut().isEmpty());
+        QCOMPARE(col("zhengliname"), QString("A\r\nB2\r\nC"));
+        QCOMPARE(section_get("B2", col("zhengliitem")), kB);
     }
 
     void saveWhenLeavingTheName()

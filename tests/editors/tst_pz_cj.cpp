@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -518,6 +519,9 @@ private slots:
         QTest::newRow("start number") << "subpagestart" << "1.5" << "此处必须填写数字" << "1" << "";
         QTest::newRow("start number good") << "subpagestart" << "20" << "" << "20" << "";
         QTest::newRow("code page") << "usercodepage" << "12a" << "自定义CodePage应填写数字" << "12a" << "";
+        QTest::newRow("increment emptied") << "subpagestep" << "" << "" << "1" << "";
+        QTest::newRow("increment 0") << "subpagestep" << "0" << "" << "1" << "";
+        QTest::newRow("increment kept") << "subpagestep" << "999999999999999" << "" << "999999999999999" << "";
     }
     void exitHandlers()
     {
@@ -710,6 +714,31 @@ private slots:
         type(w->urlattr, "href");
         w->T_cj->setCurrentItem(nullptr);
         QCOMPARE(testsupport::stderr_of([&] { w->importrule(); }).trimmed(), QString("请选择规则"));
+    }
+
+    // A right click on another node while the shown rule cannot be left (a refused check) opens
+    // no menu: its commands (删除, 复制规则, 重命名 ...) would act on the rule still selected,
+    // not on the node clicked.
+    void contextMenuOnANodeThatCannotBeSelected()
+    {
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->T_cj->expandAll();
+        type(w->urlattr, "");
+        QTreeWidgetItem *other = node(*w, "丙");
+        const QPoint at = w->T_cj->visualItemRect(other).center();
+        QCOMPARE(testsupport::stderr_of([&] { emit w->T_cj->customContextMenuRequested(at); }).trimmed(),
+                 QString("HTMl网址标记属性名需要至少一个"));
+        QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));
+        QVERIFY(!w->PM_Tcj->isVisible());
+        // Once the rule can be left, the menu opens on the node clicked.
+        type(w->urlattr, "href");
+        emit w->T_cj->customContextMenuRequested(at);
+        QCOMPARE(w->T_cj->currentItem(), other);
+        QVERIFY(w->PM_Tcj->isVisible());
+        QVERIFY(w->CopyI->isVisible() && w->Del->isEnabled());
+        w->PM_Tcj->hide();
     }
 
     // 导入... beside the rule being edited: the import lands as its own rule, the rule being
@@ -1408,6 +1437,38 @@ private slots:
         e->clear();
         QCOMPARE(testsupport::stderr_of([&] { QTest::keyClicks(e, typed); }).trimmed(), message);
         QCOMPARE(e->text().isEmpty(), !message.isEmpty());
+    }
+
+    // A name is one line of its line list: line breaks pasted into a name box are dropped, so
+    // the list keeps one entry for the name (a break would part it into two names and leave
+    // its blocks behind).
+    void pastedLineBreaksLeaveNames_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("数据项名称") << "itemname" << "userparaname" << "标题\r\n正文\r\n缩略图\r\n文章网址\r\n日期作者";
+        QTest::newRow("页面名称") << "pagesname" << "pagesname" << "日期作者";
+    }
+    void pastedLineBreaksLeaveNames()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        withItems();
+        auto w = make(11);
+        if (box == "itemname")
+            w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        else
+            w->PageControl1->setCurrentIndex(3);
+        auto *e = w->findChild<QLineEdit *>(box);
+        e->setFocus();
+        e->selectAll();
+        QApplication::clipboard()->setText("日期\r\n作者\n");
+        e->paste();
+        QCOMPARE(e->text(), QString("日期作者"));
+        testsupport::stderr_of([&] { (box == "itemname" ? w->btn_parasave : w->btn_pagessave)->click(); });
+        QCOMPARE(cell(column, 11).toString(), stored);
     }
 
     void leavingAnOptionStoresTheItem()
