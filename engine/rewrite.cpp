@@ -354,13 +354,16 @@ bool Tsynthread::take(quint64 job, QString &result)
     return true;
 }
 
-void Tsynthread::giveup(quint64 job)
+bool Tsynthread::giveup(quint64 job)
 {
     QMutexLocker l(&m_lock);
+    if (m_pending == job) {
+        m_pending = 0;
+        return false;
+    }
     if (m_working == job)
         m_stop = true;
-    if (m_pending == job)
-        m_pending = 0;
+    return true;
 }
 
 bool Tsynthread::busy() const
@@ -486,9 +489,10 @@ QString dosynword(Tsynthread *worker, const QString &text, const QString &synwor
             return result;
         if (idlecount > nettimeout || stopflag) {
             const bool stopped = stopflag && idlecount <= nettimeout;
-            worker->giveup(id);
+            // A job still waiting behind an abandoned one is withdrawn: there is nothing to wait for.
+            const bool held = worker->giveup(id);
             QString out = text;
-            if (stopped) {
+            if (stopped && held) {
                 // The worker gives up at its next check and hands back the text as far as it got.
                 QElapsedTimer waited;
                 waited.start();

@@ -52,8 +52,9 @@ public:
     quint64 beginsyn(const TRsynword &job, quint32 seed);
     // True once the job of that number is done; its result goes to result.
     bool take(quint64 job, QString &result);
-    // Asks the worker to give up the job of that number.
-    void giveup(quint64 job);
+    // Asks the worker to give up the job of that number.  False when the worker had not taken
+    // it up yet: it is withdrawn, and no result of it will come.
+    bool giveup(quint64 job);
     bool busy() const;
     void shutdown();
 

@@ -319,6 +319,43 @@ private slots:
         nettimeout = 60;
         QCOMPARE(dosynword(&worker, "好", "好=佳", "=", 0), QString("佳"));
     }
+
+    // Stop while the job still waits behind one the worker is busy with: the job is withdrawn
+    // and the article goes on at once with its text unchanged, instead of waiting out the
+    // whole time-out for a result that never comes.
+    void stopWhileTheJobWaits()
+    {
+        Lines lines;
+        set_logsink(&lines);
+        Tsynthread worker;
+        QString text, table;
+        bigjob(text, table);
+        TRsynword busy;
+        busy.sourcetxt = text;
+        busy.synwords = table;
+        const quint64 first = worker.beginsyn(busy, 1);
+        QTest::qWait(200); // the worker takes it up
+        QVERIFY(worker.busy());
+        stopflag = true;
+        idlecount = 0;
+        nettimeout = 30;
+        QElapsedTimer t;
+        t.start();
+        const QString out = dosynword(&worker, "好文", "好=佳", "=", 0);
+        const qint64 waited = t.elapsed();
+        stopflag = false;
+        set_logsink(nullptr);
+        QCOMPARE(out, QString("好文"));
+        QVERIFY2(waited < 3000, qPrintable(QString::number(waited) + " ms"));
+        QCOMPARE(lines.info.size(), 1);
+        QCOMPARE(lines.info[0].first, QString("警告：运行中止"));
+        QVERIFY(!netflag);
+        worker.giveup(first);
+        // The worker is free for the next job, which gets its own result.
+        idlecount = 0;
+        nettimeout = 60;
+        QCOMPARE(dosynword(&worker, "好", "好=佳", "=", 0), QString("佳"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstRewrite)
