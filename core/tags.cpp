@@ -23,9 +23,27 @@ void sections_split(const QString &text, QStringList &names, QStringList &values
     values.clear();
     if (!text.contains(QLatin1String("<@")))
         return;
-    const QString joined = reg_replace(text, QStringLiteral("<@/([\\s\\S]*?)@>[\\n\\r]*?<@"),
-                                       QStringLiteral("<@/$1@><%~%><@"), true, true, true);
-    for (const QString &piece : splitlist(joined, QStringLiteral("<%~%>"), true)) {
+    // The blocks part where a closing marker is followed by line breaks only and the next
+    // "<@".  The list is cut at those places themselves, not at a mark written there: a value
+    // may hold any text, that mark included.
+    QStringList pieces;
+    qsizetype from = 0;
+    const RegSubject subject(text);
+    const QRegularExpression parting = reg_compile(QStringLiteral("<@/([\\s\\S]*?)@>[\\n\\r]*?<@"), true);
+    const bool read = reg_foreach(parting, subject, true, [&](const QRegularExpressionMatch &m) {
+        const qsizetype breaks = m.capturedEnd(1) + 2, next = m.capturedEnd(0) - 2;
+        if (breaks > from)
+            pieces << text.mid(from, breaks - from);
+        from = next;
+        return true;
+    });
+    if (!read) { // the engine gave up: the list as one piece
+        pieces.clear();
+        from = 0;
+    }
+    if (from < text.size())
+        pieces << text.mid(from);
+    for (const QString &piece : std::as_const(pieces)) {
         const QString name = trim32(section_name(piece));
         if (name.isEmpty())
             continue;

@@ -120,8 +120,13 @@ void TFrm_pz_post::buildtree()
 
     connect(T_post, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QTreeWidgetItem *node = T_post->itemAt(at);
-        if (node)
+        if (node) {
             T_post->setCurrentItem(node);
+            // The rule shown could not be left (its refused check has said why): the menu's
+            // commands would act on it, not on the node clicked.
+            if (T_post->currentItem() != node)
+                return;
+        }
         menustates(node);
         Menu_tree->popup(T_post->viewport()->mapToGlobal(at));
     });

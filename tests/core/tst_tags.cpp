@@ -75,6 +75,16 @@ private slots:
         QCOMPARE(section_get(newname, r), value);
     }
 
+    // A value may hold the mark that parts the list internally: it stays whole, and no block
+    // is made of its second half.
+    void sectionValueHoldsThePartingMark()
+    {
+        QStringList names, values;
+        sections_split("<@a@>x<%~%>y<@/a@>\r\n<@b@>2<@/b@>\r\n\r\n<@c@>\r\n<%~%>\r\n<@/c@>", names, values);
+        QCOMPARE(names, QStringList({"a", "b", "c"}));
+        QCOMPARE(values, QStringList({"x<%~%>y", "2", "\r\n<%~%>\r\n"}));
+    }
+
     void dataFields()
     {
         Article a;

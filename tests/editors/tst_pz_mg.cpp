@@ -230,6 +230,8 @@ private slots:
         QTest::newRow("closing") << "close";
         QTest::newRow("leaving the rule") << "leave";
         QTest::newRow("clicking another rule") << "click";
+        // No menu opens either: its commands would act on the rule still selected.
+        QTest::newRow("right click on another rule") << "menu";
     }
     void refusedSaveIsReportedAndKeepsTheWindow()
     {
@@ -250,6 +252,8 @@ private slots:
             else if (how == "click")
                 QTest::mouseClick(w->T_key->viewport(), Qt::LeftButton, {},
                                   w->T_key->visualItemRect(node(*w, "乙")).center());
+            else if (how == "menu")
+                emit w->T_key->customContextMenuRequested(w->T_key->visualItemRect(node(*w, "乙")).center());
             else
                 w->T_key->setCurrentItem(node(*w, "乙"));
         };
@@ -257,13 +261,14 @@ private slots:
         QVERIFY2(out.contains("规则保存失败，修改未保存"), qPrintable(out));
         QVERIFY(w->isVisible());
         QCOMPARE(w->T_key->currentItem()->text(0), QString("甲"));
+        QVERIFY(!w->PM_Tkey->isVisible());
         QCOMPARE(w->usenum->value(), 7);
         QVERIFY(w->Btn_do->isEnabled());
         QCOMPARE(cell("usenum", 10).toInt(), 0);
         run({"drop trigger refuse"});
         QCOMPARE(testsupport::stderr_of(act).trimmed(), QString());
         QCOMPARE(cell("usenum", 10).toInt(), 7);
-        QCOMPARE(w->isVisible(), how == "apply" || how == "leave" || how == "click");
+        QCOMPARE(w->isVisible(), how == "apply" || how == "leave" || how == "click" || how == "menu");
     }
 
     void okStoresSettingsAndConfigs()

@@ -557,6 +557,21 @@ private slots:
         testsupport::stderr_of([&] { w->T_post->setCurrentItem(node(w.get(), "r2")); });
         QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
         QCOMPARE(column(10, "pcontent"), QString("body"));
+        // A right click on another rule opens no menu: its commands (删除, 复制规则, 重命名 ...)
+        // would act on the rule still selected, not on the rule clicked.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QPoint at = w->T_post->visualItemRect(node(w.get(), "r2")).center();
+        w->pcontent->setText("bo=dy");
+        testsupport::stderr_of([&] { emit w->T_post->customContextMenuRequested(at); });
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
+        QVERIFY(!w->Menu_tree->isVisible());
+        // Once the rule can be left, the menu opens on the rule clicked.
+        w->pcontent->setText("body");
+        emit w->T_post->customContextMenuRequested(at);
+        QCOMPARE(w->T_post->currentItem()->text(0), QString("r2"));
+        QVERIFY(w->Menu_tree->isVisible());
+        w->Menu_tree->hide();
     }
 
     void applyAfterARefusedNameWritesTheOtherEdits()
