@@ -253,11 +253,14 @@ void getpageurls(TRDataFile &file, QStringList &addresses)
             addresses << address;
         if (counter == cj.subpageend)
             break;
+        // A step past the largest or smallest number leaves the range as any step past its end.
         if (start < end) {
-            n += step;
+            if (__builtin_add_overflow(n, step, &n))
+                break;
             counter = padded(n, cj.subpagestart.size());
         } else if (start > end) {
-            n -= step;
+            if (__builtin_sub_overflow(n, step, &n))
+                break;
             counter = padded(n, cj.subpageend.size());
         }
         if (addresses.size() > 2000) {

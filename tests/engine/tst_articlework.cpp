@@ -561,6 +561,22 @@ private slots:
         same["subpagestart"] = same["subpageend"] = "3";
         QTest::newRow("counted start equals end") << same << "c_3.html" << QStringList{"c_3=only", "c_4=next"}
                                                   << QStringList{} << QStringList{"c_4"} << "only";
+        // A step past the largest or smallest number ends the pages as a step past the end does.
+        QVariantMap top = counted;
+        top["subpagestart"] = "9223372036854775806";
+        top["subpageend"] = "9223372036854775807";
+        top["subpagestep"] = 2;
+        QTest::newRow("counted past the largest number")
+            << top << "h_9223372036854775806.html"
+            << QStringList{"h_9223372036854775806=p1", "h_9223372036854775807=p2"} << QStringList{}
+            << QStringList{"h_9223372036854775807"} << "p1";
+        QVariantMap bottom = top;
+        bottom["subpagestart"] = "-9223372036854775807";
+        bottom["subpageend"] = "-9223372036854775808";
+        QTest::newRow("counted past the smallest number")
+            << bottom << "i_-9223372036854775807.html"
+            << QStringList{"i_-9223372036854775807=p1", "i_-9223372036854775808=p2"} << QStringList{}
+            << QStringList{"i_-9223372036854775808"} << "p1";
         QVariantMap invalid = up;
         invalid["spcodevalid"] = 1;
         QTest::newRow("empty valid-page code") << invalid << "d_01.html" << QStringList{"d_01=p1", "d_02=p2"}
