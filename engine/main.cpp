@@ -47,9 +47,7 @@ int main(int argc, char *argv[])
 
     engine_windows_init();
     editors_init();
-    QPointer<TFrm_work> work = new TFrm_work(nullptr, QCoreApplication::arguments());
-    work->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(work, &QObject::destroyed, &app, &QApplication::quit);
+    QPointer<TFrm_work> work = make_main_window(QCoreApplication::arguments());
     // A termination signal or the end of the session closes the window as its close
     // button does, so selections, placement and the current plan are kept.
     on_termination([work] { close_for_termination(work); });

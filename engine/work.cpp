@@ -147,6 +147,13 @@ TFrm_work::~TFrm_work()
         Frm_work = nullptr;
 }
 
+TFrm_work *make_main_window(const QStringList &args)
+{
+    auto *w = new TFrm_work(nullptr, args);
+    QObject::connect(w, &TFrm_work::windowclosed, qApp, &QCoreApplication::quit);
+    return w;
+}
+
 void TFrm_work::buildLayout()
 {
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -430,6 +437,7 @@ void TFrm_work::closeEvent(QCloseEvent *e)
 {
     FormCloseQuery();
     e->accept();
+    emit windowclosed();
 }
 
 void TFrm_work::FormCloseQuery()
@@ -440,6 +448,10 @@ void TFrm_work::FormCloseQuery()
     stopflag = true;
     Timer_timeout->stop();
     rdatabase.recplansel = collect_recplansel();
+    // The restart limit closes the configuration connection before it asks for this closing;
+    // like every other use of the connection, the store opens it again.
+    if (!sql::db(TDM::base_connection()).isOpen())
+        db_openbase();
     sql::exec(sql::db(TDM::base_connection()),
               QStringLiteral("update base set reccj=:reccj,recmg=:recmg,recpost=:recpost,recplan=:recplan,"
                              "recplansel=:recplansel"),

@@ -174,6 +174,10 @@ public:
     // Work steps of the scheduler hook in here when they exist.
     static std::function<bool(const QString &planid, QString &errmsg)> chkplan_hook;
 
+signals:
+    // The window has been closed (its closing steps have run).
+    void windowclosed();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
@@ -198,6 +202,11 @@ private:
 };
 
 extern TFrm_work *Frm_work;
+
+// The main block's main window, made with the command line.  Closing it ends the message loop,
+// and with it every modal loop still open; the window itself stays whole until the main block
+// frees it after the loop, since a step or a box may still wait inside it and return into it.
+TFrm_work *make_main_window(const QStringList &args);
 
 // The product's name and version as the windows show them.
 inline const QString kAppTitle = QStringLiteral("Wordharvest3 基础版");

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QProcess>
 #include <QLabel>
@@ -880,6 +881,66 @@ private slots:
         const QString page = QString::fromUtf8(testsupport::read_file(tmp->filePath("resultcode.html")));
         QCOMPARE(page, QString("<br><br><font color=\"green\" >&gt;&gt;文章标题：</font><br>\n标题\n"
                                "<br><br><font color=\"green\" >&gt;&gt;发布返回信息：</font><br>\n<b>ok</b>"));
+    }
+
+    // Closing the program's window while a step waits inside it (a transfer, a pause) or while a
+    // modal box is open ends the message loop, but the window stays whole until the step or the
+    // box has returned into it: both go on with the window's views and flags on their way out.
+    void closingLeavesTheWindowWholeUntilTheWaitReturns_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("a step waits") << false;
+        QTest::newRow("a modal box is open") << true;
+    }
+    void closingLeavesTheWindowWholeUntilTheWaitReturns()
+    {
+        QFETCH(bool, modal);
+        QPointer<TFrm_work> w = make_main_window({"wordharvest"});
+        w->show();
+        bool returned = false, whole = false;
+        QPointer<QDialog> box;
+        QTimer::singleShot(0, w, [&] {
+            QTimer::singleShot(100, w, [&] { w->close(); });
+            if (modal) {
+                w->opencommand([&] {
+                    box = new QDialog;
+                    box->exec();
+                }, true);
+            } else {
+                // A transfer's wait pumps events until its transfer has ended, a little after
+                // the close has aborted it.
+                run_start();
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 400)
+                    delay(0);
+            }
+            whole = !w.isNull();
+            if (whole)
+                w->setbusycursor(false);
+            if (!modal)
+                run_stop();
+            returned = true;
+        });
+        // A loop that never ends fails here instead of hanging the suite.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            if (box)
+                box->reject();
+            QCoreApplication::quit();
+        });
+        guard.start(8000);
+        QCoreApplication::exec();
+        const bool inTime = guard.isActive();
+        guard.stop();
+        QVERIFY(returned);
+        QVERIFY2(whole, "the window was freed under the step or box that still waited in it");
+        QVERIFY(inTime);
+        QVERIFY(!w.isNull());
+        QVERIFY(!w->isVisible());
+        delete w;
+        delete box;
     }
 
     void terminationSignalClosesLikeTheButton()

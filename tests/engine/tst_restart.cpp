@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/update.h"
+#include "core/ui/grouptree_ui.h"
 #include "engine/work.h"
 #include "engine/work/engineglobals.h"
 #include "httpfixture.h"
@@ -16,7 +17,9 @@
 #include "platform/fileversion.h"
 #include "support/testsupport.h"
 #include <QAction>
+#include <QPointer>
 #include <QProcess>
+#include <QTreeWidget>
 #include <QtTest>
 #include <csignal>
 
@@ -135,6 +138,58 @@ private slots:
         QCOMPARE(got.at(5), QString("/auto"));
         restartflag = false;
         restartextra.clear();
+    }
+
+    // A restart by the restart limit keeps the ticked plans: the limit closes the configuration
+    // connection before it asks the window to close, and the closing stores the ticked plans and
+    // the remembered rules in table base all the same, so that the automatic start after the
+    // restart ticks the same plans again.
+    void restartLimitKeepsTheTickedPlans()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(),
+                                                 {"qx.sdb", "data.sdb", "qxmain.sql", "welcome.html", kRestartProgram}));
+        set_app_dir(dir.path());
+        TDM dm;
+        QVERIFY(db_openbase());
+        QVERIFY(db_opendata());
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(), "insert into glist(g_id,g_name,g_type) values(1,'组','plan')", {}));
+        QVERIFY(testsupport::exec_or_say(TDM::base_connection(),
+                                         "insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values(3,'方案3',1,1,1,1),(5,'方案5',1,1,1,1)", {}));
+        restartflag = false;
+        restartextra.clear();
+        // The plans are not checked when ticked here: the rules do not matter to the store.
+        TFrm_work::chkplan_hook = [](const QString &, QString &) { return true; };
+        QPointer<TFrm_work> w = make_main_window({"wordharvest"});
+        w->show();
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            if (n->parent() && node_data(n).id == "5")
+                n->setCheckState(0, Qt::Checked);
+        rdatabase.recmg = 12;
+        automode = true;
+        accerr = 1;
+        failcount = 1;
+        // The article step finds nothing to do once it has armed the restart.
+        QTimer::singleShot(0, w, [&] { w->workfile(QString()); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(10000);
+        QCoreApplication::exec();
+        QVERIFY(guard.isActive());
+        guard.stop();
+        delete w;
+        TFrm_work::chkplan_hook = nullptr;
+        QVERIFY(restartflag);
+        restartflag = false;
+        restartextra.clear();
+        automode = false;
+        accerr = 0;
+        failcount = 0;
+        QVERIFY(testsupport::sql_on_file(dir.filePath("qx.sdb"), {}));
+        const QVariantList stored = testsupport::query_file(dir.filePath("qx.sdb"), "select recplansel,recmg from base", 2);
+        QCOMPARE(stored.value(0).toString(), QString(",5"));
+        QCOMPARE(stored.value(1).toInt(), 12);
     }
 
     // The menu command and the automatic check of list runs: mode, extra argument, automatic
