@@ -155,7 +155,6 @@ void TFrm_work::buildMenus()
     window(sys->addAction(QStringLiteral("导入旧版配置")), QStringLiteral("N18"));
     window(sys->addAction(QStringLiteral("备份与恢复")), QStringLiteral("N19"));
     window(sys->addAction(QStringLiteral("锁定设置")), QStringLiteral("N15"));
-    sys->addSeparator();
     QAction *quit = sys->addAction(QStringLiteral("退出"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("N14"));
     window(mb->addAction(QStringLiteral("制订方案")), QStringLiteral("N4"));

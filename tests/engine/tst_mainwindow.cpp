@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -170,6 +172,35 @@ private slots:
         QCOMPARE(f.readString("product", "type"), QString("ze3voru"));
         QVERIFY(!f.readString("product", "softname").isEmpty());
         QCOMPARE(f.readInteger("product", "ver"), 30111);
+    }
+
+    // The menus as the user reads them: the main menu, the plan tree's menu with its shortcuts
+    // and the tray menu ("-" a separator).
+    void menuEntries()
+    {
+        std::unique_ptr<TFrm_work> w(make());
+        auto entries = [](const QList<QAction *> &actions) {
+            QStringList out;
+            for (QAction *a : actions) {
+                QString e = a->isSeparator() ? QString("-") : a->text();
+                if (!a->shortcut().isEmpty())
+                    e += " " + a->shortcut().toString();
+                out << e;
+                if (a->menu())
+                    for (QAction *sub : a->menu()->actions())
+                        out << "  " + (sub->isSeparator() ? QString("-") : sub->text());
+            }
+            return out;
+        };
+        QCOMPARE(entries(w->menuBar()->actions()),
+                 QStringList({"系统", "  基本设置", "  导入旧版配置", "  备份与恢复", "  锁定设置", "  退出", "制订方案",
+                              "采集配置", "中间配置", "发布配置", "文章列表", "  未发布文章", "  已发布文章", "锁定", "帮助",
+                              "  帮助中心", "  检查更新", "  更新日志", "  使用手册", "  QX网站", "  -", "  关于 QX"}));
+        QCOMPARE(entries(w->treemenu->actions()),
+                 QStringList({"编辑方案 Alt+P", "-", "全部选中 Alt+S", "全部取消 Alt+U", "-", "展开全部 Alt+E",
+                              "折叠全部 Alt+L"}));
+        QCOMPARE(entries(w->traymenu->actions()), QStringList({"显示主窗口", "自动运行", "退出"}));
+        QVERIFY(w->ballrun->isCheckable());
     }
 
     void closingStoresSelectionsPlacementAndPlan()
