@@ -269,7 +269,7 @@ void article_load(TRDataFile &file, TRDataPlan &plan, const QString &id)
         return;
     }
     file.errmsg.clear();
-    file.id = var_int(row.value(QLatin1String("id")));
+    file.id = row.value(QLatin1String("id")).toLongLong();
     file.planid = var_int(row.value(QLatin1String("planid")));
     file.cid = var_int(row.value(QLatin1String("cid")));
     file.listlink = trim32(var_text(row.value(QLatin1String("listlink"))));

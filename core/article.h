@@ -50,7 +50,7 @@ struct TRDataFile {
     bool have = false;
     int errflag = 0;
     QString errmsg;
-    int id = 0;
+    qint64 id = 0;   // the row's id: a long-lived table's ids pass the 32-bit range
     int planid = 0;
     int cid = 0;
     QString listlink;

@@ -166,7 +166,7 @@ void markposted(const TRDataFile &file, const TRDataPlan &plan)
 namespace {
 
 // Marks the row processed with its status; the extra flags only ever go on.
-void markrow(int id, int code, bool postflag = false, bool chkflag = false)
+void markrow(qint64 id, int code, bool postflag = false, bool chkflag = false)
 {
     if (Frm_work)
         Frm_work->setbusycursor(false);

@@ -193,6 +193,18 @@ private slots:
         QCOMPARE(f.errmsg, errmsg);
     }
 
+    // Row ids grow past the 32-bit range in a long-lived article table (its counter never goes
+    // back): the record keeps the row's own id, by which the engine marks the row afterwards.
+    void idBeyond32Bits()
+    {
+        data({"update list set id=3000000005 where id=5"});
+        TRDataFile f;
+        TRDataPlan plan;
+        article_load(f, plan, "3000000005");
+        QVERIFY2(f.have, qPrintable(f.errmsg));
+        QCOMPARE(f.id, qint64(3000000005));
+    }
+
     void missingTimeIsNow()
     {
         WhFixedClock clock(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
