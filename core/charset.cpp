@@ -121,8 +121,26 @@ QString lenient(const QByteArray &bytes, int codepage)
 {
     if (bytes.isEmpty())
         return {};
-    QStringDecoder dec(effective_name(codepage).constData(), decode_flags);
-    return dec.decode(bytes);
+    const QByteArray name = effective_name(codepage);
+    QStringDecoder dec(name.constData(), decode_flags);
+    QString text = dec.decode(bytes);
+    if (!dec.hasError())
+        return text;
+    // A sequence cut off at the end (a truncated page or value) is held back by the converter
+    // and lost without a trace.  A line feed behind it makes it an invalid sequence, which comes
+    // out as a replacement character like any other.  (Not for UTF-16, where a line feed is no
+    // single byte.)
+    if (!name.startsWith("UTF-16")) {
+        QStringDecoder closing(name.constData(), decode_flags);
+        const QString closed = closing.decode(bytes + '\n');
+        if (closed.endsWith(QLatin1Char('\n')) && closed.size() - 1 > text.size())
+            text = closed.chopped(1);
+    }
+    // Some converters (Shift-JIS, EUC-KR) put the control character SUB for an invalid sequence;
+    // unless the bytes hold that character themselves, it is the replacement character too.
+    if (!bytes.contains('\x1A'))
+        text.replace(QChar(0x1A), QChar(0xFFFD));
+    return text;
 }
 
 // Group 1 of the first case-insensitive match, trimmed and lower-cased.

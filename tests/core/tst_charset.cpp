@@ -177,6 +177,35 @@ private slots:
         QCOMPARE(bytes_mbtext(QByteArray(), 65001), QString());
         QCOMPARE(bytes_mbtext("a\xD6" "0", 936), QString("a") + QChar(0xFFFD) + "0");
     }
+
+    // A text cut off inside its last character (a page or a value truncated in transit) keeps a
+    // replacement character in its place, as an invalid sequence elsewhere does: the converter
+    // held the cut sequence back and it vanished without a trace.  Converters that mark an
+    // invalid sequence with the control character SUB give the replacement character as well.
+    void cutLastCharacter_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("expected");
+        const QString fffd(QChar(0xFFFD));
+        QTest::newRow("gbk") << QByteArray("ab\xD6\xD0" "c\xD6") << "gbk" << QString::fromUtf16(u"ab中c") + fffd;
+        QTest::newRow("big5") << QByteArray("ab\xA4\xA4" "c\xA4") << "big5" << QString::fromUtf16(u"ab中c") + fffd;
+        QTest::newRow("gb18030, four-byte cut") << QByteArray("ab\x81\x30\x81") << "gb18030" << "ab" + fffd + "0" + fffd;
+        QTest::newRow("euc-kr") << QByteArray("ab\xB0") << "euc-kr" << "ab" + fffd;
+        QTest::newRow("utf-8") << QByteArray("ab\xE4\xB8") << "utf-8" << "ab" + fffd.repeated(2);
+        QTest::newRow("whole") << QByteArray("ab\xD6\xD0") << "gbk" << QString::fromUtf16(u"ab中");
+        QTest::newRow("shift_jis, invalid inside") << QByteArray("ab\x81\x30" "c") << "shift_jis" << "ab" + fffd + "0c";
+        QTest::newRow("SUB of the page stays") << QByteArray("a\x1A" "b\xB0") << "euc-kr" << "a\x1A" "b\x1A";
+    }
+    void cutLastCharacter()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, charset);
+        QFETCH(QString, expected);
+        const QString text = bytes_totext(bytes, "Content-Type: text/html; charset=" + charset + "\r\n", 0);
+        QCOMPARE(text, expected);
+        QCOMPARE(bytes_mbtext(bytes, charset_codepage(charset)), text);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstCharset)
