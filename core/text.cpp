@@ -57,15 +57,14 @@ int posci(const QString &sub, const QString &text, bool casesensitive)
     return i < 0 ? 0 : int(i + 1);
 }
 
-QString replaceall(const QString &text, const QString &find, const QString &replacement)
+namespace {
+// The text with every match of a found text replaced, built in one pass: the platform's replace
+// moves the rest of the text again for every thousand matches, which a page of millions of them
+// turns into minutes.  searched is the text as searched (the text itself, or a case-folded copy
+// of the same length); at is the first match.
+QString replace_matches(const QString &text, const QString &searched, const QString &find, qsizetype at,
+                        const QString &replacement)
 {
-    if (find.isEmpty() || text.size() < find.size())
-        return text;
-    qsizetype at = text.indexOf(find);
-    if (at < 0)
-        return text;
-    // Built in one pass: the platform's replace moves the rest of the text again for every
-    // thousand matches, which a page of millions of them turns into minutes.
     QString r;
     r.reserve(text.size());
     qsizetype from = 0;
@@ -73,10 +72,19 @@ QString replaceall(const QString &text, const QString &find, const QString &repl
         r.append(QStringView(text).mid(from, at - from));
         r.append(replacement);
         from = at + find.size();
-        at = text.indexOf(find, from);
+        at = searched.indexOf(find, from);
     }
     r.append(QStringView(text).mid(from));
     return r;
+}
+} // namespace
+
+QString replaceall(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty() || text.size() < find.size())
+        return text;
+    const qsizetype at = text.indexOf(find);
+    return at < 0 ? text : replace_matches(text, text, find, at, replacement);
 }
 
 QString replaceallci(const QString &text, const QString &find, const QString &replacement)
@@ -84,20 +92,8 @@ QString replaceallci(const QString &text, const QString &find, const QString &re
     if (find.isEmpty() || text.size() < find.size())
         return text;
     const QString lt = lowered_simple(text), lf = lowered_simple(find);
-    qsizetype at = lt.indexOf(lf);
-    if (at < 0)
-        return text;
-    QString r;
-    r.reserve(text.size());
-    qsizetype from = 0;
-    while (at >= 0) {
-        r.append(QStringView(text).mid(from, at - from));
-        r.append(replacement);
-        from = at + lf.size();
-        at = lt.indexOf(lf, from);
-    }
-    r.append(QStringView(text).mid(from));
-    return r;
+    const qsizetype at = lt.indexOf(lf);
+    return at < 0 ? text : replace_matches(text, lt, lf, at, replacement);
 }
 
 QString stripnul(const QString &text) { return replaceall(text, QString(QChar(0)), QString()); }
