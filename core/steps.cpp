@@ -98,7 +98,7 @@ void apply_edits(QString &line, QList<Edit> edits)
     QString out;
     qsizetype from = 0;
     for (const Edit &e : edits) {
-        if (e.at < from) // overlaps the one before (a tag inside another's spec)
+        if (e.at < from) // overlaps the one before (a tag inside another's counter form)
             continue;
         out.append(QStringView(line).mid(from, e.at - from));
         out.append(e.text);
