@@ -259,6 +259,7 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
         return;
     }
     const QString name = http_filename(HeadersText, m_requrl);
+    const QString caller = Filename;
     switch (Nametype) {
     case 1: {
         const QString ext = url_ext(name);
@@ -278,6 +279,10 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
     default:
         break;
     }
+    // A name that is dots only once its query and fragment are cut ("..#x") names no file but the
+    // folder or its parent: the caller's name stays.
+    if (dots_only(url_fileext(Filename)))
+        Filename = caller;
     // A name from the reply may be longer than a folder takes.
     Filename = filename_fit(url_fileext(Filename));
     if (Samemod == 1 && QFile::exists(Filepath + Filename)) {

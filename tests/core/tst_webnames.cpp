@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
         QCOMPARE(readFile(box.filePath(expected)), peers::file_payload(50));
     }
+
+    // A reply name that comes down to dots only once its query and fragment are cut ("..#x")
+    // names no file: the caller's name is kept.  The folder's parent passed for a stored file
+    // of that name, so "skip an existing file" reported the download as skipped.
+    void dotsOnlyNames_data()
+    {
+        QTest::addColumn<QString>("cd");
+        QTest::addColumn<int>("samemod");
+        QTest::newRow("..#x, skip an existing file") << "..%23x" << 1;
+        QTest::newRow("..#x, replace an existing file") << "..%23x" << 2;
+    }
+    void dotsOnlyNames()
+    {
+        QFETCH(QString, cd);
+        QFETCH(int, samemod);
+        QTemporaryDir outer(tmp.path() + "/dots-XXXXXX");
+        const QString box = outer.filePath("in") + '/';
+        QVERIFY(QDir().mkpath(box));
+        QString u = web.url("/file/x.bin?size=50&cd=" + cd), name = "h";
+        QCOMPARE(HttpGetFile(u, QString(), box, false, samemod, 0, name, 2, false, true, false, QString()), 0);
+        QVERIFY2(name.startsWith("h"), qPrintable(name));
+        QCOMPARE(QDir(box).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(readFile(box + name), peers::file_payload(50));
+        QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"in"});
+    }
 };
 
 QTEST_MAIN(TstWebNames)
