@@ -48,13 +48,8 @@ void TFrm_pz_cj::buildMenu()
     ruleo = add(QStringLiteral("ruleo"), QStringLiteral("导出..."), &TFrm_pz_cj::exportrule);
     connect(T_cj, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QTreeWidgetItem *n = T_cj->itemAt(pos);
-        if (n) {
-            T_cj->setCurrentItem(n);
-            // The rule shown could not be left (its refused check has said why): the menu's
-            // commands would act on it, not on the node clicked.
-            if (T_cj->currentItem() != n)
-                return;
-        }
+        if (!ruletree_menuselect(T_cj, n))
+            return;
         PM_TcjPopup(n);
         PM_Tcj->popup(T_cj->viewport()->mapToGlobal(pos));
     });

@@ -430,13 +430,8 @@ void TFrm_pz_mg::buildMenu()
     MIexport->setEnabled(bool(io_show));
     connect(T_key, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QTreeWidgetItem *n = T_key->itemAt(pos);
-        if (n) {
-            T_key->setCurrentItem(n);
-            // The rule shown could not be left (its refused save has said why): the menu's
-            // commands would act on it, not on the node clicked.
-            if (T_key->currentItem() != n)
-                return;
-        }
+        if (!ruletree_menuselect(T_key, n))
+            return;
         PM_TkeyPopup(n);
         PM_Tkey->popup(T_key->viewport()->mapToGlobal(pos));
     });

@@ -120,13 +120,8 @@ void TFrm_pz_post::buildtree()
 
     connect(T_post, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QTreeWidgetItem *node = T_post->itemAt(at);
-        if (node) {
-            T_post->setCurrentItem(node);
-            // The rule shown could not be left (its refused check has said why): the menu's
-            // commands would act on it, not on the node clicked.
-            if (T_post->currentItem() != node)
-                return;
-        }
+        if (!ruletree_menuselect(T_post, node))
+            return;
         menustates(node);
         Menu_tree->popup(T_post->viewport()->mapToGlobal(at));
     });

@@ -208,3 +208,11 @@ void ruletree_setlook(TRuleTree *tree)
         QStringLiteral("QTreeWidget::item:selected { background: rgb(153,180,209); color: palette(highlighted-text); }"));
     tree->setFixedWidth(200);
 }
+
+bool ruletree_menuselect(QTreeWidget *tree, QTreeWidgetItem *node)
+{
+    if (!node)
+        return true;
+    tree->setCurrentItem(node);
+    return tree->currentItem() == node;
+}

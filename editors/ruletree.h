@@ -79,3 +79,9 @@ private:
 // still open when the window is destroyed ends while the window's controls are freed, and was
 // handed to a window already half destroyed.  That edit is dropped.
 void ruletree_endrenames(QTreeWidget *tree);
+
+// A right click selects the node under the pointer before the tree's menu opens.  False when the
+// selection stayed where it was (the rule shown could not be left, and its refused check or save
+// has said why): the menu must not open then, or its commands would act on the rule still
+// selected instead of the node clicked.  No node (empty space) is always true.
+bool ruletree_menuselect(QTreeWidget *tree, QTreeWidgetItem *node);
