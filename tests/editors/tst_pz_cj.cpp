@@ -23,6 +23,7 @@
 #include "editors/win_io.h"
 #include "engine/work.h"
 #include "support/testsupport.h"
+#include "support/modalrejecter.h"
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -870,23 +871,14 @@ private slots:
             w->subpagetabs->setCurrentIndex(0);
         QVERIFY(e->isVisible() && e->isEnabled());
         const int rules = sql::scalar(db(), "select count(*) from rule_c").toInt();
-        QTimer closer;
-        bool modal = false;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
-                modal = true;
-                d->reject();
-            }
-        });
-        closer.start(20);
+        const testsupport::ModalRejecter boxes(w.get());
         e->setFocus();
         e->selectAll();
         QTest::keyClicks(e, typed);
         const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
         QTest::qWait(60);
-        closer.stop();
         QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
-        QVERIFY(!modal);
+        QVERIFY(!boxes.seen());
         QVERIFY(w->isVisible());
         QCOMPARE(sql::scalar(db(), "select count(*) from rule_c").toInt(), rules);
         QCOMPARE(w->T_cj->currentItem()->text(0), QString("乙"));

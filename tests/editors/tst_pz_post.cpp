@@ -16,6 +16,7 @@
 #include "editors/pz_post_grid.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
+#include "support/modalrejecter.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -384,22 +385,13 @@ private slots:
             if (w->Pages->widget(i)->isAncestorOf(e))
                 w->Pages->setCurrentIndex(i);
         const int rules = value("select count(*) from rule_post").toInt();
-        QTimer closer;
-        bool modal = false;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != w.get()) {
-                modal = true;
-                d->reject();
-            }
-        });
-        closer.start(20);
+        const testsupport::ModalRejecter boxes(w.get());
         e->setFocus();
         QTest::keyClicks(e, typed);
         const QString out = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
         QTest::qWait(60);
-        closer.stop();
         QVERIFY2(out.trimmed().isEmpty(), qPrintable(out));
-        QVERIFY(!modal);
+        QVERIFY(!boxes.seen());
         QVERIFY(w->isVisible());
         QCOMPARE(value("select count(*) from rule_post").toInt(), rules);
         QCOMPARE(w->T_post->currentItem()->text(0), QString("r1"));
