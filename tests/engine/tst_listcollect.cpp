@@ -7,6 +7,7 @@
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
 #include "workfixture.h"
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -349,6 +350,48 @@ private slots:
         auto w = fx.window();
         curplanid = "3";
         w->workcjlist();
+        QCOMPARE(WorkFixture::column("title"), stored);
+    }
+
+    // The title length range counts characters as the user does: an emoji is one, on a single
+    // list level and on the last level of a walk (where the titles of the levels are joined).
+    void titleLengthCountsCharacters_data()
+    {
+        QTest::addColumn<bool>("twolevels");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<QStringList>("stored");
+        const QString smiles = QString::fromUtf8("😀😀😀");
+        QTest::newRow("one level, three emojis in three") << false << 3 << QStringList({smiles});
+        QTest::newRow("one level, two are too few") << false << 2 << QStringList();
+        QTest::newRow("two levels, five in five") << true << 5 << QStringList({"甲 " + smiles});
+    }
+    void titleLengthCountsCharacters()
+    {
+        QFETCH(bool, twolevels);
+        QFETCH(int, longest);
+        QFETCH(QStringList, stored);
+        const QString smiles = QString::fromUtf8("😀😀😀");
+        const QByteArray lower = listpage({{"1.html", smiles}, {"2.html", "abcd"}});
+        QString configs;
+        if (twolevels) {
+            web.setPage("/len/list.html", page(listpage({{"c.html", "甲"}})));
+            web.setPage("/len/c.html", page(lower));
+            // The configs object holds the level array as the text of a JSON string.
+            const QJsonArray levels{QJsonObject{{"name", "栏目"}, {"fx", kListTitle}}};
+            configs = QString::fromUtf8(QJsonDocument(QJsonObject{
+                {"mlistpages", QString::fromUtf8(QJsonDocument(levels).toJson(QJsonDocument::Compact))}})
+                                            .toJson(QJsonDocument::Compact));
+        } else {
+            web.setPage("/len/list.html", page(lower));
+        }
+        QVERIFY(fx.addrule(1, url("/len/list.html"), kListTitle, configs));
+        QVERIFY(fx.exec("update rule_c set len_t=1,lentl=:l", {{":l", longest}}));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        run_start();
+        w->workcjlist();
+        run_stop();
         QCOMPARE(WorkFixture::column("title"), stored);
     }
 
