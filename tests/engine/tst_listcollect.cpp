@@ -171,8 +171,9 @@ private slots:
         web.setHandler("/e/list.html", {});
     }
 
-    // The advanced counter of a list URL is stored once the fetch of its page has ended (the page
-    // came, or every attempt failed); a fetch cut off by a stop leaves the page for the next run.
+    // The advanced counter of a list URL is stored once the page's turn is over (its entries were
+    // stored, or every attempt failed); a fetch cut off by a stop, or entries that another program
+    // holding the article database kept out, leave the page for the next run.
     void listUrlStoredOnceTheFetchHasEnded_data()
     {
         QTest::addColumn<QString>("outcome");
@@ -180,6 +181,7 @@ private slots:
         QTest::newRow("fetched") << "page" << true;
         QTest::newRow("failed after its retries") << "error" << true;
         QTest::newRow("cut off by a stop") << "stop" << false;
+        QTest::newRow("entries refused by a locked database") << "locked" << false;
     }
     void listUrlStoredOnceTheFetchHasEnded()
     {
@@ -199,11 +201,21 @@ private slots:
         auto w = fx.window();
         curplanid = "3";
         trycount = 2;
+        const QString other = "another-program";
+        if (outcome == "locked") {
+            QVERIFY(sql::open(other, fx.tmp->filePath("data.sdb")));
+            QVERIFY(sql::exec(sql::db(other), "BEGIN EXCLUSIVE"));
+        }
         run_start();
         if (outcome == "stop")
             QTimer::singleShot(100, [] { stopflag = true; });
         w->workcjlist();
         run_stop();
+        if (outcome == "locked") {
+            QVERIFY(fx.sink.has("错误：数据连接异常，无法更新列表", logcolor::red));
+            QVERIFY(sql::exec(sql::db(other), "ROLLBACK"));
+            sql::close(other);
+        }
         const QString stored =
             sql::scalar(DM->FConnbase(), "select Urllist from rule_c where id=:id", {{":id", 1}}).toString();
         QCOMPARE(stored, (advanced ? url("/n/p<%s=noloop,1,9,1,2%>.html") : line) + (advanced ? "\r\n" : ""));
