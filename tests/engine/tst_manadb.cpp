@@ -217,6 +217,9 @@ private slots:
         QTest::newRow("database without base") << "nobase" << "所选文件不是备份文件，请重新选择！";
         QTest::newRow("older schema") << "3.0.12" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
         QTest::newRow("newer schema") << "3.1.0" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
+        // Its settings row reads, its rules do not: restoring it would put a broken configuration
+        // in place of a sound one.
+        QTest::newRow("damaged backup") << "damaged" << "所选文件不是备份文件，请重新选择！";
     }
     void restoreRefusesWhatIsNoCurrentBackup()
     {
@@ -227,7 +230,23 @@ private slots:
             testsupport::write_file(file, "not a database at all, only some words\r\n");
         else if (kind == "nobase")
             QVERIFY(testsupport::sql_on_file(file, {"create table other (id integer)"}));
-        else if (kind != "missing")
+        else if (kind == "damaged") {
+            file = config_copy("chosen.sdb", kSoftVer);
+            QVERIFY(testsupport::sql_on_file(file, {"insert into rule_c(name,g_id) select printf('%.3000c','r')||i,0 "
+                                                    "from (with recursive n(i) as (select 1 union all select i+1 "
+                                                    "from n where i<300) select i from n)"}));
+            QFile f(file);
+            QVERIFY(f.size() > 60 * 4096);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(40 * 4096));
+            f.write(QByteArray(4096, '\xff'));
+            f.close();
+            {
+                QVERIFY(sql::open("peek", file));
+                QCOMPARE(sql::scalar(sql::db("peek"), "select softver from base").toString(), kSoftVer);
+            }
+            sql::close("peek");
+        } else if (kind != "missing")
             file = config_copy("chosen.sdb", kind);
         const QByteArray before = testsupport::read_file(sdb());
         Tfrm_manadb w;
