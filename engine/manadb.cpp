@@ -266,8 +266,19 @@ void Tfrm_manadb::init(const QString &atype)
     }
 }
 
+void Tfrm_manadb::done(int r)
+{
+    if (m_importing)
+        return;
+    QDialog::done(r);
+}
+
+// The import pumps messages to paint its status line: until it ends the window cannot be closed,
+// so that it is never closed (and freed) under the running import.
 void Tfrm_manadb::status_panel(bool shown)
 {
+    m_importing = shown;
+    btn_close->setEnabled(!shown);
     if (shown) {
         pan_import->hide();
         Pan_status->show();

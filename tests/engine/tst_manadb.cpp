@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -275,6 +276,61 @@ private slots:
         QCOMPARE(w.l_status->text(), QString("导入完成。"));
         QVERIFY(w.pan_import->isVisibleTo(&w));
         QVERIFY(!w.Pan_status->isVisibleTo(&w));
+    }
+
+    // While an import runs the window pumps messages for its status line; closing it then
+    // (the close button, Escape, the title bar) is refused: the import goes on to its end in
+    // the window that shows it, which afterwards closes as usual.
+    void windowStaysWhileAnImportRuns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        for (const char *kind : {"qx3", "qx2"})
+            for (const char *how : {"button", "escape", "close"})
+                QTest::addRow("%s, %s", kind, how) << kind << how;
+    }
+    void windowStaysWhileAnImportRuns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        Tfrm_manadb w;
+        w.init("import");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool tried = false;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, &w, [&] {
+            if (tried || !w.Pan_status->isVisible())
+                return;
+            tried = true;
+            if (how == "button")
+                w.btn_close->click();
+            else if (how == "escape")
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.close();
+        });
+        closer.start();
+        bool ok = false;
+        QString out;
+        if (kind == "qx3") {
+            const QString old = config_copy("old.sdb", "3.0.9");
+            out = testsupport::stderr_of([&] { ok = w.importqx3(old); });
+        } else {
+            const QString f = tmp->filePath("qx2.sdb");
+            QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+            SqliteReader old(f);
+            out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        }
+        closer.stop();
+        QVERIFY(tried);
+        QVERIFY2(ok && out.contains("导入完成！"), qPrintable(out));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.pan_import->isVisible());
+        QVERIFY(w.btn_close->isEnabled());
+        w.btn_close->click();
+        QVERIFY(!w.isVisible());
     }
 
     void failedImportBringsTheConfigurationBack()
