@@ -21,6 +21,30 @@ QString url_cookiepath(const QString &url)
     return p.isEmpty() ? QStringLiteral("/") : p;
 }
 
+// The host is an address (IPv4, or IPv6 as QUrl gives it, without brackets), not a name.
+bool host_isaddress(const QString &host)
+{
+    if (host.contains(QLatin1Char(':')))
+        return true;
+    for (const QChar c : host)
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            return false;
+    return !host.isEmpty();
+}
+
+// A reply from host may set a cookie for domain (its Domain attribute, lower-cased): the host
+// itself or a domain above it, never another site, and an address only for itself.
+bool cookie_domainok(const QString &host, QString domain)
+{
+    if (domain.startsWith(QLatin1Char('.')))
+        domain = domain.mid(1);
+    if (domain.isEmpty())
+        return false;
+    if (host == domain)
+        return true;
+    return !host_isaddress(host) && host.endsWith(QLatin1Char('.') + domain);
+}
+
 bool cookie_matches(const TCookieManager::Cookie &c, const QString &host, const QString &path)
 {
     QString d = c.domain;
@@ -55,8 +79,12 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
         const int aeq = int(a.indexOf(QLatin1Char('=')));
         const QString an = (aeq < 0 ? a : a.left(aeq)).trimmed().toLower();
         const QString av = aeq < 0 ? QString() : a.mid(aeq + 1).trimmed();
-        if (an == QLatin1String("domain") && !av.isEmpty())
+        if (an == QLatin1String("domain") && !av.isEmpty()) {
+            // A cookie for another site is dropped whole: it would go there with our requests.
+            if (!cookie_domainok(c.domain, av.toLower()))
+                return;
             c.domain = av.toLower();
+        }
         else if (an == QLatin1String("path") && av.startsWith(QLatin1Char('/')))
             c.path = av;
         else if (an == QLatin1String("max-age") && av.toLongLong() <= 0 && !av.isEmpty())

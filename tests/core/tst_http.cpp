@@ -190,6 +190,40 @@ private slots:
         QCOMPARE(cookies, QString("a=1;"));
     }
 
+    // A site sets its cookies for itself or a domain above it, never for another site: a cookie
+    // whose Domain the answering host does not lie in is dropped, so it is neither sent to that
+    // other site on a redirect nor kept in the rule's cookie text.
+    void cookiesOfAnotherDomain_data()
+    {
+        QTest::addColumn<QString>("from");   // host that sets the cookie
+        QTest::addColumn<QString>("domain"); // its Domain attribute
+        QTest::addColumn<QString>("to");     // host the redirect leads to
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another host") << "127.0.0.1" << "localhost" << "localhost" << false;
+        QTest::newRow("a sibling") << "www.localhost" << "other.localhost" << "other.localhost" << false;
+        QTest::newRow("the tail of an address") << "127.0.0.1" << "0.0.1" << "127.0.0.1" << false;
+        QTest::newRow("a longer name ending alike") << "www.localhost" << "xwww.localhost" << "xwww.localhost"
+                                                    << false;
+        QTest::newRow("the domain above") << "www.localhost" << ".localhost" << "localhost" << true;
+        QTest::newRow("its own address") << "127.0.0.1" << "127.0.0.1" << "127.0.0.1" << true;
+    }
+    void cookiesOfAnotherDomain()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, domain);
+        QFETCH(QString, to);
+        QFETCH(bool, kept);
+        const QString port = QString::number(web.port());
+        const QString target = "http://" + to + ":" + port + "/cookies";
+        QString url = "http://" + from + ":" + port + "/cookies?set="
+                      + QUrl::toPercentEncoding("t=1; Domain=" + domain) + "&to=" + QUrl::toPercentEncoding(target);
+        QString content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, true, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(url, target);
+        QCOMPARE(content, kept ? QString("Cookie: t=1") : QString("Cookie: "));
+        QCOMPARE(cookies, kept ? QString("t=1;") : QString());
+    }
+
     // A header is one line.  A settings memo typed with a last Enter (user agent, languages) or a
     // pasted cookie text with line breaks must not end the request's headers there: what follows
     // (the referer, the cookies) would be sent as the start of another request.
