@@ -3,6 +3,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/files.h"
+#include "core/charset.h"
 #include "core/mime.h"
 #include "core/downloadname.h"
 #include "core/url.h"
@@ -248,6 +249,11 @@ bool TJclhttp::headersDone()
         return true;
     StatusCode = int(code);
     Location = ResponseHeader(QStringLiteral("Location"));
+    // Headers are read byte for byte; an address written as raw UTF-8 (a Chinese file name) is
+    // read as the text it is, since it is handed on as an address (to the FTP download).
+    QString utf8;
+    if (codepage_decode_strict(Location.toLatin1(), 65001, utf8) && !utf8.isEmpty())
+        Location = utf8;
     HeadersText = QString::fromLatin1(m_rawheaders).trimmed();
     if (AcceptCookies && CookieManager)
         for (const auto &h : m_headers)

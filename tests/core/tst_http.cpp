@@ -834,10 +834,19 @@ private slots:
         QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
         QFile::remove(folder() + "f6._tmp");
     }
+    // The FTP address of the Location is handed on as the server wrote it: a name in Chinese,
+    // sent as raw UTF-8 bytes, stays that name (it was handed on read byte by byte as Latin-1, so
+    // the file server was asked for a file it does not have).
+    void downloadRedirectedToFtp_data()
+    {
+        QTest::addColumn<QString>("ftp");
+        QTest::newRow("plain") << "ftp://127.0.0.1:2121/pub/x.bin";
+        QTest::newRow("Chinese name") << QString::fromUtf16(u"ftp://127.0.0.1:2121/pub/中文 文件.bin");
+    }
     void downloadRedirectedToFtp()
     {
+        QFETCH(QString, ftp);
         QString name = "f7", url;
-        const QString ftp = "ftp://127.0.0.1:2121/pub/x.bin";
         QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(ftp), name, 2, 0, &url), 2);
         QCOMPARE(url, ftp);
         QVERIFY(!QFile::exists(folder() + "f7"));
