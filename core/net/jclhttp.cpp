@@ -314,8 +314,10 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
         break;
     }
     // A name that is dots only once its query and fragment are cut ("..#x") names no file but the
-    // folder or its parent: the caller's name stays.
-    if (dots_only(url_fileext(Filename)))
+    // folder or its parent, and one that ends as a partial file ("._tmp") names this download's
+    // own partial file or another's: the caller's name stays.
+    const QString named = url_fileext(Filename);
+    if (dots_only(named) || named.endsWith(QLatin1String("._tmp"), Qt::CaseInsensitive))
         Filename = caller;
     // A name from the reply may be longer than a folder takes.
     Filename = filename_fit(url_fileext(Filename));
