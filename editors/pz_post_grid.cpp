@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 
 // The message of a name that para_nameok refuses.
@@ -99,6 +100,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        // A one-line box holds 32767 characters unless told otherwise: a longer template (from
+        // the field editor or a rule text) would come back cut short from merely opening its cell.
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(std::numeric_limits<int>::max());
         m_editor = w;
         return w;
     }

@@ -9,6 +9,7 @@
 #include "editors/win_posteditor.h"
 #include "support/testsupport.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,17 @@ class TstPzPostGrid : public QObject {
     {
         // The column name comes from the test's own fixed texts.
         return sql::scalar(db(), QStringLiteral("select %1 from rule_post where id=%2").arg(col).arg(id)).toString();
+    }
+    // The page of the grid to the front, as the user clicks its tab, in the active window.
+    static QTableWidget *frontgrid(TFrm_pz_post *w)
+    {
+        for (QWidget *p = w->Grid; p && p != w; p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        return w->Grid->G_para;
     }
     std::unique_ptr<TFrm_pz_post> open(int rec)
     {
@@ -144,6 +156,35 @@ private slots:
         g->scrollToBottom();
         QTRY_VERIFY(w->Grid->valuebutton(41) && w->Grid->valuebutton(41)->isVisible());
         QVERIFY(!w->Grid->valuebutton(0)->isVisible());
+    }
+
+    // Opening a value cell and leaving it with Enter gives back the value it showed, however long
+    // it is and whatever line breaks the field editor put into it.
+    void valueCellEditorKeepsTheWholeValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("longer than a one-line box takes") << QString(40000, 'x') + "尾";
+        QTest::newRow("lines from the field editor") << QString("a\r\n 中 \r\n");
+    }
+    void valueCellEditorKeepsTheWholeValue()
+    {
+        QFETCH(QString, value);
+        QString e;
+        QVERIFY2(sql::exec(db(), "update rule_post set paralistvalue=:v where id=10",
+                           {{":v", "<@x@>" + value + "<@/x@>\r\n"}}, &e),
+                 qPrintable(e));
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QCOMPARE(g->item(0, 2)->text(), value);
+        g->setCurrentCell(0, 2);
+        g->editItem(g->item(0, 2));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->item(0, 2)->text(), value);
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralistvalue"), "<@x@>" + value + "<@/x@>\r\n");
     }
 };
 
