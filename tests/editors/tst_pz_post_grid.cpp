@@ -186,6 +186,43 @@ private slots:
         w->Grid->Btn_save->click();
         QCOMPARE(column(10, "paralistvalue"), "<@x@>" + value + "<@/x@>\r\n");
     }
+
+    // 上移 and 下移 take the row with what is being typed into one of its cells: the typing was
+    // dropped by the move, the row arriving without it.
+    void rowButtonsTakeTheTypedText_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("value, down") << 0 << 2 << true
+                                     << "<@x@> v <@/x@>\r\n<@title@>typed<@/title@>\r\n";
+        QTest::newRow("value, up") << 1 << 2 << false
+                                   << "<@x@>typed<@/x@>\r\n<@title@><[标题]><@/title@>\r\n";
+        QTest::newRow("name, down") << 0 << 1 << true
+                                    << "<@x@> v <@/x@>\r\n<@typed@><[标题]><@/typed@>\r\n";
+    }
+    void rowButtonsTakeTheTypedText()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(bool, down);
+        QFETCH(QString, stored);
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QVERIFY(g);
+        g->setCurrentCell(row, col);
+        g->editItem(g->item(row, col));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, "typed");
+        QTest::mouseClick(down ? w->Grid->Btn_down : w->Grid->Btn_up, Qt::LeftButton);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->currentRow(), down ? row + 1 : row - 1);
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralistvalue"), stored);
+    }
 };
 
 QTEST_MAIN(TstPzPostGrid)
