@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "editors/binding.h"
 #include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
 #include "editors/win_io.h"
@@ -143,6 +144,22 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
+namespace {
+// A parameter name is one line of the name list: line breaks pasted into its cell are dropped,
+// as in every name box of the editors.
+class ParaNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            QObject::connect(e, &QLineEdit::textEdited, e, [e] { edit_droplinebreaks(e); });
+        return w;
+    }
+};
+} // namespace
+
 TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
 {
     G_para = new QTableWidget(0, 3, this);
@@ -156,6 +173,7 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
     G_para->horizontalHeader()->setStretchLastSection(true);
     m_buttonwidth = qMax(22, fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
     m_value = new ParaValueDelegate(this, m_buttonwidth);
+    G_para->setItemDelegateForColumn(1, new ParaNameDelegate(this));
     G_para->setItemDelegateForColumn(2, m_value);
     // The "..." buttons sit on the value cells whether a cell is being edited or not, so they
     // follow every change of the rows, the column widths and the scrolled part.

@@ -223,6 +223,28 @@ private slots:
         w->Grid->Btn_save->click();
         QCOMPARE(column(10, "paralistvalue"), stored);
     }
+
+    // A name pasted into its cell with line breaks arrives on one line: the name list holds one
+    // name a line, and a form field's name holds no line break.
+    void pastedNameKeepsToOneLine()
+    {
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QVERIFY(g);
+        g->setCurrentCell(1, 1);
+        g->editItem(g->item(1, 1));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText("作\r\n者\nname");
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->item(1, 1)->text(), QString("作者name"));
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralist"), QString("title\r\n作者name\r\n"));
+        QCOMPARE(column(10, "paralistvalue"), QString("<@title@><[标题]><@/title@>\r\n<@作者name@> v <@/作者name@>\r\n"));
+    }
 };
 
 QTEST_MAIN(TstPzPostGrid)
