@@ -506,7 +506,10 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             net_status(QStringLiteral("重定向网址"));
             char *next = nullptr;
             curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &next);
-            const QString target = next ? QString::fromUtf8(next) : Location;
+            QString target = next ? QString::fromUtf8(next) : Location;
+            // A blank in the address (a file name with a space) is refused by the library as it
+            // stands; it goes out encoded, as browsers and the library's own redirects send it.
+            target.replace(QLatin1Char(' '), QLatin1String("%20"));
             // Only the web's own schemes are followed: a server never makes the client read a
             // local file or speak another protocol (downloads hand ftp:// on above).
             if ((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)

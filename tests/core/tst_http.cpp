@@ -834,6 +834,27 @@ private slots:
         QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
         QFile::remove(folder() + "f6._tmp");
     }
+    // A Location with a blank in its path (a file name with a space, as many servers write it) is
+    // followed with the blank encoded, as the transfer library does when it follows a redirect
+    // itself.  An absolute address was handed on with its blank, which the library refuses: the
+    // download failed.
+    void downloadRedirectWithBlank_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute address") << true;
+        QTest::newRow("relative address") << false;
+    }
+    void downloadRedirectWithBlank()
+    {
+        QFETCH(bool, absolute);
+        const QString to = (absolute ? web.url() : QString()) + "/file/my file.bin?size=30";
+        QString name = "h", url;
+        QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(to), name, 2, 2, &url), 0);
+        QCOMPARE(name, QString("my file.bin"));
+        QCOMPARE(readFile(folder() + name), peers::file_payload(30));
+        QCOMPARE(web.requests().last().target, QByteArray("/file/my%20file.bin?size=30"));
+        QVERIFY(QFile::remove(folder() + name));
+    }
     // The FTP address of the Location is handed on as the server wrote it: a name in Chinese,
     // sent as raw UTF-8 bytes, stays that name (it was handed on read byte by byte as Latin-1, so
     // the file server was asked for a file it does not have).
