@@ -13,7 +13,18 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
 #include <QtTest>
+
+// Records the addresses the system would have been asked to open.
+class ExternalOpens : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl &u) { urls << u.toString(); }
+};
 
 class TstWebView : public QObject {
     Q_OBJECT
@@ -182,6 +193,45 @@ private slots:
         QCOMPARE(std::count_if(tops.begin(), tops.end(),
                                [](QWidget *t) { return t->isVisible() && qobject_cast<QWebEngineView *>(t); }),
                  0);
+    }
+
+    // A page is the site's, not the user's: what it opens, in a new window or in its own, stays a
+    // web address.  A local file or another program's address it names is never shown in the view
+    // nor handed to the system.
+    void hostilePageStaysOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("new window on a local file") << "window.open('file://%1','_blank');";
+        QTest::newRow("own window on a local file") << "location.href='file://%1';";
+        QTest::newRow("new window on another program's scheme") << "window.open('whtest:%1','_blank');";
+        QTest::newRow("own window on another program's scheme") << "location.href='whtest:%1';";
+    }
+    void hostilePageStaysOnTheWeb()
+    {
+        QFETCH(QString, script);
+        QFile secret(tmp.filePath("secret.html"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("<html><body>secret</body></html>");
+        secret.close();
+        ExternalOpens opens;
+        QDesktopServices::setUrlHandler("whtest", &opens, "open");
+        webviewurl = server.url("/opener");
+        TFrm_webview w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/opener"), 30000);
+        // A click, so that a page asking the system for another program would be let through.
+        w.web->page()->runJavaScript(
+            QString("document.body.onclick=function(){%1};").arg(script.arg(secret.fileName())));
+        QTest::qWait(300);
+        QWidget *surface = w.web->focusProxy() ? w.web->focusProxy() : w.web;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+        // The page was not left for the file, nor was the address given to another program.
+        QTest::qWait(2500);
+        QDesktopServices::unsetUrlHandler("whtest");
+        QCOMPARE(w.web->url().path(), QString("/opener"));
+        QCOMPARE(w.web->url().scheme(), QString("http"));
+        QVERIFY2(opens.urls.isEmpty(), qPrintable(opens.urls.join(' ')));
+        QVERIFY(w.Btn_get->isEnabled());
     }
 };
 
