@@ -40,6 +40,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
+        // A site with a Chinese name, 登录.com, is the fixture, so that it can be visited (the
+        // engine reads this once it starts, below).
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --host-resolver-rules=\"MAP xn--w2t382c.com 127.0.0.1\"");
         browser_setprofiledir(tmp.filePath("profile"));
         // The login answer sets a session cookie (HTTP-only) and a lasting one; later pages set none.
         peers::CannedPage login;
@@ -134,6 +138,36 @@ private slots:
         QVERIFY2(shown.contains("sid=s3cr3t") && shown.contains("remember=yes"), qPrintable(shown));
         QCOMPARE(accepted, ok);
         QCOMPARE(cookies, ok ? shown : QString("old=1"));
+    }
+
+    // A site with a Chinese name hands over its cookies like any other: the browser keeps the
+    // name in its ASCII form, the page's address shows it in Chinese.
+    void chineseSiteNameHandsOverItsCookies()
+    {
+        const QString url = QString("http://登录.com:%1/login").arg(server.port());
+        QString cookies;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            TFrm_webview *w = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *v = qobject_cast<TFrm_webview *>(t))
+                    w = v;
+            QVERIFY(w);
+            struct Closer {
+                TFrm_webview *w;
+                ~Closer() { if (w->isVisible()) w->reject(); }
+            } closer{w};
+            QVERIFY(QTest::qWaitFor([&] { return loaded(*w, "/login"); }, 30000));
+            QCOMPARE(w->web->url().host(), QString("登录.com"));
+            // The store learns of the cookies as the browser takes them.
+            QVERIFY(QTest::qWaitFor([] { return testsupport::read_file(browser_cookiefile()).count(".com\t") >= 2; },
+                                    10000));
+            w->Btn_get->click();
+            shown = w->Cookieview->toPlainText();
+            w->btn_ok->click();
+        });
+        QVERIFY(open_loginbrowser(nullptr, url, "post", cookies));
+        QVERIFY2(cookies.contains("sid=s3cr3t") && cookies.contains("remember=yes"), qPrintable(shown));
     }
 
     // Without a compatibility mode to switch the IE buttons are off and say why; the window
