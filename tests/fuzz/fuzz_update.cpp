@@ -47,12 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)update_size(info.updatersize);
     }
 
-    // The site as the settings give it, an address as the update text gives it.
+    // The site as the settings give it, an address as the update text gives it; both go out in
+    // the form the transfer requests them (cleaned: a backslash in the address is a slash).
     const QString site = in.text(0), url = in.text(1);
     if (update_urlok(site, url)) {
         QByteArray ss, sh, sp, us, uh, up;
         const QString sent = http_requesturl(url, true, 0);
-        FUZZ_CHECK(curl_parts(site, ss, sh, sp));
+        FUZZ_CHECK(curl_parts(http_requesturl(site, true, 0), ss, sh, sp));
         // What the transfer sends reaches the site's host and port over https, or is refused.
         if (curl_parts(sent, us, uh, up)) {
             FUZZ_CHECK(us == "https");
