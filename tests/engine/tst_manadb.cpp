@@ -209,6 +209,35 @@ private slots:
         QCOMPARE(testsupport::read_file(sdb()), before);
     }
 
+    // The article database in use chosen as backup target: refused, and every article stays.
+    void articleDatabaseIsNeverTheBackupTarget_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("data.sdb itself") << false;
+        QTest::newRow("a link to data.sdb") << true;
+    }
+    void articleDatabaseIsNeverTheBackupTarget()
+    {
+        QFETCH(bool, link);
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(id,planid,title) values (1,5,'文章')"));
+        QString file = tmp->filePath("data.sdb");
+        if (link) {
+            file = tmp->filePath("qxbakup.sdb");
+            QVERIFY(QFile::link(tmp->filePath("data.sdb"), file));
+        }
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.backup(file); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("所选文件就是正在使用的文章数据库data.sdb，请选择其他文件！"), qPrintable(out));
+        QVERIFY(!out.contains("完成！"));
+        sql::close(TDM::data_connection());
+        QVERIFY(db_opendata());
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(), QString("文章"));
+        QVERIFY(DM->FConnbase().isOpen());
+    }
+
     void restoreRefusesWhatIsNoCurrentBackup_data()
     {
         QTest::addColumn<QString>("kind");
