@@ -559,15 +559,21 @@ bool Tfrm_manadb::importqx2_from(TableReader &old)
         msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
     }
-    if (!base_copy(old)) {
-        d.rollback();
-        return false;
-    }
     bool ok = true;
-    for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
-        ok = table_copy(old, i);
-    if (ok && !d.commit())
+    try {
+        if (!base_copy(old)) {
+            d.rollback();
+            return false;
+        }
+        for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
+            ok = table_copy(old, i);
+        if (ok && !d.commit())
+            ok = false;
+    } catch (...) {
+        // Whatever stops the import halfway (the old file's reader running out of memory, say)
+        // ends it as a failed table does: the transaction must not stay open under the program.
         ok = false;
+    }
     if (!ok)
         d.rollback();
     if (ok) {
