@@ -8,7 +8,9 @@
 #include "core/downloadname.h"
 #include "core/url.h"
 #include "platform/browser.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <climits>
 
 // ---- cookies -------------------------------------------------------------------------------
 
@@ -402,9 +404,17 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
     Location.clear();
     Url = url;
     int hops = 0;
+    QElapsedTimer clock;
+    clock.start();
     while (true) {
         reset();
         CURL *e = easy();
+        if (MaxTime > 0) {
+            const qint64 left = MaxTime - clock.elapsed();
+            if (left <= 0)
+                return false;
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMin<qint64>(left, LONG_MAX)));
+        }
         m_requrl = url;
         m_headers.clear();
         m_rawheaders.clear();
