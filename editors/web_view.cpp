@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "core/ui/fonts.h"
 #include "core/version.h"
+#include "engine/webbrowserui.h"
 #include "engine/work.h"
 #include "platform/browser.h"
 #include <QApplication>
@@ -91,12 +92,9 @@ private:
     QPointer<QWebEngineView> m_main;
 };
 
-class TLoginPage : public QWebEnginePage {
+class TLoginPage : public TBoxedPage {
 public:
-    TLoginPage(QWebEngineProfile *profile, TFrm_webview *owner) : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-        connect(this, &QWebEnginePage::loadStarted, this, [this] { m_boxes = 0; });
-    }
+    TLoginPage(QWebEngineProfile *profile, TFrm_webview *owner) : TBoxedPage(profile, owner), m_owner(owner) {}
 
 protected:
     QWebEnginePage *createWindow(WebWindowType) override { return m_owner->newWindow(); }
@@ -104,29 +102,9 @@ protected:
     {
         return !isMainFrame || web_address(url) || url == QUrl(QStringLiteral("about:blank"));
     }
-    // A page's boxes show their text as text, through the program's message routine.  A page
-    // that asks without end (a box in a loop) would keep the user from ever reaching 取消: past a
-    // few boxes for one page its further ones are answered as dismissed.
-    void javaScriptAlert(const QUrl &, const QString &msg) override
-    {
-        if (box_allowed())
-            msgbox(msg, QStringLiteral("网站浏览窗"));
-    }
-    bool javaScriptConfirm(const QUrl &, const QString &msg) override
-    {
-        return box_allowed() && msgbox(msg, QStringLiteral("网站浏览窗"), MsgKind::Confirm);
-    }
-    bool javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
-                          QString *result) override
-    {
-        return box_allowed() && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
-    }
 
 private:
-    bool box_allowed() { return m_boxes++ < 3; }
-
     TFrm_webview *m_owner;
-    int m_boxes = 0;
 };
 
 TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
