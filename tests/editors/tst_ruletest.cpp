@@ -647,6 +647,61 @@ private slots:
             QVERIFY(!log.join('\n').contains("合成结果"));
     }
 
+
+    // A list page of hundreds of thousands of lines: the log window answers while the source is
+    // written into it (it is seen there in part), the source and the area are written whole when
+    // the window is left open, and closing it while the source is written stops the test at once.
+    void hugePageKeepsTheLogAnswering_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("left open: source and area whole") << 400000 << false;
+        QTest::newRow("closed while the source is written") << 100000 << true;
+    }
+    void hugePageKeepsTheLogAnswering()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, close);
+        QByteArray body;
+        for (int i = 1; i <= lines; ++i)
+            body += "<i>" + QByteArray::number(i) + "</i>\n";
+        web.setPage("/huge/list.html", page(body));
+        rule({{"Urllist", web.url("/huge/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}});
+        open();
+        bool partly = false;
+        QTimer t;
+        t.setInterval(0);
+        connect(&t, &QTimer::timeout, [&] {
+            const int blocks = Frm_info ? Frm_info->minfo->document()->blockCount() : 0;
+            if (blocks > 10 && blocks < lines) {
+                partly = true;
+                if (close) {
+                    t.stop();
+                    Frm_info->close();
+                }
+            }
+        });
+        t.start();
+        run("TB2_1");
+        t.stop();
+        QVERIFY(partly);
+        if (close) {
+            // No further line, no new window.
+            QVERIFY(!Frm_info);
+            QVERIFY(stopflag);
+            return;
+        }
+        const QByteArray last = "<i>" + QByteArray::number(lines) + "</i>";
+        int seen = 0;
+        bool area = false;
+        for (QTextBlock b = Frm_info->minfo->document()->begin(); b.isValid(); b = b.next()) {
+            seen += b.text() == QLatin1String(last);
+            area = area || b.text() == ">>列表区域（<%content%>）：";
+        }
+        QVERIFY(area);
+        QCOMPARE(seen, 2);
+    }
+
     // Closing the log window in the middle of a list test stops it: no further fetch, no new window.
     void stopByClosingLog()
     {
@@ -880,6 +935,7 @@ private slots:
         QVERIFY(!freedinclick);
         QCOMPARE(web.requestsTo("/slow2/list.html").size(), requests);
     }
+
 
     // The regex test tool: groups numbered from 2, tags in capitals literal, blank input refused.
     void regexTool_data()
