@@ -14,6 +14,7 @@
 #include "editors/pz_post.h"
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/ruletree.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
 #include "support/modalrejecter.h"
@@ -626,6 +627,32 @@ private slots:
         QCOMPARE(w->FTPserver->text(), QString("host.example/x"));
     }
 
+    // Leaving the server box takes the scheme off what was typed, whole: the host stays as it
+    // was written.
+    void serverLosesItsScheme_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("ftp, any case, and http inside") << "FTP://host.example/http://x" << "host.example/x";
+        QTest::newRow("sftp") << "sftp://files.example" << "files.example";
+        QTest::newRow("sftp, upper case") << "SFTP://10.0.0.1" << "10.0.0.1";
+        QTest::newRow("bare host") << "ftp.example.com" << "ftp.example.com";
+    }
+    void serverLosesItsScheme()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        auto w = open(10);
+        w->Pages->setCurrentIndex(4);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->FTPserver->setFocus();
+        QTest::keyClicks(w->FTPserver, typed);
+        w->FTPuser->setFocus();
+        QCOMPARE(w->FTPserver->text(), kept);
+        w->applyclick();
+        QCOMPARE(column(10, "FTPserver"), kept);
+    }
+
     void customCodePage_data()
     {
         QTest::addColumn<QString>("typed");
@@ -1089,6 +1116,33 @@ private slots:
         QCOMPARE(node(w.get(), "r1")->parent()->text(0), QString("乙"));
         // Groups do not move.
         QVERIFY(!w->movenode(node(w.get(), "甲"), node(w.get(), "乙")));
+    }
+
+    // A rule dragged into another group is still the rule shown, with what was typed into it
+    // and not yet saved: the move takes nothing from it, and the next save writes it.
+    void moveKeepsTheShownEdits_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("onto a rule of the group") << "r2";
+        QTest::newRow("onto the group") << "乙";
+    }
+    void moveKeepsTheShownEdits()
+    {
+        QFETCH(QString, target);
+        auto w = open(10);
+        w->URLpost->setText("http://edited/ 中文 ");
+        w->userlist->setPlainText("x=1\ny=2");
+        auto *tree = static_cast<TRuleTree *>(w->T_post);
+        tree->ondrop(node(w.get(), "r1"), node(w.get(), target));
+        QCOMPARE(column(10, "g_id"), QString("2"));
+        QCOMPARE(w->T_post->currentItem(), node(w.get(), "r1"));
+        QCOMPARE(w->Lname->text(), QString("r1"));
+        QCOMPARE(w->URLpost->text(), QString("http://edited/ 中文 "));
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "URLpost"), QString("http://edited/ 中文 "));
+        QCOMPARE(column(10, "userlist"), QString("x=1\r\ny=2"));
+        QCOMPARE(column(11, "URLpost"), QString());
     }
 };
 
