@@ -861,13 +861,13 @@ private slots:
         TFrm_test *w = Frm_test;
         QVERIFY(w);
         QString src;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 20000; ++i)
             src += QStringLiteral("<a href=\"%1.html\">%1</a>").arg(i);
         w->memo3->setPlainText(src);
         w->memo2->setPlainText("<a href=\"<%fileid%>\"><%title%></a>");
         w->btn_test->click();
         const QString once1 = w->memo1->toPlainText(), once4 = w->memo4->toPlainText();
-        QVERIFY(once1.contains("-----以下是第300项匹配结果-----"));
+        QVERIFY(once1.contains("-----以下是第20000项匹配结果-----"));
         int presses = 0;
         QTimer again;
         again.setInterval(0);
@@ -936,6 +936,57 @@ private slots:
         QCOMPARE(web.requestsTo("/slow2/list.html").size(), requests);
     }
 
+
+
+    // A huge pasted source with a match on every few characters: the tool answers while it lists
+    // the matches (they are seen in part), and closing it stops the listing; Escape closes it too.
+    void regexToolHugeSource_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("no groups, left open") << "<b>x</b>" << false;
+        QTest::newRow("no groups, closed") << "<b>x</b>" << true;
+        QTest::newRow("groups, closed") << "<b><%title%></b>" << true;
+    }
+    void regexToolHugeSource()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, close);
+        const int matches = 200000;
+        open();
+        run("btn_testtool");
+        QPointer<TFrm_test> w = Frm_test;
+        QVERIFY(w);
+        w->memo3->setPlainText(QStringLiteral("<b>x</b>\n").repeated(matches));
+        w->memo2->setPlainText(rule);
+        // Each match takes four lines of its pane.
+        bool partly = false;
+        QTimer t;
+        t.setInterval(0);
+        connect(&t, &QTimer::timeout, [&] {
+            const int blocks = w ? w->memo1->document()->blockCount() : 0;
+            if (blocks > 10 && blocks < 4 * matches) {
+                partly = true;
+                if (close) {
+                    t.stop();
+                    QTest::keyClick(w, Qt::Key_Escape);
+                }
+            }
+        });
+        t.start();
+        w->btn_test->click();
+        t.stop();
+        QVERIFY(partly);
+        if (close) {
+            QVERIFY(!Frm_test);
+            QVERIFY(w->memo1->document()->blockCount() < 4 * matches);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!w);
+            return;
+        }
+        QVERIFY(w->memo1->toPlainText().endsWith(QStringLiteral("-----以下是第%1项匹配结果-----\n\n<b>x</b>").arg(matches)));
+        QVERIFY(w->results->isVisible());
+    }
 
     // The regex test tool: groups numbered from 2, tags in capitals literal, blank input refused.
     void regexTool_data()
