@@ -1,5 +1,6 @@
 #include "editors/numbered_grid.h"
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QTableWidget>
 
 void grid_renumber(QTableWidget *grid)
@@ -19,6 +20,21 @@ void grid_swaprows(QTableWidget *grid, int from, int to)
     }
 }
 
+// Ends the edit of the current cell, if one is open: its text goes into the cell first when
+// commit is true.  A tool button takes no focus when clicked, so the cell's editor is still open
+// while the button acts on the rows.
+static void grid_endedit(QTableWidget *grid, bool commit)
+{
+    const QModelIndex at = grid->currentIndex();
+    QWidget *editor = at.isValid() ? grid->indexWidget(at) : nullptr;
+    QAbstractItemDelegate *d = editor ? grid->itemDelegateForIndex(at) : nullptr;
+    if (!d)
+        return;
+    if (commit)
+        emit d->commitData(editor);
+    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void grid_rowbuttons(QTableWidget *grid, QAbstractButton *del, QAbstractButton *up, QAbstractButton *down,
                      const std::function<void()> &removed, const std::function<void(int from, int to)> &move)
 {
@@ -26,17 +42,23 @@ void grid_rowbuttons(QTableWidget *grid, QAbstractButton *del, QAbstractButton *
         const int row = grid->currentRow();
         if (row < 0)
             return;
+        grid_endedit(grid, false); // the row goes, with what was typed into it
         grid->removeRow(row);
         removed();
     });
+    // A moved row takes what is being typed into it along.
     QObject::connect(up, &QAbstractButton::clicked, grid, [grid, move] {
         const int row = grid->currentRow();
-        if (row > 0)
-            move(row, row - 1);
+        if (row <= 0)
+            return;
+        grid_endedit(grid, true);
+        move(row, row - 1);
     });
     QObject::connect(down, &QAbstractButton::clicked, grid, [grid, move] {
         const int row = grid->currentRow();
-        if (row >= 0 && row < grid->rowCount() - 1)
-            move(row, row + 1);
+        if (row < 0 || row >= grid->rowCount() - 1)
+            return;
+        grid_endedit(grid, true);
+        move(row, row + 1);
     });
 }

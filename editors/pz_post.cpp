@@ -412,8 +412,11 @@ bool TFrm_pz_post::movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target)
         return false;
     const TNData g = node_data(group);
     const TNData r = node_data(rule);
-    const bool was = treeready;
-    treeready = false; // the move keeps the shown rule; nothing to save on the way
+    // The rule stays the one shown, with its unsaved edits: the tree passes its selection over
+    // the neighbours while the node is taken out and put back, and no rule is saved, left or
+    // shown again on the way.
+    const bool was = m_moving;
+    m_moving = true;
     T_post->setUpdatesEnabled(false);
     rule->parent()->removeChild(rule);
     group->addChild(rule);
@@ -421,7 +424,7 @@ bool TFrm_pz_post::movenode(QTreeWidgetItem *rule, QTreeWidgetItem *target)
     T_post->sortItems(0, Qt::AscendingOrder);
     T_post->setCurrentItem(rule);
     T_post->setUpdatesEnabled(true);
-    treeready = was;
+    m_moving = was;
     QString err;
     if (!sql::exec(DM->FConnbase(), QStringLiteral("update rule_post set g_id=:g where id=:id"),
                    {{QStringLiteral(":g"), g.Gid.toLongLong()}, {QStringLiteral(":id"), r.id.toLongLong()}}, &err)) {

@@ -171,7 +171,7 @@ protected:
 private:
     bool m_initok = false;
     bool m_closed = false;
-    bool m_moving = false; // the selection is being put back after a refused check
+    bool m_moving = false; // the selection is put back after a refused check, or follows a moved rule
     void buildpages();
     void buildcontrols();
     void buildtree();

@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "editors/binding.h"
 #include "editors/numbered_grid.h"
 #include "editors/pz_post.h"
 #include "editors/win_io.h"
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 
 // The message of a name that para_nameok refuses.
@@ -99,6 +101,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        // A one-line box holds 32767 characters unless told otherwise: a longer template (from
+        // the field editor or a rule text) would come back cut short from merely opening its cell.
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(std::numeric_limits<int>::max());
         m_editor = w;
         return w;
     }
@@ -138,6 +144,22 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
+namespace {
+// A parameter name is one line of the name list: line breaks pasted into its cell are dropped,
+// as in every name box of the editors.
+class ParaNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            QObject::connect(e, &QLineEdit::textEdited, e, [e] { edit_droplinebreaks(e); });
+        return w;
+    }
+};
+} // namespace
+
 TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
 {
     G_para = new QTableWidget(0, 3, this);
@@ -151,6 +173,7 @@ TPostParaGrid::TPostParaGrid(QWidget *parent) : QWidget(parent)
     G_para->horizontalHeader()->setStretchLastSection(true);
     m_buttonwidth = qMax(22, fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
     m_value = new ParaValueDelegate(this, m_buttonwidth);
+    G_para->setItemDelegateForColumn(1, new ParaNameDelegate(this));
     G_para->setItemDelegateForColumn(2, m_value);
     // The "..." buttons sit on the value cells whether a cell is being edited or not, so they
     // follow every change of the rows, the column widths and the scrolled part.

@@ -266,8 +266,19 @@ void Tfrm_manadb::init(const QString &atype)
     }
 }
 
+void Tfrm_manadb::done(int r)
+{
+    if (m_importing)
+        return;
+    QDialog::done(r);
+}
+
+// The import pumps messages to paint its status line: until it ends the window cannot be closed,
+// so that it is never closed (and freed) under the running import.
 void Tfrm_manadb::status_panel(bool shown)
 {
+    m_importing = shown;
+    btn_close->setEnabled(!shown);
     if (shown) {
         pan_import->hide();
         Pan_status->show();
@@ -363,6 +374,19 @@ bool Tfrm_manadb::restore(const QString &file)
         }
         if (q.next())
             softver = var_text(q.record().value(QStringLiteral("softver")));
+        // The copy replaces qx.sdb whole and keeps no safety copy: a file whose settings row
+        // reads but whose other pages are damaged would leave a configuration that cannot be
+        // read in place of a sound one.
+        q = QSqlQuery();
+        QSqlQuery check(old);
+        const bool sound = sql::exec(check, QStringLiteral("pragma integrity_check")) && check.next() &&
+                           check.value(0).toString() == QLatin1String("ok") && !check.next();
+        check = QSqlQuery();
+        if (!sound) {
+            close_old();
+            msgbox(QStringLiteral("所选文件不是备份文件，请重新选择！"), kHint);
+            return false;
+        }
     }
     if (softver != kSoftVer) {
         close_old();

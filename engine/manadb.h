@@ -40,6 +40,9 @@ public:
     // The version-2 import from an opened old database.
     bool importqx2_from(TableReader &old);
 
+    // Closing is refused while an import runs (its status panel shows).
+    void done(int r) override;
+
     // The window's own connection on the file being imported or restored.
     static QString old_connection() { return QStringLiteral("fconnold"); }
 
@@ -55,6 +58,7 @@ private:
     bool table_copy(TableReader &old, int which);
 
     bool m_hadworkquery = false;
+    bool m_importing = false;
 };
 
 extern Tfrm_manadb *frm_manadb;

@@ -117,6 +117,11 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
         name = filename;
         break;
     }
+    // A name of dots only names the folder or its parent, not a file: the caller's name stays.
+    // A long name is shortened so that its partial file ("._tmp" added) still fits the folder.
+    if (dots_only(name))
+        name = caller;
+    name = filename_fit(name);
     filename = name;
 
     // What the server says about the file decides before any local file is touched: a file it

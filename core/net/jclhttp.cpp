@@ -3,6 +3,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/files.h"
+#include "core/charset.h"
 #include "core/mime.h"
 #include "core/downloadname.h"
 #include "core/url.h"
@@ -19,6 +20,30 @@ QString url_cookiepath(const QString &url)
 {
     const QString p = QUrl(url).path();
     return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+// The host is an address (IPv4, or IPv6 as QUrl gives it, without brackets), not a name.
+bool host_isaddress(const QString &host)
+{
+    if (host.contains(QLatin1Char(':')))
+        return true;
+    for (const QChar c : host)
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            return false;
+    return !host.isEmpty();
+}
+
+// A reply from host may set a cookie for domain (its Domain attribute, lower-cased): the host
+// itself or a domain above it, never another site, and an address only for itself.
+bool cookie_domainok(const QString &host, QString domain)
+{
+    if (domain.startsWith(QLatin1Char('.')))
+        domain = domain.mid(1);
+    if (domain.isEmpty())
+        return false;
+    if (host == domain)
+        return true;
+    return !host_isaddress(host) && host.endsWith(QLatin1Char('.') + domain);
 }
 
 bool cookie_matches(const TCookieManager::Cookie &c, const QString &host, const QString &path)
@@ -55,8 +80,12 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
         const int aeq = int(a.indexOf(QLatin1Char('=')));
         const QString an = (aeq < 0 ? a : a.left(aeq)).trimmed().toLower();
         const QString av = aeq < 0 ? QString() : a.mid(aeq + 1).trimmed();
-        if (an == QLatin1String("domain") && !av.isEmpty())
+        if (an == QLatin1String("domain") && !av.isEmpty()) {
+            // A cookie for another site is dropped whole: it would go there with our requests.
+            if (!cookie_domainok(c.domain, av.toLower()))
+                return;
             c.domain = av.toLower();
+        }
         else if (an == QLatin1String("path") && av.startsWith(QLatin1Char('/')))
             c.path = av;
         else if (an == QLatin1String("max-age") && av.toLongLong() <= 0 && !av.isEmpty())
@@ -220,6 +249,11 @@ bool TJclhttp::headersDone()
         return true;
     StatusCode = int(code);
     Location = ResponseHeader(QStringLiteral("Location"));
+    // Headers are read byte for byte; an address written as raw UTF-8 (a Chinese file name) is
+    // read as the text it is, since it is handed on as an address (to the FTP download).
+    QString utf8;
+    if (codepage_decode_strict(Location.toLatin1(), 65001, utf8) && !utf8.isEmpty())
+        Location = utf8;
     HeadersText = QString::fromLatin1(m_rawheaders).trimmed();
     if (AcceptCookies && CookieManager)
         for (const auto &h : m_headers)
@@ -280,8 +314,10 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
         break;
     }
     // A name that is dots only once its query and fragment are cut ("..#x") names no file but the
-    // folder or its parent: the caller's name stays.
-    if (dots_only(url_fileext(Filename)))
+    // folder or its parent, and one that ends as a partial file ("._tmp") names this download's
+    // own partial file or another's: the caller's name stays.
+    const QString named = url_fileext(Filename);
+    if (dots_only(named) || named.endsWith(QLatin1String("._tmp"), Qt::CaseInsensitive))
         Filename = caller;
     // A name from the reply may be longer than a folder takes.
     Filename = filename_fit(url_fileext(Filename));

@@ -194,6 +194,44 @@ private slots:
         QVERIFY(QDir(local.path()).entryList({"*._tmp"}, QDir::Files).isEmpty());
     }
 
+    // The name the server's file gives the local file is one the folder holds: a name that comes
+    // down to dots (the folder itself or its parent) keeps the caller's name, and a long name is
+    // shortened so that its partial file ("._tmp" added) still fits.  The dots once passed for
+    // an existing file (a skip reported with nothing stored) and the long name failed every time.
+    void getServerNamesFitTheFolder_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<int>("nametype");
+        QTest::addColumn<int>("samemod");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("name without extension is the folder, skip") << "..x" << 3 << 1 << "h";
+        QTest::newRow("name without extension is the parent, replace") << "...x" << 3 << 2 << "h";
+        QTest::newRow("name without extension is the parent, rename") << "...x" << 3 << 0 << "h";
+        QTest::newRow("253 bytes, server's name") << QString(249, 'a') + ".bin" << 2 << 2 << QString(246, 'a') + ".bin";
+        QTest::newRow("251 bytes, server's name, skip") << QString(247, 'b') + ".bin" << 2 << 1
+                                                        << QString(246, 'b') + ".bin";
+        QTest::newRow("252 bytes, caller's extension")
+            << QString(248, 'c') + ".bin" << 3 << 2 << QString(248, 'c').left(246) + ".dat";
+    }
+    void getServerNamesFitTheFolder()
+    {
+        QFETCH(QString, remote);
+        QFETCH(int, nametype);
+        QFETCH(int, samemod);
+        QFETCH(QString, stored);
+        QVERIFY(writeFile(root.path() + "/pub/names/" + remote, peers::file_payload(300)));
+        QTemporaryDir outer(local.path() + "/box-XXXXXX");
+        const QString box = outer.filePath("in") + '/';
+        QVERIFY(QDir().mkpath(box));
+        QString name = nametype == 3 && remote.size() > 10 ? "h.dat" : "h";
+        QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/names/" + remote), box, nametype, samemod), 1);
+        QCOMPARE(name, stored);
+        QCOMPARE(readFile(box + stored), peers::file_payload(300));
+        QCOMPARE(QDir(box).entryList(QDir::Files | QDir::Hidden), QStringList{stored});
+        QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"in"});
+    }
+
     // The download's connection is closed when the call ends, and the status bar says so.
     void getEndsWithTheConnectionClosed_data()
     {

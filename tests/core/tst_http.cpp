@@ -190,6 +190,40 @@ private slots:
         QCOMPARE(cookies, QString("a=1;"));
     }
 
+    // A site sets its cookies for itself or a domain above it, never for another site: a cookie
+    // whose Domain the answering host does not lie in is dropped, so it is neither sent to that
+    // other site on a redirect nor kept in the rule's cookie text.
+    void cookiesOfAnotherDomain_data()
+    {
+        QTest::addColumn<QString>("from");   // host that sets the cookie
+        QTest::addColumn<QString>("domain"); // its Domain attribute
+        QTest::addColumn<QString>("to");     // host the redirect leads to
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another host") << "127.0.0.1" << "localhost" << "localhost" << false;
+        QTest::newRow("a sibling") << "www.localhost" << "other.localhost" << "other.localhost" << false;
+        QTest::newRow("the tail of an address") << "127.0.0.1" << "0.0.1" << "127.0.0.1" << false;
+        QTest::newRow("a longer name ending alike") << "www.localhost" << "xwww.localhost" << "xwww.localhost"
+                                                    << false;
+        QTest::newRow("the domain above") << "www.localhost" << ".localhost" << "localhost" << true;
+        QTest::newRow("its own address") << "127.0.0.1" << "127.0.0.1" << "127.0.0.1" << true;
+    }
+    void cookiesOfAnotherDomain()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, domain);
+        QFETCH(QString, to);
+        QFETCH(bool, kept);
+        const QString port = QString::number(web.port());
+        const QString target = "http://" + to + ":" + port + "/cookies";
+        QString url = "http://" + from + ":" + port + "/cookies?set="
+                      + QUrl::toPercentEncoding("t=1; Domain=" + domain) + "&to=" + QUrl::toPercentEncoding(target);
+        QString content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, true, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(url, target);
+        QCOMPARE(content, kept ? QString("Cookie: t=1") : QString("Cookie: "));
+        QCOMPARE(cookies, kept ? QString("t=1;") : QString());
+    }
+
     // A header is one line.  A settings memo typed with a last Enter (user agent, languages) or a
     // pasted cookie text with line breaks must not end the request's headers there: what follows
     // (the referer, the cookies) would be sent as the start of another request.
@@ -800,10 +834,19 @@ private slots:
         QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
         QFile::remove(folder() + "f6._tmp");
     }
+    // The FTP address of the Location is handed on as the server wrote it: a name in Chinese,
+    // sent as raw UTF-8 bytes, stays that name (it was handed on read byte by byte as Latin-1, so
+    // the file server was asked for a file it does not have).
+    void downloadRedirectedToFtp_data()
+    {
+        QTest::addColumn<QString>("ftp");
+        QTest::newRow("plain") << "ftp://127.0.0.1:2121/pub/x.bin";
+        QTest::newRow("Chinese name") << QString::fromUtf16(u"ftp://127.0.0.1:2121/pub/中文 文件.bin");
+    }
     void downloadRedirectedToFtp()
     {
+        QFETCH(QString, ftp);
         QString name = "f7", url;
-        const QString ftp = "ftp://127.0.0.1:2121/pub/x.bin";
         QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(ftp), name, 2, 0, &url), 2);
         QCOMPARE(url, ftp);
         QVERIFY(!QFile::exists(folder() + "f7"));

@@ -121,6 +121,39 @@ private slots:
         QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"in"});
     }
+
+    // A reply that names its file as a download's partial file ("h._tmp", the very file this
+    // download writes, or another download's) keeps the caller's name.  The download took its
+    // own partial file for an existing file of that name: "skip" reported it skipped with nothing
+    // stored, "replace" deleted the fetched bytes and failed; another download's partial file was
+    // replaced by this one's bytes.
+    void partialFileNames_data()
+    {
+        QTest::addColumn<QString>("cd");
+        QTest::addColumn<int>("samemod");
+        QTest::newRow("its own partial file, skip") << "h._tmp" << 1;
+        QTest::newRow("its own partial file, replace") << "h._tmp" << 2;
+        QTest::newRow("its own partial file, rename") << "h._tmp" << 0;
+        QTest::newRow("another download's partial file") << "other._tmp" << 2;
+        QTest::newRow("another download's, upper case") << "other._TMP" << 2;
+    }
+    void partialFileNames()
+    {
+        QFETCH(QString, cd);
+        QFETCH(int, samemod);
+        QTemporaryDir box(tmp.path() + "/part-XXXXXX");
+        const QString dir = box.path() + '/';
+        const QByteArray other(30, 'o');
+        QFile o(dir + "other._tmp");
+        QVERIFY(o.open(QIODevice::WriteOnly) && o.write(other) == other.size());
+        o.close();
+        QString u = web.url("/file/x.bin?size=50&cd=" + cd), name = "h";
+        QCOMPARE(HttpGetFile(u, QString(), dir, false, samemod, 0, name, 2, false, true, false, QString()), 0);
+        QCOMPARE(name, QString("h"));
+        QCOMPARE(readFile(dir + "h"), peers::file_payload(50));
+        QCOMPARE(readFile(dir + "other._tmp"), other);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"h", "other._tmp"}));
+    }
 };
 
 QTEST_MAIN(TstWebNames)

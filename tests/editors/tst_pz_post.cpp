@@ -14,6 +14,7 @@
 #include "editors/pz_post.h"
 #include "editors/binding.h"
 #include "editors/pz_post_grid.h"
+#include "editors/ruletree.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
 #include "support/modalrejecter.h"
@@ -1089,6 +1090,33 @@ private slots:
         QCOMPARE(node(w.get(), "r1")->parent()->text(0), QString("乙"));
         // Groups do not move.
         QVERIFY(!w->movenode(node(w.get(), "甲"), node(w.get(), "乙")));
+    }
+
+    // A rule dragged into another group is still the rule shown, with what was typed into it
+    // and not yet saved: the move takes nothing from it, and the next save writes it.
+    void moveKeepsTheShownEdits_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("onto a rule of the group") << "r2";
+        QTest::newRow("onto the group") << "乙";
+    }
+    void moveKeepsTheShownEdits()
+    {
+        QFETCH(QString, target);
+        auto w = open(10);
+        w->URLpost->setText("http://edited/ 中文 ");
+        w->userlist->setPlainText("x=1\ny=2");
+        auto *tree = static_cast<TRuleTree *>(w->T_post);
+        tree->ondrop(node(w.get(), "r1"), node(w.get(), target));
+        QCOMPARE(column(10, "g_id"), QString("2"));
+        QCOMPARE(w->T_post->currentItem(), node(w.get(), "r1"));
+        QCOMPARE(w->Lname->text(), QString("r1"));
+        QCOMPARE(w->URLpost->text(), QString("http://edited/ 中文 "));
+        w->Btn_apply->setEnabled(true);
+        w->Btn_apply->click();
+        QCOMPARE(column(10, "URLpost"), QString("http://edited/ 中文 "));
+        QCOMPARE(column(10, "userlist"), QString("x=1\r\ny=2"));
+        QCOMPARE(column(11, "URLpost"), QString());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "editors/win_posteditor.h"
 #include "support/testsupport.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,17 @@ class TstPzPostGrid : public QObject {
     {
         // The column name comes from the test's own fixed texts.
         return sql::scalar(db(), QStringLiteral("select %1 from rule_post where id=%2").arg(col).arg(id)).toString();
+    }
+    // The page of the grid to the front, as the user clicks its tab, in the active window.
+    static QTableWidget *frontgrid(TFrm_pz_post *w)
+    {
+        for (QWidget *p = w->Grid; p && p != w; p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        return w->Grid->G_para;
     }
     std::unique_ptr<TFrm_pz_post> open(int rec)
     {
@@ -144,6 +156,94 @@ private slots:
         g->scrollToBottom();
         QTRY_VERIFY(w->Grid->valuebutton(41) && w->Grid->valuebutton(41)->isVisible());
         QVERIFY(!w->Grid->valuebutton(0)->isVisible());
+    }
+
+    // Opening a value cell and leaving it with Enter gives back the value it showed, however long
+    // it is and whatever line breaks the field editor put into it.
+    void valueCellEditorKeepsTheWholeValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("longer than a one-line box takes") << QString(40000, 'x') + "尾";
+        QTest::newRow("lines from the field editor") << QString("a\r\n 中 \r\n");
+    }
+    void valueCellEditorKeepsTheWholeValue()
+    {
+        QFETCH(QString, value);
+        QString e;
+        QVERIFY2(sql::exec(db(), "update rule_post set paralistvalue=:v where id=10",
+                           {{":v", "<@x@>" + value + "<@/x@>\r\n"}}, &e),
+                 qPrintable(e));
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QCOMPARE(g->item(0, 2)->text(), value);
+        g->setCurrentCell(0, 2);
+        g->editItem(g->item(0, 2));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->item(0, 2)->text(), value);
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralistvalue"), "<@x@>" + value + "<@/x@>\r\n");
+    }
+
+    // 上移 and 下移 take the row with what is being typed into one of its cells: the typing was
+    // dropped by the move, the row arriving without it.
+    void rowButtonsTakeTheTypedText_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("value, down") << 0 << 2 << true
+                                     << "<@x@> v <@/x@>\r\n<@title@>typed<@/title@>\r\n";
+        QTest::newRow("value, up") << 1 << 2 << false
+                                   << "<@x@>typed<@/x@>\r\n<@title@><[标题]><@/title@>\r\n";
+        QTest::newRow("name, down") << 0 << 1 << true
+                                    << "<@x@> v <@/x@>\r\n<@typed@><[标题]><@/typed@>\r\n";
+    }
+    void rowButtonsTakeTheTypedText()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(bool, down);
+        QFETCH(QString, stored);
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QVERIFY(g);
+        g->setCurrentCell(row, col);
+        g->editItem(g->item(row, col));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, "typed");
+        QTest::mouseClick(down ? w->Grid->Btn_down : w->Grid->Btn_up, Qt::LeftButton);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->currentRow(), down ? row + 1 : row - 1);
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralistvalue"), stored);
+    }
+
+    // A name pasted into its cell with line breaks arrives on one line: the name list holds one
+    // name a line, and a form field's name holds no line break.
+    void pastedNameKeepsToOneLine()
+    {
+        auto w = open(10);
+        QTableWidget *g = frontgrid(w.get());
+        QVERIFY(g);
+        g->setCurrentCell(1, 1);
+        g->editItem(g->item(1, 1));
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText("作\r\n者\nname");
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!g->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(g->item(1, 1)->text(), QString("作者name"));
+        w->Grid->Btn_save->click();
+        QCOMPARE(column(10, "paralist"), QString("title\r\n作者name\r\n"));
+        QCOMPARE(column(10, "paralistvalue"), QString("<@title@><[标题]><@/title@>\r\n<@作者name@> v <@/作者name@>\r\n"));
     }
 };
 

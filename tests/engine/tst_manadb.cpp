@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -217,6 +218,9 @@ private slots:
         QTest::newRow("database without base") << "nobase" << "所选文件不是备份文件，请重新选择！";
         QTest::newRow("older schema") << "3.0.12" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
         QTest::newRow("newer schema") << "3.1.0" << "备份文件版本与软件不符，请使用导入配置功能升级数据！";
+        // Its settings row reads, its rules do not: restoring it would put a broken configuration
+        // in place of a sound one.
+        QTest::newRow("damaged backup") << "damaged" << "所选文件不是备份文件，请重新选择！";
     }
     void restoreRefusesWhatIsNoCurrentBackup()
     {
@@ -227,7 +231,23 @@ private slots:
             testsupport::write_file(file, "not a database at all, only some words\r\n");
         else if (kind == "nobase")
             QVERIFY(testsupport::sql_on_file(file, {"create table other (id integer)"}));
-        else if (kind != "missing")
+        else if (kind == "damaged") {
+            file = config_copy("chosen.sdb", kSoftVer);
+            QVERIFY(testsupport::sql_on_file(file, {"insert into rule_c(name,g_id) select printf('%.3000c','r')||i,0 "
+                                                    "from (with recursive n(i) as (select 1 union all select i+1 "
+                                                    "from n where i<300) select i from n)"}));
+            QFile f(file);
+            QVERIFY(f.size() > 60 * 4096);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(40 * 4096));
+            f.write(QByteArray(4096, '\xff'));
+            f.close();
+            {
+                QVERIFY(sql::open("peek", file));
+                QCOMPARE(sql::scalar(sql::db("peek"), "select softver from base").toString(), kSoftVer);
+            }
+            sql::close("peek");
+        } else if (kind != "missing")
             file = config_copy("chosen.sdb", kind);
         const QByteArray before = testsupport::read_file(sdb());
         Tfrm_manadb w;
@@ -256,6 +276,61 @@ private slots:
         QCOMPARE(w.l_status->text(), QString("导入完成。"));
         QVERIFY(w.pan_import->isVisibleTo(&w));
         QVERIFY(!w.Pan_status->isVisibleTo(&w));
+    }
+
+    // While an import runs the window pumps messages for its status line; closing it then
+    // (the close button, Escape, the title bar) is refused: the import goes on to its end in
+    // the window that shows it, which afterwards closes as usual.
+    void windowStaysWhileAnImportRuns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        for (const char *kind : {"qx3", "qx2"})
+            for (const char *how : {"button", "escape", "close"})
+                QTest::addRow("%s, %s", kind, how) << kind << how;
+    }
+    void windowStaysWhileAnImportRuns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        Tfrm_manadb w;
+        w.init("import");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool tried = false;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, &w, [&] {
+            if (tried || !w.Pan_status->isVisible())
+                return;
+            tried = true;
+            if (how == "button")
+                w.btn_close->click();
+            else if (how == "escape")
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.close();
+        });
+        closer.start();
+        bool ok = false;
+        QString out;
+        if (kind == "qx3") {
+            const QString old = config_copy("old.sdb", "3.0.9");
+            out = testsupport::stderr_of([&] { ok = w.importqx3(old); });
+        } else {
+            const QString f = tmp->filePath("qx2.sdb");
+            QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+            SqliteReader old(f);
+            out = testsupport::stderr_of([&] { ok = w.importqx2_from(old); });
+        }
+        closer.stop();
+        QVERIFY(tried);
+        QVERIFY2(ok && out.contains("导入完成！"), qPrintable(out));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.pan_import->isVisible());
+        QVERIFY(w.btn_close->isEnabled());
+        w.btn_close->click();
+        QVERIFY(!w.isVisible());
     }
 
     void failedImportBringsTheConfigurationBack()

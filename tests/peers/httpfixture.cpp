@@ -14,7 +14,8 @@
 //   /page/utf8, /page/gbk         a Chinese page in UTF-8 / GBK, charset in the Content-Type
 //   /enc/gzip                     gzip body when the request accepts gzip, plain otherwise
 //   /enc/deflate, /enc/zlib       raw deflate / zlib-wrapped deflate, always, Content-Encoding deflate
-//   /cookies?set=n%3Dv&set=...    one Set-Cookie per set (the pair percent-encoded); the body shows the Cookie header received
+//   /cookies?set=n%3Dv&set=...    one Set-Cookie per set (the pair percent-encoded); the body shows the Cookie header received;
+//                                 with to=URL the reply is a 302 to URL that sets the cookies
 //   /redirect?to=URL&code=302     a redirect
 //   /echo                         the body is the method, a line feed and the request body
 //   /only-get                     405 for POST, a page for GET
@@ -258,6 +259,10 @@ void HttpFixture::Impl::install()
         const size_t n = req.get_param_value_count("set");
         for (size_t i = 0; i < n; ++i)
             res.headers.emplace("Set-Cookie", req.get_param_value("set", i) + "; Path=/");
+        if (req.has_param("to")) {
+            res.status = 302;
+            res.set_header("Location", req.get_param_value("to"));
+        }
         res.set_content("Cookie: " + req.get_header_value("Cookie"), "text/plain");
     });
     all(R"(/redirect)", [](const httplib::Request &req, httplib::Response &res) {
