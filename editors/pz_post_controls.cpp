@@ -452,7 +452,8 @@ void TFrm_pz_post::ftps_clicked()
 
 void TFrm_pz_post::ftpserver_exit()
 {
-    static const QRegularExpression prefix(QStringLiteral("ftp://|http://"), QRegularExpression::CaseInsensitiveOption);
+    // "sftp://" goes whole: taking only its "ftp://" left an "s" in front of the host.
+    static const QRegularExpression prefix(QStringLiteral("s?ftp://|http://"), QRegularExpression::CaseInsensitiveOption);
     QString t = FTPserver->text();
     t.remove(prefix);
     if (t != FTPserver->text())

@@ -70,7 +70,9 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
     Cookie c;
     c.name = (eq < 0 ? pair : pair.left(eq)).trimmed();
     c.value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
-    if (c.name.isEmpty())
+    // Browsers drop a cookie whose name and value pass 4096 bytes; a site has no use for more
+    // and the cookie text would carry it into every request.
+    if (c.name.isEmpty() || c.name.toUtf8().size() + c.value.toUtf8().size() > kMaxCookieBytes)
         return;
     c.domain = url_host(url);
     c.path = QStringLiteral("/");
@@ -103,8 +105,24 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
         if (o.name == c.name && od == cd)
             Cookies.removeAt(i);
     }
-    if (!expired)
-        Cookies.append(c);
+    if (expired)
+        return;
+    Cookies.append(c);
+    // A domain keeps its newest cookies only, as in a browser: a site that sets new names on
+    // every visit does not grow the cookie text without end.
+    const auto bare = [](const QString &d) { return d.startsWith(QLatin1Char('.')) ? d.mid(1) : d; };
+    const QString cd = bare(c.domain);
+    qsizetype same = 0;
+    for (const Cookie &o : Cookies)
+        same += bare(o.domain) == cd;
+    for (qsizetype i = 0; same > kMaxCookiesPerDomain && i < Cookies.size();) {
+        if (bare(Cookies[i].domain) == cd) {
+            Cookies.removeAt(i);
+            --same;
+        } else {
+            ++i;
+        }
+    }
 }
 
 QString TCookieManager::HeaderFor(const QString &url) const
@@ -506,7 +524,10 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             net_status(QStringLiteral("重定向网址"));
             char *next = nullptr;
             curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &next);
-            const QString target = next ? QString::fromUtf8(next) : Location;
+            QString target = next ? QString::fromUtf8(next) : Location;
+            // A blank in the address (a file name with a space) is refused by the library as it
+            // stands; it goes out encoded, as browsers and the library's own redirects send it.
+            target.replace(QLatin1Char(' '), QLatin1String("%20"));
             // Only the web's own schemes are followed: a server never makes the client read a
             // local file or speak another protocol (downloads hand ftp:// on above).
             if ((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)

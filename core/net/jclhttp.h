@@ -14,6 +14,10 @@ public:
         QString name, value, domain, path;
     };
     QList<Cookie> Cookies;
+    // Bounds of the cookies a reply sets: name and value together, and the cookies one domain
+    // keeps (the oldest go first).
+    static constexpr int kMaxCookieBytes = 4096;
+    static constexpr int kMaxCookiesPerDomain = 180;
 
     void Clear() { Cookies.clear(); }
     // Adds a pair for the host and path of url (no check for an existing name).

@@ -224,6 +224,42 @@ private slots:
         QCOMPARE(cookies, kept ? QString("t=1;") : QString());
     }
 
+    // The cookies a site sets are bounded as a browser bounds them: one whose name and value pass
+    // 4096 bytes is dropped, and a domain keeps its 180 newest cookies.  They went whole into
+    // the rule's cookie text, which grew with every visit and went out in every request.
+    void cookieJarBounded_data()
+    {
+        QTest::addColumn<int>("count"); // cookies the reply sets, c0=... upwards
+        QTest::addColumn<int>("valuesize");
+        QTest::addColumn<int>("first"); // the first one kept (count: none kept)
+        QTest::newRow("a cookie at the size limit") << 1 << 4094 << 0;
+        QTest::newRow("a cookie over the size limit") << 1 << 4095 << 1;
+        QTest::newRow("180 cookies") << 180 << 8 << 0;
+        QTest::newRow("300 cookies") << 300 << 8 << 120;
+    }
+    void cookieJarBounded()
+    {
+        QFETCH(int, count);
+        QFETCH(int, valuesize);
+        QFETCH(int, first);
+        QByteArray reply = "HTTP/1.1 200 OK\r\n";
+        QString expected;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "c" + QByteArray::number(i);
+            const QByteArray value = QByteArray(valuesize, 'v');
+            reply += "Set-Cookie: " + name + "=" + value + "; Path=/\r\n";
+            if (i >= first)
+                expected += name + "=" + value + ";";
+        }
+        reply += "Content-Length: 2\r\n\r\nok";
+        RawServer raw(reply);
+        QString url = raw.url(), content, cookies;
+        QVERIFY(HttpGetText(url, content, cookies, false, true, false, 0, false, true, false, "UA", QString()));
+        QCOMPARE(content, QString("ok"));
+        QCOMPARE(cookies.size(), expected.size());
+        QCOMPARE(cookies, expected);
+    }
+
     // A header is one line.  A settings memo typed with a last Enter (user agent, languages) or a
     // pasted cookie text with line breaks must not end the request's headers there: what follows
     // (the referer, the cookies) would be sent as the start of another request.
@@ -833,6 +869,27 @@ private slots:
         QCOMPARE(download("/cut", name), 1);
         QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
         QFile::remove(folder() + "f6._tmp");
+    }
+    // A Location with a blank in its path (a file name with a space, as many servers write it) is
+    // followed with the blank encoded, as the transfer library does when it follows a redirect
+    // itself.  An absolute address was handed on with its blank, which the library refuses: the
+    // download failed.
+    void downloadRedirectWithBlank_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute address") << true;
+        QTest::newRow("relative address") << false;
+    }
+    void downloadRedirectWithBlank()
+    {
+        QFETCH(bool, absolute);
+        const QString to = (absolute ? web.url() : QString()) + "/file/my file.bin?size=30";
+        QString name = "h", url;
+        QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(to), name, 2, 2, &url), 0);
+        QCOMPARE(name, QString("my file.bin"));
+        QCOMPARE(readFile(folder() + name), peers::file_payload(30));
+        QCOMPARE(web.requests().last().target, QByteArray("/file/my%20file.bin?size=30"));
+        QVERIFY(QFile::remove(folder() + name));
     }
     // The FTP address of the Location is handed on as the server wrote it: a name in Chinese,
     // sent as raw UTF-8 bytes, stays that name (it was handed on read byte by byte as Latin-1, so

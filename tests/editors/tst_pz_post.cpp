@@ -627,6 +627,32 @@ private slots:
         QCOMPARE(w->FTPserver->text(), QString("host.example/x"));
     }
 
+    // Leaving the server box takes the scheme off what was typed, whole: the host stays as it
+    // was written.
+    void serverLosesItsScheme_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("ftp, any case, and http inside") << "FTP://host.example/http://x" << "host.example/x";
+        QTest::newRow("sftp") << "sftp://files.example" << "files.example";
+        QTest::newRow("sftp, upper case") << "SFTP://10.0.0.1" << "10.0.0.1";
+        QTest::newRow("bare host") << "ftp.example.com" << "ftp.example.com";
+    }
+    void serverLosesItsScheme()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        auto w = open(10);
+        w->Pages->setCurrentIndex(4);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->FTPserver->setFocus();
+        QTest::keyClicks(w->FTPserver, typed);
+        w->FTPuser->setFocus();
+        QCOMPARE(w->FTPserver->text(), kept);
+        w->applyclick();
+        QCOMPARE(column(10, "FTPserver"), kept);
+    }
+
     void customCodePage_data()
     {
         QTest::addColumn<QString>("typed");
