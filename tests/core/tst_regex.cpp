@@ -311,9 +311,9 @@ private slots:
         QCOMPARE(other, 400000);
     }
 
-    // A pattern that backtracks at every start over a hostile text runs for seconds inside one
-    // call of the engine.  The window keeps handling its events meanwhile (a timer of 10 ms
-    // keeps firing), and the result is the one the engine gives.
+    // A pattern that backtracks at every start over a hostile text runs for a second or more
+    // inside one call of the engine.  The window keeps handling its events meanwhile (a timer of
+    // 10 ms keeps firing), and the result is the one the engine gives.
     void longSearchKeepsTheWindowAnswering_data()
     {
         QTest::addColumn<QString>("routine");
@@ -354,7 +354,9 @@ private slots:
         const qint64 took = t.elapsed();
         widest = qMax(widest, took - last);
         QCOMPARE(got, expected);
-        QVERIFY2(widest < 500, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
+        // The events run all along: never more than a fraction of the search goes by without them
+        // (a frozen window would see its events only after the whole search).
+        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
     }
 
     // Stop pressed during such a search ends it at once, as a failure of the engine: no table,
