@@ -347,6 +347,9 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
+    // A mode of no service (a rule written elsewhere) asks nothing of anyone: the value stays.
+    if (transmod != 0 && transmod != 1)
+        return true;
     QString translated;
     bool ok = false;
     if (transmod == 0)
