@@ -46,16 +46,49 @@ QString folder_of(const QString &path)
 
 } // namespace
 
+// The end of a file that a killed run was writing: NULs where the system had grown the file but
+// not yet stored its bytes go, and the bytes before the next text say whether it begins a line
+// of its own (nothing, the LF that a cut between CR and LF lost, or a whole CR LF).
+static QByteArray mend_cutend(QFile &f)
+{
+    qint64 end = f.size();
+    constexpr qint64 kChunk = 64 * 1024;
+    char last = '\n';
+    while (end > 0) {
+        const qint64 from = qMax<qint64>(0, end - kChunk);
+        if (!f.seek(from))
+            return QByteArray();
+        const QByteArray chunk = f.read(end - from);
+        if (chunk.size() != end - from)
+            return QByteArray();
+        qsizetype i = chunk.size();
+        while (i > 0 && chunk.at(i - 1) == '\0')
+            --i;
+        if (i > 0) {
+            last = chunk.at(i - 1);
+            end = from + i;
+            break;
+        }
+        end = from;
+    }
+    if (end < f.size())
+        f.resize(end);
+    if (last == '\n')
+        return QByteArray();
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 bool file_append(const QString &path, const QString &text)
 {
     if (path.isEmpty())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: the text goes to the file in one write, so that a kill cuts it at most once.
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
-    const QByteArray bytes = text.toUtf8();
-    // A full disk shows only when the buffered bytes go out.
-    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    const QByteArray bytes = mend_cutend(f) + text.toUtf8();
+    // A full disk shows when the bytes go out.
+    const bool written = f.seek(f.size()) && f.write(bytes) == bytes.size();
     f.close();
     return written && f.error() == QFileDevice::NoError;
 }

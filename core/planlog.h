@@ -5,7 +5,9 @@
 // Plan log files: one file per plan and day in the plan's log folder, rolled over by
 // size, old days deleted, entries written as the plan's log type allows.
 
-// Appends the text to the file in UTF-8 (no byte-order mark), creating it when missing.
+// Appends the text to the file in UTF-8 (no byte-order mark), creating it when missing.  A file
+// left cut by a killed run (NUL padding, a line without its end) is mended first: the padding
+// goes and the text begins a line of its own.
 // False when it could not be written whole (no folder, no right to write, a full disk).
 bool file_append(const QString &path, const QString &text);
 

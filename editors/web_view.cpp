@@ -52,6 +52,15 @@ QWebEngineProfile *program_browserprofile()
     return profile;
 }
 
+// The login browser shows web pages only: what a page names (a link, a new window, a script's
+// change of address) may be a local file or another program's address, which the view neither
+// shows nor hands to the system.
+static bool web_address(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 // The page of a new window: its first navigation is handed to the main view and cancelled,
 // so pop-ups and links aimed at a new window open in the one view.
 class TPopupPage : public QWebEnginePage {
@@ -75,7 +84,7 @@ protected:
 private:
     void redirect(const QUrl &url)
     {
-        if (url.isEmpty() || url == QUrl(QStringLiteral("about:blank")) || !m_main)
+        if (!web_address(url) || !m_main)
             return;
         m_main->load(url);
     }
@@ -88,6 +97,10 @@ public:
 
 protected:
     QWebEnginePage *createWindow(WebWindowType) override { return m_owner->newWindow(); }
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || web_address(url) || url == QUrl(QStringLiteral("about:blank"));
+    }
 
 private:
     TFrm_webview *m_owner;
@@ -126,6 +139,7 @@ TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
     web->setObjectName(QStringLiteral("web"));
     auto *page = new TLoginPage(program_browserprofile(), this);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     web->setPage(page);
     split->addWidget(web);
     cookiepanel = new QWidget(split);

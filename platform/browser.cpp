@@ -92,6 +92,7 @@ bool domain_matches(const QString &host, const StoredCookie &c)
 // "/admin/x", not "/administrator".
 bool path_matches(const QString &path, QString cookiepath)
 {
+    cookiepath = QUrl::fromPercentEncoding(cookiepath.toUtf8());
     if (cookiepath.isEmpty())
         cookiepath = QStringLiteral("/");
     if (!path.startsWith(cookiepath))
@@ -103,8 +104,10 @@ bool path_matches(const QString &path, QString cookiepath)
 QString cookies_for(const QString &url, bool withHttpOnly)
 {
     const QUrl u(url);
-    const QString host = u.host();
-    const QString path = u.path().isEmpty() ? QStringLiteral("/") : u.path();
+    // The browser keeps a host in its ASCII form; paths are compared as the text they stand for,
+    // whether the browser kept them percent-encoded or not.
+    const QString host = u.host(QUrl::EncodeUnicode);
+    const QString path = u.path(QUrl::FullyDecoded).isEmpty() ? QStringLiteral("/") : u.path(QUrl::FullyDecoded);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QStringList pairs;
     for (const StoredCookie &c : read_cookiefile()) {

@@ -99,6 +99,17 @@ private slots:
         QTest::newRow("path, the page itself") << "example.com" << "/admin" << "http://example.com/admin" << true;
         QTest::newRow("path, folder with slash") << "example.com" << "/admin/" << "http://example.com/admin/x" << true;
         QTest::newRow("path, longer name") << "example.com" << "/admin" << "http://example.com/administrator" << false;
+        // The browser keeps a host in its ASCII form and a path as it was sent, percent-encoded; the
+        // login page's address shows both as the user reads them.
+        QTest::newRow("domain cookie, Chinese host below") << ".xn--fiqs8s.com" << "/" << "http://www.中国.com/" << true;
+        QTest::newRow("host cookie, Chinese host") << "xn--fiqs8s.com" << "/" << "http://中国.com/login" << true;
+        QTest::newRow("host cookie, other Chinese host") << "xn--fiqs8s.com" << "/" << "http://中文.com/" << false;
+        QTest::newRow("path in Chinese") << "example.com" << "/%E6%96%B0%E9%97%BB" << "http://example.com/新闻/a"
+                                         << true;
+        QTest::newRow("path in Chinese, other folder") << "example.com" << "/%E6%96%B0%E9%97%BB"
+                                                       << "http://example.com/新/a" << false;
+        QTest::newRow("path in Chinese, kept as text") << "example.com" << "/新闻" << "http://example.com/%E6%96%B0%E9%97%BB/a"
+                                                       << true;
     }
     void cookieScope()
     {

@@ -187,6 +187,35 @@ private slots:
             QVERIFY(!QFileInfo::exists(plan.log_path));
     }
 
+    // A run killed while it wrote its entry leaves the file cut in the middle of a line, or padded
+    // with NULs where the system had grown the file but not stored its bytes.  The next entry
+    // begins on a line of its own and the padding goes, so the file stays a text an editor opens.
+    void entryAfterAKilledWriteStartsItsOwnLine_data()
+    {
+        QTest::addColumn<QByteArray>("left");     // what the killed run left
+        QTest::addColumn<QByteArray>("kept");     // what stays of it before the new entry
+        const QByteArray whole = "[方案]\r\n新闻\r\n";
+        const QByteArray half = whole + "\r\n[工作记录]\r\n执行：采";
+        QTest::newRow("whole entry") << whole << whole;
+        QTest::newRow("cut mid-line") << half << half + "\r\n";
+        QTest::newRow("cut between CR and LF") << whole + "\r\n[工作记录]\r" << whole + "\r\n[工作记录]\r\n";
+        QTest::newRow("NULs after a whole entry") << whole + QByteArray(5000, '\0') << whole;
+        QTest::newRow("NULs after a cut line") << half + QByteArray(70000, '\0') << half + "\r\n";
+        QTest::newRow("NULs only") << QByteArray(4096, '\0') << QByteArray();
+    }
+    void entryAfterAKilledWriteStartsItsOwnLine()
+    {
+        QFETCH(QByteArray, left);
+        QFETCH(QByteArray, kept);
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        plan.log_datainfo = false;
+        QVERIFY(log_open(plan));
+        QVERIFY(testsupport::write_file(plan.log_currfile, left));
+        log_write("list", "", plan, logresult, logpost, loginfo);
+        QCOMPARE(testsupport::read_file(plan.log_currfile), kept + QByteArray("[方案]\r\n新闻\r\n"));
+    }
+
     void logTypeDecidesWhetherToWrite_data()
     {
         QTest::addColumn<int>("type");

@@ -13,7 +13,18 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
 #include <QtTest>
+
+// Records the addresses the system would have been asked to open.
+class ExternalOpens : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl &u) { urls << u.toString(); }
+};
 
 class TstWebView : public QObject {
     Q_OBJECT
@@ -29,6 +40,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
+        // A site with a Chinese name, 登录.com, is the fixture, so that it can be visited (the
+        // engine reads this once it starts, below).
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --host-resolver-rules=\"MAP xn--w2t382c.com 127.0.0.1\"");
         browser_setprofiledir(tmp.filePath("profile"));
         // The login answer sets a session cookie (HTTP-only) and a lasting one; later pages set none.
         peers::CannedPage login;
@@ -125,6 +140,36 @@ private slots:
         QCOMPARE(cookies, ok ? shown : QString("old=1"));
     }
 
+    // A site with a Chinese name hands over its cookies like any other: the browser keeps the
+    // name in its ASCII form, the page's address shows it in Chinese.
+    void chineseSiteNameHandsOverItsCookies()
+    {
+        const QString url = QString("http://登录.com:%1/login").arg(server.port());
+        QString cookies;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            TFrm_webview *w = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *v = qobject_cast<TFrm_webview *>(t))
+                    w = v;
+            QVERIFY(w);
+            struct Closer {
+                TFrm_webview *w;
+                ~Closer() { if (w->isVisible()) w->reject(); }
+            } closer{w};
+            QVERIFY(QTest::qWaitFor([&] { return loaded(*w, "/login"); }, 30000));
+            QCOMPARE(w->web->url().host(), QString("登录.com"));
+            // The store learns of the cookies as the browser takes them.
+            QVERIFY(QTest::qWaitFor([] { return testsupport::read_file(browser_cookiefile()).count(".com\t") >= 2; },
+                                    10000));
+            w->Btn_get->click();
+            shown = w->Cookieview->toPlainText();
+            w->btn_ok->click();
+        });
+        QVERIFY(open_loginbrowser(nullptr, url, "post", cookies));
+        QVERIFY2(cookies.contains("sid=s3cr3t") && cookies.contains("remember=yes"), qPrintable(shown));
+    }
+
     // Without a compatibility mode to switch the IE buttons are off and say why; the window
     // opens centred on the window that opened it.
     void ieModesAndPlacement_data()
@@ -182,6 +227,45 @@ private slots:
         QCOMPARE(std::count_if(tops.begin(), tops.end(),
                                [](QWidget *t) { return t->isVisible() && qobject_cast<QWebEngineView *>(t); }),
                  0);
+    }
+
+    // A page is the site's, not the user's: what it opens, in a new window or in its own, stays a
+    // web address.  A local file or another program's address it names is never shown in the view
+    // nor handed to the system.
+    void hostilePageStaysOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("new window on a local file") << "window.open('file://%1','_blank');";
+        QTest::newRow("own window on a local file") << "location.href='file://%1';";
+        QTest::newRow("new window on another program's scheme") << "window.open('whtest:%1','_blank');";
+        QTest::newRow("own window on another program's scheme") << "location.href='whtest:%1';";
+    }
+    void hostilePageStaysOnTheWeb()
+    {
+        QFETCH(QString, script);
+        QFile secret(tmp.filePath("secret.html"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("<html><body>secret</body></html>");
+        secret.close();
+        ExternalOpens opens;
+        QDesktopServices::setUrlHandler("whtest", &opens, "open");
+        webviewurl = server.url("/opener");
+        TFrm_webview w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/opener"), 30000);
+        // A click, so that a page asking the system for another program would be let through.
+        w.web->page()->runJavaScript(
+            QString("document.body.onclick=function(){%1};").arg(script.arg(secret.fileName())));
+        QTest::qWait(300);
+        QWidget *surface = w.web->focusProxy() ? w.web->focusProxy() : w.web;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+        // The page was not left for the file, nor was the address given to another program.
+        QTest::qWait(2500);
+        QDesktopServices::unsetUrlHandler("whtest");
+        QCOMPARE(w.web->url().path(), QString("/opener"));
+        QCOMPARE(w.web->url().scheme(), QString("http"));
+        QVERIFY2(opens.urls.isEmpty(), qPrintable(opens.urls.join(' ')));
+        QVERIFY(w.Btn_get->isEnabled());
     }
 };
 
