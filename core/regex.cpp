@@ -9,10 +9,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -639,46 +636,30 @@ int match_aside(const RegPattern::Code &c, PCRE2_SPTR16 data, PCRE2_SIZE len, PC
                 pcre2_match_data_16 *md)
 {
     std::atomic<bool> cancel{false};
-    std::mutex lock;
-    std::condition_variable woken;
-    bool done = false;
     int rc = PCRE2_ERROR_CALLOUT;
-    std::thread worker([&] {
-        pcre2_jit_stack_16 *stack = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
-        pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
-        pcre2_match_data_16 *own = pcre2_match_data_create_16(pcre2_get_ovector_count_16(md), nullptr);
-        pcre2_code_16 *watched = compile_watched(c.pattern, c.ignorecase, c.code);
-        if (watched && c.jit)
-            pcre2_jit_compile_16(watched, PCRE2_JIT_COMPLETE);
-        if (stack && context && own) {
-            pcre2_jit_stack_assign_16(context, nullptr, stack);
-            pcre2_set_callout_16(context, cancelled, &cancel);
-            rc = pcre2_match_16(watched ? watched : c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, own, context);
-            if (rc > 0)
-                std::memcpy(pcre2_get_ovector_pointer_16(md), pcre2_get_ovector_pointer_16(own),
-                            2 * sizeof(PCRE2_SIZE) * pcre2_get_ovector_count_16(own));
-        }
-        pcre2_code_free_16(watched);
-        pcre2_match_data_free_16(own);
-        pcre2_match_context_free_16(context);
-        pcre2_jit_stack_free_16(stack);
-        const std::lock_guard<std::mutex> g(lock);
-        done = true;
-        woken.notify_all();
-    });
-    const bool stopped = stopflag;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> g(lock);
-            woken.wait_for(g, std::chrono::milliseconds(5), [&] { return done; });
-            if (done)
-                break;
-        }
-        pump_events();
-        if (!stopped && stopflag)
-            cancel = true;
-    }
-    worker.join();
+    run_aside(
+        [&] {
+            pcre2_jit_stack_16 *stack = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
+            pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
+            pcre2_match_data_16 *own = pcre2_match_data_create_16(pcre2_get_ovector_count_16(md), nullptr);
+            pcre2_code_16 *watched = compile_watched(c.pattern, c.ignorecase, c.code);
+            if (watched && c.jit)
+                pcre2_jit_compile_16(watched, PCRE2_JIT_COMPLETE);
+            if (stack && context && own) {
+                pcre2_jit_stack_assign_16(context, nullptr, stack);
+                pcre2_set_callout_16(context, cancelled, &cancel);
+                rc = pcre2_match_16(watched ? watched : c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, own,
+                                    context);
+                if (rc > 0)
+                    std::memcpy(pcre2_get_ovector_pointer_16(md), pcre2_get_ovector_pointer_16(own),
+                                2 * sizeof(PCRE2_SIZE) * pcre2_get_ovector_count_16(own));
+            }
+            pcre2_code_free_16(watched);
+            pcre2_match_data_free_16(own);
+            pcre2_match_context_free_16(context);
+            pcre2_jit_stack_free_16(stack);
+        },
+        &cancel);
     return rc;
 }
 

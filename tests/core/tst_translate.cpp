@@ -133,6 +133,33 @@ private slots:
         QVERIFY(web.requests().isEmpty());
     }
 
+    // A long text keeps the converter busy for a while: the window handles its events all along
+    // (a timer of 10 ms keeps firing), and the text comes back converted, of the same length.
+    void longConversionKeepsTheWindowAnswering()
+    {
+        const QString text = QString("我们的头发很长发展经济").repeated(40000) + "䑽";
+        QString warm;
+        QVERIFY(totraditional("头发", warm)); // dictionaries loaded
+        QElapsedTimer t;
+        qint64 last = 0, widest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            widest = qMax(widest, t.elapsed() - last);
+            last = t.elapsed();
+        });
+        tick.start();
+        t.start();
+        QString result;
+        QVERIFY(totraditional(text, result));
+        const qint64 took = t.elapsed();
+        widest = qMax(widest, took - last);
+        QCOMPARE(result.size(), text.size());
+        QVERIFY(result.startsWith("我們的頭髮"));
+        QVERIFY(result.endsWith("經濟䑽"));
+        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
+    }
+
     // Service B: the form fields as posted, and the translation cut out by the template.
     void serviceB()
     {
