@@ -538,6 +538,8 @@ void TFrm_pz_mg::FormCreate()
             sql::scalar(sql::db(TDM::base_connection()), QStringLiteral("select id from rule_key order by g_id,name limit 1"));
         if (first.isValid() && !first.isNull() && m_rule.locate(first.toLongLong()))
             mg_init();
+        // No rule at all: the pages would take edits that go nowhere.
+        PageControl1->setEnabled(m_rule.current());
     }
     Btn_do->setEnabled(false);
 }

@@ -327,6 +327,13 @@ void TFrm_pz_post::cmd_delete()
     // rule_delete frees the node: what is needed of it is read first.
     const QString id = node_data(node).id;
     const bool group = node_isgroup(node);
+    // A group selected leaves the rule shown and editable; the deletion moves the selection on
+    // to another node, so that rule's edits are saved first, as by any move of the selection.
+    if (group && bind->current()) {
+        savecycle();
+        if (!checkflag)
+            return;
+    }
     // The rule being deleted is not saved on its way out.
     treeready = false;
     rule_delete(T_post, kKind);

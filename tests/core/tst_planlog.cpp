@@ -216,6 +216,37 @@ private slots:
         QCOMPARE(testsupport::read_file(plan.log_currfile), kept + QByteArray("[方案]\r\n新闻\r\n"));
     }
 
+    // The buffers wait for the plan log, which takes them when a run or an article ends.  Lines
+    // added while none ends (an automatic mode that passes over every plan, for days) keep the
+    // newest lines, whole, within a bound, and the next entry is written from them.
+    void buffersStayBoundedBetweenRuns_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("工作记录") << int(LogView::Info);
+        QTest::newRow("发送代码") << int(LogView::codeview_post);
+        QTest::newRow("返回信息") << int(LogView::codeview_result);
+    }
+    void buffersStayBoundedBetweenRuns()
+    {
+        QFETCH(int, view);
+        QString &buffer = view == int(LogView::Info) ? loginfo : view == int(LogView::codeview_post) ? logpost : logresult;
+        const QString body(1024 * 1024, QLatin1Char('x'));
+        constexpr int kLines = 40;
+        for (int i = 0; i < kLines; ++i)
+            addlog(LogView(view), QString("L%1:").arg(i) + body);
+        QVERIFY2(buffer.size() < qsizetype(kLines / 2) * body.size(), qPrintable(QString::number(buffer.size())));
+        // The newest lines are there, whole, the oldest are gone.
+        QVERIFY(buffer.startsWith("L"));
+        QVERIFY(buffer.endsWith(QString("L%1:").arg(kLines - 1) + body + "\r\n"));
+        QVERIFY(buffer.contains(QString("\r\nL%1:").arg(kLines - 2)));
+        QVERIFY(!buffer.contains("L0:"));
+        // A line longer than the bound itself is kept whole.
+        addlog(LogView(view), "H:" + QString(40 * 1024 * 1024, QLatin1Char('y')));
+        QVERIFY(buffer.startsWith("H:"));
+        QCOMPARE(buffer.size(), 2 + 40 * 1024 * 1024 + 2);
+        buffer.clear();
+    }
+
     void logTypeDecidesWhetherToWrite_data()
     {
         QTest::addColumn<int>("type");

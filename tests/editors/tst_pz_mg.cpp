@@ -548,6 +548,23 @@ private slots:
                  QString("typed"));
     }
 
+    // With no middle rule at all there is nothing the pages could be written into: they take no
+    // typing, as after the last rule was deleted.
+    void noRuleLeavesNoPage()
+    {
+        run({"delete from rule_key"});
+        auto w = make();
+        QVERIFY(w->initok());
+        QVERIFY(!w->rule().current());
+        QVERIFY(!w->PageControl1->isEnabled());
+        QVERIFY(!w->Btn_do->isEnabled());
+        // A rule added then is shown with its pages.
+        w->T_key->setCurrentItem(node(*w, "新闻"));
+        w->additem();
+        QVERIFY(w->rule().current());
+        QVERIFY(w->PageControl1->isEnabled());
+    }
+
     // 导出... writes out the rule as the window shows it, the edits not yet applied included.
     void exportHoldsTheShownEdits()
     {

@@ -353,6 +353,24 @@ private slots:
         QCOMPARE(value("select URLreply from rule_post where name='" + shown + "'").toString(), QString("typed"));
     }
 
+    // An empty group deleted while its selection left the rule shown: what was typed into that
+    // rule since is saved before the tree moves on, as any move of the selection saves it.
+    void deletingAGroupKeepsTheShownEdits()
+    {
+        // The last group: the node selected after it is the rule r2 of the group before.
+        run({"insert into glist(g_id,g_name,g_type) values (4,'组','post')"});
+        auto w = open(10);
+        w->T_post->setCurrentItem(node(w.get(), "组"));
+        QCOMPARE(w->Lname->text(), QString("r1"));
+        w->URLpost->setText("typed after");
+        set_unattended_answer(true);
+        w->A_delete->trigger();
+        set_unattended_answer(false);
+        QVERIFY(!node(w.get(), "组"));
+        QCOMPARE(w->Lname->text(), QString("r2"));
+        QCOMPARE(column(10, "URLpost"), QString("typed after"));
+    }
+
     void escIsCancel()
     {
         auto w = open(10);
