@@ -256,10 +256,14 @@ QString trans_endpoint_b() { return endpoint(QStringLiteral("serviceB"), QString
 // A long text takes the converter seconds: it works on a thread of its own meanwhile.
 bool convert_script_aside(const QString &text, bool traditional, QString &result)
 {
-    bool ok = false;
     if (text.size() < 4096)
         return convert_script(text, traditional, result);
-    run_aside([&] { ok = convert_script(text, traditional, result); });
+    // The thread works on a copy of its own (shared until either side changes it): the window's
+    // handlers may change the caller's text meanwhile.
+    bool ok = false;
+    QString out;
+    run_aside([&ok, &out, own = text, traditional] { ok = convert_script(own, traditional, out); });
+    result = out;
     return ok;
 }
 
