@@ -2,6 +2,7 @@
 #include "core/msg.h"
 #include "core/ui/fonts.h"
 #include "core/version.h"
+#include "engine/webbrowserui.h"
 #include "engine/work.h"
 #include "platform/browser.h"
 #include <QApplication>
@@ -91,9 +92,9 @@ private:
     QPointer<QWebEngineView> m_main;
 };
 
-class TLoginPage : public QWebEnginePage {
+class TLoginPage : public TBoxedPage {
 public:
-    TLoginPage(QWebEngineProfile *profile, TFrm_webview *owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+    TLoginPage(QWebEngineProfile *profile, TFrm_webview *owner) : TBoxedPage(profile, owner), m_owner(owner) {}
 
 protected:
     QWebEnginePage *createWindow(WebWindowType) override { return m_owner->newWindow(); }

@@ -1,5 +1,7 @@
 #include "engine/webbrowserui.h"
 #ifdef WH_HAVE_WEBENGINE
+#include "core/msg.h"
+#include <QWebEngineProfile>
 #include <QContextMenuEvent>
 #include <QLayout>
 #include <QPainter>
@@ -19,8 +21,31 @@ const QString kFlatSource = QStringLiteral(
     "(document.head||document.documentElement).appendChild(s);})();");
 } // namespace
 
+TBoxedPage::TBoxedPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+{
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_boxes = 0; });
+}
+
+void TBoxedPage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    if (box_allowed())
+        msgbox(msg, QStringLiteral("网页消息"));
+}
+
+bool TBoxedPage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return box_allowed() && msgbox(msg, QStringLiteral("网页消息"), MsgKind::Confirm);
+}
+
+bool TBoxedPage::javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
+                                  QString *result)
+{
+    return box_allowed() && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+}
+
 TWebBrowserWithUI::TWebBrowserWithUI(QWidget *parent) : QWebEngineView(parent)
 {
+    setPage(new TBoxedPage(QWebEngineProfile::defaultProfile(), this));
     connect(this, &QWebEngineView::loadStarted, this, &TWebBrowserWithUI::documentStarting);
     documentStarting();
 }

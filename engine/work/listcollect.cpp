@@ -197,10 +197,11 @@ void TFrm_work::workcjlist()
 
         bool extracted = false;
         // The rotated list URLs (with their advanced counters) are stored once the list page's
-        // fetch has ended, fetched or failed after its retries: a fetch cut off by a stop or by
-        // the program's end leaves the page to be taken again, so a "noloop" counter never skips
-        // a page whose articles were not collected.
-        bool fetchended = false;
+        // turn is over: its fetch failed after its retries, or its entries were stored (or it had
+        // none to give).  A fetch cut off by a stop or by the program's end, a stop before the
+        // entries are stored, or an article database that refuses them leaves the page to be
+        // taken again, so a "noloop" counter never skips a page whose articles were not collected.
+        bool turnover = false;
         [&] {
             if (plan_check(plan) > 0) {
                 info(plan.errmsg, logcolor::red);
@@ -226,17 +227,22 @@ void TFrm_work::workcjlist()
             if (file.listlink.isEmpty() || run_stopped(stopflag))
                 return;
             QString html;
-            fetchended = getlisthtml(file, html);
+            const bool fetchended = getlisthtml(file, html);
             if (html.isEmpty()) {
                 ++failcount;
                 info(QStringLiteral("状态：未获得列表内容，操作停止！"));
+                turnover = fetchended;
                 return;
             }
             if (run_stopped(stopflag))
                 return;
             QString area;
             getlistrange(file, html, area);
-            if (area.isEmpty() || run_stopped(stopflag))
+            if (area.isEmpty()) {
+                turnover = true;
+                return;
+            }
+            if (run_stopped(stopflag))
                 return;
             TListItems items;
             const int got = file.datacj.ismlist ? getmlistitems(file, area, items) : getlistitems(file, area, items);
@@ -246,10 +252,15 @@ void TFrm_work::workcjlist()
             }
             if (got == 1) {
                 extracted = true;
-                savelist(file, plan, items);
+                // With entries to store, a false answer is a database failure; a stop while
+                // storing leaves entries of the page unstored.
+                const bool stored = savelist(file, plan, items) || items.size() == 0;
+                turnover = stored && !stopflag;
+            } else {
+                turnover = true;
             }
         }();
-        if (fetchended)
+        if (turnover)
             storelisturls(file);
         if (DM)
             DM->FQwork->clear();

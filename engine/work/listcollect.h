@@ -29,7 +29,8 @@ struct TListRecord {
 
 // The next list URL of the rule into file.listlink; the rule's lines rotate in
 // file.datacj.Urllist with the advanced line at the end.  They are stored (storelisturls) by
-// the list run once the page's fetch has ended; a line that gives no address is stored at once.
+// the list run once the page's turn is over (its fetch failed, or its entries are stored); a
+// line that gives no address is stored at once.
 void getlisturl(TRDataFile &file);
 // Stores the rule's list URLs (file.datacj.Urllist) into the rule.
 void storelisturls(const TRDataFile &file);

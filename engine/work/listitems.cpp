@@ -105,10 +105,18 @@ QList<int> walk_order(int n, int sort)
     return order;
 }
 
+// The title length range of the rule, counted in characters: a character beyond the BMP (an
+// emoji) counts once, as the user counts it.
+bool title_length_ok(const TRDataFile &file, const QString &title)
+{
+    const qsizetype n = char_count(title);
+    return n >= file.datacj.len_t && n <= file.datacj.lentl;
+}
+
 // Title length, keyword and sensitive-word tests of an entry.
 bool title_accepted(const TRDataFile &file, const QString &title, bool lengthtest)
 {
-    if (lengthtest && (title.size() < file.datacj.len_t || title.size() > file.datacj.lentl))
+    if (lengthtest && !title_length_ok(file, title))
         return false;
     QString word;
     return matchanyline(file.datakey.key_title, title) && !findline(file.datakey.mg_title, title, word);
@@ -212,7 +220,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
             if (rowvalue(row, kItemdata[k], v))
                 paras += section_block(kExtra[k], v);
         const QString url = absolute_url(compose(file.datacj.Urlfile, row, link), page);
-        if (hastitle && (title.size() < file.datacj.len_t || title.size() > file.datacj.lentl))
+        if (hastitle && !title_length_ok(file, title))
             continue;
         if (!hastitle)
             title = link;

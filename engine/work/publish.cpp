@@ -255,23 +255,34 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
     return true;
 }
 
-bool send(TRDataFile &file, PostKind kind, const QString &url, const TPostLines &lines, QString &answer)
+bool send(TRDataFile &file, PostKind kind, const QString &url, const TPostLines &lines, QString &answer,
+          int *statusout = nullptr)
 {
     TRDataPost &p = file.datapost;
     const bool filepost = kind == PostKind::File;
     int status = 0;
     answer.clear();
-    return url_post(status, answer, p.postcookies, false, rdatabase.proxyget, p.syncookies, false, p.codepage,
-                    filepost && file.datacj.Compresspage, filepost && file.datacj.cachecontrol, true,
-                    post_data(lines), p.postreferer, url);
+    const bool answered = url_post(status, answer, p.postcookies, false, rdatabase.proxyget, p.syncookies, false,
+                                   p.codepage, filepost && file.datacj.Compresspage,
+                                   filepost && file.datacj.cachecontrol, true, post_data(lines), p.postreferer, url);
+    if (statusout)
+        *statusout = status;
+    return answered;
 }
 
 // Sends the post to the rule's address. When nothing came back it says why (unless the run was
-// stopped) and lists what to check; otherwise the answer goes to the result view.
+// stopped) and lists what to check; otherwise the answer goes to the result view.  An error page
+// of the web server (a status of 400 or above) is shown as well, but it is no answer of the
+// site's program: the post did not get through, whatever the page says (an empty 500 page would
+// otherwise pass for the empty answer of a simulated post).
 bool send_checked(TRDataFile &file, PostKind kind, const TPostLines &lines, QString &answer, const QString &error,
                   bool timeouthint)
 {
-    if (!send(file, kind, file.datapost.URLpost, lines, answer)) {
+    int status = 0;
+    const bool answered = send(file, kind, file.datapost.URLpost, lines, answer, &status);
+    if (answered && status >= 400)
+        addlog(LogView::codeview_result, answer + kCrlf);
+    if (!answered || status >= 400) {
         if (!workflag || stopflag) {
             stopflag = true;
             return false;

@@ -229,6 +229,51 @@ private slots:
                  0);
     }
 
+    // A page that asks without end (a box in a loop) never keeps the user from reaching 取消: after
+    // a few boxes the page's further ones are answered as dismissed, and its boxes show their text
+    // as text through the program's one message routine.
+    void endlessBoxesEndSoon_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("alert") << "alert('<b>第'+i+'次</b>')";
+        QTest::newRow("confirm") << "confirm('<b>第'+i+'次</b>')";
+        QTest::newRow("prompt") << "prompt('<b>第'+i+'次</b>','')";
+    }
+    void endlessBoxesEndSoon()
+    {
+        QFETCH(QString, call);
+        webviewurl = server.url("/opener");
+        TFrm_webview w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(w, "/opener"), 30000);
+        // Boxes a user would see: through the message routine, or the toolkit's own, which are
+        // closed as a user would close them.
+        QStringList asked;
+        set_msg_attended(true);
+        set_msgsink([&](const QString &text, const QString &, MsgKind) {
+            asked << text;
+            return false;
+        });
+        int ownboxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != &w) {
+                ++ownboxes;
+                m->close();
+            }
+        });
+        closer.start(20);
+        w.web->page()->runJavaScript(
+            QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
+        const bool done = QTest::qWaitFor([&] { return w.web->title() == "done"; }, 20000);
+        closer.stop();
+        set_msgsink(nullptr);
+        set_msg_attended(false);
+        QVERIFY(done);
+        QCOMPARE(ownboxes + asked.size(), 3);
+        QVERIFY(asked.isEmpty() || asked.first() == "<b>第0次</b>");
+    }
+
     // A page is the site's, not the user's: what it opens, in a new window or in its own, stays a
     // web address.  A local file or another program's address it names is never shown in the view
     // nor handed to the system.

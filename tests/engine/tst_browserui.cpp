@@ -1,6 +1,9 @@
 // The host's say over a browser view: scroll bars, flat scroll bars, the sunken border and the
 // browser's context menu, as the welcome view and a view left at its defaults show them.
+#include "core/msg.h"
 #include "engine/webbrowserui.h"
+#include <QApplication>
+#include <QTimer>
 #include "httpfixture.h"
 #include <QLayout>
 #include <QMenu>
@@ -86,6 +89,50 @@ private slots:
             QTest::qWait(1000);
             QVERIFY(!menuShown());
         }
+    }
+
+    // A page that asks without end (a box in a loop) never holds the view's window: after a few
+    // boxes its further ones are answered as dismissed; the boxes show their text as text through
+    // the program's message routine.
+    void endlessBoxesEndSoon_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("alert") << "alert('<b>第'+i+'次</b>')";
+        QTest::newRow("confirm") << "confirm('<b>第'+i+'次</b>')";
+    }
+    void endlessBoxesEndSoon()
+    {
+        QFETCH(QString, call);
+        TWebBrowserWithUI v;
+        v.resize(400, 300);
+        v.show();
+        QSignalSpy done(&v, &QWebEngineView::loadFinished);
+        v.load(QUrl(server.url("/tall")));
+        QVERIFY(done.wait(30000));
+        QStringList asked;
+        set_msg_attended(true);
+        set_msgsink([&](const QString &text, const QString &, MsgKind) {
+            asked << text;
+            return false;
+        });
+        // The toolkit's own boxes, closed as a user would close them.
+        int ownboxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                ++ownboxes;
+                m->close();
+            }
+        });
+        closer.start(20);
+        v.page()->runJavaScript(QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
+        const bool ended = QTest::qWaitFor([&] { return v.title() == "done"; }, 20000);
+        closer.stop();
+        set_msgsink(nullptr);
+        set_msg_attended(false);
+        QVERIFY(ended);
+        QCOMPARE(ownboxes, 0);
+        QCOMPARE(asked, QStringList({"<b>第0次</b>", "<b>第1次</b>", "<b>第2次</b>"}));
     }
 };
 

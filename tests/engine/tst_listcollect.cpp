@@ -7,6 +7,7 @@
 #include "peers/httpfixture.h"
 #include "support/testsupport.h"
 #include "workfixture.h"
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -170,8 +171,9 @@ private slots:
         web.setHandler("/e/list.html", {});
     }
 
-    // The advanced counter of a list URL is stored once the fetch of its page has ended (the page
-    // came, or every attempt failed); a fetch cut off by a stop leaves the page for the next run.
+    // The advanced counter of a list URL is stored once the page's turn is over (its entries were
+    // stored, or every attempt failed); a fetch cut off by a stop, or entries that another program
+    // holding the article database kept out, leave the page for the next run.
     void listUrlStoredOnceTheFetchHasEnded_data()
     {
         QTest::addColumn<QString>("outcome");
@@ -179,6 +181,7 @@ private slots:
         QTest::newRow("fetched") << "page" << true;
         QTest::newRow("failed after its retries") << "error" << true;
         QTest::newRow("cut off by a stop") << "stop" << false;
+        QTest::newRow("entries refused by a locked database") << "locked" << false;
     }
     void listUrlStoredOnceTheFetchHasEnded()
     {
@@ -198,11 +201,21 @@ private slots:
         auto w = fx.window();
         curplanid = "3";
         trycount = 2;
+        const QString other = "another-program";
+        if (outcome == "locked") {
+            QVERIFY(sql::open(other, fx.tmp->filePath("data.sdb")));
+            QVERIFY(sql::exec(sql::db(other), "BEGIN EXCLUSIVE"));
+        }
         run_start();
         if (outcome == "stop")
             QTimer::singleShot(100, [] { stopflag = true; });
         w->workcjlist();
         run_stop();
+        if (outcome == "locked") {
+            QVERIFY(fx.sink.has("错误：数据连接异常，无法更新列表", logcolor::red));
+            QVERIFY(sql::exec(sql::db(other), "ROLLBACK"));
+            sql::close(other);
+        }
         const QString stored =
             sql::scalar(DM->FConnbase(), "select Urllist from rule_c where id=:id", {{":id", 1}}).toString();
         QCOMPARE(stored, (advanced ? url("/n/p<%s=noloop,1,9,1,2%>.html") : line) + (advanced ? "\r\n" : ""));
@@ -349,6 +362,48 @@ private slots:
         auto w = fx.window();
         curplanid = "3";
         w->workcjlist();
+        QCOMPARE(WorkFixture::column("title"), stored);
+    }
+
+    // The title length range counts characters as the user does: an emoji is one, on a single
+    // list level and on the last level of a walk (where the titles of the levels are joined).
+    void titleLengthCountsCharacters_data()
+    {
+        QTest::addColumn<bool>("twolevels");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<QStringList>("stored");
+        const QString smiles = QString::fromUtf8("😀😀😀");
+        QTest::newRow("one level, three emojis in three") << false << 3 << QStringList({smiles});
+        QTest::newRow("one level, two are too few") << false << 2 << QStringList();
+        QTest::newRow("two levels, five in five") << true << 5 << QStringList({"甲 " + smiles});
+    }
+    void titleLengthCountsCharacters()
+    {
+        QFETCH(bool, twolevels);
+        QFETCH(int, longest);
+        QFETCH(QStringList, stored);
+        const QString smiles = QString::fromUtf8("😀😀😀");
+        const QByteArray lower = listpage({{"1.html", smiles}, {"2.html", "abcd"}});
+        QString configs;
+        if (twolevels) {
+            web.setPage("/len/list.html", page(listpage({{"c.html", "甲"}})));
+            web.setPage("/len/c.html", page(lower));
+            // The configs object holds the level array as the text of a JSON string.
+            const QJsonArray levels{QJsonObject{{"name", "栏目"}, {"fx", kListTitle}}};
+            configs = QString::fromUtf8(QJsonDocument(QJsonObject{
+                {"mlistpages", QString::fromUtf8(QJsonDocument(levels).toJson(QJsonDocument::Compact))}})
+                                            .toJson(QJsonDocument::Compact));
+        } else {
+            web.setPage("/len/list.html", page(lower));
+        }
+        QVERIFY(fx.addrule(1, url("/len/list.html"), kListTitle, configs));
+        QVERIFY(fx.exec("update rule_c set len_t=1,lentl=:l", {{":l", longest}}));
+        QVERIFY(fx.addplan(3, 1));
+        auto w = fx.window();
+        curplanid = "3";
+        run_start();
+        w->workcjlist();
+        run_stop();
         QCOMPARE(WorkFixture::column("title"), stored);
     }
 

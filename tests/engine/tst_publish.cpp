@@ -440,6 +440,55 @@ private slots:
         QCOMPARE(sent("/reply").size(), replies);
     }
 
+    // An error page is no answer of the target's program, whatever its body says: a simulated post
+    // whose success is an empty answer, or an interface page that says "1", fails with the
+    // network hints when the server answers with an error status; the page is shown as the answer.
+    void errorPagesFailThePost_data()
+    {
+        QTest::addColumn<bool>("loginpost");
+        QTest::addColumn<QString>("okcode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("simulated, empty 500") << true << "" << 500 << QByteArray();
+        QTest::newRow("simulated, empty 404") << true << "" << 404 << QByteArray();
+        QTest::newRow("simulated, 403 page holding the code") << true << "发表成功" << 403
+                                                              << QByteArray("<p>发表成功 is not allowed</p>");
+        QTest::newRow("interface, 502 saying 1") << false << "" << 502 << QByteArray("1");
+        QTest::newRow("interface, 500 saying [ok]") << false << "" << 500 << QByteArray("[ok]");
+    }
+    void errorPagesFailThePost()
+    {
+        QFETCH(bool, loginpost);
+        QFETCH(QString, okcode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        peers::CannedPage page;
+        page.status = status;
+        page.contentType = "text/plain; charset=utf-8";
+        page.body = body;
+        site.setPage("/post", page);
+        for (const bool reply : {false, true}) {
+            log.lines.clear();
+            site.clearRequests();
+            TRDataFile f = article();
+            f.datapost.isloginpost = loginpost;
+            f.datapost.postokcode = okcode;
+            f.datapost.isreply = reply;
+            f.datapost.replyfield = "content";
+            makepostparas(f);
+            QVERIFY(!(reply ? postreply(f) : postfile(f)));
+            QCOMPARE(sent("/post").size(), 1);
+            QVERIFY(sent("/reply").isEmpty());
+            QVERIFY(!log.has("状态：文章发布完成", logcolor::black));
+            QVERIFY(log.has(reply ? "错误：发布过程出现异常，请检查网络连接" : "错误：未接收到有效返回信息，请检查网络连接",
+                            logcolor::red));
+            QVERIFY(log.has("提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问", logcolor::green));
+            if (!body.isEmpty())
+                QVERIFY(log.has(QString::fromUtf8(body) + "\r\n", logcolor::black));
+            QVERIFY(!stopflag);
+        }
+    }
+
     // A target that does not answer fails the post with its hints.
     void noAnswer()
     {

@@ -325,6 +325,28 @@ private slots:
         QCOMPARE(rec->commands.value(login + 1), QByteArray("CWD /kept/up"));
     }
 
+    // A server that cannot tell a file's size: the upload switches to sending without checks
+    // after one reconnect that does not count as an attempt (one attempt is all there is), and
+    // its success lines say the files were sent, not checked.
+    void serverWithoutSizes()
+    {
+        peers::FtpPeer nosize;
+        QVERIFY2(nosize.start(root.path(), QString(), QString(), 0, {"--no-size"}), qPrintable(nosize.error()));
+        upload_freeall();
+        trycount = 1;
+        TRDataFile f = article(nosize, "/nosize");
+        twoFiles(f);
+        TRDataPlan plan;
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        QCOMPARE(log.info.count("提示：FTP无法进行远程文件验证，切换无验证模式上传"), 1);
+        QVERIFY(!log.info.contains("错误：FTP上传失败"));
+        QVERIFY2(log.info.contains("状态：上传文件为：\r\n      /nosize/a.bin (1000 字节)"), qPrintable(log.info.join('\n')));
+        QVERIFY(log.info.contains("状态：上传文件为：\r\n      /nosize/b.bin (2000 字节)"));
+        QCOMPARE(readFile(root.path() + "/nosize/a.bin"), peers::file_payload(1000));
+        QCOMPARE(readFile(root.path() + "/nosize/b.bin"), peers::file_payload(2000));
+        upload_freeall();
+    }
+
     // A time-out of 0 seconds in the base settings sets no time-out, as for web requests: a
     // server that takes a while to confirm a file (it reads slowly) still stores it.
     void noTimeoutSetting()

@@ -5,6 +5,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QtTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -129,6 +132,35 @@ private slots:
         addlog(LogView::Info, text);
         QCOMPARE(log->Info->toPlainText(), QString("ab"));
         QCOMPARE(loginfo, text + "\r\n");
+    }
+
+    // The view's menu holds the one command "清除记录", which empties the view the user clicked and
+    // leaves the others alone.
+    void clearFromTheMenu()
+    {
+        owner->resize(600, 400);
+        for (LogView v : {LogView::Info, LogView::codeview})
+            addlog(v, "x");
+        log->codeview->setGeometry(0, 0, 300, 200);
+        log->Info->setGeometry(300, 0, 300, 200);
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowActive(owner));
+        QTimer::singleShot(200, this, [] {
+            QMenu *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(m);
+            QCOMPARE(m->actions().size(), 1);
+            QCOMPARE(m->actions().first()->text(), QString("清除记录"));
+            m->actions().first()->trigger();
+            m->close();
+        });
+        // The right button gives the view the focus, then asks for its menu.
+        QTest::mouseClick(log->codeview->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(10, 10),
+                              log->codeview->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(log->codeview->viewport(), &ask);
+        QTest::qWait(100);
+        QVERIFY(log->codeview->document()->isEmpty());
+        QCOMPARE(log->Info->toPlainText(), QString("x"));
     }
 
     void clearingViews()

@@ -74,6 +74,7 @@ def main():
     ap.add_argument("--final-delay", type=float, default=0, help="seconds the reply after a transfer is held back")
     ap.add_argument("--quit-delay", type=float, default=0, help="seconds the answer to QUIT is held back")
     ap.add_argument("--final-drip", type=float, default=0, help="seconds the reply after a transfer is dripped")
+    ap.add_argument("--no-size", action="store_true", help="the server knows no SIZE, MDTM nor MLST")
     args = ap.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -97,6 +98,10 @@ def main():
         handler.dtp_handler = dtp
     if args.final_delay or args.quit_delay or args.final_drip:
         handler = hostile(handler, args.final_delay, args.quit_delay, args.final_drip)
+    if args.no_size:
+        unknown = ("SIZE", "MDTM", "MLST")
+        handler = type("NoSize", (handler,),
+                       {"proto_cmds": {k: v for k, v in handler.proto_cmds.items() if k not in unknown}})
     handler.permit_foreign_addresses = True
     handler.timeout = 30
     server = ThreadedFTPServer(("127.0.0.1", 0), handler)
