@@ -80,6 +80,8 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
         CookiesFromText(manager, cookies, u, true);
         h.SetProxy(useproxy);
         h.MaxBody = net_replylimit;
+        // A page is read in ten times the time-out at most, however it trickles.
+        h.MaxTime = qint64(h.Timeout) * 10;
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         const bool sent = post ? h.Post(u, postdata.toUtf8(), &buf) : h.Get(u, &buf);

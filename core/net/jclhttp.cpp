@@ -8,7 +8,9 @@
 #include "core/downloadname.h"
 #include "core/url.h"
 #include "platform/browser.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <climits>
 
 // ---- cookies -------------------------------------------------------------------------------
 
@@ -402,9 +404,24 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
     Location.clear();
     Url = url;
     int hops = 0;
+    // The site of the first address: a redirect elsewhere does not get the caller's cookies.
+    const auto site = [](const QString &u) {
+        const QUrl q(u);
+        return q.host().toLower() + QLatin1Char(':')
+               + QString::number(q.port(q.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+    };
+    const QString origin = site(url);
+    QElapsedTimer clock;
+    clock.start();
     while (true) {
         reset();
         CURL *e = easy();
+        if (MaxTime > 0) {
+            const qint64 left = MaxTime - clock.elapsed();
+            if (left <= 0)
+                return false;
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMin<qint64>(left, LONG_MAX)));
+        }
         m_requrl = url;
         m_headers.clear();
         m_rawheaders.clear();
@@ -467,8 +484,12 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             if (!ch.isEmpty())
                 addh("Cookie: " + ch.toUtf8());
         }
-        for (const QByteArray &x : ExtraHeaders)
+        const bool home = site(url) == origin;
+        for (const QByteArray &x : ExtraHeaders) {
+            if (!home && x.left(7).compare("Cookie:", Qt::CaseInsensitive) == 0)
+                continue; // the rule's login is for its own site only
             addh(x.endsWith(':') ? x.chopped(1) + ";" : x); // "Name;" sends an empty header
+        }
         if (method == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));

@@ -76,6 +76,9 @@ public:
     // The longest reply body taken, as delivered (after libcurl's gzip decoding); 0 no limit.
     // A longer body ends the transfer and the request fails with BodyTooLarge().
     qint64 MaxBody = 0;
+    // The longest a request may take in all, its redirects included (milliseconds); 0 no limit.
+    // Timeout ends a transfer that stands still; this one ends one that trickles on without end.
+    qint64 MaxTime = 0;
     bool BodyTooLarge() const { return m_toolarge; }
     // The last request was redirected to an address of a scheme other than http and https
     // (and, for downloads, ftp and ftps); it was not followed and the request failed.

@@ -769,6 +769,34 @@ private slots:
         QCOMPARE(r.header("Cookie"), QByteArray("k=v;"));
         QVERIFY(!r.hasHeader("Range"));
     }
+    // The rule's cookies go with a download to its own site only: a redirect to another host or
+    // port gets none of them (the site's login went to whatever address a redirect named).
+    void downloadCookiesStayWithTheSite_data()
+    {
+        QTest::addColumn<QString>("to"); // the redirect's target, %P the fixture's port
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("same site") << "http://127.0.0.1:%P/file/c.bin?size=40" << true;
+        QTest::newRow("relative") << "/file/c.bin?size=40" << true;
+        QTest::newRow("another host") << "http://localhost:%P/file/c.bin?size=40" << false;
+        QTest::newRow("another port") << "http://127.0.0.1:%Q/file/c.bin?size=40" << false;
+    }
+    void downloadCookiesStayWithTheSite()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, sent);
+        to.replace("%P", QString::number(web.port())).replace("%Q", QString::number(tls.port()));
+        if (to.contains(QString::number(tls.port())))
+            to.replace("http://", "https://");
+        peers::HttpFixture &target = to.startsWith("https") ? tls : web;
+        target.clearRequests();
+        QString name = "ck";
+        QCOMPARE(download("/redirect?to=" + QUrl::toPercentEncoding(to), name, 2, 0), 0);
+        QCOMPARE(readFile(folder() + "ck"), peers::file_payload(40));
+        QVERIFY(QFile::remove(folder() + "ck"));
+        const auto r = target.requestsTo("/file/c.bin").last();
+        QCOMPARE(r.header("Cookie"), sent ? QByteArray("k=v;") : QByteArray());
+        QCOMPARE(web.requestsTo("/redirect").last().header("Cookie"), QByteArray("k=v;"));
+    }
     void downloadResumes()
     {
         QVERIFY(writeFile(folder() + "f2._tmp", peers::file_payload(1000)));
