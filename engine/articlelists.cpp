@@ -41,6 +41,17 @@ QSqlDatabase data_db()
 // Gives the space of deleted rows back to the system; a failure changes nothing.
 void vacuum_data() { sql::exec(data_db(), QStringLiteral("vacuum")); }
 
+// Lower-cases the letters A to Z and nothing else, as the database's lower() and like do: a
+// keyword lowered further (Cyrillic or accented capitals) would never meet the title it was
+// typed from.
+QString ascii_lower(QString t)
+{
+    for (QChar &c : t)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(char16_t(c.unicode() + ('a' - 'A')));
+    return t;
+}
+
 // How often a failing batch of the clearing is tried again after earlier batches went through.
 constexpr int kClearRetries = 3;
 
@@ -673,7 +684,7 @@ void TFrm_clist::browseClick()
 void TFrm_clist::findClick()
 {
     TListCondition w = basecondition();
-    const QString key = Ekey->text().trimmed().toLower();
+    const QString key = ascii_lower(Ekey->text().trimmed());
     if (!key.isEmpty()) {
         // The keyword is found as typed: its own % and _ are no wildcards.
         QString k = key;

@@ -300,14 +300,20 @@ void Tfrm_manadb::after_change()
 
 // ---- Backup and restore -------------------------------------------------------------------
 
-// The chosen file is the configuration database in use (under its own or another name): copying
-// it onto itself would only destroy it.
+// The chosen file is a database in use (under its own or another name): copying the
+// configuration onto itself, or onto the articles, would only destroy it.
 bool Tfrm_manadb::refuse_live(const QString &file)
 {
-    if (!file_same(file, qx_sdb()))
-        return false;
-    msgbox(QStringLiteral("所选文件就是正在使用的配置数据库qx.sdb，请选择其他文件！"), kHint);
-    return true;
+    if (file_same(file, qx_sdb())) {
+        msgbox(QStringLiteral("所选文件就是正在使用的配置数据库qx.sdb，请选择其他文件！"), kHint);
+        return true;
+    }
+    // The article database is open all the while: a copy over it would take every article.
+    if (file_same(file, app_dir() + QStringLiteral("data.sdb"))) {
+        msgbox(QStringLiteral("所选文件就是正在使用的文章数据库data.sdb，请选择其他文件！"), kHint);
+        return true;
+    }
+    return false;
 }
 
 void Tfrm_manadb::btn_backupClick()
@@ -553,15 +559,21 @@ bool Tfrm_manadb::importqx2_from(TableReader &old)
         msgbox(QStringLiteral("无效的QX2数据库文件！"), kHint);
         return false;
     }
-    if (!base_copy(old)) {
-        d.rollback();
-        return false;
-    }
     bool ok = true;
-    for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
-        ok = table_copy(old, i);
-    if (ok && !d.commit())
+    try {
+        if (!base_copy(old)) {
+            d.rollback();
+            return false;
+        }
+        for (int i = 0; i < int(std::size(kQx2Tables)) && ok; ++i)
+            ok = table_copy(old, i);
+        if (ok && !d.commit())
+            ok = false;
+    } catch (...) {
+        // Whatever stops the import halfway (the old file's reader running out of memory, say)
+        // ends it as a failed table does: the transaction must not stay open under the program.
         ok = false;
+    }
     if (!ok)
         d.rollback();
     if (ok) {

@@ -254,7 +254,7 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("want");
-        QTest::newRow("all plans") << "" << "plan" << "" << "" << "" << "4,3,2,1";
+        QTest::newRow("all plans") << "" << "plan" << "" << "" << "" << "9,4,3,2,1";
         QTest::newRow("plan 3") << "3" << "plan" << "" << "" << "" << "3,1";
         QTest::newRow("two days, both included") << "" << "browse" << "2024-01-02" << "2024-01-03" << "" << "4,3,2";
         QTest::newRow("plan and days") << "5" << "browse" << "2024-01-01" << "2024-01-02" << "" << "2";
@@ -266,7 +266,11 @@ private slots:
         QTest::newRow("percent is literal") << "" << "find" << "" << "" << "%" << "3";
         QTest::newRow("wildcards are literal") << "" << "find" << "" << "" << "o%w" << "";
         QTest::newRow("underscore is literal") << "" << "find" << "" << "" << "c_d" << "4";
-        QTest::newRow("empty keyword: all") << "" << "find" << "" << "" << "  " << "4,3,2,1";
+        QTest::newRow("empty keyword: all") << "" << "find" << "" << "" << "  " << "9,4,3,2,1";
+        // Capitals beyond A to Z: the title is found by the keyword typed as it shows.
+        QTest::newRow("Cyrillic as typed") << "" << "find" << "" << "" << "Привет" << "9";
+        QTest::newRow("accented capital as typed") << "" << "find" << "" << "" << "École" << "9";
+        QTest::newRow("accented capital, A to Z in any case") << "" << "find" << "" << "" << "ÉCOLE" << "9";
     }
     void publishedFilters()
     {
@@ -281,6 +285,7 @@ private slots:
               "(2,5,1,'2024-01-02 23:59:59','今日 \"引号\" 与 ''单引号'''),"
               "(3,3,1,'2024-01-03 00:00:01','100% 成功'),"
               "(4,5,1,'2024-01-03 12:00:00','abc_def'),"
+              "(9,5,1,'2023-06-01 12:00:00','Привет École'),"
               "(8,3,0,'2024-01-02 10:00:00','Hello')"});
         auto f = makeform(true);
         auto &w = static_cast<TFrm_clist &>(*f);

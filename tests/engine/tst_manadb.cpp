@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 #include <functional>
+#include <new>
 
 namespace {
 // A version-2 configuration kept in a SQLite file for the test: same tables, read the same way.
@@ -207,6 +208,35 @@ private slots:
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
         sql::close(TDM::base_connection());
         QCOMPARE(testsupport::read_file(sdb()), before);
+    }
+
+    // The article database in use chosen as backup target: refused, and every article stays.
+    void articleDatabaseIsNeverTheBackupTarget_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("data.sdb itself") << false;
+        QTest::newRow("a link to data.sdb") << true;
+    }
+    void articleDatabaseIsNeverTheBackupTarget()
+    {
+        QFETCH(bool, link);
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(id,planid,title) values (1,5,'文章')"));
+        QString file = tmp->filePath("data.sdb");
+        if (link) {
+            file = tmp->filePath("qxbakup.sdb");
+            QVERIFY(QFile::link(tmp->filePath("data.sdb"), file));
+        }
+        Tfrm_manadb w;
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] { ok = w.backup(file); });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("所选文件就是正在使用的文章数据库data.sdb，请选择其他文件！"), qPrintable(out));
+        QVERIFY(!out.contains("完成！"));
+        sql::close(TDM::data_connection());
+        QVERIFY(db_opendata());
+        QCOMPARE(sql::scalar(DM->FconnData(), "select title from list where id=1").toString(), QString("文章"));
+        QVERIFY(DM->FConnbase().isOpen());
     }
 
     void restoreRefusesWhatIsNoCurrentBackup_data()
@@ -498,6 +528,36 @@ private slots:
         QCOMPARE(testsupport::read_file(sdb()), before);
         QCOMPARE(value("select name from plan where id=5").toString(), QString("现方案"));
         QCOMPARE(value("select delaytime from base").toInt(), 30);
+    }
+
+    // An exception out of the reader halfway (a huge file that exhausts memory, say) ends the
+    // import like any failure: the configuration connection holds the configuration as it was,
+    // with no import transaction left open under it, and the user is told.
+    void version2ExceptionLeavesNoHalfImport()
+    {
+        const QString f = tmp->filePath("qx2.sdb");
+        QVERIFY(testsupport::sql_on_file(f, qx2_tables("2.6")));
+        Tfrm_manadb w;
+        SqliteReader inner(f);
+        PeekingReader old(inner, "rule_key", [] { throw std::bad_alloc(); });
+        bool ok = true;
+        const QString out = testsupport::stderr_of([&] {
+            try {
+                ok = w.importqx2_from(old);
+            } catch (...) {
+                ok = false;
+            }
+        });
+        QVERIFY(!ok);
+        QVERIFY2(out.contains("导入失败") && !out.contains("导入完成！"), qPrintable(out));
+        QCOMPARE(value("select group_concat(id) from plan").toString(), QString("5"));
+        QCOMPARE(value("select delaytime from base").toInt(), 30);
+        QVERIFY(w.pan_import->isVisibleTo(&w));
+        // What the program writes afterwards is kept.
+        QVERIFY(sql::exec(DM->FConnbase(), "insert into plan(id,name,g_id) values (6,'后来',0)"));
+        sql::close(TDM::base_connection());
+        QVERIFY(db_openbase());
+        QCOMPARE(value("select group_concat(id) from (select id from plan order by id)").toString(), QString("5,6"));
     }
 
     // Halfway through a version-2 import, qx.sdb on the disk (what a program killed at that
