@@ -426,9 +426,10 @@ void TArticleListForm::done(int r)
         postedits();
         if (m_model)
             m_model->clear();
-        // The main window's article query was closed while the list showed.
+        // The main window's article query was closed while the list showed: it shows again what
+        // it showed before, which need not be the current plan's articles.
         if (Frm_work)
-            Frm_work->openworkquery(curplanid);
+            Frm_work->refreshworkquery();
     }
     QDialog::done(r);
 }

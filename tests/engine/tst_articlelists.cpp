@@ -615,21 +615,40 @@ private slots:
         }
     }
 
-    // With the main window there, closing shows its article query again, on the current plan.
+    // With the main window there, closing shows its article query again as it was: the plan
+    // whose articles it showed, also when that is not the current plan (a plan picked in the
+    // tree that cannot run leaves none current).
+    void closingReopensTheWorkQuery_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("the current plan") << "3" << "3" << "1,4";
+        QTest::newRow("a plan picked, none current") << "3" << "" << "1,4";
+        QTest::newRow("a plan picked, another current") << "5" << "3" << "2";
+        QTest::newRow("every plan") << "" << "" << "1,2,4";
+    }
     void closingReopensTheWorkQuery()
     {
+        QFETCH(QString, shown);
+        QFETCH(QString, current);
+        QFETCH(QString, ids);
         QVERIFY(testsupport::copy_program_folder(tmp->path(), {"qxmain.sql", "welcome.html"}));
         data({"insert into list(id,planid,actionflag,postflag) values (1,3,0,0),(2,5,0,0),(3,3,1,0),(4,3,0,0)"});
         TFrm_work work(nullptr, {"wordharvest"});
-        curplanid = "3";
+        auto restore = qScopeGuard([] { curplanid.clear(); });
         for (bool pub : {false, true}) {
-            DM->FQwork->clear();
+            // What the plan tree does when a plan is picked.
+            work.openworkquery(shown);
+            curplanid = current;
             auto f = makeform(pub);
+            QCOMPARE(DM->FQwork->rowCount(), 0);
             f->close();
-            QCOMPARE(DM->FQwork->rowCount(), 2);
-            QCOMPARE(DM->FQwork->record(0).value("id").toInt(), 1);
+            QStringList got;
+            for (int r = 0; r < DM->FQwork->rowCount(); ++r)
+                got << DM->FQwork->record(r).value("id").toString();
+            QCOMPARE(got.join(','), ids);
         }
-        curplanid.clear();
     }
 };
 
