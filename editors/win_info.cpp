@@ -8,11 +8,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 TFrm_info *Frm_info = nullptr;
@@ -20,6 +21,25 @@ QPointer<QWidget> testinfo_owner;
 
 namespace {
 const QString kHeader = QStringLiteral("下栏显示步进式采集规则测试结果");
+
+// A long line is written in pieces of at most this many lines or characters.
+constexpr qsizetype kPieceLines = 8192;
+constexpr qsizetype kPieceChars = qsizetype(1) << 20;
+
+// Where the piece of `text` that starts at `from` ends: after its kPieceLines-th line break, else
+// after kPieceChars characters (never inside a surrogate pair), else at the end.
+qsizetype piece_end(const QString &text, qsizetype from)
+{
+    const qsizetype limit = qMin(text.size(), from + kPieceChars);
+    qsizetype lines = 0;
+    for (qsizetype i = from; i < limit; ++i)
+        if (text.at(i) == QLatin1Char('\n') && ++lines == kPieceLines)
+            return i + 1;
+    qsizetype end = limit;
+    if (end < text.size() && text.at(end).isLowSurrogate())
+        ++end;
+    return end;
+}
 
 // The run stops as soon as the user no longer watches it.
 void stop_test()
@@ -43,10 +63,10 @@ TFrm_info::TFrm_info(QWidget *owner) : QDialog(owner)
     auto *lay = new QVBoxLayout(this);
     header = new QLabel(kHeader, this);
     header->setFixedHeight(30);
-    minfo = new QTextEdit(this);
+    minfo = new QPlainTextEdit(this);
     minfo->setObjectName(QStringLiteral("minfo"));
     minfo->setReadOnly(true);
-    minfo->setLineWrapMode(QTextEdit::NoWrap);
+    minfo->setLineWrapMode(QPlainTextEdit::NoWrap);
     minfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     minfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette p = minfo->palette();
@@ -116,7 +136,8 @@ void addtestinfo(const QString &text, TColor colour)
     if (!workflag || !Frm_info)
         return;
     Frm_info->header->setText(kHeader);
-    QTextEdit *v = Frm_info->minfo;
+    const QPointer<TFrm_info> win = Frm_info;
+    QPlainTextEdit *v = win->minfo;
     const QString line = to_lf(stripnul(text));
     // Plain text always: page sources must show as written, not as rich text.
     QTextCursor c(v->document());
@@ -125,9 +146,21 @@ void addtestinfo(const QString &text, TColor colour)
         c.insertBlock();
     QTextCharFormat fmt;
     fmt.setForeground(wincolor(colour));
-    c.insertText(line, fmt);
-    v->setTextCursor(c);
-    v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum());
+    for (qsizetype at = 0;;) {
+        const qsizetype end = piece_end(line, at);
+        c.insertText(line.mid(at, end - at), fmt);
+        v->setTextCursor(c);
+        v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum());
+        at = end;
+        if (at >= line.size())
+            break;
+        // A page of millions of lines goes in piece by piece: the window answers meanwhile, and
+        // closing it (which ends the test) stops the writing at once.
+        QCoreApplication::processEvents();
+        if (!workflag || !win || Frm_info != win)
+            return;
+        c.movePosition(QTextCursor::End);
+    }
 }
 
 void TestCusor(bool hourglass)

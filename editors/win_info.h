@@ -6,7 +6,7 @@
 
 class QLabel;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 
 // The test log window: the step tests of the collection rule editor write their results into
 // it as coloured lines.  It stays on top, is made by the first line of a test and frees itself
@@ -18,7 +18,9 @@ public:
     ~TFrm_info() override;
 
     QLabel *header = nullptr;
-    QTextEdit *minfo = nullptr;
+    // A plain-text view: it lays out only the lines in sight, so a page of millions of lines
+    // shows at once and the window keeps answering.  Each line keeps its colour.
+    QPlainTextEdit *minfo = nullptr;
     QPushButton *btn_do = nullptr; // 确定
 
 protected:

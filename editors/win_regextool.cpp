@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
@@ -42,16 +43,40 @@ QWidget *titled(QWidget *parent, const QString &title, QWidget *inner)
     return box;
 }
 
-// One line at the end; an empty first line stays a line of its own.
-void addline(QPlainTextEdit *m, const QString &text, bool &first)
-{
-    QTextCursor c(m->document());
-    c.movePosition(QTextCursor::End);
-    if (!first)
-        c.insertBlock();
-    c.insertText(text);
-    first = false;
-}
+// The lines of a results pane, gathered and written a batch at a time: a pane that takes its
+// lines one by one lays each out anew, and hundreds of thousands of them took minutes.
+class PaneLines {
+public:
+    explicit PaneLines(QPlainTextEdit *pane) : m(pane) {}
+    // One line more; an empty first line stays a line of its own.
+    void add(const QString &text)
+    {
+        if (!first)
+            pending += QLatin1Char('\n');
+        pending += text;
+        first = false;
+        ++count;
+    }
+    // So many lines gathered that writing them takes a noticeable moment.
+    bool full() const { return count >= 8192; }
+    // Writes what was gathered at the end of the pane.
+    void flush()
+    {
+        if (pending.isEmpty())
+            return;
+        QTextCursor c(m->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(pending);
+        pending.clear();
+        count = 0;
+    }
+
+private:
+    QPlainTextEdit *m;
+    QString pending;
+    int count = 0;
+    bool first = true;
+};
 } // namespace
 
 TFrm_test::TFrm_test(QWidget *owner) : QDialog(owner)
@@ -127,6 +152,15 @@ void TFrm_test::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void TFrm_test::done(int r)
+{
+    // Escape ends the tool as 关闭 does: it is forgotten and freed, not kept hidden.
+    if (Frm_test == this)
+        Frm_test = nullptr;
+    QDialog::done(r);
+    deleteLater();
+}
+
 void TFrm_test::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
@@ -162,27 +196,43 @@ void TFrm_test::btn_testClick()
         return;
     }
     Tregarray table;
-    reg_matchall(reg_anchor(pattern), source, table, chkg->isChecked());
     QPointer<TFrm_test> guard(this);
-    bool first1 = true, first4 = true;
-    auto addline1 = [&](const QString &t) { addline(memo1, t, first1); };
-    auto addline4 = [&](const QString &t) { addline(memo4, t, first4); };
+    reg_matchall(reg_anchor(pattern), source, table, chkg->isChecked());
+    // Closed while a long match ran (it answers meanwhile): nothing is listed.
+    if (!guard || !isVisible())
+        return;
+    PaneLines lines1(memo1), lines4(memo4);
+    // The tool answers while it lists (a huge paste may give hundreds of thousands of matches),
+    // a few times a second, with the lines so far shown; once it has been closed the listing
+    // stops.
+    QElapsedTimer since;
+    since.start();
+    auto answer = [&] {
+        if (since.elapsed() < 40 && !lines1.full() && !lines4.full())
+            return true;
+        lines1.flush();
+        lines4.flush();
+        QCoreApplication::processEvents();
+        since.restart();
+        return guard && isVisible();
+    };
     for (int i = 0; i < table.size(); ++i) {
         const QStringList &row = table.at(i);
-        addline1(QString());
-        addline1(QStringLiteral("-----以下是第%1项匹配结果-----").arg(i + 1));
-        addline1(QString());
-        addline1(row.value(0));
+        lines1.add(QString());
+        lines1.add(QStringLiteral("-----以下是第%1项匹配结果-----").arg(i + 1));
+        lines1.add(QString());
+        lines1.add(row.value(0));
         for (int k = 1; k < row.size(); ++k) {
-            addline4(QString());
-            addline4(QStringLiteral("-----以下是第%1项匹配结果的第%2项子匹配-----").arg(i + 1).arg(k + 1));
-            addline4(QString());
-            addline4(row.at(k));
-            QCoreApplication::processEvents();
-            if (!guard)
-                return;
+            lines4.add(QString());
+            lines4.add(QStringLiteral("-----以下是第%1项匹配结果的第%2项子匹配-----").arg(i + 1).arg(k + 1));
+            lines4.add(QString());
+            lines4.add(row.at(k));
         }
+        if (!answer())
+            return;
     }
+    lines1.flush();
+    lines4.flush();
     if (!table.isEmpty()) {
         results->show();
         const int w = outer->width();

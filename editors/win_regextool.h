@@ -30,6 +30,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void done(int r) override;
 
 private:
     QSplitter *outer = nullptr;

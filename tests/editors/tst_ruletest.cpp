@@ -647,6 +647,61 @@ private slots:
             QVERIFY(!log.join('\n').contains("合成结果"));
     }
 
+
+    // A list page of hundreds of thousands of lines: the log window answers while the source is
+    // written into it (it is seen there in part), the source and the area are written whole when
+    // the window is left open, and closing it while the source is written stops the test at once.
+    void hugePageKeepsTheLogAnswering_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("left open: source and area whole") << 400000 << false;
+        QTest::newRow("closed while the source is written") << 100000 << true;
+    }
+    void hugePageKeepsTheLogAnswering()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, close);
+        QByteArray body;
+        for (int i = 1; i <= lines; ++i)
+            body += "<i>" + QByteArray::number(i) + "</i>\n";
+        web.setPage("/huge/list.html", page(body));
+        rule({{"Urllist", web.url("/huge/list.html")}, {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"}});
+        open();
+        bool partly = false;
+        QTimer t;
+        t.setInterval(0);
+        connect(&t, &QTimer::timeout, [&] {
+            const int blocks = Frm_info ? Frm_info->minfo->document()->blockCount() : 0;
+            if (blocks > 10 && blocks < lines) {
+                partly = true;
+                if (close) {
+                    t.stop();
+                    Frm_info->close();
+                }
+            }
+        });
+        t.start();
+        run("TB2_1");
+        t.stop();
+        QVERIFY(partly);
+        if (close) {
+            // No further line, no new window.
+            QVERIFY(!Frm_info);
+            QVERIFY(stopflag);
+            return;
+        }
+        const QByteArray last = "<i>" + QByteArray::number(lines) + "</i>";
+        int seen = 0;
+        bool area = false;
+        for (QTextBlock b = Frm_info->minfo->document()->begin(); b.isValid(); b = b.next()) {
+            seen += b.text() == QLatin1String(last);
+            area = area || b.text() == ">>列表区域（<%content%>）：";
+        }
+        QVERIFY(area);
+        QCOMPARE(seen, 2);
+    }
+
     // Closing the log window in the middle of a list test stops it: no further fetch, no new window.
     void stopByClosingLog()
     {
@@ -806,13 +861,13 @@ private slots:
         TFrm_test *w = Frm_test;
         QVERIFY(w);
         QString src;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 20000; ++i)
             src += QStringLiteral("<a href=\"%1.html\">%1</a>").arg(i);
         w->memo3->setPlainText(src);
         w->memo2->setPlainText("<a href=\"<%fileid%>\"><%title%></a>");
         w->btn_test->click();
         const QString once1 = w->memo1->toPlainText(), once4 = w->memo4->toPlainText();
-        QVERIFY(once1.contains("-----以下是第300项匹配结果-----"));
+        QVERIFY(once1.contains("-----以下是第20000项匹配结果-----"));
         int presses = 0;
         QTimer again;
         again.setInterval(0);
@@ -879,6 +934,58 @@ private slots:
         QVERIFY(!w);
         QVERIFY(!freedinclick);
         QCOMPARE(web.requestsTo("/slow2/list.html").size(), requests);
+    }
+
+
+
+    // A huge pasted source with a match on every few characters: the tool answers while it lists
+    // the matches (they are seen in part), and closing it stops the listing; Escape closes it too.
+    void regexToolHugeSource_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("no groups, left open") << "<b>x</b>" << false;
+        QTest::newRow("no groups, closed") << "<b>x</b>" << true;
+        QTest::newRow("groups, closed") << "<b><%title%></b>" << true;
+    }
+    void regexToolHugeSource()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, close);
+        const int matches = 200000;
+        open();
+        run("btn_testtool");
+        QPointer<TFrm_test> w = Frm_test;
+        QVERIFY(w);
+        w->memo3->setPlainText(QStringLiteral("<b>x</b>\n").repeated(matches));
+        w->memo2->setPlainText(rule);
+        // Each match takes four lines of its pane.
+        bool partly = false;
+        QTimer t;
+        t.setInterval(0);
+        connect(&t, &QTimer::timeout, [&] {
+            const int blocks = w ? w->memo1->document()->blockCount() : 0;
+            if (blocks > 10 && blocks < 4 * matches) {
+                partly = true;
+                if (close) {
+                    t.stop();
+                    QTest::keyClick(w, Qt::Key_Escape);
+                }
+            }
+        });
+        t.start();
+        w->btn_test->click();
+        t.stop();
+        QVERIFY(partly);
+        if (close) {
+            QVERIFY(!Frm_test);
+            QVERIFY(w->memo1->document()->blockCount() < 4 * matches);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!w);
+            return;
+        }
+        QVERIFY(w->memo1->toPlainText().endsWith(QStringLiteral("-----以下是第%1项匹配结果-----\n\n<b>x</b>").arg(matches)));
+        QVERIFY(w->results->isVisible());
     }
 
     // The regex test tool: groups numbered from 2, tags in capitals literal, blank input refused.
