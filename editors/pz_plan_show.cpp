@@ -232,7 +232,9 @@ void TFrm_plan::showplan()
     }
     filesubpath->setText(subpath);
     nosaveclist->setChecked(nosave);
-    upper = qMax(upper, plandelay->value());
+    // The box takes five digits: a stored value beyond it shows as the largest it takes, not
+    // cut to its first five digits (which the next save would store).
+    upper = qBound(0, qMax(upper, plandelay->value()), 99999);
     plandelaymax->setText(QString::number(upper));
 
     // Timing window.

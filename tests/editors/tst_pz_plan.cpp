@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("configs object; upper delay below the lower one")
             << "" << "" << "{\"filesubpath\":\"<[time=yyyy]>\",\"nosaveclist\":\"1\",\"plandelaymax\":5}" << 3 << "now"
             << "1234567" << deflog << "<[time=yyyy]>" << "30";
+        QTest::newRow("configs object; upper delay beyond the box")
+            << "" << "" << "{\"plandelaymax\":1234567}" << 0 << "now" << "1234567" << deflog << "" << "99999";
         QTest::newRow("older subfolder column")
             << "" << "" << "" << 3 << "now" << "1234567" << deflog << "<[time=yyyy\\mm\\dd\\]>" << "30";
     }
