@@ -702,6 +702,24 @@ private slots:
         QCOMPARE(seen, 2);
     }
 
+
+    // Escape ends the log window as 确定 and the close box do: it is freed, not kept hidden, and
+    // the next test makes a new one.
+    void escapeFreesTheLog()
+    {
+        rule({{"Urllist", ""}});
+        open();
+        run("TB2_1");
+        QPointer<TFrm_info> w = Frm_info;
+        QVERIFY(w && w->isVisible());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!Frm_info);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        run("TB2_1");
+        QVERIFY(Frm_info && Frm_info->isVisible());
+    }
+
     // Closing the log window in the middle of a list test stops it: no further fetch, no new window.
     void stopByClosingLog()
     {
