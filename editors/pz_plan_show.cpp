@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/tags.h"
 #include "core/ui/inputdlg.h"
+#include "editors/binding.h"
 #include "editors/pz_plan.h"
 #include "editors/pz_plan_picker.h"
 #include "engine/work.h"
@@ -61,6 +62,10 @@ const QString kForbiddenFileChars = QStringLiteral("\"*/:<>?\\|");
 void TFrm_plan::wireControls()
 {
     wireTree();
+    // Folder and file-name boxes are one line: a pasted text loses its line breaks before any
+    // other handler sees it.
+    for (QLineEdit *e : {prename, filepath, filesubpath, log_path})
+        connect(e, &QLineEdit::textEdited, this, [e] { edit_droplinebreaks(e); });
     // Data-aware controls: the binding shows the plan's columns in them and writes their
     // edits; an edit enables 应用.
     for (auto [c, col] : {std::pair{selfchk, "selfchk"}, {forcepost, "forcepost"}, {deldownfile, "deldownfile"},

@@ -16,6 +16,7 @@
 #include "engine/work.h"
 #include "support/testsupport.h"
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,6 +560,38 @@ private slots:
         QVERIFY(qAbs(when.secsTo(clock_now())) < 5);
         w->Btn_ok->click();
         QCOMPARE(planvalue("7", "dayaction").toInt(), 5);
+    }
+
+
+    // The one-line boxes of the files and log pages drop the line breaks of a pasted text, as a
+    // one-line box does: a folder or file name never holds one.
+    void pastedLineBreaksDropped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("自动命名前缀") << "prename";
+        QTest::newRow("本地下载目录") << "filepath";
+        QTest::newRow("下载子目录") << "filesubpath";
+        QTest::newRow("日志保存目录") << "log_path";
+    }
+    void pastedLineBreaksDropped()
+    {
+        QFETCH(QString, box);
+        auto w = editor(5);
+        auto *e = w->findChild<QLineEdit *>(box);
+        QVERIFY(e);
+        e->clear();
+        e->setFocus();
+        QApplication::clipboard()->setText("ab\r\ncd\n");
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), QString("abcd"));
+        w->Btn_ok->click();
+        TRDataPlan p;
+        plan_load(p, "5");
+        const QString stored = box == "prename" ? p.prename
+                               : box == "filepath" ? p.filepath
+                               : box == "filesubpath" ? p.filesubpath
+                                                      : p.log_path;
+        QCOMPARE(stored, QString("abcd"));
     }
 
     void prefixRefusesFileNameSigns()
