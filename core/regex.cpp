@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
@@ -412,6 +413,8 @@ struct RegPattern::Code {
     int groups = 0;
     bool crlf = false;   // newline convention with CR LF: an empty match never stops between them
     bool jit = false;    // compiled by the JIT
+    QString pattern;     // as written, for the run on a thread of its own
+    bool ignorecase = false;
     std::unique_ptr<Chain> chain; // literal pieces and lazy runs: searched without the engine
     ~Code() { pcre2_code_free_16(code); }
 };
@@ -428,6 +431,26 @@ int RegPattern::groupIndex(QStringView name) const
 
 namespace {
 
+// A long search on the window's thread.  One call of the engine may run for a long time: a
+// pattern that backtracks a lot (a careless cleanup rule, a hostile page) spends up to the
+// engine's match limit at each start, some hundreds of milliseconds, with the window frozen.
+// So the window's thread tries with a smaller match limit first, a few milliseconds of such
+// work at one start.  When that is not enough, the same attempt runs on a thread of its own
+// with the engine's own limits, while the window handles its events; its result is what the
+// attempt would have given on the window's thread.  That thread runs the pattern with a callout
+// at its start, so that Stop, pressed while it runs, ends it at the next start as a failure of
+// the engine.  (The window's thread runs the pattern as it is: a callout at the start costs the
+// engine its quick scan for where a match can begin.)
+constexpr uint32_t kQuickLimit = 2000000; // some 50 ms of backtracking, a fifth of the engine's own
+constexpr uint32_t kWatchCallout = 255;
+
+int cancelled(pcre2_callout_block_16 *block, void *data)
+{
+    if (block->callout_number != kWatchCallout)
+        return 0;
+    return static_cast<const std::atomic<bool> *>(data)->load(std::memory_order_relaxed) ? PCRE2_ERROR_CALLOUT : 0;
+}
+
 // Per thread: a JIT stack of 32 KB growing to 512 KB (as the platform's classes allow) and a
 // pool of match data.  A loop takes match data from the pool for as long as it runs, so a
 // callback that matches again (a random value inside a replacement, an event handler run by
@@ -440,14 +463,23 @@ public:
         context_ = pcre2_match_context_create_16(nullptr);
         if (stack_ && context_)
             pcre2_jit_stack_assign_16(context_, nullptr, stack_);
+        if (context_) {
+            quick_ = pcre2_match_context_copy_16(context_);
+            if (quick_)
+                pcre2_set_match_limit_16(quick_, kQuickLimit);
+        }
     }
     ~Engine()
     {
         for (pcre2_match_data_16 *m : pool_)
             pcre2_match_data_free_16(m);
+        pcre2_match_context_free_16(quick_);
         pcre2_match_context_free_16(context_);
         pcre2_jit_stack_free_16(stack_);
     }
+    // On the window's thread: the context of an attempt with the smaller match limit; null
+    // when there is none.
+    pcre2_match_context_16 *quick() const { return quick_; }
     pcre2_match_data_16 *take(int pairs)
     {
         for (size_t i = pool_.size(); i-- > 0;) {
@@ -471,6 +503,7 @@ public:
 private:
     pcre2_jit_stack_16 *stack_ = nullptr;
     pcre2_match_context_16 *context_ = nullptr;
+    pcre2_match_context_16 *quick_ = nullptr;
     std::vector<pcre2_match_data_16 *> pool_;
 };
 
@@ -489,19 +522,49 @@ public:
     pcre2_match_data_16 *m;
 };
 
-std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, bool ignorecase)
+pcre2_code_16 *compile_text(const QString &pattern, bool ignorecase)
 {
     int error = 0;
     PCRE2_SIZE erroroffset = 0;
-    pcre2_code_16 *code =
-        pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                         PCRE2_UTF | (ignorecase ? PCRE2_CASELESS : 0u), &error, &erroroffset, nullptr);
+    return pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                            PCRE2_UTF | (ignorecase ? PCRE2_CASELESS : 0u), &error, &erroroffset, nullptr);
+}
+
+// The pattern with the start callout in front, as one group ("\E" ends a "\Q" left open at its
+// end); null when that would not be the same pattern: a leading "(*" setting (which must stay
+// first), or a text that only compiles one way (an extended-mode comment running to its end).
+pcre2_code_16 *compile_watched(const QString &pattern, bool ignorecase, const pcre2_code_16 *plain)
+{
+    if (pattern.startsWith(QLatin1String("(*")))
+        return nullptr;
+    pcre2_code_16 *code = compile_text(QStringLiteral("(?C%1)(?:").arg(kWatchCallout) + pattern
+                                           + QStringLiteral("\\E)"),
+                                       ignorecase);
+    if (!code)
+        return nullptr;
+    uint32_t a = 0, b = 0, na = 0, nb = 0;
+    pcre2_pattern_info_16(plain, PCRE2_INFO_CAPTURECOUNT, &a);
+    pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &b);
+    pcre2_pattern_info_16(plain, PCRE2_INFO_NAMECOUNT, &na);
+    pcre2_pattern_info_16(code, PCRE2_INFO_NAMECOUNT, &nb);
+    if (a != b || na != nb) {
+        pcre2_code_free_16(code);
+        return nullptr;
+    }
+    return code;
+}
+
+std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, bool ignorecase)
+{
+    pcre2_code_16 *code = compile_text(pattern, ignorecase);
     if (!code)
         return nullptr;
     const bool jit = pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE) == 0;
     auto c = std::make_shared<RegPattern::Code>();
     c->code = code;
     c->jit = jit;
+    c->pattern = pattern;
+    c->ignorecase = ignorecase;
     uint32_t groups = 0;
     pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &groups);
     c->groups = int(groups);
@@ -564,6 +627,44 @@ QStringView RegMatch::view(int n) const
     return s < 0 ? QStringView() : QStringView(subject_.text()).mid(s, qsizetype(ov_[2 * n + 1] - ov_[2 * n]));
 }
 
+namespace {
+
+// The attempt of reg_each at `at` on a thread of its own, with the engine's own limits, while
+// the window's thread handles its events; the groups land in md.  Stop pressed meanwhile ends
+// it as the engine failing.
+int match_aside(const RegPattern::Code &c, PCRE2_SPTR16 data, PCRE2_SIZE len, PCRE2_SIZE at, uint32_t options,
+                pcre2_match_data_16 *md)
+{
+    std::atomic<bool> cancel{false};
+    int rc = PCRE2_ERROR_CALLOUT;
+    run_aside(
+        [&] {
+            pcre2_jit_stack_16 *stack = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
+            pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
+            pcre2_match_data_16 *own = pcre2_match_data_create_16(pcre2_get_ovector_count_16(md), nullptr);
+            pcre2_code_16 *watched = compile_watched(c.pattern, c.ignorecase, c.code);
+            if (watched && c.jit)
+                pcre2_jit_compile_16(watched, PCRE2_JIT_COMPLETE);
+            if (stack && context && own) {
+                pcre2_jit_stack_assign_16(context, nullptr, stack);
+                pcre2_set_callout_16(context, cancelled, &cancel);
+                rc = pcre2_match_16(watched ? watched : c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, own,
+                                    context);
+                if (rc > 0)
+                    std::memcpy(pcre2_get_ovector_pointer_16(md), pcre2_get_ovector_pointer_16(own),
+                                2 * sizeof(PCRE2_SIZE) * pcre2_get_ovector_count_16(own));
+            }
+            pcre2_code_free_16(watched);
+            pcre2_match_data_free_16(own);
+            pcre2_match_context_free_16(context);
+            pcre2_jit_stack_free_16(stack);
+        },
+        &cancel);
+    return rc;
+}
+
+} // namespace
+
 bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const std::function<bool(const RegMatch &)> &fn)
 {
     if (!re.isValid())
@@ -599,12 +700,19 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
     }
     MatchData md(c.groups + 1);
     pcre2_match_context_16 *context = engine().context();
+    pcre2_match_context_16 *quick = on_gui_thread() ? engine().quick() : nullptr;
     // The JIT's own entry skips the general checks of each call; the anchored retry after an
     // empty match is not among the options it takes, so that one goes the general way.
     auto run = [&](PCRE2_SIZE at, uint32_t options) {
+        pcre2_match_context_16 *ctx = quick ? quick : context;
+        int rc;
         if (c.jit && !(options & PCRE2_ANCHORED))
-            return pcre2_jit_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, context);
-        return pcre2_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, context);
+            rc = pcre2_jit_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, ctx);
+        else
+            rc = pcre2_match_16(c.code, data, len, at, options | PCRE2_NO_UTF_CHECK, md.m, ctx);
+        if (quick && rc == PCRE2_ERROR_MATCHLIMIT)
+            rc = match_aside(c, data, len, at, options, md.m);
+        return rc;
     };
     PCRE2_SIZE at = 0;
     bool wasempty = false;

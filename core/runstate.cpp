@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 bool stopflag = false;
 bool workflag = false;
@@ -82,4 +85,36 @@ void pump_events()
         return;
     next = now + 50;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void run_aside(const std::function<void()> &work, std::atomic<bool> *stopped)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable woken;
+    bool done = false;
+    std::thread worker([&] {
+        work();
+        const std::lock_guard<std::mutex> g(lock);
+        done = true;
+        woken.notify_all();
+    });
+    // A Stop left over from an earlier run is no request to end this work.
+    const bool before = stopflag;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(lock);
+            woken.wait_for(g, std::chrono::milliseconds(5), [&] { return done; });
+            if (done)
+                break;
+        }
+        pump_events();
+        if (stopped && !before && stopflag)
+            *stopped = true;
+    }
+    worker.join();
 }

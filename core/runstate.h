@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // Run state of the one GUI thread.  Work runs inside event handlers that pump events
@@ -30,3 +31,8 @@ void delay(int ms);
 // but at most every 50 ms, so a quick step costs only a glance at a coarse clock.  Off the GUI
 // thread it does nothing.
 void pump_events();
+
+// Runs work on a thread of its own while the window's thread waits for it and handles its events
+// (pump_events); off the window's thread work simply runs.  When Stop is pressed during the
+// wait, *stopped (if given) is set, for work that can end early.  Work must not touch widgets.
+void run_aside(const std::function<void()> &work, std::atomic<bool> *stopped = nullptr);

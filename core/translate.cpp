@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/url.h"
+#include <QHash>
 #include <mutex>
 
 #ifdef WH_HAVE_OPENCC
@@ -92,8 +93,25 @@ bool ends_piece(QChar c)
     return marks.contains(c);
 }
 
+// One character converted on its own: its other form when that has the same length, else null.
+// Each character is asked of the converter once per text: a long text without a break repeats
+// the same few thousand characters.
+using CharMemo = QHash<QString, QString>;
+
+QString convert_char(Converter &conv, const QString &ch, CharMemo &memo)
+{
+    const auto it = memo.constFind(ch);
+    if (it != memo.cend())
+        return *it;
+    QString mapped;
+    if (!conv.convert(ch, mapped) || mapped.size() != ch.size())
+        mapped = QString();
+    memo.insert(ch, mapped);
+    return mapped;
+}
+
 // A run of text converted as a whole when that keeps its length, else character by character.
-QString convert_run(Converter &conv, const QString &run)
+QString convert_run(Converter &conv, const QString &run, CharMemo &memo)
 {
     QString out;
     if (run.isEmpty() || (conv.convert(run, out) && out.size() == run.size()))
@@ -102,8 +120,8 @@ QString convert_run(Converter &conv, const QString &run)
     for (qsizetype i = 0; i < run.size(); ++i) {
         const qsizetype n = run[i].isHighSurrogate() && i + 1 < run.size() ? 2 : 1;
         const QString ch = run.mid(i, n);
-        QString mapped;
-        out += conv.convert(ch, mapped) && mapped.size() == ch.size() ? mapped : ch;
+        const QString mapped = convert_char(conv, ch, memo);
+        out += mapped.isNull() ? ch : mapped;
         i += n - 1;
     }
     return out;
@@ -111,7 +129,7 @@ QString convert_run(Converter &conv, const QString &run)
 
 // A piece converted as a whole when that keeps its length.  Else every character whose own
 // conversion would change the length stays as it is, and the runs between them are converted.
-QString convert_piece(Converter &conv, const QString &piece)
+QString convert_piece(Converter &conv, const QString &piece, CharMemo &memo)
 {
     QString out;
     if (conv.convert(piece, out) && out.size() == piece.size())
@@ -121,15 +139,14 @@ QString convert_piece(Converter &conv, const QString &piece)
     for (qsizetype i = 0; i < piece.size(); ++i) {
         const qsizetype n = piece[i].isHighSurrogate() && i + 1 < piece.size() ? 2 : 1;
         const QString ch = piece.mid(i, n);
-        QString mapped;
-        if (!conv.convert(ch, mapped) || mapped.size() != ch.size()) {
-            out += convert_run(conv, piece.mid(from, i - from));
+        if (convert_char(conv, ch, memo).isNull()) {
+            out += convert_run(conv, piece.mid(from, i - from), memo);
             out += ch;
             from = i + n;
         }
         i += n - 1;
     }
-    out += convert_run(conv, piece.mid(from));
+    out += convert_run(conv, piece.mid(from), memo);
     return out;
 }
 #endif
@@ -169,6 +186,7 @@ bool convert_script(const QString &text, bool traditional, QString &result)
     }
     out.clear();
     out.reserve(text.size());
+    CharMemo memo;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool keep = i < text.size() && kept(i);
@@ -176,7 +194,7 @@ bool convert_script(const QString &text, bool traditional, QString &result)
             continue;
         const qsizetype end = keep || i == text.size() ? i : i + 1;
         if (end > from)
-            out += convert_piece(conv, text.mid(from, end - from));
+            out += convert_piece(conv, text.mid(from, end - from), memo);
         if (keep)
             out += text[i];
         from = i + 1;
@@ -235,8 +253,22 @@ const QString kWs = QStringLiteral("[\\s\\x{3000}]*");
 QString trans_endpoint_a() { return endpoint(QStringLiteral("serviceA"), QStringLiteral("http://translate.google.com/translate_a/t")); }
 QString trans_endpoint_b() { return endpoint(QStringLiteral("serviceB"), QStringLiteral("http://fanyi.youdao.com/translate")); }
 
-bool totraditional(const QString &text, QString &result) { return convert_script(text, true, result); }
-bool tosimplified(const QString &text, QString &result) { return convert_script(text, false, result); }
+// A long text takes the converter seconds: it works on a thread of its own meanwhile.
+bool convert_script_aside(const QString &text, bool traditional, QString &result)
+{
+    if (text.size() < 4096)
+        return convert_script(text, traditional, result);
+    // The thread works on a copy of its own (shared until either side changes it): the window's
+    // handlers may change the caller's text meanwhile.
+    bool ok = false;
+    QString out;
+    run_aside([&ok, &out, own = text, traditional] { ok = convert_script(own, traditional, out); });
+    result = out;
+    return ok;
+}
+
+bool totraditional(const QString &text, QString &result) { return convert_script_aside(text, true, result); }
+bool tosimplified(const QString &text, QString &result) { return convert_script_aside(text, false, result); }
 
 void trans_setscriptconfigs(const QString &s2t, const QString &t2s)
 {
@@ -347,6 +379,9 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
         addlog(LogView::Info, kFailed, logcolor::green);
         return false;
     }
+    // A mode of no service (a rule written elsewhere) asks nothing of anyone: the value stays.
+    if (transmod != 0 && transmod != 1)
+        return true;
     QString translated;
     bool ok = false;
     if (transmod == 0)

@@ -1,4 +1,5 @@
 #include "core/ubb.h"
+#include "core/entities.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include <QHash>
@@ -74,6 +75,32 @@ QString option_value(const QString &name, const QString &attrs)
     return trim32(attrs.mid(start, end - start));
 }
 
+// What an attribute gives a tag never opens or closes tags of its own: an address keeps its
+// brackets as its own escapes (it still leads to the same place), any other value loses them.
+QString tag_address(QString address)
+{
+    address.replace(QLatin1Char('['), QLatin1String("%5B"));
+    address.replace(QLatin1Char(']'), QLatin1String("%5D"));
+    return address;
+}
+
+QString tag_value(QString value)
+{
+    value.remove(QLatin1Char('['));
+    value.remove(QLatin1Char(']'));
+    return value;
+}
+
+// Whether a link's address runs a script when followed, as a browser reads it: character
+// references decoded, blanks and control characters anywhere ignored, any case.
+bool script_address(const QString &href)
+{
+    QString plain = entity_decode(href);
+    plain.removeIf([](QChar c) { return c.unicode() <= 32; });
+    return plain.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
+           || plain.startsWith(QLatin1String("vbscript:"), Qt::CaseInsensitive);
+}
+
 // Opening tags collected in order, their closing tags in reverse order.
 struct Tags {
     QString open;
@@ -81,7 +108,8 @@ struct Tags {
 
     void add(const QString &name, const QString &value = QString())
     {
-        open += QLatin1Char('[') + name + (value.isNull() ? QString() : QLatin1Char('=') + value) + QLatin1Char(']');
+        open += QLatin1Char('[') + name + (value.isNull() ? QString() : QLatin1Char('=') + tag_value(value))
+                + QLatin1Char(']');
         close.prepend(QStringLiteral("[/") + name + QLatin1Char(']'));
     }
 };
@@ -179,9 +207,9 @@ QString image_tag(const QString &tag)
         height = first_group(QStringLiteral(R"(height=(["']?)(\d+)(\1))"), tag, 2);
     }
     if (width.toLongLong() > 0 && height.toLongLong() > 0)
-        return QStringLiteral("[img=") + width + QLatin1Char(',') + height + QLatin1Char(']') + src
+        return QStringLiteral("[img=") + width + QLatin1Char(',') + height + QLatin1Char(']') + tag_address(src)
                + QStringLiteral("[/img]");
-    return QStringLiteral("[img]") + src + QStringLiteral("[/img]");
+    return QStringLiteral("[img]") + tag_address(src) + QStringLiteral("[/img]");
 }
 
 // --- Tags of one kind, found without going back over the page ---------------------
@@ -606,13 +634,13 @@ QString walk(const QString &text, const Walk &w)
                 --hi;
             const QString href = attr_value(QStringLiteral("href"), attrs);
             // A link that leads nowhere (script or no address at all) keeps its text alone.
-            if (href.isEmpty() || href.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+            if (href.isEmpty() || script_address(href))
                 break;
             if (href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
-                before = QStringLiteral("[email=") + href.mid(7) + QLatin1Char(']');
+                before = QStringLiteral("[email=") + tag_address(href.mid(7)) + QLatin1Char(']');
                 after = QStringLiteral("[/email]");
             } else {
-                before = QStringLiteral("[url=") + href + QLatin1Char(']');
+                before = QStringLiteral("[url=") + tag_address(href) + QLatin1Char(']');
                 after = QStringLiteral("[/url]");
             }
             break;

@@ -242,9 +242,14 @@ void TInputDlg::Btn_okClick()
 
 void TInputDlg::Btn_cancelClick()
 {
-    inputresult.clear();
     reject();
     close();
+}
+
+void TInputDlg::reject()
+{
+    inputresult.clear();
+    QDialog::reject();
 }
 
 bool TInputDlg::checkNumber(QLineEdit *e)

@@ -45,6 +45,8 @@ public:
     int mode() const;
     void Btn_okClick();
     void Btn_cancelClick();
+    // Every way of cancelling (the button, Escape, the close box) leaves no answer behind.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -2,6 +2,7 @@
 // the pattern cache, and robustness against bad patterns, lone surrogates and huge pages.
 #include "core/cleanuptags.h"
 #include "core/regex.h"
+#include "core/runstate.h"
 #include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
@@ -308,6 +309,92 @@ private slots:
         });
         worker.join();
         QCOMPARE(other, 400000);
+    }
+
+    // A pattern that backtracks at every start over a hostile text runs for a second or more
+    // inside one call of the engine.  The window keeps handling its events meanwhile (a timer of
+    // 10 ms keeps firing), and the result is the one the engine gives.
+    void longSearchKeepsTheWindowAnswering_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("every match") << "matchall" << "ab";
+        QTest::newRow("first group") << "first" << "b";
+        QTest::newRow("replacement") << "replace" << "!x";
+        QTest::newRow("test") << "test" << "true";
+    }
+    void longSearchKeepsTheWindowAnswering()
+    {
+        QFETCH(QString, routine);
+        QFETCH(QString, expected);
+        const QString pattern = "(?:a+)+([bc])";
+        const QString text = (QString(22, 'a') + "!").repeated(24) + "!ab";
+        QElapsedTimer t;
+        qint64 last = 0, widest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            widest = qMax(widest, t.elapsed() - last);
+            last = t.elapsed();
+        });
+        tick.start();
+        t.start();
+        QString got;
+        if (routine == "matchall") {
+            Tregarray table;
+            reg_matchall(pattern, text, table, true);
+            got = table.size() == 1 ? table[0].value(0) : QString::number(table.size());
+        } else if (routine == "first") {
+            got = reg_first(pattern, text, false);
+        } else if (routine == "replace") {
+            got = reg_replace(text, pattern, "x", false).right(2);
+        } else {
+            got = reg_test(pattern, text) ? "true" : "false";
+        }
+        const qint64 took = t.elapsed();
+        widest = qMax(widest, took - last);
+        QCOMPARE(got, expected);
+        // The events run all along: never more than a fraction of the search goes by without them
+        // (a frozen window would see its events only after the whole search).
+        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
+    }
+
+    // Stop pressed during such a search ends it at once, as a failure of the engine: no table,
+    // the text unchanged.  A Stop left over from an earlier run does not end the next search.
+    void stopEndsALongSearch_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::newRow("every match") << "matchall";
+        QTest::newRow("first group") << "first";
+        QTest::newRow("replacement") << "replace";
+        QTest::newRow("test") << "test";
+    }
+    void stopEndsALongSearch()
+    {
+        QFETCH(QString, routine);
+        const QString pattern = "(?:a+)+([bc])";
+        const QString text = (QString(22, 'a') + "!").repeated(40) + "ab";
+        stopflag = false;
+        QTimer::singleShot(200, this, [] { stopflag = true; });
+        QElapsedTimer t;
+        t.start();
+        if (routine == "matchall") {
+            Tregarray table{{"old"}};
+            reg_matchall(pattern, text, table, true);
+            QVERIFY(table.isEmpty());
+        } else if (routine == "first") {
+            QCOMPARE(reg_first(pattern, text, false), QString());
+        } else if (routine == "replace") {
+            QCOMPARE(reg_replace(text, pattern, "x", false), text);
+        } else {
+            QVERIFY(!reg_test(pattern, text));
+        }
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        // Stop still set from that run: a search that needs the long way still gets there.
+        QVERIFY(stopflag);
+        const QString shorter = (QString(20, 'a') + "!").repeated(2) + "ab";
+        QCOMPARE(reg_first(pattern, shorter, false), QString("b"));
+        stopflag = false;
     }
 
     void cacheKeepsCaseApart()

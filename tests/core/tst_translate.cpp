@@ -99,6 +99,8 @@ private slots:
         QTest::newRow("to simplified") << 3 << "zh-TW" << "zh-CN" << "漢字與語言" << "汉字与语言" << true;
         QTest::newRow("same language") << 3 << "zh-CN" << "zh-CN" << "汉字" << "汉字" << true;
         QTest::newRow("pair not local") << 3 << "zh-CN" << "en" << "汉字" << "汉字" << false;
+        // No service of that number: the value stays as it is, as with no languages.
+        QTest::newRow("mode of no service") << 2 << "zh-CN" << "en" << "汉字" << "汉字" << true;
         // A character whose other form has another length stays as it is, and costs the rest
         // of the text nothing: its phrases are still converted as phrases.
         QTest::newRow("rare character, phrases kept") << 3 << "zh-CN" << "zh-TW" << "头发很长，䑽。头发" << "頭髮很長，䑽。頭髮"
@@ -129,6 +131,33 @@ private slots:
         QCOMPARE(result.size(), text.size());
         QCOMPARE(log.count(kFailed, logcolor::green), ok ? 0 : 1);
         QVERIFY(web.requests().isEmpty());
+    }
+
+    // A long text keeps the converter busy for a while: the window handles its events all along
+    // (a timer of 10 ms keeps firing), and the text comes back converted, of the same length.
+    void longConversionKeepsTheWindowAnswering()
+    {
+        const QString text = QString("我们的头发很长发展经济").repeated(40000) + "䑽";
+        QString warm;
+        QVERIFY(totraditional("头发", warm)); // dictionaries loaded
+        QElapsedTimer t;
+        qint64 last = 0, widest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            widest = qMax(widest, t.elapsed() - last);
+            last = t.elapsed();
+        });
+        tick.start();
+        t.start();
+        QString result;
+        QVERIFY(totraditional(text, result));
+        const qint64 took = t.elapsed();
+        widest = qMax(widest, took - last);
+        QCOMPARE(result.size(), text.size());
+        QVERIFY(result.startsWith("我們的頭髮"));
+        QVERIFY(result.endsWith("經濟䑽"));
+        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
     }
 
     // Service B: the form fields as posted, and the translation cut out by the template.
@@ -341,6 +370,43 @@ private slots:
                            {}, 0});
         QVERIFY(trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
         QCOMPARE(result, QString("Hello"));
+    }
+
+    // Answers that are no translation: the service's address sends the request on to a local
+    // file or another scheme, or answers with values of the wrong kind.  Nothing of such an
+    // answer becomes the value.
+    void hostileAnswers_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("A sent on to a local file") << 0 << 302 << QByteArray("file:///etc/hostname") << QByteArray();
+        QTest::newRow("B sent on to a local file") << 1 << 301 << QByteArray("file:///etc/hostname") << QByteArray();
+        QTest::newRow("A sent on to FTP") << 0 << 302 << QByteArray("ftp://127.0.0.1:1/x") << QByteArray();
+        QTest::newRow("A numbers instead of texts") << 0 << 200 << QByteArray() << QByteArray("[[1,2,null],[true]]");
+        QTest::newRow("A cut short") << 0 << 200 << QByteArray() << QByteArray("[[\"Hel");
+        QTest::newRow("B without its result") << 1 << 200 << QByteArray() << QByteArray("{\"errorCode\":0}");
+    }
+    void hostileAnswers()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, body);
+        trycount = 1;
+        const QByteArray path = mode == 0 ? "/a" : "/b";
+        peers::CannedPage page{status, "text/plain; charset=utf-8", body, {}, 0};
+        if (!location.isEmpty())
+            page.headers.append({"Location", location});
+        web.setPage(path, page);
+        QString result = "unchanged";
+        QVERIFY(!trans_text(mode, "zh-CN", "en", result, "你好", 0, 0));
+        QCOMPARE(result, QString());
+        QCOMPARE(log.count(kFailed, logcolor::green), 1);
+        web.setPage(path, {200, "text/plain; charset=utf-8",
+                           mode == 0 ? QByteArray("[[\"Hello\",\"你好\"]]") : QByteArray("errorCode=0\nresult=Hello"), {},
+                           0});
     }
 
     // Every attempt failing, an answer without a translation, or Stop during the access delay:

@@ -115,6 +115,41 @@ private slots:
         QCOMPARE(html_toubb(html), ubb);
     }
 
+    // What an attribute holds stays inside the tag made of it: brackets in an address are
+    // written as the address's own escapes, and brackets in a face or colour are dropped, so
+    // no attribute opens or closes tags of its own.  A script address hidden by character
+    // references or blanks is still a script address.
+    void attributeTextStaysText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("ubb");
+        QTest::newRow("link address")
+            << "<a href=\"http://a.example/][url=http://b.example/]\">go</a>"
+            << "[url=http://a.example/%5D%5Burl=http://b.example/%5D]go[/url]";
+        QTest::newRow("mail address") << "<a href='mailto:me@a.example]evil[b'>me</a>"
+                                      << "[email=me@a.example%5Devil%5Bb]me[/email]";
+        QTest::newRow("image address") << "<img src=\"a.jpg[/img][url=http://b.example/]x\">"
+                                       << "[img]a.jpg%5B/img%5D%5Burl=http://b.example/%5Dx[/img]";
+        QTest::newRow("font colour") << "<font color=\"red][url=http://b.example/]\">x</font>"
+                                     << "[color=redurl=http://b.example/]x[/color]";
+        QTest::newRow("font face") << "<font face='Arial[/font][b'>x</font>" << "[font=Arial/fontb]x[/font]";
+        QTest::newRow("style family") << "<span style='font-family:a][url=http://b.example/]'>x</span>"
+                                      << "[font=aurl=http://b.example/]x[/font]";
+        QTest::newRow("script address in references") << "<a href=\"java&#115;cript:alert(1)\">x</a>" << "x";
+        QTest::newRow("script address in hexadecimal references") << "<a href=\"&#x6A;avascript:alert(1)\">x</a>"
+                                                                  << "x";
+        QTest::newRow("script address with a tab") << "<a href=\"java\tscript:alert(1)\">x</a>" << "x";
+        QTest::newRow("script address after a control character") << "<a href=\"\x01" "javascript:alert(1)\">x</a>"
+                                                                  << "x";
+        QTest::newRow("other script language") << "<a href='VBScript:msgbox(1)'>x</a>" << "x";
+    }
+    void attributeTextStaysText()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, ubb);
+        QCOMPARE(html_toubb(html), ubb);
+    }
+
     // Nesting as deep as a hostile page likes: the walk keeps its own stack, so 20,000 levels
     // neither overflow the call stack nor copy each level's text again.
     void deepNesting_data()

@@ -114,6 +114,50 @@ private slots:
         QTRY_VERIFY(d.isNull());
     }
 
+    // The keyboard and the close box answer as the buttons do: Enter is OK, Escape and the close
+    // box are Cancel and leave no answer behind, not the one of an earlier showing.
+    void keysAndCloseBox_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Enter in the line") << 1 << "enter" << "typed" << int(QDialog::Accepted);
+        QTest::newRow("Escape in the line") << 1 << "escape" << "" << int(QDialog::Rejected);
+        QTest::newRow("Escape in the lines") << 2 << "escape" << "" << int(QDialog::Rejected);
+        QTest::newRow("Escape in the list") << 7 << "escape" << "" << int(QDialog::Rejected);
+        QTest::newRow("Escape in the counter fields") << 3 << "escape" << "" << int(QDialog::Rejected);
+        QTest::newRow("close box") << 1 << "close" << "" << int(QDialog::Rejected);
+    }
+    void keysAndCloseBox()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, how);
+        QFETCH(QString, result);
+        QFETCH(int, code);
+        QPointer<TInputDlg> d = open(mode);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->msg->setText("typed");
+        d->msgmult->setPlainText("typed");
+        d->msglist->addItems({"甲", "乙"});
+        d->msglist->setCurrentRow(1);
+        QWidget *focus = mode == 3 ? static_cast<QWidget *>(d->Estart) : QApplication::focusWidget();
+        QVERIFY(focus);
+        focus->setFocus();
+        int finished = -1;
+        connect(d, &QDialog::finished, this, [&](int r) { finished = r; });
+        if (how == "enter")
+            QTest::keyClick(focus, Qt::Key_Return);
+        else if (how == "escape")
+            QTest::keyClick(focus, Qt::Key_Escape);
+        else
+            d->close();
+        QCOMPARE(finished, code);
+        QCOMPARE(inputresult, result);
+        QTRY_VERIFY(d.isNull());
+    }
+
     void layoutPerMode_data()
     {
         QTest::addColumn<int>("mode");
