@@ -242,6 +242,31 @@ private slots:
         QCOMPARE(field(body, "content"), content);
     }
 
+    // Collected text holding the form's own separators, escapes, a NUL or tag text stays the
+    // value of its one field: the site gets exactly the fields of the rule.
+    void hostileValuesStayOneField_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("form separators") << "a&b=c&title=x" << QByteArray("a%26b%3dc%26title%3dx");
+        QTest::newRow("escapes and plus") << "100% + %41" << QByteArray("100%25+%2b+%2541");
+        QTest::newRow("NUL") << QString("x") + QChar(0) + "y" << QByteArray("x%00y");
+        QTest::newRow("tag text") << "<%title%><[标题]>" << QByteArray("%3c%25title%25%3e%3c%5b%e6%a0%87%e9%a2%98%5d%3e");
+    }
+    void hostileValuesStayOneField()
+    {
+        QFETCH(QString, content);
+        QFETCH(QByteArray, sent);
+        answer("/post", "1");
+        TRDataFile f = article(content);
+        makepostparas(f);
+        QVERIFY(postfile(f));
+        const QByteArray body = this->sent("/post").value(0).body;
+        QCOMPARE(fields(body).size(), 2);
+        QCOMPARE(field(body, "title"), QByteArray("%e6%a0%87%e9%a2%98"));
+        QCOMPARE(field(body, "content"), sent);
+    }
+
     // A character the rule's code page cannot hold fails the post (or the replies) instead of
     // reaching the site as "?".
     void unencodableCharacters_data()
