@@ -3,6 +3,7 @@
 #include "core/cleanuptags.h"
 #include "core/regex.h"
 #include "core/runstate.h"
+#include "support/eventgaps.h"
 #include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
@@ -329,16 +330,7 @@ private slots:
         QFETCH(QString, expected);
         const QString pattern = "(?:a+)+([bc])";
         const QString text = (QString(22, 'a') + "!").repeated(24) + "!ab";
-        QElapsedTimer t;
-        qint64 last = 0, widest = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            widest = qMax(widest, t.elapsed() - last);
-            last = t.elapsed();
-        });
-        tick.start();
-        t.start();
+        testsupport::EventGaps gaps;
         QString got;
         if (routine == "matchall") {
             Tregarray table;
@@ -351,12 +343,10 @@ private slots:
         } else {
             got = reg_test(pattern, text) ? "true" : "false";
         }
-        const qint64 took = t.elapsed();
-        widest = qMax(widest, took - last);
+        gaps.stop();
         QCOMPARE(got, expected);
-        // The events run all along: never more than a fraction of the search goes by without them
-        // (a frozen window would see its events only after the whole search).
-        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
+        // The events run all along: never more than a fraction of the search goes by without them.
+        QVERIFY2(gaps.answering(), qPrintable(gaps.report()));
     }
 
     // Stop pressed during such a search ends it at once, as a failure of the engine: no table,

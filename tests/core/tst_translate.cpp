@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/translate.h"
 #include "httpfixture.h"
+#include "support/eventgaps.h"
 #include "support/testsupport.h"
 #include "httpproxy.h"
 #include <QElapsedTimer>
@@ -140,24 +141,14 @@ private slots:
         const QString text = QString("我们的头发很长发展经济").repeated(40000) + "䑽";
         QString warm;
         QVERIFY(totraditional("头发", warm)); // dictionaries loaded
-        QElapsedTimer t;
-        qint64 last = 0, widest = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            widest = qMax(widest, t.elapsed() - last);
-            last = t.elapsed();
-        });
-        tick.start();
-        t.start();
+        testsupport::EventGaps gaps;
         QString result;
         QVERIFY(totraditional(text, result));
-        const qint64 took = t.elapsed();
-        widest = qMax(widest, took - last);
+        gaps.stop();
         QCOMPARE(result.size(), text.size());
         QVERIFY(result.startsWith("我們的頭髮"));
         QVERIFY(result.endsWith("經濟䑽"));
-        QVERIFY2(widest * 3 < took, qPrintable(QString("%1 ms without events in %2 ms").arg(widest).arg(took)));
+        QVERIFY2(gaps.answering(), qPrintable(gaps.report()));
     }
 
     // Service B: the form fields as posted, and the translation cut out by the template.
