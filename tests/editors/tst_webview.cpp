@@ -3,6 +3,7 @@
 #include "editors/web_view.h"
 #include "httpfixture.h"
 #include "platform/browser.h"
+#include "support/modalrejecter.h"
 #include "support/testsupport.h"
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -255,21 +256,17 @@ private slots:
             return false;
         });
         int ownboxes = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (QWidget *m = QApplication::activeModalWidget(); m && m != &w) {
-                ++ownboxes;
-                m->close();
-            }
-        });
-        closer.start(20);
-        w.web->page()->runJavaScript(
-            QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
-        const bool done = QTest::qWaitFor([&] { return w.web->title() == "done"; }, 20000);
-        closer.stop();
+        bool ended = false;
+        {
+            const testsupport::ModalRejecter closer(&w);
+            w.web->page()->runJavaScript(
+                QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
+            ended = QTest::qWaitFor([&] { return w.web->title() == "done"; }, 20000);
+            ownboxes = closer.count();
+        }
         set_msgsink(nullptr);
         set_msg_attended(false);
-        QVERIFY(done);
+        QVERIFY(ended);
         QCOMPARE(ownboxes + asked.size(), 3);
         QVERIFY(asked.isEmpty() || asked.first() == "<b>第0次</b>");
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include "httpfixture.h"
+#include "support/modalrejecter.h"
 #include <QLayout>
 #include <QMenu>
 #include <QWebEnginePage>
@@ -117,17 +118,13 @@ private slots:
         });
         // The toolkit's own boxes, closed as a user would close them.
         int ownboxes = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                ++ownboxes;
-                m->close();
-            }
-        });
-        closer.start(20);
-        v.page()->runJavaScript(QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
-        const bool ended = QTest::qWaitFor([&] { return v.title() == "done"; }, 20000);
-        closer.stop();
+        bool ended = false;
+        {
+            const testsupport::ModalRejecter closer;
+            v.page()->runJavaScript(QString("for(var i=0;i<40;i++){%1;} document.title='done';").arg(call));
+            ended = QTest::qWaitFor([&] { return v.title() == "done"; }, 20000);
+            ownboxes = closer.count();
+        }
         set_msgsink(nullptr);
         set_msg_attended(false);
         QVERIFY(ended);
