@@ -17,10 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)url_schemecolon(url);
     (void)url_root(url);
     (void)url_dir(url);
-    // A link without a scheme of its own takes the page's: joining never changes the scheme.
+    // A link without a scheme of its own takes the page's: joining never changes the scheme of a
+    // page the program fetched (a web address with a host; "https://" alone has no root for a link
+    // from the root to join).
     const QString resolved = url_resolve(url, link);
     static const QRegularExpression schemed(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
-    if (!link.isEmpty() && !schemed.match(link).hasMatch())
+    static const QRegularExpression webpage(QStringLiteral("^https?://[^/?#\\\\]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!link.isEmpty() && !schemed.match(link).hasMatch() && webpage.match(url).hasMatch())
         FUZZ_CHECK(url_scheme(resolved).compare(url_scheme(url), Qt::CaseInsensitive) == 0);
     const QString normal = url_normalize(url);
     FUZZ_CHECK(normal.size() <= url.size());
