@@ -35,12 +35,17 @@ bool host_isaddress(const QString &host)
     return !host.isEmpty();
 }
 
+// A cookie's domain without the leading dot an older Domain attribute may carry.
+QString cookie_site(const QString &domain)
+{
+    return domain.startsWith(QLatin1Char('.')) ? domain.mid(1) : domain;
+}
+
 // A reply from host may set a cookie for domain (its Domain attribute, lower-cased): the host
 // itself or a domain above it, never another site, and an address only for itself.
-bool cookie_domainok(const QString &host, QString domain)
+bool cookie_domainok(const QString &host, const QString &attribute)
 {
-    if (domain.startsWith(QLatin1Char('.')))
-        domain = domain.mid(1);
+    const QString domain = cookie_site(attribute);
     if (domain.isEmpty())
         return false;
     if (host == domain)
@@ -50,9 +55,7 @@ bool cookie_domainok(const QString &host, QString domain)
 
 bool cookie_matches(const TCookieManager::Cookie &c, const QString &host, const QString &path)
 {
-    QString d = c.domain;
-    if (d.startsWith(QLatin1Char('.')))
-        d = d.mid(1);
+    const QString d = cookie_site(c.domain);
     const bool hostok = d.isEmpty() || host == d || host.endsWith(QLatin1Char('.') + d);
     return hostok && path.startsWith(c.path.isEmpty() ? QStringLiteral("/") : c.path);
 }
@@ -97,28 +100,20 @@ void TCookieManager::SetFromResponse(const QString &setcookie, const QString &ur
     }
     // A cookie set again replaces the old one and moves to the end: the cookie text lists
     // cookies in the order the site last set them.
-    for (int i = int(Cookies.size()) - 1; i >= 0; --i) {
-        const Cookie &o = Cookies[i];
-        QString od = o.domain, cd = c.domain;
-        if (od.startsWith(QLatin1Char('.')))
-            od = od.mid(1);
-        if (cd.startsWith(QLatin1Char('.')))
-            cd = cd.mid(1);
-        if (o.name == c.name && od == cd)
+    const QString cd = cookie_site(c.domain);
+    for (int i = int(Cookies.size()) - 1; i >= 0; --i)
+        if (Cookies[i].name == c.name && cookie_site(Cookies[i].domain) == cd)
             Cookies.removeAt(i);
-    }
     if (expired)
         return;
     Cookies.append(c);
     // A domain keeps its newest cookies only, as in a browser: a site that sets new names on
     // every visit does not grow the cookie text without end.
-    const auto bare = [](const QString &d) { return d.startsWith(QLatin1Char('.')) ? d.mid(1) : d; };
-    const QString cd = bare(c.domain);
     qsizetype same = 0;
     for (const Cookie &o : Cookies)
-        same += bare(o.domain) == cd;
+        same += cookie_site(o.domain) == cd;
     for (qsizetype i = 0; same > kMaxCookiesPerDomain && i < Cookies.size();) {
-        if (bare(Cookies[i].domain) == cd) {
+        if (cookie_site(Cookies[i].domain) == cd) {
             Cookies.removeAt(i);
             --same;
         } else {
