@@ -539,6 +539,17 @@ private slots:
         QTest::newRow("GBK of the older program") << QByteArray("[base]\r\ndatafont=" + songti_gbk + rest);
         QTest::newRow("UTF-8") << QByteArray("[base]\r\ndatafont=" + songti_utf8 + rest);
         QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF[base]\r\ndatafont=" + songti_utf8 + rest);
+        // Saved as "Unicode" by a Windows editor: UTF-16 with its byte-order mark.
+        const QString text = "[base]\r\ndatafont=宋体" + QString::fromLatin1(rest);
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (const QChar c : text) {
+            le += char(c.unicode() & 0xFF);
+            le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8);
+            be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16 LE with a byte-order mark") << le;
+        QTest::newRow("UTF-16 BE with a byte-order mark") << be;
     }
     void iniFileEncodings()
     {
