@@ -204,6 +204,10 @@ void TFrm_work::Btn_autoClick()
                     nextplanflag = false;
                     stepcounter = articledelay;
                 } else {
+                    // The articles this list run brings come next, as after the timer's own
+                    // list step; a plan that had nothing left before must not send the next
+                    // step on to the next plan.
+                    nextplanflag = false;
                     workcjlist();
                 }
             } else {

@@ -195,6 +195,42 @@ private slots:
         QCOMPARE(w->windowTitle(), kCaption);
     }
 
+    // Start on a plan without waiting articles collects its list at once; the steps after it
+    // take those articles, also when the run before had ended with a plan that had nothing left.
+    void startCollectsAndThenTakesTheArticles()
+    {
+        threePlans();
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        tick(w.get(), "3", true);
+        tick(w.get(), "5", true);
+        curplanid = "3";
+        // Plan 3 has nothing left: the automatic step says so, and the user stops.
+        automode = true;
+        nextplanflag = false;
+        articledelay = 0;
+        w->Timer_timeoutTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        QVERIFY(fx.sink.has("状态：没有待处理的文章", logcolor::black));
+        w->Btn_stopClick();
+        QVERIFY(!automode);
+
+        web.clearRequests();
+        w->Btn_autoClick();
+        QCOMPARE(web.requests().size(), 1);
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list3.html"));
+        QCOMPARE(WorkFixture::column("title", 3).size(), 2);
+        web.clearRequests();
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requests().isEmpty(), 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY2(web.requests().first().path().startsWith("/s/p3-"), web.requests().first().path().constData());
+        QCOMPARE(curplanid, QString("3"));
+    }
+
     // A list page that sends nothing is cut off by the watchdog while the timer keeps ticking,
     // and automatic mode goes on with the next step.
     void watchdogBreaksStalledPage()
