@@ -28,6 +28,7 @@ peers::CannedPage listpage(const QString &prefix, int count)
 
 // 2026-12-14 is a Monday (weekday number 2).
 const QDateTime kMonday9(QDate(2026, 12, 14), QTime(9, 0));
+const QString kWorkdays = QStringLiteral("<@autotime@>08:30;17:00;,2,3,4,5,6,<@/autotime@>");
 } // namespace
 
 class TstScheduler : public QObject {
@@ -469,6 +470,52 @@ private slots:
         QVERIFY(w->chkplanselect("2"));
         QCOMPARE(autoplan_remove(",2,12,22,", "2"), QString(",12,22,"));
     }
+
+    // A timed plan whose window closes while one of its steps runs is left once that step has
+    // ended: the steps that follow neither take its waiting articles nor collect its list.
+    void planLeavingItsWindowDuringAStep()
+    {
+        web.setPage("/l/list.html", listpage("l", 1));
+        QVERIFY(fx.addrule(1, web.url("/l/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        peers::CannedPage article;
+        article.body = "<h1>x</h1>";
+        for (const char *path : {"/l/a1.html", "/l/a2.html"}) {
+            web.setPage(path, article);
+            QVERIFY(sql::exec(DM->FconnData(),
+                              "insert into list(planid,cid,title,link,actionflag,postflag,errflag,chkflag) "
+                              "values(2,1,'待处理',:l,0,0,0,0)",
+                              {{":l", web.url(path)}}));
+        }
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        QVERIFY(automode);
+        curplanid = "2";
+
+        // One of plan 2's article steps is running when its window closes at 17:00.
+        nextplanflag = false;
+        articledelay = 0;
+        run_start();
+        clock.set(QDateTime(kMonday9.date(), QTime(17, 5)));
+        chktimeplan();
+        QVERIFY(!w->chkplanselect("2"));
+        run_stop();
+
+        web.clearRequests();
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        // Nothing else is ticked: automatic mode ends at the change of plan.
+        QTRY_VERIFY_WITH_TIMEOUT(!automode, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY2(web.requests().isEmpty(), web.requests().value(0).path().constData());
+        QCOMPARE(WorkFixture::column("actionflag", 2), QStringList({"0", "0"}));
+        QVERIFY(curplanid.isEmpty());
+    }
+
 };
 
 QTEST_MAIN(TstScheduler)
