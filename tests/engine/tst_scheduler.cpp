@@ -516,6 +516,46 @@ private slots:
         QVERIFY(curplanid.isEmpty());
     }
 
+    // The settings are read again while a timed plan is inside its window: by Start, or by a
+    // configuration window that closes (the timed plans are not looked at while it shows).  When
+    // the window has closed meanwhile, the plan still leaves the work at the next look.
+    void timedPlanLeavesAfterTheSettingsAreReadAgain_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("Start pressed near the end of the window") << false;
+        QTest::newRow("configuration window open over the end of the window") << true;
+    }
+    void timedPlanLeavesAfterTheSettingsAreReadAgain()
+    {
+        QFETCH(bool, editor);
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        clock.set(QDateTime(kMonday9.date(), QTime(16, 55)));
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        if (editor) {
+            editoropen = true;
+            clock.set(QDateTime(kMonday9.date(), QTime(17, 5)));
+            for (int i = 0; i < 12; ++i)
+                w->Timer_timeoutTimer();
+            QVERIFY(w->chkplanselect("2"));
+            editoropen = false;
+            base_load();   // as the plan editor and the base settings do when they close
+        } else {
+            base_load();   // as Start does
+            clock.set(QDateTime(kMonday9.date(), QTime(17, 0, 5)));
+        }
+        automode = false;   // this tick only looks at the timed plans
+        timedtick = 9;
+        w->Timer_timeoutTimer();
+        QVERIFY(!w->chkplanselect("2"));
+        QCOMPARE(rdatabase.autoplan, QString(","));
+        automode = false;
+    }
+
 };
 
 QTEST_MAIN(TstScheduler)
