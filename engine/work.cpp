@@ -1,6 +1,7 @@
 #include "engine/work.h"
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/grouptree.h"
 #include "core/inifile.h"
 #include "core/logsink.h"
 #include "core/msg.h"
@@ -447,7 +448,13 @@ void TFrm_work::FormCloseQuery()
     m_closed = true;
     stopflag = true;
     Timer_timeout->stop();
-    rdatabase.recplansel = collect_recplansel();
+    // Plans ticked by their timing windows are not remembered as ticked: the window ticks them
+    // again when the program comes back inside it, while a start after the window had nothing
+    // left to untick them and they would work outside it.
+    rdatabase.recplansel.clear();
+    for (const QString &id : recplansel_ids(collect_recplansel()))
+        if (!idlist_has(rdatabase.autoplan, id))
+            rdatabase.recplansel += QLatin1Char(',') + id;
     // The restart limit closes the configuration connection before it asks for this closing;
     // like every other use of the connection, the store opens it again.
     if (!sql::db(TDM::base_connection()).isOpen())

@@ -556,6 +556,44 @@ private slots:
         automode = false;
     }
 
+    // The program closes (by hand, or the restart limit of automatic mode) while a timed plan is
+    // inside its window, and starts again automatically.  Inside the window the plan is ticked
+    // again; after the window it is not, while a plan ticked by hand stays ticked.
+    void restartKeepsTimedPlansToTheirWindows_data()
+    {
+        QTest::addColumn<QTime>("restart");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("inside the window") << QTime(10, 0) << true;
+        QTest::newRow("after the window") << QTime(17, 30) << false;
+    }
+    void restartKeepsTimedPlansToTheirWindows()
+    {
+        QFETCH(QTime, restart);
+        QFETCH(bool, ticked);
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.addplan(5, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        {
+            auto w = fx.window();
+            w->Timer_timeout->stop();
+            chktimeplan();
+            tick(w.get(), "5", true);
+            QVERIFY(w->chkplanselect("2"));
+            automode = false;
+        }
+        // A new process knows nothing but what the files hold.
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        clock.set(QDateTime(kMonday9.date(), restart));
+        TFrm_work w(nullptr, {"wordharvest", "/auto"});
+        w.Timer_timeout->stop();
+        QVERIFY(automode);
+        chktimeplan();
+        QCOMPARE(w.chkplanselect("2"), ticked);
+        QVERIFY(w.chkplanselect("5"));
+        automode = false;
+    }
 };
 
 QTEST_MAIN(TstScheduler)
