@@ -782,6 +782,38 @@ private slots:
         QVERIFY(!w->Btn_stop->isEnabled());
     }
 
+    // The tray's "自动运行" shows whether automatic mode is on, however it was switched on or
+    // off (the buttons, a timed plan, the tray), and choosing it does the opposite of what it shows.
+    void trayCommandFollowsAutomaticMode_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("tray on, then 停止") << false;
+        QTest::newRow("on without the tray (a timed plan)") << true;
+    }
+    void trayCommandFollowsAutomaticMode()
+    {
+        QFETCH(bool, on);
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        if (on) {
+            automode = true;
+        } else {
+            w->ballrunExecute();
+            QVERIFY(automode);
+            w->Btn_stopClick();
+            QVERIFY(!automode);
+        }
+        w->traymenu->popup(QPoint(0, 0));
+        QCOMPARE(w->ballrun->isChecked(), on);
+        w->traymenu->close();
+        w->ballrun->trigger();
+        QCOMPARE(automode, !on);
+        QCOMPARE(w->ballrun->isChecked(), !on);
+        QCOMPARE(w->Btn_auto->isEnabled(), on);
+        QCOMPARE(w->Btn_stop->isEnabled(), !on);
+        automode = false;
+    }
+
     void laterWindowsAreVisiblyDisabled()
     {
         std::unique_ptr<TFrm_work> w(make());
