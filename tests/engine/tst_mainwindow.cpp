@@ -604,6 +604,10 @@ private slots:
         QTest::newRow("height 0 stays centred") << 10 << 20 << 700 << 0 << QSize(700, 622) << true;
         QTest::newRow("stored size, top -1") << -1 << -1 << 600 << 500 << QSize(600, 500) << true;
         QTest::newRow("stored place") << 15 << 25 << 600 << 500 << QSize(600, 500) << false;
+        // A screen that is gone, or a damaged file: the window still opens where it can be seen.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QTest::newRow("place beyond every screen") << 3000 << 3000 << 600 << 500 << QSize(600, 500) << true;
+        QTest::newRow("size beyond the screen") << 0 << 0 << 100000 << 100000 << room << false;
     }
     void placement()
     {
