@@ -224,12 +224,25 @@ private slots:
         web.clearRequests();
         w->Timer_timeout->setInterval(10);
         w->Timer_timeout->start();
-        QTRY_VERIFY_WITH_TIMEOUT(!web.requests().isEmpty(), 5000);
+        // Both new articles of plan 3 are taken before any list is visited again (plan 3's or
+        // the next plan's); how far the steps get after that depends on the machine's pace.
+        const auto articles = [&] {
+            int n = 0;
+            for (const auto &r : web.requests())
+                n += r.path().startsWith("/s/p3-") ? 1 : 0;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(articles() >= 2, 10000);
         automode = false;
         QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
         w->Timer_timeout->stop();
-        QVERIFY2(web.requests().first().path().startsWith("/s/p3-"), web.requests().first().path().constData());
-        QCOMPARE(curplanid, QString("3"));
+        int taken = 0;
+        for (const auto &r : web.requests()) {
+            if (taken == 2)
+                break;
+            QVERIFY2(!r.path().startsWith("/s/list"), r.path().constData());
+            taken += r.path().startsWith("/s/p3-") ? 1 : 0;
+        }
     }
 
     // A list page that sends nothing is cut off by the watchdog while the timer keeps ticking,
