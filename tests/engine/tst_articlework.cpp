@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSqlQueryModel>
+#include <QUrlQuery>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -692,6 +693,40 @@ private slots:
             if (item.title == "正文")
                 value = item.value;
         QCOMPARE(value, QString("p0#-0-#p1#-0-#p2"));
+    }
+
+    // A pasted rule may ask for any number of pages, and a site may paginate without end (each
+    // page links to a new one): paging takes at most as many pages as the rule editor allows.
+    void endlessPagingEnds()
+    {
+        // The site's pages end after 2100, for a run that would otherwise never end.
+        site.setHandler("/endless/p.html", [](const peers::RecordedRequest &r) {
+            const int n = QUrlQuery(QUrl::fromEncoded("http://h" + r.target)).queryItemValue("n").toInt();
+            const QString next = n < 2100 ? QString("<a class=\"pg\" href=\"p.html?n=%1\">").arg(n + 1) : QString();
+            return html(QString("<h1>标题</h1><div id=\"c\">p%1</div>").arg(n) + next);
+        });
+        cj("subpageflag", 1);
+        cj("subpagemax", 1000000);
+        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow("/endless/p.html?n=0");
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+        QCOMPARE(workparas(file), 0);
+        site.setHandler("/endless/p.html", {});
+        QCOMPARE(site.requestsTo("/endless/p.html").size(), 2000);
+        QVERIFY(info().contains("提示：分页数量已超过上限，更多将忽略"));
+        QString value;
+        for (const TRParaItem &item : file.userparas)
+            if (item.title == "正文")
+                value = item.value;
+        QVERIFY(value.endsWith("#-0-#p1999"));
     }
 
     // The chain of one data item: the list title, trimming around page separators, several
