@@ -110,6 +110,36 @@ private slots:
         applyzl(groups({{"", "<[没有这项]>默认"}}), "", "g", out, file);
         QCOMPARE(out, QString("默认"));
     }
+
+    // The article's values come from the collected pages: a title that reads like a tag or a
+    // back-reference is matched and put in as the text it is, never as a row's tag.
+    void articleValuesAreText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("title of a wildcard") << "<%var%>" << Rows{{"<[标题]>", ""}} << "正文内容" << "正文内容";
+        QTest::newRow("title of an item capture") << "<%itemdata%>" << Rows{{"<[标题]>", ""}} << "正文内容" << "正文内容";
+        QTest::newRow("title of a line-break run") << "a<%crlf%>b" << Rows{{"<[标题]>", "T"}} << "a\r\nb" << "a\r\nb";
+        QTest::newRow("title of random places") << "<%p=2%>" << Rows{{"<[标题]>", "X"}} << "正文内容" << "正文内容";
+        QTest::newRow("title with pattern characters") << "(a)*" << Rows{{"<[标题]>", ""}} << "x(a)*y(a)" << "xy(a)";
+        QTest::newRow("title of a back-reference") << "Win $0 and $&" << Rows{{"奖", "<[标题]>"}} << "奖" << "Win $0 and $&";
+        QTest::newRow("title of a replacement mark") << "a#$#b" << Rows{{"奖", "<[标题]>"}} << "奖" << "a#$#b";
+        QTest::newRow("title of a random value") << "<%r=1-9%>" << Rows{{"<[标题]>", "x"}} << "<%r=1-9%>" << "x";
+    }
+    void articleValuesAreText()
+    {
+        QFETCH(QString, title);
+        QFETCH(Rows, rows);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        TRDataFile file;
+        file.listtitle = title;
+        QString out;
+        applyzl(groups(rows), value, "g", out, file);
+        QCOMPARE(out, expected);
+    }
 };
 
 QTEST_MAIN(TstCleanup)
