@@ -5,84 +5,90 @@
 #include "core/regex.h"
 #include "core/tags.h"
 #include "core/text.h"
-#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
 const QString kNull = QStringLiteral("<%null%>");
 
-// The article's data tags of a row, each put in as a mark while the row's own tags are read, and
-// its value put in place of the mark after that.  The values come from the collected pages: one
-// that reads like a tag ("<%var%>" as a title) or a back-reference ("$0") is matched and
-// inserted as the text it is.  A mark is a noncharacter and the value's number; a row whose
-// cells hold the noncharacter themselves has its values put in directly, as they are.
+// The article's list-stage values put into a row through marks.  A value comes from the
+// collected page and must reach the result as it stands; put into the row text itself it
+// would pass the row's later steps as rule text: a "$0" or "$&" of a title taken as the
+// engine's back-reference to the match, its "<%r=..%>" drawn, its "<%itemdata1%>" taken as
+// a back-reference, its "<%var%>" as a wildcard of the find.  A mark is one private-use
+// character that the row, the value and the article's values do not hold; the marks are
+// given their values after the row (in the find, as literal text before it is matched).
 class DataMarks {
 public:
-    DataMarks(const TRDataFile *file, const QString &find, const QString &repl)
-        : m_file(file), m_direct(find.contains(kMark) || repl.contains(kMark))
+    DataMarks(const TRDataFile &file, const QString &find, const QString &repl, const QString &value)
     {
-    }
-    // The data tags of the cell resolved to marks.
-    void put(QString &cell)
-    {
-        if (!m_file || !cell.contains(QLatin1String("<[")))
+        const QStringList names = {QStringLiteral("列表网址"), QStringLiteral("文章网址"), QStringLiteral("标题"),
+                                   QStringLiteral("缩略图"), QStringLiteral("附加信息1"),
+                                   QStringLiteral("附加信息2"), QStringLiteral("附加信息3")};
+        m_values = {file.listlink, file.link, file.listtitle, file.litpic};
+        for (int i = 4; i < names.size(); ++i)
+            m_values << section_get(names[i], file.listparas);
+        std::vector<bool> used(kLast - kFirst + 1, false);
+        for (const QString *t : {&find, &repl, &value})
+            note(*t, used);
+        for (const QString &v : std::as_const(m_values))
+            note(v, used);
+        for (char16_t c = kFirst; c <= kLast && m_marks.size() < m_values.size(); ++c)
+            if (!used[c - kFirst])
+                m_marks << QChar(c);
+        if (m_marks.size() < m_values.size()) // every candidate taken: no marks
             return;
-        if (m_direct) {
-            tag_datafields(*m_file, cell, QStringLiteral("zl"));
-            return;
-        }
-        if (m_values.isEmpty()) {
-            m_values = {m_file->listlink, m_file->link, m_file->listtitle, m_file->litpic};
-            for (const QString &name : kParaNames) {
-                m_values << section_get(name, m_file->listparas);
-                m_marks.listparas += QStringLiteral("<@") + name + QStringLiteral("@>") + mark(m_values.size() - 1)
-                                     + QStringLiteral("<@/") + name + QStringLiteral("@>");
-            }
-            m_marks.listlink = mark(0);
-            m_marks.link = mark(1);
-            m_marks.listtitle = mark(2);
-            m_marks.litpic = mark(3);
-        }
-        tag_datafields(m_marks, cell, QStringLiteral("zl"));
+        m_data = {m_marks[0], m_marks[1], m_marks[2], m_marks[3], QString(), {}};
+        for (int i = 4; i < names.size(); ++i)
+            m_data.listparas += QStringLiteral("<@") + names[i] + QStringLiteral("@>") + m_marks[i] +
+                                QStringLiteral("<@/") + names[i] + QStringLiteral("@>");
     }
-    // The marks of text replaced by their values, each value as form gives it.
-    QString take(const QString &text, const std::function<QString(const QString &)> &form = {}) const
+    bool usable() const { return !m_data.listlink.isEmpty(); }
+    // The text's data tags put in as marks.
+    void mark(QString &text) const { tag_datafields(m_data, text, QStringLiteral("zl")); }
+    // The marks of a find made into patterns that match their values literally; "%" is
+    // escaped too, so that a value never forms a tag that the matching looks for.
+    QString pattern(const QString &find) const
     {
-        if (m_values.isEmpty() || !text.contains(kMark))
-            return text;
-        QString out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype k = i + 1 < text.size() ? text.at(i + 1).unicode() - kMark.unicode() - 1 : -1;
-            if (text.at(i) != kMark || k < 0 || k >= m_values.size()) {
-                out.append(text.at(i));
-                continue;
-            }
-            out.append(form ? form(m_values.at(k)) : m_values.at(k));
-            ++i;
-        }
-        return out;
+        return given(find, [](const QString &v) { return reg_literal(v).replace(QLatin1Char('%'), QLatin1String("\\%")); });
+    }
+    // The marks of a result given their values.
+    QString text(const QString &result) const
+    {
+        return given(result, [](const QString &v) { return v; });
     }
 
 private:
-    static constexpr QChar kMark = QChar(u'\uFDD0');
-    inline static const QStringList kParaNames = {QStringLiteral("附加信息1"), QStringLiteral("附加信息2"),
-                                                  QStringLiteral("附加信息3")};
-    static QString mark(qsizetype k) { return QString(kMark) + QChar(char16_t(kMark.unicode() + 1 + k)); }
-    const TRDataFile *m_file;
-    const bool m_direct;
+    static constexpr char16_t kFirst = 0xE000, kLast = 0xF8FF;
+    static void note(const QString &text, std::vector<bool> &used)
+    {
+        for (const QChar c : text)
+            if (c.unicode() >= kFirst && c.unicode() <= kLast)
+                used[c.unicode() - kFirst] = true;
+    }
+    template <typename Form>
+    QString given(const QString &text, const Form &form) const
+    {
+        QString out;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype k = m_marks.indexOf(text.at(i));
+            if (k < 0)
+                continue;
+            out.append(QStringView(text).mid(from, i - from));
+            out.append(form(m_values[k]));
+            from = i + 1;
+        }
+        if (from == 0)
+            return text;
+        out.append(QStringView(text).mid(from));
+        return out;
+    }
     QStringList m_values;
-    TTagData m_marks;
+    QList<QChar> m_marks;
+    TTagData m_data;
 };
-
-// A value matched as it is: literal, and without a "%" that a later look for tags could read.
-QString literal_value(const QString &value) { return reg_literal(value).replace(QLatin1Char('%'), QLatin1String("\\%")); }
-
-// A value put in a replacement as it is: every "$" written as the marker of a literal "$".
-QString replacement_value(const QString &value)
-{
-    return QString(value).replace(QLatin1Char('$'), QLatin1String("#$#"));
-}
 
 // One row applied to the value v; file is null for the tests without an article.  settled
 // tells that removing the tags left standing did not change v last time: a row that leaves
@@ -96,26 +102,40 @@ void apply_row(QString find, QString repl, QString &v, const TRDataFile *file, b
         find = kNull;
     const QDateTime now = clock_now();
     repl = tag_time(repl, now);
-    DataMarks marks(file, find, repl);
-    marks.put(repl);
+    // The article's values go in as marks (see DataMarks); should no mark be free, directly.
+    std::optional<DataMarks> marks;
+    if (file && (repl.contains(QLatin1String("<[")) || find.contains(QLatin1String("<["))))
+        if (marks.emplace(*file, find, repl, v); !marks->usable())
+            marks.reset();
+    auto datatags = [&](QString &text) {
+        if (marks)
+            marks->mark(text);
+        else if (file)
+            tag_datafields(*file, text, QStringLiteral("zl"));
+    };
+    datatags(repl);
 
     if (v.isEmpty()) {
-        tag_nullvar(find, marks.take(tag_random(repl)), v);
+        tag_nullvar(find, tag_random(repl), v);
     } else if (find == kNull) {
         return;
     } else if (posci(QStringLiteral("<%eq!="), find) == 0) {
         QString pattern = tag_time(find, now);
-        marks.put(pattern);
+        datatags(pattern);
         pattern = reg_literal(pattern);
         pattern = replaceallci(pattern, QStringLiteral("<%crlf%>"), QStringLiteral("[\\f\\n\\r\\v]+"));
         pattern = replaceallci(pattern, QStringLiteral("<%blank%>"), QStringLiteral("[ |\\t|\u3000]+"));
         pattern = tag_random(tag_var(pattern));
         tag_itemdata(pattern, repl);
         pattern = reg_anchor(pattern);
-        v = tag_apply(v, marks.take(pattern, literal_value), marks.take(repl, replacement_value));
+        if (marks)
+            pattern = marks->pattern(pattern);
+        v = tag_apply(v, pattern, repl);
     } else {
-        v = tag_noteq(v, find, marks.take(tag_random(repl)));
+        v = tag_noteq(v, find, tag_random(repl));
     }
+    if (marks)
+        v = marks->text(v);
     // Tags nothing evaluated are not meant for the reader, in a default value as anywhere.
     if (settled && v.isSharedWith(before))
         return;

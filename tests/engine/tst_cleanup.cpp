@@ -111,33 +111,42 @@ private slots:
         QCOMPARE(out, QString("默认"));
     }
 
-    // The article's values come from the collected pages: a title that reads like a tag or a
-    // back-reference is matched and put in as the text it is, never as a row's tag.
-    void articleValuesAreText_data()
+    // The article's values are text of the collected page: they reach the result as they
+    // stand, never read as rule text (the engine's back-references, random values,
+    // captured item data, wildcards of a find).  Tag text they bring is removed with the
+    // other tags left standing, as that of the value itself.
+    void articleValuesStayLiteral_data()
     {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("repl");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<Rows>("rows");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("title of a wildcard") << "<%var%>" << Rows{{"<[标题]>", ""}} << "正文内容" << "正文内容";
-        QTest::newRow("title of an item capture") << "<%itemdata%>" << Rows{{"<[标题]>", ""}} << "正文内容" << "正文内容";
-        QTest::newRow("title of a line-break run") << "a<%crlf%>b" << Rows{{"<[标题]>", "T"}} << "a\r\nb" << "a\r\nb";
-        QTest::newRow("title of random places") << "<%p=2%>" << Rows{{"<[标题]>", "X"}} << "正文内容" << "正文内容";
-        QTest::newRow("title with pattern characters") << "(a)*" << Rows{{"<[标题]>", ""}} << "x(a)*y(a)" << "xy(a)";
-        QTest::newRow("title of a back-reference") << "Win $0 and $&" << Rows{{"奖", "<[标题]>"}} << "奖" << "Win $0 and $&";
-        QTest::newRow("title of a replacement mark") << "a#$#b" << Rows{{"奖", "<[标题]>"}} << "奖" << "a#$#b";
-        QTest::newRow("title of a random value") << "<%r=1-9%>" << Rows{{"<[标题]>", "x"}} << "<%r=1-9%>" << "x";
+        QTest::newRow("price in a replacement") << "x" << "<[标题]>" << "Apps for $0.99" << "x" << "Apps for $0.99";
+        QTest::newRow("whole-match reference") << "x" << "[<[标题]>]" << "$& ${0}" << "ax" << "a[$& ${0}]";
+        QTest::newRow("backslashes") << "x" << "<[标题]>" << "C:\\a\\$1" << "x" << "C:\\a\\$1";
+        QTest::newRow("beside captured item data")
+            << "<%itemdata1%>!" << "<[标题]>-<%itemdata1%>" << "<%itemdata1%>$1" << "ab!" << "$1-ab";
+        QTest::newRow("random value not drawn") << "a" << "<[标题]>" << "<%r=7-7%>x" << "a" << "x";
+        QTest::newRow("default keeps a reference") << "" << "<[标题]>" << "$0 off" << "" << "$0 off";
+        QTest::newRow("wildcard in a find") << "<[标题]>" << "" << "a<%var%>z" << "abz a<%var%>z" << "abz ";
+        QTest::newRow("dots in a find") << "<[标题]>" << "-" << "a.c" << "abc a.c" << "abc -";
+        QTest::newRow("random count in a find") << "<[标题]>" << "-" << "<%p=1%>q" << "q q" << "q q";
+        QTest::newRow("private-use characters")
+            << "x" << "\uE000<[标题]>\uE001" << "\uE002\uE000" << "x\uE003" << "\uE000\uE002\uE000\uE001\uE003";
     }
-    void articleValuesAreText()
+    void articleValuesStayLiteral()
     {
+        QFETCH(QString, find);
+        QFETCH(QString, repl);
         QFETCH(QString, title);
-        QFETCH(Rows, rows);
         QFETCH(QString, value);
         QFETCH(QString, expected);
         TRDataFile file;
         file.listtitle = title;
+        file.link = "http://h/a.html";
         QString out;
-        applyzl(groups(rows), value, "g", out, file);
+        applyzl(groups({{find, repl}}), value, "g", out, file);
         QCOMPARE(out, expected);
     }
 };
