@@ -1,5 +1,6 @@
 #include "engine/rewrite.h"
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
 #include "core/text.h"
@@ -146,6 +147,16 @@ public:
         return QStringView(m_folded.data(), qsizetype(m_folded.size()))
             .indexOf(QStringView(w.data(), qsizetype(w.size())), from, Qt::CaseSensitive);
     }
+    // How often the folded word occurs from first on, as replace() takes it: left to right and
+    // not overlapping.
+    qsizetype count(const std::u16string &w, qsizetype first) const
+    {
+        qsizetype n = 0;
+        for (qsizetype at = first; at >= 0; at = find(w, at + qsizetype(w.size())))
+            ++n;
+        return n;
+    }
+    qsizetype size() const { return qsizetype(m_text.size()); }
     // Every occurrence of the folded word w from first on replaced by repl (folded frepl),
     // left to right and not overlapping, as the case-insensitive replace of the text does.
     void replace(const std::u16string &w, qsizetype first, const QString &repl, const std::u16string &frepl)
@@ -240,10 +251,16 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
         w.surrogates = has_surrogate(l.word);
         words.push_back(std::move(w));
     }
+    // The text never grows past the largest text the program takes: lines that feed on each
+    // other ("a=aa" over and over) would double it with every line.  A line that would take it
+    // past that ends the rewrite, with the text as far as it got.
+    const qsizetype limit = std::max<qsizetype>(text.size(), qsizetype(net_replylimit));
+    bool full = false;
     std::u16string frepl;
     for (qsizetype i = 0; i < pieces; ++i) {
         Piece piece(QStringView(text).mid(i * kPiece, std::min(kPiece, text.size() - i * kPiece)));
-        for (qsizetype k = 0; k < lines.size(); ++k) {
+        const qsizetype later = text.size() - std::min(text.size(), (i + 1) * kPiece);
+        for (qsizetype k = 0; k < lines.size() && !full; ++k) {
             const SynLine &l = lines.at(k);
             const Word &w = words[size_t(k)];
             if (stopped(stop))
@@ -258,6 +275,14 @@ QString syn_apply(const QString &text, const QList<SynLine> &lines, const Random
                 repl = l.choices.first();
             else if (l.choices.size() > 1)
                 repl = l.choices.at(int(random(quint32(l.choices.size()))));
+            if (repl.size() > l.word.size()) {
+                const qsizetype n = w.surrogates ? piece.text().count(l.word, Qt::CaseInsensitive)
+                                                 : piece.count(w.folded, first);
+                if (out.size() + piece.size() + later + n * (repl.size() - l.word.size()) > limit) {
+                    full = true;
+                    break;
+                }
+            }
             if (w.surrogates) {
                 piece.replace_slow(l.word, repl);
                 continue;

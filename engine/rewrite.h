@@ -20,7 +20,8 @@ struct SynLine {
 // character is ignored.
 QList<SynLine> syn_parse(const QString &table, const QString &separator);
 // Applies the lines in order, each on the result of the ones before, to 100,000-character
-// pieces of the text.  Stops early (returning the text as far as it got) when stop is set.
+// pieces of the text.  Stops early (returning the text as far as it got) when stop is set, or
+// at a line that would make the text longer than net_replylimit characters (or than it was).
 // A random number in [0, bound).
 using RandomBounded = std::function<quint32(quint32 bound)>;
 RandomBounded random_from(QRandomGenerator &rng);

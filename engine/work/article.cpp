@@ -261,22 +261,20 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     }
     const bool reply = file.datapost.isreply;
     const bool posted = reply ? postreply(file) : postfile(file);
-    if (stopped())
-        return false;
     if (!posted) {
+        if (stopped())
+            return false;
         markrow(file.id, reply ? st_replyfailed : st_postfailed);
         delfiles(file);
         return false;
     }
-    if (!plan.postsort) {
-        const bool up = w->upload(file, plan);
-        if (stopped())
-            return false;
-        if (!up) {
-            markrow(file.id, st_uploadfailed);
-            delfiles(file);
-            return false;
-        }
+    // The site has the article from here on.  A stop no longer leaves the row unprocessed: the
+    // next run would publish the article a second time.  Files still to be sent after it count as
+    // an upload that failed (the sending ends early on a stop, so its answer says nothing then).
+    if (!plan.postsort && (stopped() || !w->upload(file, plan) || stopped())) {
+        markrow(file.id, st_uploadfailed);
+        delfiles(file);
+        return false;
     }
 
     if (file.datacj.down && !file.savepath.isEmpty())
@@ -347,7 +345,8 @@ bool TFrm_work::workfile(const QString &fileid)
         result = false;
     }
 
-    if (stopflag)
+    // The files of a published article stay, whenever the stop came.
+    if (stopflag && !result)
         delfiles(file);
     refreshworkquery();
     if (file.have && plan.log_use && logopen)

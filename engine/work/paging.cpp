@@ -12,6 +12,10 @@
 
 namespace {
 
+// The most pages of an article in either mode: the rule editor's upper bound of the page count.
+constexpr int kMostPages = 2000;
+
+void too_many_pages() { info(QStringLiteral("提示：分页数量已超过上限，更多将忽略"), logcolor::green); }
 
 void fault(const QString &error, const QString &hint)
 {
@@ -132,10 +136,16 @@ bool getsubpages(TRDataFile &file)
         if (!mode1_checks(cj))
             return false;
         QString current = file.Htmls[index];
+        // A pasted rule may ask for any number of pages, and a site can link page after page
+        // without end.
         for (int i = 1; i < cj.subpagemax; ++i) {
             QCoreApplication::processEvents();
             if (run_stopped(stopflag))
                 return false;
+            if (i >= kMostPages) {
+                too_many_pages();
+                break;
+            }
             getpagelinks(file, current, addresses);
             if (addresses.size() <= i)
                 break;
@@ -263,8 +273,8 @@ void getpageurls(TRDataFile &file, QStringList &addresses)
                 break;
             counter = padded(n, cj.subpageend.size());
         }
-        if (addresses.size() > 2000) {
-            info(QStringLiteral("提示：分页数量已超过上限，更多将忽略"), logcolor::green);
+        if (addresses.size() > kMostPages) {
+            too_many_pages();
             break;
         }
         QCoreApplication::processEvents();

@@ -16,10 +16,12 @@
 #include "engine/work/paging.h"
 #include "engine/worklog.h"
 #include "peers/httpfixture.h"
+#include "peers/peerprocess.h"
 #include "support/testsupport.h"
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSqlQueryModel>
+#include <QUrlQuery>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -693,6 +695,40 @@ private slots:
         QCOMPARE(value, QString("p0#-0-#p1#-0-#p2"));
     }
 
+    // A pasted rule may ask for any number of pages, and a site may paginate without end (each
+    // page links to a new one): paging takes at most as many pages as the rule editor allows.
+    void endlessPagingEnds()
+    {
+        // The site's pages end after 2100, for a run that would otherwise never end.
+        site.setHandler("/endless/p.html", [](const peers::RecordedRequest &r) {
+            const int n = QUrlQuery(QUrl::fromEncoded("http://h" + r.target)).queryItemValue("n").toInt();
+            const QString next = n < 2100 ? QString("<a class=\"pg\" href=\"p.html?n=%1\">").arg(n + 1) : QString();
+            return html(QString("<h1>标题</h1><div id=\"c\">p%1</div>").arg(n) + next);
+        });
+        cj("subpageflag", 1);
+        cj("subpagemax", 1000000);
+        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow("/endless/p.html?n=0");
+        TRDataFile file;
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+        QCOMPARE(workparas(file), 0);
+        site.setHandler("/endless/p.html", {});
+        QCOMPARE(site.requestsTo("/endless/p.html").size(), 2000);
+        QVERIFY(info().contains("提示：分页数量已超过上限，更多将忽略"));
+        QString value;
+        for (const TRParaItem &item : file.userparas)
+            if (item.title == "正文")
+                value = item.value;
+        QVERIFY(value.endsWith("#-0-#p1999"));
+    }
+
     // The chain of one data item: the list title, trimming around page separators, several
     // matches, the rewrite before the sensitive-word test, the empty-value test.
     void dataItems_data()
@@ -788,6 +824,52 @@ private slots:
         QCOMPARE(site.requestsTo("/dl/one.png").size(), 1);
         QVERIFY(!site.requestsTo("/dl/gone.png").isEmpty());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // Stop pressed while the files of an article just published are on their way to the FTP
+    // server: the site has the article, so its row leaves the unprocessed set (status 8, its
+    // files deleted) and the next run does not publish it a second time.
+    void stopDuringTheUploadAfterPublishing()
+    {
+        QTemporaryDir folder, ftproot;
+        QVERIFY(folder.isValid() && ftproot.isValid());
+        peers::FtpPeer ftp;
+        // 400 KB at 20 KB a second: the upload is still running when the stop comes.
+        QVERIFY2(ftp.start(ftproot.path(), QString(), QString(), 20000), qPrintable(ftp.error()));
+        peers::CannedPage image;
+        image.contentType = "image/png";
+        image.body = "\x89PNG\r\n\x1A\n" + QByteArray(400000, 'x');
+        site.setPage("/up/big.png", image);
+        site.setPage("/up/article.html",
+                     html("<h1>标题</h1><div id=\"c\"><img src=\"" + site.url("/up/big.png") + "\"></div>"));
+        cj("down", 1);
+        cj("filetype", "png");
+        cj("filedownsign", "src");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>0,1,0,,0,,0,0,0<@/正文@>");
+        base("update plan set filepath=:f,postsort=0 where id=1", {{":f", folder.path()}});
+        base("update rule_post set FTP=1,FTPserver='127.0.0.1',FTPport=:p,FTPuser='tester',FTPpsw='secret',"
+             "FTPpasv=1,pathfile='/up' where id=1",
+             {{":p", ftp.port()}});
+        start();
+        const int id = addrow("/up/article.html");
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!QDir(ftproot.filePath("up")).entryList(QDir::Files).isEmpty())
+                stopflag = true;
+        });
+        watch.start(20);
+        QVERIFY(!w->workfile(QString::number(id)));
+        watch.stop();
+        QCOMPARE(site.requestsTo("/post").size(), 1);
+        QVERIFY(stopflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "errflag"), 8);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+
+        run_start();
+        QVERIFY(w->workfile(""));
+        QVERIFY(info().contains("状态：没有待处理的文章"));
+        QCOMPARE(site.requestsTo("/post").size(), 1);
     }
 
     void delfilesRemovesTheArticlesDownloads()

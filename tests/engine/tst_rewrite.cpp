@@ -1,5 +1,6 @@
 // The rewrite: synonym table, paragraph shuffle and the worker's job hand-over.
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/runstate.h"
 #include "engine/rewrite.h"
 #include <QCryptographicHash>
@@ -173,6 +174,30 @@ private slots:
         const QString r = rewrite(text, "ab=Z\nxx=y", "=");
         QVERIFY(r.endsWith("ab"));
         QVERIFY(!r.contains("xx"));
+    }
+
+    // Lines that feed on each other double the text with every line ("a=aa" forty times would
+    // ask for a trillion times its memory): the rewrite ends where the text would pass the
+    // largest text the program takes, with the text as far as it got.
+    void growthEndsAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one piece") << "a" << 1000;
+        QTest::newRow("several pieces") << "a" << 250000;
+        QTest::newRow("word outside the BMP") << QString::fromUcs4(U"\U0001F600") << 1000;
+    }
+    void growthEndsAtTheLimit()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, count);
+        const QString text = unit.repeated(count);
+        const qint64 saved = net_replylimit;
+        net_replylimit = 4 << 20;
+        const QString out = rewrite(text, (unit + "=" + unit + unit + "\r\n").repeated(40), "=");
+        net_replylimit = saved;
+        QVERIFY2(out.size() > text.size() && out.size() <= 4 << 20, qPrintable(QString::number(out.size())));
+        QCOMPARE(out.count(unit) * unit.size(), out.size());
     }
 
     void shuffleMoves_data()
