@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -34,6 +35,11 @@ void edit_droplinebreaks(QLineEdit *edit)
     t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     edit->setText(t);
     edit->setCursorPosition(at - before);
+}
+
+bool field_left(const QEvent *e)
+{
+    return e->type() == QEvent::FocusOut && static_cast<const QFocusEvent *>(e)->reason() != Qt::PopupFocusReason;
 }
 
 RowBinding::RowBinding(const QString &table) : m_table(table) {}

@@ -776,7 +776,7 @@ void TFrm_pz_cj::useragentsExit()
 
 bool TFrm_pz_cj::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::FocusOut && !m_closed && m_rule.current()) {
+    if (field_left(e) && !m_closed && m_rule.current()) {
         if (o == DBfiletype)
             filetypeExit();
         else if (o == urlattr)

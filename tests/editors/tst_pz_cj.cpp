@@ -1463,6 +1463,90 @@ private slots:
         QCOMPARE(cell(column, 11).toString(), stored);
     }
 
+    // A menu opened over a rule field (a tag button's list, the field's own context menu) takes
+    // the keyboard only while it is open: the field is not left.  Its exit check or save must
+    // not run then, or its message closes the menu before an entry can be chosen and its tab
+    // switch hides the field the tag goes into.
+    void openingAMenuIsNoExit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("button"); // empty: the field's context menu
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("after"); // the field's text once the first entry ran
+        // A new item's rule is not on a page yet: leaving it says so and brings up 采集页.
+        QTest::newRow("item rule, tag button") << "itemrule" << "TB5" << "<b></b>" << 3 << "<b><%content%></b>";
+        QTest::newRow("item rule, context menu") << "itemrule" << "" << "<b></b>" << 3 << "<b></b>";
+        // Touching tags: leaving the field reports the fault.
+        QTest::newRow("list analysis rule, tag button") << "DBMemo4" << "TB3" << "<%title%><%var%>" << 0
+                                                        << "<%fileid%><%title%><%var%>";
+        QTest::newRow("list page analysis rule, tag button") << "Mlistfx" << "btn_listfx" << "<%title%><%var%>" << 0
+                                                             << "<%fileid%><%title%><%var%>";
+    }
+    void openingAMenuIsNoExit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QFETCH(QString, after);
+        withItems();
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *m = w->findChild<QPlainTextEdit *>(field);
+        QVERIFY(m);
+        if (field == "itemrule") {
+            w->PageControl1->setCurrentIndex(2);
+            w->btn_paraadd->click();
+        } else if (field == "Mlistfx") {
+            w->PageControl1->setCurrentIndex(1);
+            w->btn_listpageadd->click();
+        } else {
+            w->PageControl1->setCurrentIndex(1);
+        }
+        const int tab = w->PageControl1->currentIndex();
+        m->setFocus();
+        QTRY_VERIFY(m->hasFocus());
+        type(m, typed);
+        QTextCursor c = m->textCursor();
+        c.setPosition(caret);
+        m->setTextCursor(c);
+        bool opened = false;
+        // The menu is open: the first entry is chosen (a tag button) or the menu closed.
+        QTimer::singleShot(100, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            opened = menu != nullptr;
+            if (!menu)
+                return;
+            QAction *first = nullptr;
+            for (QAction *a : menu->actions())
+                if (!first && a->isVisible() && !a->isSeparator() && a->isEnabled())
+                    first = a;
+            if (!button.isEmpty() && first)
+                first->trigger();
+            menu->close();
+        });
+        const QString said = testsupport::stderr_of([&] {
+            if (!button.isEmpty()) {
+                auto *b = w->findChild<QToolButton *>(button);
+                w->signmenu_for(b);
+                b->showMenu();
+            } else {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), m->viewport()->mapToGlobal(QPoint(5, 5)));
+                QApplication::sendEvent(m->viewport(), &menu);
+            }
+            // A context menu pops up without blocking.
+            (void)QTest::qWaitFor([&] { return opened; }, 2000);
+        });
+        QVERIFY(opened);
+        QCOMPARE(said.trimmed(), QString());
+        QCOMPARE(w->PageControl1->currentIndex(), tab);
+        QVERIFY(w->saveok());
+        QCOMPARE(m->toPlainText(), after);
+        QTRY_VERIFY(m->hasFocus());
+    }
+
     void leavingAnOptionStoresTheItem()
     {
         withItems();
