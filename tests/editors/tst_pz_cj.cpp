@@ -1182,6 +1182,52 @@ private slots:
         QCOMPARE(w->Litems->count(), 1);
     }
 
+    // Moving through the page list with the keyboard shows each page as a click does: the page
+    // editor showed the page left, so 应用 saved its name under the page reached and was
+    // refused as a duplicate, or a renamed page took over the other page's blocks.
+    void keyboardSelectsAPage_data()
+    {
+        QTest::addColumn<QString>("rename"); // typed into the page name before moving on; empty: none
+        QTest::newRow("moving on") << "";
+        QTest::newRow("moving on after renaming") << "Home";
+    }
+    void keyboardSelectsAPage()
+    {
+        QFETCH(QString, rename);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\n评论页', "
+                   "pagesitem='<@正文页@>标题\r\n正文<@/正文页@>\r\n<@评论页@>作者<@/评论页@>', "
+                   "pagesrule='<@正文页@>next <%fileid%><@/正文页@>', pagesurl='' where id=11"});
+        const QStringList before = {cell("pagesname", 11).toString(), cell("pagesitem", 11).toString()};
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->pagesname->text(), QString("正文页"));
+        if (!rename.isEmpty()) {
+            w->pagesname->setFocus();
+            w->pagesname->selectAll();
+            QTest::keyClicks(w->pagesname, rename);
+        }
+        w->Lpages->setFocus();
+        QTest::keyClick(w->Lpages, Qt::Key_Down);
+        QCOMPARE(w->Lpages->currentRow(), 1);
+        QCOMPARE(w->pagesname->text(), QString("评论页"));
+        QCOMPARE(w->Lpageitems->count(), 1);
+        QCOMPARE(w->Lpageitems->item(0)->text(), QString("作者"));
+        QCOMPARE(w->pagesrule->toPlainText(), QString());
+        QVERIFY(w->btn_pagesdel->isEnabled());
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_doClick(); }).trimmed(), QString());
+        QVERIFY(w->saveok());
+        // The page shown is saved as it is; the other keeps its name and blocks.
+        QCOMPARE(cell("pagesname", 11).toString(), before[0]);
+        QCOMPARE(cell("pagesitem", 11).toString(), before[1]);
+        QCOMPARE(section_get("正文页", cell("pagesrule", 11).toString()), QString("next <%fileid%>"));
+        QTest::keyClick(w->Lpages, Qt::Key_Up);
+        QCOMPARE(w->pagesname->text(), QString("正文页"));
+        QCOMPARE(w->pagesrule->toPlainText(), QString("next <%fileid%>"));
+    }
+
     void listPagesEditedIntoTheWorkingText_data()
     {
         QTest::addColumn<QString>("stored"); // mlistpages
