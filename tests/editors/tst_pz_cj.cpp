@@ -1277,6 +1277,83 @@ private slots:
         }
     }
 
+    // What is typed into a list page is kept when the page is left without its 保存, as the
+    // items and collection pages keep theirs: by 应用, by another list page, another rule or
+    // the title bar's close it was dropped without a word.  A name the save refuses keeps the
+    // page shown, with the message.
+    void listPageEditsAreKept_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("emptyname");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("应用") << "apply" << false << "";
+        QTest::newRow("another list page") << "page" << false << "";
+        QTest::newRow("another rule") << "rule" << false << "";
+        QTest::newRow("title bar") << "close" << false << "";
+        QTest::newRow("another list page, name emptied") << "page" << true << "页面名称不能为空";
+    }
+    void listPageEditsAreKept()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, emptyname);
+        QFETCH(QString, message);
+        const QString pages = "[{\"name\":\"一级\",\"fx\":\"old\"},{\"name\":\"二级\"}]";
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string(pages));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->PageControl1->setCurrentIndex(1);
+        w->Llistpages->setCurrentRow(0);
+        QCOMPARE(w->Mlistname->text(), QString("一级"));
+        const QString fx = "<a href=\"<%fileid%>\"><%title%></a>";
+        w->Mlistfx->setFocus();
+        QTRY_VERIFY(w->Mlistfx->hasFocus());
+        type(w->Mlistfx, fx);
+        w->Mlistnum->setFocus();
+        w->Mlistnum->setValue(7);
+        if (emptyname) {
+            w->Mlistname->setFocus();
+            w->Mlistname->selectAll();
+            QTest::keyClick(w->Mlistname, Qt::Key_Backspace);
+        }
+        const QString said = testsupport::stderr_of([&] {
+            if (leave == "apply")
+                w->Btn_doClick();
+            else if (leave == "page")
+                w->Llistpages->setCurrentRow(1);
+            else if (leave == "rule")
+                w->T_cj->setCurrentItem(node(*w, "甲"));
+            else
+                w->close();
+        });
+        QCOMPARE(said.trimmed(), message);
+        if (!message.isEmpty()) {
+            QVERIFY(!w->saveok());
+            QCOMPARE(w->Llistpages->currentRow(), 0);
+            QCOMPARE(w->Mlistfx->toPlainText(), fx);
+            QCOMPARE(w->mlistpages(), pages);
+            return;
+        }
+        QVERIFY(w->saveok());
+        if (leave == "page") {
+            QCOMPARE(w->Mlistname->text(), QString("二级"));
+            w->Llistpages->setCurrentRow(0);
+            QCOMPARE(w->Mlistfx->toPlainText(), fx);
+            QCOMPARE(w->Mlistnum->value(), 7);
+            w->Btn_doClick();
+        }
+        JsonValue stored, a;
+        QVERIFY(json_parse(cell("configs", 11).toString(), stored));
+        QVERIFY(json_parse(json_text(stored, "mlistpages"), a));
+        QCOMPARE(a.size(), qsizetype(2));
+        QCOMPARE(json_text(a.at(0), "name"), QString("一级"));
+        QCOMPARE(json_text(a.at(0), "fx"), fx);
+        QCOMPARE(json_int(a.at(0), "num"), 7);
+        QCOMPARE(json_text(a.at(1), "name"), QString("二级"));
+    }
+
     void listPageTagCheck_data()
     {
         QTest::addColumn<QString>("field");
