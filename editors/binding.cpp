@@ -39,7 +39,13 @@ void edit_droplinebreaks(QLineEdit *edit)
 
 bool field_left(const QEvent *e)
 {
-    return e->type() == QEvent::FocusOut && static_cast<const QFocusEvent *>(e)->reason() != Qt::PopupFocusReason;
+    if (e->type() != QEvent::FocusOut)
+        return false;
+    // Nor is a field left when its window stops being the active one (a box or another
+    // window comes forward, a menu closes before the window system has given the activation
+    // back): the focus returns to the field with the window.
+    const Qt::FocusReason why = static_cast<const QFocusEvent *>(e)->reason();
+    return why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason;
 }
 
 RowBinding::RowBinding(const QString &table) : m_table(table) {}
