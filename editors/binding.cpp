@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -34,6 +35,17 @@ void edit_droplinebreaks(QLineEdit *edit)
     t.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     edit->setText(t);
     edit->setCursorPosition(at - before);
+}
+
+bool field_left(const QEvent *e)
+{
+    if (e->type() != QEvent::FocusOut)
+        return false;
+    // Nor is a field left when its window stops being the active one (a box or another
+    // window comes forward, a menu closes before the window system has given the activation
+    // back): the focus returns to the field with the window.
+    const Qt::FocusReason why = static_cast<const QFocusEvent *>(e)->reason();
+    return why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason;
 }
 
 RowBinding::RowBinding(const QString &table) : m_table(table) {}

@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QEvent;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -34,6 +35,11 @@ QString memo_plain(const QPlainTextEdit *memo);
 // A name box is one line of a line list (item, page, cleanup group names): line breaks pasted
 // into it are dropped, as a one-line box of a web page drops them.  Call it on textEdited.
 void edit_droplinebreaks(QLineEdit *edit);
+// The focus left a field for another control: the field's exit check or save is due.  A menu
+// opened over it (a tag button's list, its own context menu) takes the keyboard only while
+// it is open and gives it back: the field is not left, and a check run then would put its
+// message over the menu and close it before an entry could be chosen.
+bool field_left(const QEvent *e);
 
 class RowBinding {
 public:

@@ -324,6 +324,12 @@ private:
     QWidget *buildListpages();
     void tagButtons_init();
     bool m_listloading = false;
+    // The list page shown in the page editor, and whether it holds changes not yet in the
+    // working text: they are saved before another list page is shown and with the rule.
+    int m_listrow = -1;
+    bool m_listedited = false;
+    // Saves the page editor into the list page at that row (false: refused, with its message).
+    bool listpage_store(int row);
     // A column of the current row as the window holds it, and its write (edit state).
     QString col(const QString &column) const;
     void setcol(const QString &column, const QString &value);

@@ -427,6 +427,9 @@ void TFrm_pz_cj::Cj_End()
         filedownsignExit();
     if (m_saveok)
         pagessave();
+    // The list page being edited goes with the rule too, into the working text stored below.
+    if (m_saveok && m_listedited)
+        listpage_store(m_listrow);
     if (m_saveok) {
         usercodepage_save();
         configs_save();
@@ -536,6 +539,9 @@ bool TFrm_pz_cj::FormClose()
     QTreeWidgetItem *n = T_cj->currentItem();
     if (n && !node_isgroup(n))
         rdatabase.reccj = node_data(n).id.toInt();
+    // A list page still being edited is kept, as the typed fields are; 取消 drops it.
+    if (!m_cancelling && m_listedited && m_rule.current())
+        listpage_store(m_listrow);
     if (!m_saveok) {
         // The window stays open until the refused check passes: say which one.
         msgbox(m_savewhy.isEmpty() ? QStringLiteral("规则设置有误，请按提示修改后再关闭") : m_savewhy);
@@ -776,7 +782,7 @@ void TFrm_pz_cj::useragentsExit()
 
 bool TFrm_pz_cj::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::FocusOut && !m_closed && m_rule.current()) {
+    if (field_left(e) && !m_closed && m_rule.current()) {
         if (o == DBfiletype)
             filetypeExit();
         else if (o == urlattr)

@@ -139,6 +139,8 @@ QWidget *TFrm_pz_cj::buildListpages()
     auto edited = [this] {
         if (m_listloading)
             return;
+        if (m_listrow >= 0)
+            m_listedited = true;
         btn_listpagesave->setEnabled(true);
         changed();
     };
@@ -195,6 +197,8 @@ void TFrm_pz_cj::listpages_init()
             Llistpages->addItem(n);
         }
     m_listloading = false;
+    m_listrow = -1;
+    m_listedited = false;
     btn_listpagedel->setEnabled(false);
     btn_listpagesave->setEnabled(false);
 }
@@ -204,6 +208,15 @@ void TFrm_pz_cj::LlistpagesClick()
     const int row = Llistpages->currentRow();
     if (row < 0)
         return;
+    if (m_listedited && row == m_listrow)
+        return; // shown already, with its changes
+    // The page left keeps what was typed into it; a refused name keeps it shown.
+    if (m_listedited && m_listrow >= 0 && m_listrow < Llistpages->count() && !listpage_store(m_listrow)) {
+        m_listloading = true;
+        Llistpages->setCurrentRow(m_listrow);
+        m_listloading = false;
+        return;
+    }
     m_listloading = true;
     Mlistname->setText(Llistpages->item(row)->text());
     JsonValue a, e;
@@ -216,18 +229,24 @@ void TFrm_pz_cj::LlistpagesClick()
     Mlistfx->setPlainText(to_lf(json_text(e, QStringLiteral("fx"))));
     Mlisturl->setPlainText(to_lf(json_text(e, QStringLiteral("url"))));
     m_listloading = false;
+    m_listrow = row;
+    m_listedited = false;
     btn_listpagedel->setEnabled(row == Llistpages->count() - 1);
     btn_listpagesave->setEnabled(true);
 }
 
 void TFrm_pz_cj::listpages_save()
 {
-    const int row = Llistpages->currentRow();
-    if (row < 0)
-        return;
+    listpage_store(Llistpages->currentRow());
+}
+
+bool TFrm_pz_cj::listpage_store(int row)
+{
+    if (row < 0 || row >= Llistpages->count())
+        return false;
     const QString typed = Mlistname->text();
     if (!pagename_accepted(trim32(typed), Llistpages, row))
-        return;
+        return false;
     JsonValue a;
     if (!parse_pages(m_mlistpages, a))
         a = JsonValue::array();
@@ -240,8 +259,10 @@ void TFrm_pz_cj::listpages_save()
     e.set(QStringLiteral("fx"), JsonValue::string(to_crlf(memo_plain(Mlistfx))));
     e.set(QStringLiteral("url"), JsonValue::string(to_crlf(memo_plain(Mlisturl))));
     m_mlistpages = json_write(with_element(a, row < a.size() ? row : a.size(), e));
+    m_listedited = false;
     btn_listpagedel->setEnabled(false);
     btn_listpagesave->setEnabled(false);
+    return true;
 }
 
 void TFrm_pz_cj::listpageadd()

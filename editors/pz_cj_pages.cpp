@@ -116,7 +116,10 @@ QWidget *TFrm_pz_cj::buildPages()
     l->setRowStretch(2, 2);
     l->setRowStretch(4, 1);
 
+    // A page reached with the keyboard is shown as a clicked one: the editor must never show
+    // another page than the one selected, whose name and blocks its save writes.
     connect(Lpages, &QListWidget::itemClicked, this, [this] { LpagesClick(); });
+    connect(Lpages, &QListWidget::currentRowChanged, this, [this] { LpagesClick(); });
     connect(btn_pagessave, &QPushButton::clicked, this, [this] {
         pagessave();
         btn_pagessave->setEnabled(false);

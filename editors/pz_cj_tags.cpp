@@ -89,6 +89,8 @@ bool TFrm_pz_cj::insertTag(QWidget *field, const QString &tag, bool once)
     // The page editors count an inserted tag as the user's own change.
     if (field == MRange || field == Mlistfx || field == Mlisturl) {
         m_listreset = true;
+        if (m_listrow >= 0)
+            m_listedited = true;
         btn_listpagesave->setEnabled(Llistpages->currentRow() >= 0);
         changed();
     } else if (field == itemrule) {

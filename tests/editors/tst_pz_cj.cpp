@@ -1182,6 +1182,52 @@ private slots:
         QCOMPARE(w->Litems->count(), 1);
     }
 
+    // Moving through the page list with the keyboard shows each page as a click does: the page
+    // editor showed the page left, so 应用 saved its name under the page reached and was
+    // refused as a duplicate, or a renamed page took over the other page's blocks.
+    void keyboardSelectsAPage_data()
+    {
+        QTest::addColumn<QString>("rename"); // typed into the page name before moving on; empty: none
+        QTest::newRow("moving on") << "";
+        QTest::newRow("moving on after renaming") << "Home";
+    }
+    void keyboardSelectsAPage()
+    {
+        QFETCH(QString, rename);
+        withItems();
+        run(db(), {"update rule_c set pagesname='正文页\r\n评论页', "
+                   "pagesitem='<@正文页@>标题\r\n正文<@/正文页@>\r\n<@评论页@>作者<@/评论页@>', "
+                   "pagesrule='<@正文页@>next <%fileid%><@/正文页@>', pagesurl='' where id=11"});
+        const QStringList before = {cell("pagesname", 11).toString(), cell("pagesitem", 11).toString()};
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->PageControl1->setCurrentIndex(3);
+        QCOMPARE(w->pagesname->text(), QString("正文页"));
+        if (!rename.isEmpty()) {
+            w->pagesname->setFocus();
+            w->pagesname->selectAll();
+            QTest::keyClicks(w->pagesname, rename);
+        }
+        w->Lpages->setFocus();
+        QTest::keyClick(w->Lpages, Qt::Key_Down);
+        QCOMPARE(w->Lpages->currentRow(), 1);
+        QCOMPARE(w->pagesname->text(), QString("评论页"));
+        QCOMPARE(w->Lpageitems->count(), 1);
+        QCOMPARE(w->Lpageitems->item(0)->text(), QString("作者"));
+        QCOMPARE(w->pagesrule->toPlainText(), QString());
+        QVERIFY(w->btn_pagesdel->isEnabled());
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_doClick(); }).trimmed(), QString());
+        QVERIFY(w->saveok());
+        // The page shown is saved as it is; the other keeps its name and blocks.
+        QCOMPARE(cell("pagesname", 11).toString(), before[0]);
+        QCOMPARE(cell("pagesitem", 11).toString(), before[1]);
+        QCOMPARE(section_get("正文页", cell("pagesrule", 11).toString()), QString("next <%fileid%>"));
+        QTest::keyClick(w->Lpages, Qt::Key_Up);
+        QCOMPARE(w->pagesname->text(), QString("正文页"));
+        QCOMPARE(w->pagesrule->toPlainText(), QString("next <%fileid%>"));
+    }
+
     void listPagesEditedIntoTheWorkingText_data()
     {
         QTest::addColumn<QString>("stored"); // mlistpages
@@ -1229,6 +1275,83 @@ private slots:
             w->btn_listpagedel->click();
             QCOMPARE(w->mlistpages(), QString("[{\"name\":\"新列表页1\"},{\"name\":\"新列表页3\"}]"));
         }
+    }
+
+    // What is typed into a list page is kept when the page is left without its 保存, as the
+    // items and collection pages keep theirs: by 应用, by another list page, another rule or
+    // the title bar's close it was dropped without a word.  A name the save refuses keeps the
+    // page shown, with the message.
+    void listPageEditsAreKept_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("emptyname");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("应用") << "apply" << false << "";
+        QTest::newRow("another list page") << "page" << false << "";
+        QTest::newRow("another rule") << "rule" << false << "";
+        QTest::newRow("title bar") << "close" << false << "";
+        QTest::newRow("another list page, name emptied") << "page" << true << "页面名称不能为空";
+    }
+    void listPageEditsAreKept()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, emptyname);
+        QFETCH(QString, message);
+        const QString pages = "[{\"name\":\"一级\",\"fx\":\"old\"},{\"name\":\"二级\"}]";
+        JsonValue o = JsonValue::object();
+        o.set("mlistpages", JsonValue::string(pages));
+        QVERIFY(sql::exec(db(), "update rule_c set configs=:c where id=11", {{":c", json_write(o)}}));
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->PageControl1->setCurrentIndex(1);
+        w->Llistpages->setCurrentRow(0);
+        QCOMPARE(w->Mlistname->text(), QString("一级"));
+        const QString fx = "<a href=\"<%fileid%>\"><%title%></a>";
+        w->Mlistfx->setFocus();
+        QTRY_VERIFY(w->Mlistfx->hasFocus());
+        type(w->Mlistfx, fx);
+        w->Mlistnum->setFocus();
+        w->Mlistnum->setValue(7);
+        if (emptyname) {
+            w->Mlistname->setFocus();
+            w->Mlistname->selectAll();
+            QTest::keyClick(w->Mlistname, Qt::Key_Backspace);
+        }
+        const QString said = testsupport::stderr_of([&] {
+            if (leave == "apply")
+                w->Btn_doClick();
+            else if (leave == "page")
+                w->Llistpages->setCurrentRow(1);
+            else if (leave == "rule")
+                w->T_cj->setCurrentItem(node(*w, "甲"));
+            else
+                w->close();
+        });
+        QCOMPARE(said.trimmed(), message);
+        if (!message.isEmpty()) {
+            QVERIFY(!w->saveok());
+            QCOMPARE(w->Llistpages->currentRow(), 0);
+            QCOMPARE(w->Mlistfx->toPlainText(), fx);
+            QCOMPARE(w->mlistpages(), pages);
+            return;
+        }
+        QVERIFY(w->saveok());
+        if (leave == "page") {
+            QCOMPARE(w->Mlistname->text(), QString("二级"));
+            w->Llistpages->setCurrentRow(0);
+            QCOMPARE(w->Mlistfx->toPlainText(), fx);
+            QCOMPARE(w->Mlistnum->value(), 7);
+            w->Btn_doClick();
+        }
+        JsonValue stored, a;
+        QVERIFY(json_parse(cell("configs", 11).toString(), stored));
+        QVERIFY(json_parse(json_text(stored, "mlistpages"), a));
+        QCOMPARE(a.size(), qsizetype(2));
+        QCOMPARE(json_text(a.at(0), "name"), QString("一级"));
+        QCOMPARE(json_text(a.at(0), "fx"), fx);
+        QCOMPARE(json_int(a.at(0), "num"), 7);
+        QCOMPARE(json_text(a.at(1), "name"), QString("二级"));
     }
 
     void listPageTagCheck_data()
@@ -1461,6 +1584,90 @@ private slots:
         QCOMPARE(e->text(), QString("日期作者"));
         testsupport::stderr_of([&] { (box == "itemname" ? w->btn_parasave : w->btn_pagessave)->click(); });
         QCOMPARE(cell(column, 11).toString(), stored);
+    }
+
+    // A menu opened over a rule field (a tag button's list, the field's own context menu) takes
+    // the keyboard only while it is open: the field is not left.  Its exit check or save must
+    // not run then, or its message closes the menu before an entry can be chosen and its tab
+    // switch hides the field the tag goes into.
+    void openingAMenuIsNoExit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("button"); // empty: the field's context menu
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("after"); // the field's text once the first entry ran
+        // A new item's rule is not on a page yet: leaving it says so and brings up 采集页.
+        QTest::newRow("item rule, tag button") << "itemrule" << "TB5" << "<b></b>" << 3 << "<b><%content%></b>";
+        QTest::newRow("item rule, context menu") << "itemrule" << "" << "<b></b>" << 3 << "<b></b>";
+        // Touching tags: leaving the field reports the fault.
+        QTest::newRow("list analysis rule, tag button") << "DBMemo4" << "TB3" << "<%title%><%var%>" << 0
+                                                        << "<%fileid%><%title%><%var%>";
+        QTest::newRow("list page analysis rule, tag button") << "Mlistfx" << "btn_listfx" << "<%title%><%var%>" << 0
+                                                             << "<%fileid%><%title%><%var%>";
+    }
+    void openingAMenuIsNoExit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QFETCH(QString, after);
+        withItems();
+        auto w = make(11);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *m = w->findChild<QPlainTextEdit *>(field);
+        QVERIFY(m);
+        if (field == "itemrule") {
+            w->PageControl1->setCurrentIndex(2);
+            w->btn_paraadd->click();
+        } else if (field == "Mlistfx") {
+            w->PageControl1->setCurrentIndex(1);
+            w->btn_listpageadd->click();
+        } else {
+            w->PageControl1->setCurrentIndex(1);
+        }
+        const int tab = w->PageControl1->currentIndex();
+        m->setFocus();
+        QTRY_VERIFY(m->hasFocus());
+        type(m, typed);
+        QTextCursor c = m->textCursor();
+        c.setPosition(caret);
+        m->setTextCursor(c);
+        bool opened = false;
+        // The menu is open: the first entry is chosen (a tag button) or the menu closed.
+        QTimer::singleShot(100, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            opened = menu != nullptr;
+            if (!menu)
+                return;
+            QAction *first = nullptr;
+            for (QAction *a : menu->actions())
+                if (!first && a->isVisible() && !a->isSeparator() && a->isEnabled())
+                    first = a;
+            if (!button.isEmpty() && first)
+                first->trigger();
+            menu->close();
+        });
+        const QString said = testsupport::stderr_of([&] {
+            if (!button.isEmpty()) {
+                auto *b = w->findChild<QToolButton *>(button);
+                w->signmenu_for(b);
+                b->showMenu();
+            } else {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), m->viewport()->mapToGlobal(QPoint(5, 5)));
+                QApplication::sendEvent(m->viewport(), &menu);
+            }
+            // A context menu pops up without blocking.
+            (void)QTest::qWaitFor([&] { return opened; }, 2000);
+        });
+        QVERIFY(opened);
+        QCOMPARE(said.trimmed(), QString());
+        QCOMPARE(w->PageControl1->currentIndex(), tab);
+        QVERIFY(w->saveok());
+        QCOMPARE(m->toPlainText(), after);
+        QTRY_VERIFY(m->hasFocus());
     }
 
     void leavingAnOptionStoresTheItem()
