@@ -441,6 +441,11 @@ private slots:
         QTest::newRow("no pair") << "a=b\r\n" << QStringList{} << "" << "";
         QTest::newRow("block markers of the group list") << "a<%=%>b<@/导入整理组@><@A@>c<%=%>d\r\n" << QStringList{}
                                                        << "" << "";
+        // After a lone "<@" and megabytes of text the markers went unseen: the pattern's lazy run
+        // from it ended at the engine's match limit.
+        QTest::newRow("block markers after a long run") << "a<%=%>b<@" + QString(11'000'000, 'x') +
+                                                               "<@/导入整理组@><@A@>c<%=%>d\r\n"
+                                                        << QStringList{} << "" << "";
         QTest::newRow("pair marker in other case") << "a<%=%>b" << QStringList{} << "导入整理组" << "\r\na<%=%>b\r\n";
     }
     void cleanupGroups()
