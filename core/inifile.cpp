@@ -11,15 +11,22 @@ void IniFile::load()
     if (!f.open(QIODevice::ReadOnly))
         return;
     QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
     // The file is written in UTF-8; one kept by an older program (or edited by hand) is in the
     // ANSI code page.  Read as UTF-8 it would come back with replacement characters, and the
     // next write of any key would store them over the user's values for good.  A file that is
-    // neither is read as UTF-8, as far as it goes.
+    // neither is read as UTF-8, as far as it goes.  One saved as "Unicode" by a Windows editor
+    // is UTF-16 with its byte-order mark: read as anything else it holds no line at all, and
+    // the next write would leave only the key written.
     QString text;
-    if (!codepage_decode_strict(data, 65001, text) && !codepage_decode_strict(data, codepage_ansi(), text))
-        text = bytes_mbtext(data, 65001);
+    const int bom = bom_codepage(data);
+    if (bom == 1200 || bom == 1201) {
+        text = bytes_mbtext(data.mid(2), bom);
+    } else {
+        if (bom == 65001)
+            data.remove(0, 3);
+        if (!codepage_decode_strict(data, 65001, text) && !codepage_decode_strict(data, codepage_ansi(), text))
+            text = bytes_mbtext(data, 65001);
+    }
     Section *cur = nullptr;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))

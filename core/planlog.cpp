@@ -93,9 +93,31 @@ bool file_append(const QString &path, const QString &text)
     return written && f.error() == QFileDevice::NoError;
 }
 
+// A folder takes names of at most 255 bytes, and a plan's name may be longer once it is UTF-8 (a
+// Chinese character takes three) and its forbidden characters are encoded: the file-safe name is
+// cut at a character's end so that the day, a roll-over number and ".log" still fit.  The file
+// chosen and the old days deleted both go by the cut name.
+static QString log_stem(const QString &planname)
+{
+    const QString safe = filename_encode(planname);
+    constexpr qsizetype room = 255 - 32;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < safe.size()) {
+        const char16_t c = safe.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < safe.size() && safe.at(i + 1).isLowSurrogate();
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return safe.left(i);
+}
+
 QString planlog_name(const QString &planname, const QDate &day, int rollover)
 {
-    QString n = filename_encode(planname) + QLatin1Char('_') + day_digits(day);
+    QString n = log_stem(planname) + QLatin1Char('_') + day_digits(day);
     if (rollover > 0)
         n += QLatin1Char('_') + QString::number(rollover);
     return n + QStringLiteral(".log");
@@ -129,7 +151,7 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
     static const int back[] = {2, 4, 8, 32};
     if (cycle < 0 || cycle > 3)
         return true;
-    const QString stem = filename_encode(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
+    const QString stem = log_stem(planname) + QLatin1Char('_') + day_digits(today.addDays(-back[cycle]));
     // The folder is read entry by entry and each name tested by hand: a name mask or a pattern
     // would be compiled anew for every article.
     for (QDirIterator it(dir, QDir::Files | QDir::Hidden); it.hasNext();) {

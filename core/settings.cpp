@@ -16,6 +16,15 @@ int var_int(const QVariant &v, int def)
 {
     if (v.isNull() || !v.isValid())
         return def;
+    // A number too long for 64 bits is stored as a real one; converted to a whole number it
+    // would come out as the most negative one, whatever its sign.  It is as large as the field
+    // allows, like a long whole number.
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return def;
+        return int(qBound(double(-INT_MAX), std::round(d), double(INT_MAX)));
+    }
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
     // A stored number beyond 32 bits (an editor allows ten digits for the content

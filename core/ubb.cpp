@@ -91,11 +91,77 @@ QString tag_value(QString value)
     return value;
 }
 
+// Character references as a browser reads them in an attribute, where it is more lenient than
+// the article decoder: a numeric reference may lack its ";" and carry any number of leading
+// zeros, and the names that spell a scheme's punctuation ("&colon;", "&Tab;", "&NewLine;")
+// count.  The rest goes through the article decoder.
+QString browser_references(const QString &text)
+{
+    static const std::pair<QLatin1String, QChar> names[] = {
+        {QLatin1String("&colon;"), QLatin1Char(':')},
+        {QLatin1String("&tab;"), QLatin1Char('\t')},
+        {QLatin1String("&newline;"), QLatin1Char('\n')},
+    };
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('&')) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (i + 2 < n && text.at(i + 1) == QLatin1Char('#')) {
+            const bool hex = text.at(i + 2) == QLatin1Char('x') || text.at(i + 2) == QLatin1Char('X');
+            qsizetype p = i + (hex ? 3 : 2);
+            const qsizetype first = p;
+            char32_t value = 0;
+            for (; p < n; ++p) {
+                const char16_t d = text.at(p).unicode();
+                int v = -1;
+                if (d >= u'0' && d <= u'9')
+                    v = d - u'0';
+                else if (hex && d >= u'a' && d <= u'f')
+                    v = d - u'a' + 10;
+                else if (hex && d >= u'A' && d <= u'F')
+                    v = d - u'A' + 10;
+                if (v < 0)
+                    break;
+                value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(v), 0x110000);
+            }
+            if (p > first) {
+                if (p < n && text.at(p) == QLatin1Char(';'))
+                    ++p;
+                if (value == 0 || value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF))
+                    value = 0xFFFD;
+                out.append(QString::fromUcs4(&value, 1));
+                i = p;
+                continue;
+            }
+        }
+        bool named = false;
+        for (const auto &[name, ch] : names) {
+            if (QStringView(text).mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+                out.append(ch);
+                i += name.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            out.append(c);
+            ++i;
+        }
+    }
+    return entity_decode(out);
+}
+
 // Whether a link's address runs a script when followed, as a browser reads it: character
 // references decoded, blanks and control characters anywhere ignored, any case.
 bool script_address(const QString &href)
 {
-    QString plain = entity_decode(href);
+    QString plain = browser_references(href);
     plain.removeIf([](QChar c) { return c.unicode() <= 32; });
     return plain.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
            || plain.startsWith(QLatin1String("vbscript:"), Qt::CaseInsensitive);

@@ -87,6 +87,10 @@ private slots:
         QTest::newRow("time-out beyond 32 bits") << "update base set readtimeout=99999999999" << 2 << 99999 << "errorCode=<%var%>result=<%content%>";
         QTest::newRow("negative time-out") << "update base set readtimeout=-30" << 2 << 0 << "errorCode=<%var%>result=<%content%>";
         QTest::newRow("text in number columns") << "update base set trymax='x', readtimeout='abc'" << 2 << 60 << "errorCode=<%var%>result=<%content%>";
+        // A number too long for 64 bits (twenty digits typed into a database browser) is stored as
+        // a real one: it is as large as any, not a negative number.
+        QTest::newRow("real beyond 64 bits") << "update base set trymax=1e20, readtimeout=99999999999999999999" << 100 << 99999 << "errorCode=<%var%>result=<%content%>";
+        QTest::newRow("negative real beyond 64 bits") << "update base set trymax=-1e20, readtimeout=-1e20" << 1 << 0 << "errorCode=<%var%>result=<%content%>";
     }
     void baseLoad()
     {
@@ -535,6 +539,17 @@ private slots:
         QTest::newRow("GBK of the older program") << QByteArray("[base]\r\ndatafont=" + songti_gbk + rest);
         QTest::newRow("UTF-8") << QByteArray("[base]\r\ndatafont=" + songti_utf8 + rest);
         QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF[base]\r\ndatafont=" + songti_utf8 + rest);
+        // Saved as "Unicode" by a Windows editor: UTF-16 with its byte-order mark.
+        const QString text = "[base]\r\ndatafont=宋体" + QString::fromLatin1(rest);
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (const QChar c : text) {
+            le += char(c.unicode() & 0xFF);
+            le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8);
+            be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16 LE with a byte-order mark") << le;
+        QTest::newRow("UTF-16 BE with a byte-order mark") << be;
     }
     void iniFileEncodings()
     {

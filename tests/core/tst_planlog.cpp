@@ -115,6 +115,34 @@ private slots:
             QVERIFY2(QFile::exists(path(n)), qPrintable(n));
     }
 
+    // A long plan name still gets its day file, and its old days are still found and deleted,
+    // though its UTF-8 and encoded form is longer than a folder takes.
+    void longPlanNameKeepsItsLog_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::newRow("100 Chinese characters") << QString(100, QChar(0x65B0));
+        QTest::newRow("300 encoded characters") << QString(300, QLatin1Char('/'));
+        QTest::newRow("100 characters beyond the basic plane") << QString::fromUcs4(U"\U0001F600").repeated(100);
+        QTest::newRow("ASCII just too long") << QString(250, QLatin1Char('p'));
+    }
+    void longPlanNameKeepsItsLog()
+    {
+        QFETCH(QString, plan);
+        const QDate today(2024, 1, 9);
+        const QString old = planlog_name(plan, today.addDays(-8), 3);
+        QVERIFY(old.toUtf8().size() <= 255);
+        make(old, 10);
+        QString cur;
+        QVERIFY(planlog_open(plan, tmp.path() + "/logs", 100, 2, cur, today));
+        QVERIFY(!QFile::exists(path(old)));
+        QVERIFY(QFileInfo(cur).fileName().toUtf8().size() <= 255);
+        QFile f(cur);
+        QVERIFY2(f.open(QIODevice::Append), qPrintable(f.errorString()));
+        const QString name = QFileInfo(cur).fileName();
+        QCOMPARE(QString::fromUtf8(name.toUtf8()), name); // no half of a character left at the cut
+        QVERIFY(name.endsWith("_202419.log"));
+    }
+
     void folderIsMadeAndUnusableFolderFails()
     {
         QString cur;

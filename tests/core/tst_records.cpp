@@ -171,6 +171,8 @@ private slots:
         QTest::newRow("rules kept untrimmed") << "RLlist=' <div> '" << false << QVariantMap{{"RLlist", " <div> "}};
         QTest::newRow("rules trimmed") << "RLlist=' <div> '" << true << QVariantMap{{"RLlist", "<div>"}};
         QTest::newRow("NULL length limit") << "lentl=NULL, getnum=NULL" << false << QVariantMap{{"lentl", 99999}, {"getnum", 0}};
+        QTest::newRow("limits beyond 64 bits") << "lentl=99999999999999999999, getnum=1e20, subpagemax=1e300" << false
+            << QVariantMap{{"lentl", 2147483647}, {"getnum", 2147483647}, {"subpagemax", 2147483647}};
         QTest::newRow("configs as stored strings")
             << "configs='{\"syncookies\":\"1\",\"containheader\":\"True\",\"mlistpages\":\"[{\\\"NAME\\\":\\\"a\\\"}]\"}'" << false
             << QVariantMap{{"syncookies", true}, {"containheader", true}, {"mlistpages", "[{\"NAME\":\"a\"}]"}, {"ismlist", true}};
@@ -350,6 +352,8 @@ private slots:
         // range of 0 to 99999 seconds; the engine draws the next delay from their difference.
         QTest::newRow("delays beyond the range") << "plandelay=-99999999999, configs='{\"plandelaymax\":2147483647}'"
             << QVariantMap{{"plandelaymin", 0}, {"plandelaymax", 99999}};
+        QTest::newRow("delay beyond 64 bits") << "plandelay=99999999999999999999, configs=''"
+            << QVariantMap{{"plandelaymin", 99999}, {"plandelaymax", 99999}};
         QTest::newRow("negative delays") << "plandelay=-5, configs='{\"plandelaymax\":-3}'"
             << QVariantMap{{"plandelaymin", 0}, {"plandelaymax", 0}};
         QTest::newRow("delays as text") << "plandelay='abc', configs='{\"plandelaymax\":\"x\"}'"

@@ -142,6 +142,16 @@ private slots:
         QTest::newRow("script address after a control character") << "<a href=\"\x01" "javascript:alert(1)\">x</a>"
                                                                   << "x";
         QTest::newRow("other script language") << "<a href='VBScript:msgbox(1)'>x</a>" << "x";
+        QTest::newRow("script address in a reference without its end") << "<a href=\"&#106avascript:alert(1)\">x</a>"
+                                                                      << "x";
+        QTest::newRow("script address in a reference with leading zeros")
+            << "<a href=\"&#0000106;avascript:alert(1)\">x</a>" << "x";
+        QTest::newRow("script address in a long hexadecimal reference")
+            << "<a href=\"&#x00006a;avascript:alert(1)\">x</a>" << "x";
+        QTest::newRow("script address with a named colon") << "<a href=\"javascript&colon;alert(1)\">x</a>" << "x";
+        QTest::newRow("script address with a named tab") << "<a href=\"java&Tab;script:alert(1)\">x</a>" << "x";
+        QTest::newRow("address with a reference stays a link") << "<a href=\"http://a.example/?a=1&#38b=2\">x</a>"
+                                                               << "[url=http://a.example/?a=1&#38b=2]x[/url]";
     }
     void attributeTextStaysText()
     {

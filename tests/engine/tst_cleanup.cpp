@@ -110,6 +110,45 @@ private slots:
         applyzl(groups({{"", "<[没有这项]>默认"}}), "", "g", out, file);
         QCOMPARE(out, QString("默认"));
     }
+
+    // The article's values are text of the collected page: they reach the result as they
+    // stand, never read as rule text (the engine's back-references, random values,
+    // captured item data, wildcards of a find).  Tag text they bring is removed with the
+    // other tags left standing, as that of the value itself.
+    void articleValuesStayLiteral_data()
+    {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("repl");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("price in a replacement") << "x" << "<[标题]>" << "Apps for $0.99" << "x" << "Apps for $0.99";
+        QTest::newRow("whole-match reference") << "x" << "[<[标题]>]" << "$& ${0}" << "ax" << "a[$& ${0}]";
+        QTest::newRow("backslashes") << "x" << "<[标题]>" << "C:\\a\\$1" << "x" << "C:\\a\\$1";
+        QTest::newRow("beside captured item data")
+            << "<%itemdata1%>!" << "<[标题]>-<%itemdata1%>" << "<%itemdata1%>$1" << "ab!" << "$1-ab";
+        QTest::newRow("random value not drawn") << "a" << "<[标题]>" << "<%r=7-7%>x" << "a" << "x";
+        QTest::newRow("default keeps a reference") << "" << "<[标题]>" << "$0 off" << "" << "$0 off";
+        QTest::newRow("wildcard in a find") << "<[标题]>" << "" << "a<%var%>z" << "abz a<%var%>z" << "abz ";
+        QTest::newRow("dots in a find") << "<[标题]>" << "-" << "a.c" << "abc a.c" << "abc -";
+        QTest::newRow("random count in a find") << "<[标题]>" << "-" << "<%p=1%>q" << "q q" << "q q";
+        QTest::newRow("private-use characters")
+            << "x" << "\uE000<[标题]>\uE001" << "\uE002\uE000" << "x\uE003" << "\uE000\uE002\uE000\uE001\uE003";
+    }
+    void articleValuesStayLiteral()
+    {
+        QFETCH(QString, find);
+        QFETCH(QString, repl);
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        TRDataFile file;
+        file.listtitle = title;
+        file.link = "http://h/a.html";
+        QString out;
+        applyzl(groups({{find, repl}}), value, "g", out, file);
+        QCOMPARE(out, expected);
+    }
 };
 
 QTEST_MAIN(TstCleanup)
