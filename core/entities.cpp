@@ -358,7 +358,7 @@ QString unicode_unescape(const QString &text)
 {
     const qsizetype n = text.size();
     QString out;
-    qsizetype copied = 0;
+    qsizetype copied = 0, high = -1; // high: where an escaped first half waits for its second
     for (qsizetype i = text.indexOf(QLatin1Char('\\')); i >= 0; i = text.indexOf(QLatin1Char('\\'), i + 1)) {
         if (i + 5 >= n)
             break;
@@ -373,13 +373,33 @@ QString unicode_unescape(const QString &text)
         }
         if (!ok)
             continue;
+        // An escape names one UTF-16 code unit: two escapes side by side may name the halves
+        // of one character (D83D and DE00 of an emoji), but a half on its own is no
+        // character, and a text holding one cannot be written out in any code page.  It reads
+        // as U+FFFD, as a numeric reference to a half does.
+        const char16_t unit = char16_t(value);
+        if (high >= 0) {
+            if (i == copied && QChar::isLowSurrogate(unit)) {
+                out.append(QChar(unit));
+                high = -1;
+                copied = i + 6;
+                i += 5;
+                continue;
+            }
+            out[high] = QChar(QChar::ReplacementCharacter);
+            high = -1;
+        }
         out.append(QStringView(text).mid(copied, i - copied));
-        out.append(QChar(char16_t(value)));
+        if (QChar::isHighSurrogate(unit))
+            high = out.size();
+        out.append(QChar::isLowSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit));
         copied = i + 6;
         i += 5;
     }
     if (copied == 0)
         return text;
+    if (high >= 0)
+        out[high] = QChar(QChar::ReplacementCharacter);
     out.append(QStringView(text).mid(copied));
     return out;
 }

@@ -97,7 +97,12 @@ void base_load()
             b.proxypwd = var_text(v("proxypwd"));
             b.proxyget = var_bool(v("proxyget"));
             b.recplansel = var_text(v("recplansel"));
-            b.autoplan = QStringLiteral(",");
+            // The timed plans that their windows have ticked stay known: a plan whose window
+            // closes while the settings are read again (Start, or a configuration window open
+            // over the window's end) must still be unticked at the next look, or it would go on
+            // working outside its window.
+            if (b.autoplan.isEmpty())
+                b.autoplan = QStringLiteral(",");
             b.isloginrun = var_bool(v("isloginrun"));
             b.ismini = var_bool(v("ismini"));
             b.isauto = var_bool(v("isauto"));

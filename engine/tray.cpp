@@ -45,6 +45,9 @@ void TFrm_work::buildTray()
         ballrunExecute();
     });
     traymenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    // Automatic mode is switched on and off elsewhere too (the buttons, a timed plan, the plan
+    // choice when nothing is ticked): the tick shows the mode as it is when the menu opens.
+    connect(traymenu, &QMenu::aboutToShow, this, [this] { ballrun->setChecked(automode); });
     tray->setContextMenu(traymenu);
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
@@ -54,6 +57,7 @@ void TFrm_work::buildTray()
 
 void TFrm_work::ballrunExecute()
 {
+    ballrun->setChecked(automode);
     if (ballrun->isChecked()) {
         Btn_auto->setEnabled(true);
         Btn_stop->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "engine/work.h"
 #include "core/appdir.h"
 #include "core/dm.h"
+#include "core/grouptree.h"
 #include "core/inifile.h"
 #include "core/logsink.h"
 #include "core/msg.h"
@@ -392,21 +393,37 @@ void TFrm_work::applyPlacement()
     const int leftpos = ini.readInteger(QStringLiteral("show"), QStringLiteral("Left"), -1);
     const int w = ini.readInteger(QStringLiteral("show"), QStringLiteral("Width"), 0);
     const int h = ini.readInteger(QStringLiteral("show"), QStringLiteral("height"), 0);
+    // The stored values come from a file anyone may edit and from screens that may be gone
+    // since: a stored size is kept within the screen it is on, and a stored place that is on no
+    // screen gives way to the centre, or the window would open where nobody can see or reach it
+    // (or too large to be drawn at all).
+    QScreen *primary = QGuiApplication::primaryScreen();
+    QScreen *screen = primary;
+    if (h > 0 && leftpos >= 0 && top >= 0)
+        if (QScreen *at = QGuiApplication::screenAt(QPoint(leftpos, top)))
+            screen = at;
+    const QSize room = screen ? screen->availableGeometry().size() : QSize();
     QSize sz = size();
     if (w > 0)
-        sz.setWidth(w);
+        sz.setWidth(room.isEmpty() ? w : qMin(w, room.width()));
     if (h > 0)
-        sz.setHeight(h);
+        sz.setHeight(room.isEmpty() ? h : qMin(h, room.height()));
     resize(sz.expandedTo(minimumSize()));
-    QPoint p;
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        p = s->availableGeometry().center() - QPoint(width() / 2, height() / 2);
+    QPoint centre;
+    if (primary)
+        centre = primary->availableGeometry().center() - QPoint(width() / 2, height() / 2);
+    QPoint p = centre;
     if (h > 0) {
         // A stored size keeps the stored position instead of the centre.
         if (leftpos >= 0)
             p.setX(leftpos);
         if (top >= 0)
             p.setY(top);
+        bool onscreen = false;
+        for (QScreen *s : QGuiApplication::screens())
+            onscreen = onscreen || s->availableGeometry().contains(p);
+        if (!onscreen)
+            p = centre;
     }
     move(p);
 }
@@ -447,7 +464,13 @@ void TFrm_work::FormCloseQuery()
     m_closed = true;
     stopflag = true;
     Timer_timeout->stop();
-    rdatabase.recplansel = collect_recplansel();
+    // Plans ticked by their timing windows are not remembered as ticked: the window ticks them
+    // again when the program comes back inside it, while a start after the window had nothing
+    // left to untick them and they would work outside it.
+    rdatabase.recplansel.clear();
+    for (const QString &id : recplansel_ids(collect_recplansel()))
+        if (!idlist_has(rdatabase.autoplan, id))
+            rdatabase.recplansel += QLatin1Char(',') + id;
     // The restart limit closes the configuration connection before it asks for this closing;
     // like every other use of the connection, the store opens it again.
     if (!sql::db(TDM::base_connection()).isOpen())

@@ -5,7 +5,11 @@
 // "\" removed, so a copy of the folder elsewhere gets a name of its own.
 QString instance_name(const QString &folder);
 
-// Takes the lock for the life of the process; false when another process holds it.
+// Takes the lock for the life of the process; false when another process holds it.  The lock
+// is one for the whole machine, whatever the process's temporary folder, and it ends with its
+// process.
 bool instance_acquire(const QString &name);
-// Where the lock lives (tests look for it).
+// Whether a process holds the lock of that name (tests wait for a start with it).
+bool instance_running(const QString &name);
+// Where the lock file lives on systems that lock with a file.
 QString instance_lockpath(const QString &name);

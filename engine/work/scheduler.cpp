@@ -204,6 +204,10 @@ void TFrm_work::Btn_autoClick()
                     nextplanflag = false;
                     stepcounter = articledelay;
                 } else {
+                    // The articles this list run brings come next, as after the timer's own
+                    // list step; a plan that had nothing left before must not send the next
+                    // step on to the next plan.
+                    nextplanflag = false;
                     workcjlist();
                 }
             } else {
@@ -450,9 +454,16 @@ void chktimeplan()
                 // Only this id goes: a plain "id," would also cut the tail of a longer id.
                 rdatabase.autoplan = autoplan_remove(rdatabase.autoplan, id);
                 Frm_work->planselect(id, false);
-                if (!workflag && curplanid.trimmed() == id) {
-                    Frm_work->workcurplan();
-                    run_stop();
+                if (curplanid.trimmed() == id) {
+                    if (!workflag) {
+                        Frm_work->workcurplan();
+                        run_stop();
+                    } else {
+                        // One of its steps runs: the plan is left once that step has ended.
+                        // It stays the current plan until then, and the steps after it would
+                        // go on taking its articles, outside its window, until none is left.
+                        nextplanflag = true;
+                    }
                 }
             }
         } catch (...) {

@@ -1,5 +1,6 @@
 // Text utilities: search and case, trimming, decoding, numbers, lists, hash and Base64.
 #include "core/random.h"
+#include "core/charset.h"
 #include "core/text.h"
 #include "support/seqrandom.h"
 #include <QElapsedTimer>
@@ -167,6 +168,36 @@ private slots:
         QCOMPARE(unicode_unescape("\\U0041\\u004"), QString("A\\u004"));
         QCOMPARE(unicode_unescape("\\u00zz"), QString("\\u00zz"));
         QCOMPARE(escape_decode("  "), QString("  "));
+    }
+
+    // An escape names one UTF-16 code unit: the two halves of a character side by side give
+    // the character, a half on its own the replacement character, as a numeric reference to
+    // a half does.  The result can always be written out.
+    void escapedHalves_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString r(QChar(0xFFFD));
+        QTest::newRow("pair") << "a\\uD83D\\uDE00b" << QString::fromUtf16(u"a\U0001F600b");
+        QTest::newRow("pair, percent form") << "%uD83D%uDE00" << QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("first half alone") << "a\\uD83Db" << "a" + r + "b";
+        QTest::newRow("first half at the end") << "a\\uD83D" << "a" + r;
+        QTest::newRow("second half alone") << "\\uDE00" << r;
+        QTest::newRow("halves reversed") << "\\uDE00\\uD83D" << r + r;
+        QTest::newRow("text between the halves") << "\\uD83Dx\\uDE00" << r + "x" + r;
+        QTest::newRow("two first halves, then a second")
+            << "\\uD83D\\uD83D\\uDE00" << r + QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("numeric reference to a half") << "&#xD83D;" << r;
+    }
+    void escapedHalves()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString decoded = escape_decode(text);
+        QCOMPARE(decoded, expected);
+        bool ok = false;
+        codepage_encode(decoded, 65001, &ok);
+        QVERIFY(ok);
     }
 
     void wholeNumber_data()

@@ -604,6 +604,10 @@ private slots:
         QTest::newRow("height 0 stays centred") << 10 << 20 << 700 << 0 << QSize(700, 622) << true;
         QTest::newRow("stored size, top -1") << -1 << -1 << 600 << 500 << QSize(600, 500) << true;
         QTest::newRow("stored place") << 15 << 25 << 600 << 500 << QSize(600, 500) << false;
+        // A screen that is gone, or a damaged file: the window still opens where it can be seen.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QTest::newRow("place beyond every screen") << 3000 << 3000 << 600 << 500 << QSize(600, 500) << true;
+        QTest::newRow("size beyond the screen") << 0 << 0 << 100000 << 100000 << room << false;
     }
     void placement()
     {
@@ -780,6 +784,38 @@ private slots:
         QVERIFY(!w->ballrun->isChecked());
         QVERIFY(w->Btn_auto->isEnabled());
         QVERIFY(!w->Btn_stop->isEnabled());
+    }
+
+    // The tray's "自动运行" shows whether automatic mode is on, however it was switched on or
+    // off (the buttons, a timed plan, the tray), and choosing it does the opposite of what it shows.
+    void trayCommandFollowsAutomaticMode_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("tray on, then 停止") << false;
+        QTest::newRow("on without the tray (a timed plan)") << true;
+    }
+    void trayCommandFollowsAutomaticMode()
+    {
+        QFETCH(bool, on);
+        std::unique_ptr<TFrm_work> w(make());
+        w->Timer_timeout->stop();
+        if (on) {
+            automode = true;
+        } else {
+            w->ballrunExecute();
+            QVERIFY(automode);
+            w->Btn_stopClick();
+            QVERIFY(!automode);
+        }
+        w->traymenu->popup(QPoint(0, 0));
+        QCOMPARE(w->ballrun->isChecked(), on);
+        w->traymenu->close();
+        w->ballrun->trigger();
+        QCOMPARE(automode, !on);
+        QCOMPARE(w->ballrun->isChecked(), !on);
+        QCOMPARE(w->Btn_auto->isEnabled(), on);
+        QCOMPARE(w->Btn_stop->isEnabled(), !on);
+        automode = false;
     }
 
     void laterWindowsAreVisiblyDisabled()

@@ -28,6 +28,7 @@ peers::CannedPage listpage(const QString &prefix, int count)
 
 // 2026-12-14 is a Monday (weekday number 2).
 const QDateTime kMonday9(QDate(2026, 12, 14), QTime(9, 0));
+const QString kWorkdays = QStringLiteral("<@autotime@>08:30;17:00;,2,3,4,5,6,<@/autotime@>");
 } // namespace
 
 class TstScheduler : public QObject {
@@ -193,6 +194,42 @@ private slots:
         w->workcurplan();
         QCOMPARE(apptitle(), kAppTitle);
         QCOMPARE(w->windowTitle(), kCaption);
+    }
+
+    // Start on a plan without waiting articles collects its list at once; the steps after it
+    // take those articles, also when the run before had ended with a plan that had nothing left.
+    void startCollectsAndThenTakesTheArticles()
+    {
+        threePlans();
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        tick(w.get(), "3", true);
+        tick(w.get(), "5", true);
+        curplanid = "3";
+        // Plan 3 has nothing left: the automatic step says so, and the user stops.
+        automode = true;
+        nextplanflag = false;
+        articledelay = 0;
+        w->Timer_timeoutTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        QVERIFY(fx.sink.has("状态：没有待处理的文章", logcolor::black));
+        w->Btn_stopClick();
+        QVERIFY(!automode);
+
+        web.clearRequests();
+        w->Btn_autoClick();
+        QCOMPARE(web.requests().size(), 1);
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list3.html"));
+        QCOMPARE(WorkFixture::column("title", 3).size(), 2);
+        web.clearRequests();
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requests().isEmpty(), 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY2(web.requests().first().path().startsWith("/s/p3-"), web.requests().first().path().constData());
+        QCOMPARE(curplanid, QString("3"));
     }
 
     // A list page that sends nothing is cut off by the watchdog while the timer keeps ticking,
@@ -432,6 +469,130 @@ private slots:
         chktimeplan();
         QVERIFY(w->chkplanselect("2"));
         QCOMPARE(autoplan_remove(",2,12,22,", "2"), QString(",12,22,"));
+    }
+
+    // A timed plan whose window closes while one of its steps runs is left once that step has
+    // ended: the steps that follow neither take its waiting articles nor collect its list.
+    void planLeavingItsWindowDuringAStep()
+    {
+        web.setPage("/l/list.html", listpage("l", 1));
+        QVERIFY(fx.addrule(1, web.url("/l/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        peers::CannedPage article;
+        article.body = "<h1>x</h1>";
+        for (const char *path : {"/l/a1.html", "/l/a2.html"}) {
+            web.setPage(path, article);
+            QVERIFY(sql::exec(DM->FconnData(),
+                              "insert into list(planid,cid,title,link,actionflag,postflag,errflag,chkflag) "
+                              "values(2,1,'待处理',:l,0,0,0,0)",
+                              {{":l", web.url(path)}}));
+        }
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        QVERIFY(automode);
+        curplanid = "2";
+
+        // One of plan 2's article steps is running when its window closes at 17:00.
+        nextplanflag = false;
+        articledelay = 0;
+        run_start();
+        clock.set(QDateTime(kMonday9.date(), QTime(17, 5)));
+        chktimeplan();
+        QVERIFY(!w->chkplanselect("2"));
+        run_stop();
+
+        web.clearRequests();
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        // Nothing else is ticked: automatic mode ends at the change of plan.
+        QTRY_VERIFY_WITH_TIMEOUT(!automode, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY2(web.requests().isEmpty(), web.requests().value(0).path().constData());
+        QCOMPARE(WorkFixture::column("actionflag", 2), QStringList({"0", "0"}));
+        QVERIFY(curplanid.isEmpty());
+    }
+
+    // The settings are read again while a timed plan is inside its window: by Start, or by a
+    // configuration window that closes (the timed plans are not looked at while it shows).  When
+    // the window has closed meanwhile, the plan still leaves the work at the next look.
+    void timedPlanLeavesAfterTheSettingsAreReadAgain_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("Start pressed near the end of the window") << false;
+        QTest::newRow("configuration window open over the end of the window") << true;
+    }
+    void timedPlanLeavesAfterTheSettingsAreReadAgain()
+    {
+        QFETCH(bool, editor);
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        clock.set(QDateTime(kMonday9.date(), QTime(16, 55)));
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        if (editor) {
+            editoropen = true;
+            clock.set(QDateTime(kMonday9.date(), QTime(17, 5)));
+            for (int i = 0; i < 12; ++i)
+                w->Timer_timeoutTimer();
+            QVERIFY(w->chkplanselect("2"));
+            editoropen = false;
+            base_load();   // as the plan editor and the base settings do when they close
+        } else {
+            base_load();   // as Start does
+            clock.set(QDateTime(kMonday9.date(), QTime(17, 0, 5)));
+        }
+        automode = false;   // this tick only looks at the timed plans
+        timedtick = 9;
+        w->Timer_timeoutTimer();
+        QVERIFY(!w->chkplanselect("2"));
+        QCOMPARE(rdatabase.autoplan, QString(","));
+        automode = false;
+    }
+
+    // The program closes (by hand, or the restart limit of automatic mode) while a timed plan is
+    // inside its window, and starts again automatically.  Inside the window the plan is ticked
+    // again; after the window it is not, while a plan ticked by hand stays ticked.
+    void restartKeepsTimedPlansToTheirWindows_data()
+    {
+        QTest::addColumn<QTime>("restart");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("inside the window") << QTime(10, 0) << true;
+        QTest::newRow("after the window") << QTime(17, 30) << false;
+    }
+    void restartKeepsTimedPlansToTheirWindows()
+    {
+        QFETCH(QTime, restart);
+        QFETCH(bool, ticked);
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.addplan(5, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        {
+            auto w = fx.window();
+            w->Timer_timeout->stop();
+            chktimeplan();
+            tick(w.get(), "5", true);
+            QVERIFY(w->chkplanselect("2"));
+            automode = false;
+        }
+        // A new process knows nothing but what the files hold.
+        rdatabase = TRDATABASE();
+        curplanid.clear();
+        clock.set(QDateTime(kMonday9.date(), restart));
+        TFrm_work w(nullptr, {"wordharvest", "/auto"});
+        w.Timer_timeout->stop();
+        QVERIFY(automode);
+        chktimeplan();
+        QCOMPARE(w.chkplanselect("2"), ticked);
+        QVERIFY(w.chkplanselect("5"));
+        automode = false;
     }
 };
 

@@ -31,10 +31,10 @@ class TstStartup : public QObject {
 
     static bool waitForLock(const QString &dir)
     {
-        const QString lock = instance_lockpath(instance_name(QDir(dir).canonicalPath() + "/"));
+        const QString name = instance_name(QDir(dir).canonicalPath() + "/");
         QDeadlineTimer dl(20000);
         while (!dl.hasExpired()) {
-            if (QFile::exists(lock))
+            if (instance_running(name))
                 return true;
             QTest::qWait(50);
         }
@@ -76,6 +76,49 @@ private slots:
         stop(other);
         stop(first);
         QVERIFY(!QString::fromUtf8(other.readAllStandardError()).contains("失败"));
+    }
+
+    // One running copy per program folder, whatever the second start's environment, and for as
+    // long as the first one runs: also when its temporary folder is another one (another user's
+    // session, a scheduled start) or when the temporary files have been cleaned up meanwhile.
+    void secondStartRefusedWhateverTheTemporaryFolder_data()
+    {
+        QTest::addColumn<bool>("othertemp");
+        QTest::addColumn<bool>("cleaned");
+        QTest::newRow("another temporary folder") << true << false;
+        QTest::newRow("temporary files cleaned up") << false << true;
+    }
+    void secondStartRefusedWhateverTheTemporaryFolder()
+    {
+        QFETCH(bool, othertemp);
+        QFETCH(bool, cleaned);
+        QTemporaryDir dir, tmpa, tmpb;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        auto withtemp = [](QProcess &p, const QString &tmp) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TMPDIR", tmp);
+            p.setProcessEnvironment(env);
+        };
+        QProcess first;
+        withtemp(first, tmpa.path());
+        first.start(program(dir.path()), {});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(waitForLock(dir.path()));
+        QTest::qWait(500);
+        if (cleaned)
+            for (const QString &f : QDir(tmpa.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(tmpa.filePath(f));
+        QProcess second;
+        withtemp(second, othertemp ? tmpb.path() : tmpa.path());
+        second.start(program(dir.path()), {});
+        QVERIFY(second.waitForStarted());
+        const bool ended = second.waitForFinished(20000);
+        if (!ended)
+            stop(second);
+        QVERIFY2(ended, "a second copy runs from the same folder");
+        QVERIFY(QString::fromUtf8(second.readAllStandardError()).contains("程序不能重复执行，请复制程序文件夹到他处另行执行"));
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
     }
 
     void selfTest_data()
