@@ -127,6 +127,10 @@ Tfrm_base::Tfrm_base(QWidget *parent) : QDialog(parent)
     proxyuser->setObjectName(QStringLiteral("proxyuser"));
     proxypwd = new QLineEdit(gproxy);
     proxypwd->setObjectName(QStringLiteral("proxypwd"));
+    // The proxy's address and its account are one line each: a pasted text loses its line
+    // breaks before it is stored, or every fetch through the proxy would fail.
+    for (QLineEdit *e : {proxyurl, proxyuser, proxypwd})
+        connect(e, &QLineEdit::textEdited, this, [e] { edit_droplinebreaks(e); });
     proxyget = check(gproxy, "proxyget", QStringLiteral("仅用于采集"));
     proxyget->setToolTip(QStringLiteral("启用本选项时，代理设置仅在采集网页时使用，发布时不使用代理设置。"));
     pg->addWidget(isproxy, 0, 0, 1, 2);

@@ -13,6 +13,7 @@
 #include "platform/autorun.h"
 #include "support/testsupport.h"
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -202,6 +203,33 @@ private slots:
         w.btn_ok->click();
         const QString col = field == "proxyurl" ? "proxyURL" : field;
         QCOMPARE(column(col).toInt(), stored);
+    }
+
+    // The proxy's address and account are one line each: a pasted text loses its line breaks,
+    // and what the box shows is what is stored.
+    void pastedLineBreaksDropped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("col");
+        QTest::newRow("代理服务器地址") << "proxyurl" << "proxyURL";
+        QTest::newRow("代理用户") << "proxyuser" << "proxyuser";
+        QTest::newRow("代理密码") << "proxypwd" << "proxypwd";
+    }
+    void pastedLineBreaksDropped()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, col);
+        exec("update base set isproxy=1");
+        Tfrm_base w;
+        auto *edit = w.findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        edit->clear();
+        edit->setFocus();
+        QApplication::clipboard()->setText("proxy.\r\nlocal\n");
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString("proxy.local"));
+        w.btn_ok->click();
+        QCOMPARE(column(col).toString(), QString("proxy.local"));
     }
 
     // A preset stores the row at once, with whatever was edited before it; "取消" then keeps it.
