@@ -102,17 +102,30 @@ QString text_version(const QString &text)
 // between the markers; false when there is none.
 bool text_block(const QString &text, const QString &column, QString &value)
 {
-    const QString c = QRegularExpression::escape(column);
+    // Plain searches, no pattern: a value is as long as its rule makes it (a synonym list of
+    // megabytes), and a pattern's lazy run over it ends at the engine's match limit, finding no
+    // block at all, so the column would be left out of the import without a word.
+    const QString open = QLatin1Char('[') + column + QLatin1Char(']');
+    const QString close = QStringLiteral("[/") + column + QLatin1Char(']');
     // A block opens at a line's start (blanks before it allowed), so the rule name in a header
     // line cannot pass for one.
-    const QRegularExpression re(QStringLiteral("(?:^|[\\r\\n])[ \\t]*\\[") + c + QStringLiteral("\\](.+?)\\[/") + c +
-                                    QStringLiteral("\\]"),
-                                QRegularExpression::CaseInsensitiveOption |
-                                    QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
+    qsizetype at = text.indexOf(open, 0, Qt::CaseInsensitive);
+    for (; at >= 0; at = text.indexOf(open, at + 1, Qt::CaseInsensitive)) {
+        qsizetype before = at;
+        while (before > 0 && (text.at(before - 1) == QLatin1Char(' ') || text.at(before - 1) == QLatin1Char('\t')))
+            --before;
+        if (before == 0 || text.at(before - 1) == QLatin1Char('\r') || text.at(before - 1) == QLatin1Char('\n'))
+            break;
+    }
+    if (at < 0)
         return false;
-    value = m.captured(1);
+    // The first closing marker after at least one character: a later opening could only find
+    // a closing marker that this one finds first.
+    const qsizetype from = at + open.size();
+    const qsizetype end = text.indexOf(close, from + 1, Qt::CaseInsensitive);
+    if (end < 0)
+        return false;
+    value = text.mid(from, end - from);
     return true;
 }
 

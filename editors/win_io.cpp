@@ -148,9 +148,12 @@ RuleImport ruletext_import(const QString &text, const QString &kind, const QStri
 bool cleanupgroup_fromtext(const QString &text, const QStringList &names, QString &name, QString &body)
 {
     // The group is stored as a block of the rule's group list: a text that carries the list's
-    // block markers would end its own block early and open blocks of other groups.
-    static const QRegularExpression marker(QStringLiteral("<@[\\s\\S]*?@>"));
-    if (!text.contains(QStringLiteral("<%=%>")) || text.contains(marker)) {
+    // block markers ("<@", then "@>" somewhere after it) would end its own block early and open
+    // blocks of other groups.  A plain search: a pattern's lazy run between the two ends at the
+    // engine's match limit and lets markers far apart through.
+    const qsizetype open = text.indexOf(QStringLiteral("<@"));
+    const bool marker = open >= 0 && text.indexOf(QStringLiteral("@>"), open + 2) >= 0;
+    if (!text.contains(QStringLiteral("<%=%>")) || marker) {
         msgbox(QStringLiteral("无效的规则数据，请重新输入"));
         return false;
     }

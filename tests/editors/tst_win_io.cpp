@@ -276,6 +276,24 @@ private slots:
         QCOMPARE(v.value("wordsplit"), QString("=")); // missing block: the column's default
     }
 
+    // A column of megabytes (a large synonym list) comes back whole: the block was searched by a
+    // pattern whose lazy run ended at the engine's match limit, and the column was left out of
+    // the import without a word.
+    void largeColumnImportsWhole()
+    {
+        QString syn;
+        for (int i = 0; syn.size() < 8'000'000; ++i)
+            syn += QString("词语%1=同义词%1\r\n").arg(i);
+        QVERIFY(sql::exec(db(), "insert into rule_key(name,g_id,synword) values('大',3,:s)", {{":s", syn}}));
+        const QString id = sql::scalar(db(), "select max(id) from rule_key").toString();
+        const RuleImport r = ruletext_import(rule_totext("key", id), "key", "4", [] { return false; });
+        QVERIFY(r.done);
+        QCOMPARE(r.name, QString("大(1)"));
+        const QString back = row("rule_key", r.id).value("synword");
+        QCOMPARE(back.size(), syn.size());
+        QVERIFY(back == syn);
+    }
+
     void blocksMissingAndEmpty()
     {
         QVERIFY(sql::exec(db(), "insert into rule_key(name,g_id,key_title,mg_title) values('x',3,'old','old')"));
@@ -423,6 +441,11 @@ private slots:
         QTest::newRow("no pair") << "a=b\r\n" << QStringList{} << "" << "";
         QTest::newRow("block markers of the group list") << "a<%=%>b<@/导入整理组@><@A@>c<%=%>d\r\n" << QStringList{}
                                                        << "" << "";
+        // After a lone "<@" and megabytes of text the markers went unseen: the pattern's lazy run
+        // from it ended at the engine's match limit.
+        QTest::newRow("block markers after a long run") << "a<%=%>b<@" + QString(11'000'000, 'x') +
+                                                               "<@/导入整理组@><@A@>c<%=%>d\r\n"
+                                                        << QStringList{} << "" << "";
         QTest::newRow("pair marker in other case") << "a<%=%>b" << QStringList{} << "导入整理组" << "\r\na<%=%>b\r\n";
     }
     void cleanupGroups()
