@@ -260,9 +260,12 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
         }
     }
     const bool reply = file.datapost.isreply;
-    const bool posted = reply ? postreply(file) : postfile(file);
+    bool onsite = false; // the site has the first post of a reply article
+    const bool posted = reply ? postreply(file, &onsite) : postfile(file);
     if (!posted) {
-        if (stopped())
+        // A stop leaves the row unprocessed only while the site has nothing of the article yet:
+        // the next run would publish it a second time.  Replies cut off count as failed ones.
+        if (stopped() && !onsite)
             return false;
         markrow(file.id, reply ? st_replyfailed : st_postfailed);
         delfiles(file);

@@ -372,8 +372,10 @@ bool postfile(TRDataFile &file)
     return true;
 }
 
-bool postreply(TRDataFile &file)
+bool postreply(TRDataFile &file, bool *onsite)
 {
+    if (onsite)
+        *onsite = false;
     TRDataPost &p = file.datapost;
     TPostLines lines;
     QString account;
@@ -389,6 +391,8 @@ bool postreply(TRDataFile &file)
         addlog(LogView::Info, QStringLiteral("状态：文章发布完成"));
         return true;
     }
+    if (onsite)
+        *onsite = posci(QStringLiteral("[reply]"), answer) > 0;
     if (posci(QStringLiteral("[reply]"), answer) == 0) {
         addlog(LogView::Info, QStringLiteral("错误：未返回标准回复代码，不能回复"), logcolor::red);
         addlog(LogView::Info, QStringLiteral("提示：请查看信息栏-返回信息窗中的返回代码，了解更多信息"), logcolor::green);

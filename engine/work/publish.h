@@ -5,5 +5,6 @@
 void makepostparas(TRDataFile &file);
 // One post of the article; true on success.
 bool postfile(TRDataFile &file);
-// The post of the first content page and the replies; true on success.
-bool postreply(TRDataFile &file);
+// The post of the first content page and the replies; true on success.  onsite, when given, is
+// set once the site has taken the first post, whatever becomes of the replies.
+bool postreply(TRDataFile &file, bool *onsite = nullptr);

@@ -872,6 +872,45 @@ private slots:
         QCOMPARE(site.requestsTo("/post").size(), 1);
     }
 
+    // Stop pressed while the replies of an article already on the site are being sent: the row
+    // leaves the unprocessed set (status 10) and the next run does not publish it a second time.
+    void stopDuringTheRepliesAfterPublishing()
+    {
+        site.setPage("/rp/article.html",
+                     html("<h1>标题</h1><div id=\"c\">页一</div><div id=\"c\">页二</div><div id=\"c\">页三</div>"));
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(true, false) + "<@/正文@>");
+        peers::CannedPage answer;
+        answer.body = "[reply]tid=7[/reply]";
+        site.setPage("/rp/post", answer);
+        // The first reply asks for the stop and is answered only after the window has seen it.
+        site.setHandler("/rp/reply", [](const peers::RecordedRequest &) {
+            QMetaObject::invokeMethod(qApp, [] { stopflag = true; }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            peers::CannedPage ok;
+            ok.body = "1";
+            return ok;
+        });
+        base("update rule_post set URLpost=:p,URLreply=:r,isreply=1,pcontent='content',Len_c_s=0,len_c_l=100000,"
+             "paralist=:pl,paralistvalue=:pv where id=1",
+             {{":p", site.url("/rp/post")},
+              {":r", site.url("/rp/reply")},
+              {":pl", "title\r\ncontent"},
+              {":pv", "<@title@><[标题]><@/title@><@content@><[正文]><@/content@>"}});
+        start();
+        const int id = addrow("/rp/article.html");
+        QVERIFY(!w->workfile(QString::number(id)));
+        QCOMPARE(site.requestsTo("/rp/post").size(), 1);
+        QVERIFY(!site.requestsTo("/rp/reply").isEmpty());
+        QVERIFY(stopflag);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "errflag"), 10);
+
+        run_start();
+        QVERIFY(w->workfile(""));
+        QVERIFY(info().contains("状态：没有待处理的文章"));
+        QCOMPARE(site.requestsTo("/rp/post").size(), 1);
+    }
+
     void delfilesRemovesTheArticlesDownloads()
     {
         QTemporaryDir dir;
