@@ -88,6 +88,23 @@ class TstArticleWork : public QObject {
     {
         base("update rule_c set " + column + "=:v where id=1", {{":v", value}});
     }
+    // An article whose content is paged by the links "<a class="pg" href=...>" of its first
+    // page, at most maxpages pages, loaded with its first page and its title taken.
+    void pagedArticle(const QString &path, int maxpages, TRDataFile &file)
+    {
+        cj("subpageflag", 1);
+        cj("subpagemax", maxpages);
+        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
+        cj("spfrompage", "文章页");
+        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
+        start();
+        const int id = addrow(path);
+        TRDataPlan plan;
+        article_load(file, plan, QString::number(id));
+        QVERIFY2(file.have, qPrintable(file.errmsg));
+        QVERIFY(getfilepages(file));
+        QCOMPARE(worktitle(file), 0);
+    }
     void start()
     {
         w.reset(new TFrm_work(nullptr, {"wordharvest"}));
@@ -666,19 +683,10 @@ private slots:
         site.setPage("/many/q_0.html", html("<h1>标题</h1><div id=\"c\">p0</div>" + links(0)));
         site.setPage("/many/q_1.html", html("<h1>标题</h1><div id=\"c\">p1</div>" + links(1)));
         site.setPage("/many/q_2.html", html("<h1>标题</h1><div id=\"c\">p2</div>" + links(2)));
-        cj("subpageflag", 1);
-        cj("subpagemax", 3);
-        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
-        cj("spfrompage", "文章页");
-        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
-        start();
-        const int id = addrow("/many/q_0.html");
         TRDataFile file;
-        TRDataPlan plan;
-        article_load(file, plan, QString::number(id));
-        QVERIFY2(file.have, qPrintable(file.errmsg));
-        QVERIFY(getfilepages(file));
-        QCOMPARE(worktitle(file), 0);
+        pagedArticle("/many/q_0.html", 3, file);
+        if (QTest::currentTestFailed())
+            return;
         QElapsedTimer t;
         t.start();
         QCOMPARE(workparas(file), 0);
@@ -705,19 +713,10 @@ private slots:
             const QString next = n < 2100 ? QString("<a class=\"pg\" href=\"p.html?n=%1\">").arg(n + 1) : QString();
             return html(QString("<h1>标题</h1><div id=\"c\">p%1</div>").arg(n) + next);
         });
-        cj("subpageflag", 1);
-        cj("subpagemax", 1000000);
-        cj("RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">");
-        cj("spfrompage", "文章页");
-        cj("userparaflag", "<@标题@>" + flags(false, false) + "<@/标题@><@正文@>" + flags(false, true) + "<@/正文@>");
-        start();
-        const int id = addrow("/endless/p.html?n=0");
         TRDataFile file;
-        TRDataPlan plan;
-        article_load(file, plan, QString::number(id));
-        QVERIFY2(file.have, qPrintable(file.errmsg));
-        QVERIFY(getfilepages(file));
-        QCOMPARE(worktitle(file), 0);
+        pagedArticle("/endless/p.html?n=0", 1000000, file);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(workparas(file), 0);
         site.setHandler("/endless/p.html", {});
         QCOMPARE(site.requestsTo("/endless/p.html").size(), 2000);
