@@ -118,6 +118,23 @@ private slots:
         nettimeout = 10;
     }
 
+    // A folder that takes no file is named once, in red, and the download is not tried again: it
+    // is no fault of the site.
+    void unwritableFolderIsNamed()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/ro");
+        // Something in the partial file's place that no file can replace.
+        QVERIFY(QDir().mkpath(tmp.path() + "/ro/" + stampname(1, ".png") + "._tmp/x"));
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QVERIFY(!downfiles(f, plan));
+        const QString line = "错误：下载文件夹[ " + tmp.path() + "/ro/ ]无法写入文件";
+        QCOMPARE(log.info.filter(line).size(), 1);
+        QVERIFY2(log.info.contains(QString::number(logcolor::red) + ' ' + line), qPrintable(log.info.join('\n')));
+        QVERIFY(log.info.filter("尝试重新下载").isEmpty());
+        QCOMPARE(site.requestsTo("/img/a.png").size(), 0);
+    }
+
     // The same image three times in two items: fetched once, every reference rewritten; an
     // address that is the start of another gets its own file; a sign finds a link without
     // extension.
