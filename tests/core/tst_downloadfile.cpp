@@ -253,6 +253,7 @@ private slots:
             QTest::addRow("%s, dangling link as the partial file", p) << overftp << "got.bin._tmp" << false << 2;
             QTest::addRow("%s, link to a file as the partial file", p) << overftp << "got.bin._tmp" << true << 2;
             QTest::addRow("%s, link to a file as the file, replace", p) << overftp << "got.bin" << true << 2;
+            QTest::addRow("%s, link to a file as the file, skip", p) << overftp << "got.bin" << true << 1;
         }
     }
     void linksAreNeverWrittenThrough()
