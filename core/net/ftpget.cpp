@@ -30,12 +30,13 @@ struct FtpCall {
 
 // Fetches the remote file into the partial file part: continued from its end when resume says
 // it holds the start of this very file, otherwise fetched whole.  1 when part then holds the
-// remote size (or, with the size unknown, the transfer succeeded).
+// remote size (or, with the size unknown, the transfer succeeded); -1 when the partial file cannot
+// be made here (no fault of the server).
 int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize, bool resume, bool &toolarge)
 {
     QFile f(part);
     if (!part_open(f, part, resume))
-        return 0;
+        return -1;
     const qint64 from = resume ? f.size() : 0;
     const bool ok = ftp.Download(remote, &f, from, net_filelimit);
     toolarge = ftp.DownloadTooLarge();
@@ -138,6 +139,8 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
                         && download_isfile(part) && QFileInfo(part).size() < remotesize;
     bool toolarge = false;
     int result = fetch(ftp, file, part, remotesize, resume, toolarge);
+    if (result < 0)
+        return 0; // the folder takes no file: the server's mode was not at fault
     if (result == 1 && !part_place(part, dir + name))
         result = 0;
     if (toolarge)

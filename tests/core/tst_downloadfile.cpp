@@ -298,8 +298,8 @@ private slots:
         QCOMPARE(readFile(dir() + stored), QByteArray("evil"));
     }
 
-    // A folder that takes no file is noted, so that the caller can name it; a download that
-    // merely fails at the site is not.
+    // A folder that takes no file is noted, so that the caller can name it, and the next FTP
+    // attempt keeps its mode; a download that merely fails at the site is not noted.
     void storeFailureIsNoted_data()
     {
         QTest::addColumn<bool>("overftp");
@@ -315,6 +315,7 @@ private slots:
         QString name = "w.bin";
         QVERIFY(get(overftp, overftp ? "/pub/a.bin" : "/file/a.bin?size=1000", name, 2, 0) != (overftp ? 1 : 0));
         QCOMPARE(download_storefailed(), local.path());
+        QVERIFY(ftppassive); // the server's mode was not at fault
         download_storeclear();
         name = "w2.bin";
         QVERIFY(get(overftp, overftp ? "/pub/missing.bin" : "/status?code=404", name, 2, 0) != (overftp ? 1 : 0));
