@@ -55,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(itemflags_fields(flags).join(QLatin1Char(',')) == flags);
     TRParaItem item;
     itemflags_read(flags, item);
+    // Any separator the editor writes reads back as it was, with the options after it.
+    TRParaItem written;
+    written.splitcode = in.text(5);
+    written.noreferer = true;
+    written.cutlen = 7;
+    TRParaItem back;
+    itemflags_read(itemflags_write(written), back);
+    FUZZ_CHECK(back.splitcode == written.splitcode && back.noreferer && back.cutlen == 7);
     for (const QString &line : text_lines(in.text(4)))
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     return 0;
