@@ -793,6 +793,37 @@ private slots:
         }
     }
 
+    // A grid of one row whose value spans lines, exported and imported again, adds that one row
+    // back with its lines, not a row per line.
+    void oneRowOverLinesComesBackAsOneRow()
+    {
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        g->setCurrentCell(1, 1);
+        w->Grid->Btn_del->click();
+        QCOMPARE(g->rowCount(), 1);
+        const QString value = "<[标题]>\r\n第二行=2\r\n";
+        g->item(0, 2)->setText(value);
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            shown = io->Mcontent->toPlainText();
+            io->close();
+        });
+        w->Grid->Btn_export->click();
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(shown);
+            io->btn_IOdo->click();
+        });
+        w->Grid->Btn_import->click();
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->item(1, 1)->text(), g->item(0, 1)->text());
+        QCOMPARE(g->item(1, 2)->text(), value);
+    }
+
     void gridRoundTripThroughTheWindow()
     {
         auto w = open(10);
