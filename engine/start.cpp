@@ -8,11 +8,23 @@
 #include "core/sqldb.h"
 #include "platform/instancelock.h"
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+
+QString work_dir() { return app_dir() + QStringLiteral("qxwork/"); }
+
+void work_dir_clear()
+{
+    QDir dir(work_dir());
+    if (!dir.exists())
+        return;
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(f.filePath());
+}
 
 TFrm_start::TFrm_start(QWidget *parent)
     // A plain single border with its caption and without any border buttons.
@@ -68,6 +80,8 @@ bool TFrm_start::start()
     if (!instance_acquire(instance_name(dir)))
         return refuse(QStringLiteral("程序不能重复执行，Wordharvest启动失败"),
                       QStringLiteral("程序不能重复执行，请复制程序文件夹到他处另行执行"));
+    // What a run stopped halfway left in the work folder is no use to anyone now.
+    work_dir_clear();
 
     try {
         if (file_size(dir + QStringLiteral("qx.sdb")) < 1000)

@@ -6,6 +6,8 @@
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
 #include <QProcess>
+#include <QTemporaryFile>
+#include <functional>
 #include <QtTest>
 
 class TstStartup : public QObject {
@@ -248,6 +250,27 @@ private slots:
             }
             sql::close(conn);
         }
+    }
+
+    // An import stopped halfway (the program killed) left its work copy in the work folder; the
+    // next start of the program removes it, and leaves the rest of the program folder alone.
+    void startRemovesWorkCopiesLeftBehind()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        QVERIFY(QDir(dir.path()).mkpath("qxwork"));
+        const QString left = dir.filePath("qxwork/qx.sdb.aB3dE9");
+        QVERIFY(testsupport::write_file(left, QByteArray(200000, 'q')));
+        QVERIFY(testsupport::write_file(dir.filePath("qx.sdb.keep"), "mine"));
+        QProcess p;
+        p.start(program(dir.path()), {});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitForLock(dir.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(left), 20000);
+        QCOMPARE(p.state(), QProcess::Running);
+        stop(p);
+        QVERIFY(QFileInfo::exists(dir.filePath("qx.sdb.keep")));
+        QVERIFY(QFileInfo::exists(dir.filePath("qx.sdb")));
     }
 
     void thousandBytesPassTheSizeTest()
