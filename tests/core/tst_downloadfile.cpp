@@ -4,6 +4,7 @@
 #include "core/downloadfile.h"
 #include "core/files.h"
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/net/ftpget.h"
 #include "core/net/httproutines.h"
 #include "core/net/netstate.h"
@@ -275,6 +276,19 @@ private slots:
             QCOMPARE(readFile(target), QByteArray("mine"));
         else
             QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // A file copied from this machine (the page of a local rule) replaces a link of its name too.
+    void localCopyReplacesALink()
+    {
+        const QString source = outside.path() + "/source.bin", target = outside.path() + "/target";
+        QVERIFY(writeFile(source, peers::file_payload(100)));
+        QVERIFY(QFile::link(target, dir() + "loc.bin"));
+        QString name = "loc.bin";
+        QVERIFY(file_download(TFileFetch(), source, QString(), 2, name, 0, dir()));
+        QVERIFY(!QFileInfo(dir() + name).isSymLink());
+        QCOMPARE(readFile(dir() + name), peers::file_payload(100));
+        QVERIFY(!QFileInfo::exists(target));
     }
 
     // The server's own file name is made file-safe as a web reply's is: a name that would climb
