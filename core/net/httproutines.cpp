@@ -121,13 +121,14 @@ QString replace_ext(const QString &name, const QString &ext)
     return (old.isEmpty() ? name : name.left(name.size() - old.size())) + ext;
 }
 
-// The size of the whole file that a reply announces: the total of its Content-Range, else its
-// Content-Length for a whole body; -1 when it tells none.
+// The size of the whole file that a reply announces: the total of its Content-Range (of a part,
+// or of the refusal of a range past the end), else its Content-Length for a whole body; -1 when
+// it tells none.
 qint64 part_total(const TJclhttp &h)
 {
     bool ok = false;
     qint64 n = -1;
-    if (h.StatusCode == 206) {
+    if (h.StatusCode == 206 || h.StatusCode == 416) {
         const QString range = h.ResponseHeader(QStringLiteral("Content-Range"));
         n = range.section(QLatin1Char('/'), -1).trimmed().toLongLong(&ok);
     } else if (h.StatusCode == 200) {
@@ -220,6 +221,13 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
         }
         if (h.StatusCode == 206 && was.size >= 0 && part_total(h) != was.size) {
             // The server's file is no longer the one the partial file began.
+            result = 1;
+            dropped = true;
+        }
+        // A range past the end stands for a complete partial file only when the server's file is
+        // exactly as long (a file that shrank would leave the old bytes standing as the new file).
+        if (result == 0 && h.StatusCode == 416
+            && (part_total(h) != f.size() || (was.size >= 0 && was.size != f.size()))) {
             result = 1;
             dropped = true;
         }

@@ -181,6 +181,35 @@ private slots:
         QTest::newRow("its own, size unknown") << "/file/a.bin?size=1000|-1" << 0 << true;
         QTest::newRow("its own, the file changed size") << "/file/a.bin?size=1000|900" << 1 << true;
     }
+    // A partial file as long as the file or longer: the server refuses the range past its end,
+    // which makes the partial file the file only when the server's file has exactly its length.
+    void httpCompletePartial_data()
+    {
+        QTest::addColumn<int>("partbytes");
+        QTest::addColumn<int>("result");
+        QTest::newRow("complete") << 1000 << 0;
+        QTest::newRow("the file shrank") << 1200 << 1;
+    }
+    void httpCompletePartial()
+    {
+        QFETCH(int, partbytes);
+        QFETCH(int, result);
+        QByteArray part = peers::file_payload(1000);
+        part += QByteArray(partbytes - part.size(), 'x');
+        QVERIFY(writeFile(dir() + "c._tmp", part));
+        part_record(dir() + "c._tmp", {part_source(web.url("/file/a.bin?size=1000")), -1, QString()});
+        QString name = "c";
+        QCOMPARE(httpget("/file/a.bin?size=1000", name, 2, 0), result);
+        QCOMPARE(web.requests().last().header("Range"), "bytes=" + QByteArray::number(partbytes) + "-");
+        if (result == 0) {
+            QCOMPARE(readFile(dir() + "c"), part);
+        } else {
+            QVERIFY(!QFile::exists(dir() + "c"));
+            QVERIFY(!QFile::exists(dir() + "c._tmp"));
+            QCOMPARE(httpget("/file/a.bin?size=1000", name, 2, 0), 0);
+            QCOMPARE(readFile(dir() + "c"), peers::file_payload(1000));
+        }
+    }
     void httpContinuesOnlyItsOwnPartial()
     {
         QFETCH(QString, record);
