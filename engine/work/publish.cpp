@@ -1,6 +1,7 @@
 #include "engine/work/publish.h"
 #include "core/cleanuptags.h"
 #include "core/logsink.h"
+#include "core/planlog.h"
 #include "core/net/fetch.h"
 #include "core/random.h"
 #include "core/regex.h"
@@ -150,6 +151,7 @@ bool length_rule(const TRDataPost &p, const QString &name, QString &value)
 bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &accountline, QStringList &replypages)
 {
     TRDataPost &p = file.datapost;
+    planlog_secrets(p);
     addlog(LogView::Info, QStringLiteral("执行：文章发布开始"));
     TPostLines lines;
     accountline.clear();
