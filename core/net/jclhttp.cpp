@@ -546,8 +546,10 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             target.replace(QLatin1Char(' '), QLatin1String("%20"));
             // Only the web's own schemes are followed: a server never makes the client read a
             // local file or speak another protocol (downloads hand ftp:// on above).
-            if ((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)
-                && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            // A checked transfer stays on its site: what it fetches is trusted for that site alone.
+            if (((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)
+                 && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                || (VerifyTLS && site(target) != origin)) {
                 m_redirectrefused = true;
                 net_progress(0);
                 net_status(QString());
