@@ -1,5 +1,6 @@
 #include "core/net/jclhttp.h"
 #include "core/net/netstate.h"
+#include "core/net/trust.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/files.h"
@@ -439,6 +440,9 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
                 // Sites with broken certificates must still be collected.
                 curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
                 curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+                // The site a post goes to keeps the certificate it showed first.
+                if (trust_scoped())
+                    trust_tlsurl(e, url);
             }
             curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT));
         }

@@ -2,6 +2,7 @@
 #include "core/cleanuptags.h"
 #include "core/logsink.h"
 #include "core/planlog.h"
+#include "core/net/trust.h"
 #include "core/net/fetch.h"
 #include "core/random.h"
 #include "core/regex.h"
@@ -264,6 +265,7 @@ bool send(TRDataFile &file, PostKind kind, const QString &url, const TPostLines 
     const bool filepost = kind == PostKind::File;
     int status = 0;
     answer.clear();
+    const TrustScope trusted; // the site gets cookies and passwords: it keeps its first certificate
     const bool answered = url_post(status, answer, p.postcookies, false, rdatabase.proxyget, p.syncookies, false,
                                    p.codepage, filepost && file.datacj.Compresspage,
                                    filepost && file.datacj.cachecontrol, true, post_data(lines), p.postreferer, url);
