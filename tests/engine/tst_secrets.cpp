@@ -303,8 +303,9 @@ private slots:
         while (!dl.hasExpired() && !instance_running(name))
             QTest::qWait(50);
         QVERIFY(instance_running(name));
-        QTest::qWait(1500);
-        QCOMPARE(first.state(), QProcess::Running);
+        // A refused start ends after its message and a second's pause.
+        QTest::qWait(3000);
+        QVERIFY2(first.state() == QProcess::Running, qPrintable(QString::fromUtf8(first.readAllStandardError())));
 
         QProcess second;
         second.setProcessEnvironment(testsupport::program_environment());
