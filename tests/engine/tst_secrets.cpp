@@ -2,6 +2,7 @@
 // makes are readable by their owner only, the plan log shows passwords masked, and another local
 // user cannot keep the program from starting by holding its single-copy lock.
 #include "core/appdir.h"
+#include "core/files.h"
 #include "core/inifile.h"
 #include "core/logsink.h"
 #include "core/net/netstate.h"
@@ -181,6 +182,7 @@ private slots:
             const char *tag = existing ? " over a readable one" : "";
             QTest::addRow("settings file%s", tag) << "ini" << existing;
             QTest::addRow("login cookie file%s", tag) << "cookies" << existing;
+            QTest::addRow("copy of the settings database%s", tag) << "copy" << existing;
         }
         QTest::newRow("plan log") << "planlog" << false;
         QTest::newRow("new database and its write-ahead log") << "database" << false;
@@ -202,6 +204,15 @@ private slots:
             browser_setprofiledir(dir.filePath("browser"));
             file = browser_cookiefile();
             make = [&] { QVERIFY(browser_storecookie("example.com", "/", "sid", "abc", false, false, 0)); };
+        } else if (what == "copy") {
+            // The backup and the safety copy of qx.sdb are made by copying it.
+            file = dir.filePath("qx.sdb.imbak");
+            make = [&] {
+                const QString db = dir.filePath("qx.sdb");
+                QVERIFY(testsupport::write_file(db, "SQLite format 3"));
+                QVERIFY(file_keepprivate(db));
+                QVERIFY(file_copy(db, file));
+            };
         } else if (what == "planlog") {
             Plan plan;
             plan.log_path = dir.filePath("logs");
