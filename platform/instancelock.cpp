@@ -44,10 +44,11 @@ QString instance_lockpath(const QString &name)
 
 #ifdef Q_OS_LINUX
 namespace {
-// The lock is a socket bound to an address of the abstract namespace, named after the folder.
-// Like a named mutex it is one for the whole machine, whatever the temporary folder of the
-// process that asks (another user, a scheduled start), no file can be cleaned away from under
-// it, and it goes with its process however that ends.  Answers the socket, or -1 with errno.
+// The lock is a socket bound to an address of the abstract namespace, named after the user and
+// the folder.  Like a named mutex it is one for the whole machine, whatever the temporary folder
+// of the process that asks (another session, a scheduled start), no file can be cleaned away
+// from under it, and it goes with its process however that ends.  Answers the socket, or -1
+// with errno.
 int bind_instance(const QString &name)
 {
     const QByteArray id = instance_id(name);
