@@ -17,7 +17,9 @@
 void TFrm_plan::Btn_applyClick()
 {
     if (plan.current()) {
-        saveplan();
+        // A refused write keeps its edits in the window and 应用 enabled.
+        if (!saveplan())
+            return;
         plan.refresh();
     }
     Btn_apply->setEnabled(false);
@@ -25,9 +27,12 @@ void TFrm_plan::Btn_applyClick()
 
 void TFrm_plan::Btn_okClick()
 {
-    if (plan.current())
-        saveplan();
-    plan.post();
+    // A refused write keeps the window open with its edits; 取消 drops them.
+    if (!saveplan())
+        return;
+    // The plan is stored as it is; one that lacks a rule is not left without a word.
+    if (!rulesset())
+        return;
     if (!cjchanged.isEmpty()) {
         // Articles collected under a plan's former collection rule and not yet published
         // are dropped, so that the next run collects by the new rule.
@@ -52,7 +57,9 @@ void TFrm_plan::Btn_okClick()
 void TFrm_plan::Btn_cancelClick()
 {
     plan.cancel();
+    m_cancelling = true;
     reject();
+    m_cancelling = false;
 }
 
 void TFrm_plan::keyPressEvent(QKeyEvent *e)
@@ -68,6 +75,10 @@ void TFrm_plan::keyPressEvent(QKeyEvent *e)
 void TFrm_plan::done(int r)
 {
     if (!m_closed) {
+        // What the window still holds is written before it goes; a refused write keeps it
+        // open with the edits (取消 drops them first, so it always closes).
+        if (!m_cancelling && !saveplan())
+            return;
         m_closed = true;
         formclose();
     }
@@ -97,8 +108,10 @@ void TFrm_plan::formclose()
     sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set recplan=:recplan"),
               {{QStringLiteral(":recplan"), rdatabase.recplan}});
     plan.close();
-    sql::close(TDM::base_connection());
-    db_openbase();
+    // The configuration connection stays open: closing it while another program holds the
+    // database would leave every window of the session without it.
+    if (!DM || !DM->FConnbase().isOpen())
+        db_openbase();
     base_load();
     if (!curplanid.isEmpty() && Frm_work) {
         Frm_work->D_list->setEnabled(false);
