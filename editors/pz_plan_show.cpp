@@ -441,6 +441,8 @@ void TFrm_plan::pickerclosed(const QString &kind, bool picked)
         postrule_load(rule, id);
         if (postrule_check(rule, QString()) > 0)
             msgbox(rule.errmsg);
+        else if (const QString lost = postaccount_warning(rule.puser, rule.ppsw, rule.userlist); !lost.isEmpty())
+            msgbox(lost);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "editors/pz_post.h"
+#include "core/checks.h"
 #include "core/dm.h"
 #include "core/grouptree.h"
 #include "core/msg.h"
@@ -208,6 +209,7 @@ bool TFrm_pz_post::savecycle()
         return true;
     checkflag = true;
     const bool gridpending = Grid->Btn_save->isEnabled();
+    const bool edited = bind->editing() || gridpending;
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
     bind->begin();
     const QList<QPair<QLineEdit *, QString>> names = {{ptitle, QStringLiteral("ptitle")},
@@ -238,6 +240,10 @@ bool TFrm_pz_post::savecycle()
         refused();
         return false;
     }
+    // Saved as it is; an account queue that is never sent is not left without a word.
+    if (edited && checkflag)
+        if (const QString lost = postaccount_warning(puser->text(), ppsw->text(), memo_plain(userlist)); !lost.isEmpty())
+            msgbox(lost, QString(), MsgKind::Warning);
     return true;
 }
 
