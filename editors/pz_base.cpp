@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/inifile.h"
 #include "core/msg.h"
+#include "core/saverefusal.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/text.h"
@@ -310,8 +311,17 @@ void Tfrm_base::proxy_init()
 
 bool Tfrm_base::post()
 {
+    const QString what = QStringLiteral("设置保存失败，修改未保存");
+    if (!row.current()) {
+        // The row could not be read when the window opened (the database was held by another
+        // program): nothing typed here can be stored, and the user is told why.
+        QSqlQuery q(DM->FConnbase());
+        sql::exec(q, QStringLiteral("select rowid from base limit 1"));
+        report_refused(what, q.lastError());
+        return false;
+    }
     // Only what was changed is written, in one statement; a refusal is told and the edits stay.
-    return row.save(QStringLiteral("设置保存失败，修改未保存"));
+    return row.save(what);
 }
 
 void Tfrm_base::setUserAgent(const QString &text)

@@ -205,6 +205,23 @@ private slots:
         QVERIFY(db().isOpen());
     }
 
+    // The settings opened while another program holds the database show no row: 确定 says
+    // that nothing can be stored instead of closing as if it had been.
+    void baseOpenedDuringALockSaysSoOnOk()
+    {
+        lock();
+        Tfrm_base w;
+        w.show();
+        w.readtimeout->setText("90");
+        const QString out = stderr_of([&] { w.btn_ok->click(); });
+        QVERIFY2(out.contains("设置保存失败，修改未保存：数据库正被其他程序使用"), qPrintable(out));
+        QVERIFY2(out.contains("database is locked"), qPrintable(out));
+        QVERIFY(w.isVisible());
+        unlock();
+        w.btn_cancel->click();
+        QCOMPARE(sql::scalar(db(), "select readtimeout from base").toInt(), 60);
+    }
+
     // Moving to another plan saves the plan left; a refused save keeps it shown with its edit.
     void refusedPlanMoveKeepsThePlan_data()
     {
