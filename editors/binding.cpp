@@ -365,14 +365,6 @@ bool RowBinding::save(const QString &what)
     return false;
 }
 
-bool RowBinding::endsave(const QString &what)
-{
-    if (end())
-        return true;
-    report_refused(what, m_error);
-    return false;
-}
-
 void RowBinding::begin()
 {
     ++m_batch;

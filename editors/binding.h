@@ -109,8 +109,6 @@ public:
     // end() is true when there was nothing to write or it was written.
     void begin();
     bool end(QString *error = nullptr);
-    // end() that tells the user of a refusal, as save() does.
-    bool endsave(const QString &what);
     // Drops the pending edits: the controls show the stored row again.
     void cancel();
     // Posts the pending edits and reads the row again; false when either failed.

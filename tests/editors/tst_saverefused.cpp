@@ -261,8 +261,14 @@ private slots:
         auto *w = new TFrm_plan;
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
+        // Each statement waits its full time for the database before it is refused: the window
+        // goes after one such wait, not after one per statement of its closing.
+        run({"PRAGMA busy_timeout=2000"});
         lock();
+        QElapsedTimer t;
+        t.start();
         stderr_of([&] { w->Btn_cancel->click(); });
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!w->isVisible());
         delete w;
         QVERIFY(db().isOpen());
