@@ -1,4 +1,5 @@
 #include "engine/work/publish.h"
+#include "core/checks.h"
 #include "core/cleanuptags.h"
 #include "core/logsink.h"
 #include "core/planlog.h"
@@ -166,7 +167,8 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
             if (parts.size() == 2)
                 lines.append({p.ppsw, parts[1]});
         }
-    }
+    } else if (const QString lost = postaccount_warning(p.puser, p.ppsw, p.userlist); !lost.isEmpty())
+        addlog(LogView::Info, QStringLiteral("警告：") + lost, logcolor::red);
     if (!p.pfiles.isEmpty())
         lines.append({p.pfiles, file.upfiles});
 
