@@ -80,6 +80,13 @@ public:
     // Timeout ends a transfer that stands still; this one ends one that trickles on without end.
     qint64 MaxTime = 0;
     bool BodyTooLarge() const { return m_toolarge; }
+    // The last request's body did not arrive whole: the transfer was cut (a body shorter than
+    // announced, a chunk cut off, a time-out), or the reply contradicts itself (a part that was
+    // not asked for or that stops short of the end, lengths that disagree).  The request failed.
+    bool Incomplete() const { return m_incomplete; }
+    // The proxy refused the account of the settings (HTTP 407, or the SOCKS5 server's refusal of
+    // the user or the password); the request failed.
+    bool ProxyRefused() const { return m_proxyrefused; }
     // The last request was redirected to an address of a scheme other than http and https
     // (and, for downloads, ftp and ftps); it was not followed and the request failed.
     bool RedirectRefused() const { return m_redirectrefused; }
@@ -108,6 +115,9 @@ private:
     static size_t headercb(char *data, size_t size, size_t n, void *p);
     static size_t writecb(char *data, size_t size, size_t n, void *p);
     bool headersDone();
+    bool usesProxy() const { return Proxy != ProxyKind::None && !ProxyServer.isEmpty(); }
+    // The reply's Content-Length headers (one or several, each perhaps a list) name one length.
+    bool lengthsAgree() const;
 
     QIODevice *m_dest = nullptr;
     QString m_requrl;
@@ -119,5 +129,8 @@ private:
     bool m_bodystarted = false;
     bool m_toolarge = false;
     bool m_redirectrefused = false;
+    bool m_incomplete = false;
+    bool m_partshort = false; // a 206 reply whose part ends before the end of the file
+    bool m_proxyrefused = false;
     qint64 m_bodybytes = 0;
 };
