@@ -465,6 +465,9 @@ private slots:
         QCOMPARE(count(LogView::Info, "错误：代理服务器拒绝登录，请在系统-基本设置中检查代理用户和代理密码", logcolor::red), 1);
         QCOMPARE(count(LogView::Info, "状态：访问网页失败，尝试重新访问", logcolor::green), 0);
         QCOMPARE(count(LogView::Info, failure, logcolor::red), 1);
+        // The advice to check the rule's addresses would send the user the wrong way.
+        for (const LogLine &l : fx.sink.lines)
+            QVERIFY2(!(l.view == LogView::Info && l.text.startsWith("提示：请")), qPrintable(l.text));
         QCOMPARE(proxy.requests().size(), 1);
         QVERIFY(web.requestsTo(path.toUtf8()).isEmpty());
         if (id) {
