@@ -120,6 +120,17 @@ class TstPageFetch : public QObject {
         return id;
     }
 
+    // The rule downloads the png images of the content item (an img's src) into folder.
+    bool downloadImages(const QString &folder)
+    {
+        return fx.exec("update rule_c set down=1,filetype='png',filedownsign='src',pagesitem=:pi,userpararule=:r,"
+                       "userparaflag=:f where id=1",
+                       {{":pi", "<@文章页@>标题\r\n正文<@/文章页@>"},
+                        {":r", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"},
+                        {":f", "<@标题@>" + kItemFlags + "<@/标题@><@正文@>0,1,0,,0,,0,0,0<@/正文@>"}})
+               && fx.exec("update plan set filepath=:p where id=3", {{":p", folder}});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -382,13 +393,14 @@ private slots:
 
     // A page whose body did not arrive whole is a failed fetch, tried again and then reported
     // by its caller: a cut list page brings no entry, an article whose page is cut is marked 2
-    // and never published, a cut answer of the duplicate check is no answer (4).  A body that
-    // the server ends by closing the connection is whole.
+    // and never published, a cut answer of the duplicate check is no answer (4), a cut image
+    // fails the article's downloads (7) and leaves no file.  A body that the server ends by
+    // closing the connection is whole.
     void cutBodiesAreFailedFetches_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("fault");
-        for (const char *kind : {"list", "article", "check"})
+        for (const char *kind : {"list", "article", "check", "file"})
             for (const char *fault : {"shorter than its length", "chunk cut off", "part nobody asked for",
                                       "two lengths", "drips until the time-out", "whole, ended by close"})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(kind, fault))) << QString(kind) << QString(fault);
@@ -399,8 +411,10 @@ private slots:
         QFETCH(QString, fault);
         const bool whole = fault.startsWith("whole");
         QVERIFY(fx.exec("update base set readtimeout=1")); // the speed floor's window: three seconds
-        QByteArray body = kind == "list" ? listpage("x.html", "切断的文章") : kind == "check" ? QByteArray("0")
-                                                                                          : article("切断的标题");
+        QByteArray body = kind == "list"    ? listpage("x.html", "切断的文章")
+                          : kind == "check" ? QByteArray("0")
+                          : kind == "file"  ? QByteArray("\x89PNG\r\n\x1A\n")
+                                            : article("切断的标题");
         body += QByteArray(20000 - body.size(), ' ');
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
         QList<peers::RawPiece> reply;
@@ -419,22 +433,43 @@ private slots:
                 reply.append({" ", 1000});
         } else
             reply = {{"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + body}};
-        const QString path = target(kind);
+        QTemporaryDir downloads;
+        const QString path = kind == "file" ? folder() + "x.png" : target(kind);
         raw.setReply(path.toUtf8(), reply);
-        const int id = run(kind, path, 2, raw.url());
+        int id = 0;
+        if (kind == "file") {
+            QVERIFY(downloadImages(downloads.path()));
+            web.setPage(target("article").toUtf8(),
+                        page(article("标题", "<div id=\"c\"><img src=\"" + raw.url(path).toUtf8() + "\"></div>")));
+            id = run("article", target("article"), 2);
+            // A whole image is stored as it came; a cut one is never stored as the image (what
+            // came may wait as a partial file for a resumed download).
+            QStringList files = QDir(downloads.path()).entryList(QDir::Files);
+            files.removeIf([](const QString &name) { return name.endsWith("._tmp"); });
+            QCOMPARE(files.size(), whole ? 1 : 0);
+            if (whole) {
+                QFile f(downloads.filePath(files.first()));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), body);
+            }
+        } else {
+            id = run(kind, path, 2, raw.url());
+        }
         QCOMPARE(raw.requestsTo(path.toUtf8()).size(), whole ? 1 : 2);
         if (kind == "list") {
             QCOMPARE(WorkFixture::column("title"), whole ? QStringList({"切断的文章"}) : QStringList());
             QCOMPARE(fx.sink.has("错误：访问列表网址失败！", logcolor::red), !whole);
             return;
         }
-        QCOMPARE(rowvalue(id, "errflag"), whole ? 0 : kind == "article" ? 2 : 4);
+        QCOMPARE(rowvalue(id, "errflag"), whole ? 0 : kind == "article" ? 2 : kind == "file" ? 7 : 4);
         QCOMPARE(rowvalue(id, "actionflag"), 1);
         QCOMPARE(rowvalue(id, "postflag"), whole ? 1 : 0);
         QCOMPARE(web.requestsTo("/post").size(), whole ? 1 : 0);
         if (kind == "article") {
             QCOMPARE(fx.sink.info().contains("状态：采集页面完成"), whole);
             QCOMPARE(fx.sink.has("错误：访问采集页网址失败！", logcolor::red), !whole);
+        } else if (kind == "file") {
+            QCOMPARE(fx.sink.info().contains("状态：文件下载失败"), !whole);
         } else {
             QCOMPARE(fx.sink.has("错误：访问检查网址无返回值", logcolor::red), !whole);
         }
@@ -500,12 +535,8 @@ private slots:
         const QString path = folder() + "a.html";
         web.setPage(path.toUtf8(), page("<h1>标题</h1><div id=\"c\"><img src=\"http://" + imagehost.toUtf8() + port.toUtf8()
                                         + image.toUtf8() + "\"></div>"));
-        QVERIFY(fx.exec("update rule_c set lgcookies='sid=1;',down=1,filetype='png',filedownsign='src',"
-                        "pagesitem=:pi,userpararule=:r,userparaflag=:f where id=1",
-                        {{":pi", "<@文章页@>标题\r\n正文<@/文章页@>"},
-                         {":r", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"},
-                         {":f", "<@标题@>" + kItemFlags + "<@/标题@><@正文@>0,1,0,,0,,0,0,0<@/正文@>"}}));
-        QVERIFY(fx.exec("update plan set filepath=:p where id=3", {{":p", downloads.path()}}));
+        QVERIFY(fx.exec("update rule_c set lgcookies='sid=1;' where id=1"));
+        QVERIFY(downloadImages(downloads.path()));
         const int id = run("article", path, 1, "http://" + pagehost + port);
         QCOMPARE(rowvalue(id, "errflag"), 0);
         QCOMPARE(rowvalue(id, "postflag"), 1);
