@@ -323,6 +323,28 @@ private slots:
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.last().header("Cookie"), cookie);
     }
+    // A download through an HTTP proxy is named by the site's reply alone: the proxy's answer to
+    // the tunnel request of an https address is no reply of the site.  It was taken for one, and
+    // the name got the reply's extension twice ("tn.bin.bin").
+    void downloadThroughProxyNamedOnce_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("tunnel") << true;
+        QTest::newRow("plain request") << false;
+    }
+    void downloadThroughProxyNamedOnce()
+    {
+        QFETCH(bool, https);
+        rdatabase.isproxy = 1;
+        rdatabase.proxyURL = "127.0.0.1";
+        rdatabase.proxyport = proxy.port();
+        const QString base = https ? "tn" : "pn";
+        QString file = (https ? tls : web).url("/file/p.bin?size=100"), name = base;
+        QCOMPARE(HttpGetFile(file, QString(), folder(), false, 2, 0, name, 1, false, true, false, QString()), 0);
+        QCOMPARE(name, base + ".bin");
+        QCOMPARE(readFile(folder() + name), peers::file_payload(100));
+        QCOMPARE(proxy.requests().size(), 1);
+    }
 };
 
 QTEST_MAIN(TstTransferFaults)
