@@ -36,6 +36,7 @@ int HttpPostFile(QString &url, const QString &postdata, const QString &referer, 
 QString http_requesturl(const QString &url, bool isurlencode, int codepage);
 
 void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear);
+QString CookiesToText(const TCookieManager &manager);
 
 // A collection rule's cookies (its login) belong to the site of its list addresses (listurls: the
 // rule's list lines, one a line): the list host, or for a host name the domain right above it
@@ -43,4 +44,3 @@ void CookiesFromText(TCookieManager &manager, const QString &text, const QString
 // itself.  True when url's host lies there.  The pages of a site name files and pages on any
 // host: those get none of the rule's cookies.
 bool rule_cookiesite(const QString &listurls, const QString &url);
-QString CookiesToText(const TCookieManager &manager);

@@ -277,18 +277,15 @@ bool TJclhttp::headersDone()
         m_proxyrefused = true;
         return false;
     }
-    // Lengths that disagree leave the end of the body unknown: whatever comes is no whole page.
-    if (!lengthsAgree()) {
-        m_incomplete = true;
+    // Lengths that disagree leave the end of the body unknown: whatever comes is no whole page,
+    // and the request fails.
+    if (!lengthsAgree())
         return false;
-    }
     if (code == 206) {
         // A part that was not asked for is a piece of the page, never the page; a part that was
         // asked for must reach the end of the file for the file to be whole.
-        if (Range.isEmpty()) {
-            m_incomplete = true;
+        if (Range.isEmpty())
             return false;
-        }
         static const QRegularExpression part(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
                                              QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = part.match(ResponseHeader(QStringLiteral("Content-Range")).trimmed());
@@ -437,7 +434,6 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
     m_cancelled = false;
     m_toolarge = false;
     m_redirectrefused = false;
-    m_incomplete = false;
     m_proxyrefused = false;
     StatusCode = 0;
     Location.clear();
@@ -585,12 +581,10 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             net_status(QString());
             return true;
         }
-        if (rc != CURLE_OK) {
-            // Cut after the reply began: what came is a piece, not the page.
-            if (StatusCode != 0)
-                m_incomplete = true;
+        // A transfer cut after its reply began (shorter than its length, a chunk cut off, the
+        // time-out) fails: what came is a piece, not the page.
+        if (rc != CURLE_OK)
             return false;
-        }
         if (m_discard) {
             // Our own redirect loop: the event may refuse it, ftp:// ends here.
             if (stopflag || timeoutflag) {
@@ -624,10 +618,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             Url = url;
             continue;
         }
-        if (m_partshort) {
-            m_incomplete = true;
+        if (m_partshort)
             return false;
-        }
         net_progress(0);
         net_status(QString());
         return true;

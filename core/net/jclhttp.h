@@ -80,10 +80,6 @@ public:
     // Timeout ends a transfer that stands still; this one ends one that trickles on without end.
     qint64 MaxTime = 0;
     bool BodyTooLarge() const { return m_toolarge; }
-    // The last request's body did not arrive whole: the transfer was cut (a body shorter than
-    // announced, a chunk cut off, a time-out), or the reply contradicts itself (a part that was
-    // not asked for or that stops short of the end, lengths that disagree).  The request failed.
-    bool Incomplete() const { return m_incomplete; }
     // The proxy refused the account of the settings (HTTP 407, or the SOCKS5 server's refusal of
     // the user or the password); the request failed.
     bool ProxyRefused() const { return m_proxyrefused; }
@@ -98,8 +94,12 @@ public:
     QString ResponseHeader(const QString &name) const;
     bool Cancelled() const { return m_cancelled; }
 
-    // GET / POST into dest.  False when the transfer failed (the "exception" of the callers);
-    // a request cancelled at the reply header ends quietly with true.
+    // GET / POST into dest.  False when the transfer failed (the "exception" of the callers),
+    // also when the body did not arrive whole: cut short (shorter than its length, a chunk cut
+    // off, the time-out), or a reply that contradicts itself (a 206 part that was not asked for
+    // or stops short of the end of the file, Content-Length headers that disagree).  A body the
+    // server ends by closing the connection is whole.  A request cancelled at the reply header
+    // ends quietly with true.
     bool Get(const QString &url, QIODevice *dest);
     bool Post(const QString &url, const QByteArray &data, QIODevice *dest);
     bool Connected() const { return Busy(); }
@@ -129,7 +129,6 @@ private:
     bool m_bodystarted = false;
     bool m_toolarge = false;
     bool m_redirectrefused = false;
-    bool m_incomplete = false;
     bool m_partshort = false; // a 206 reply whose part ends before the end of the file
     bool m_proxyrefused = false;
     qint64 m_bodybytes = 0;
