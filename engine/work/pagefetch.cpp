@@ -73,14 +73,11 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
     how.retryline = QStringLiteral("状态：访问网页失败，尝试重新访问");
     how.beforepass = beforepass;
     how.beforeattempt = beforeattempt;
-    // The rule's cookies are its list site's: a page on another site gets none of them, and what
-    // that site sets does not join them.
-    const bool ownsite = rule_cookiesite(cj.Urllist, address);
     how.attempt = [&](QString &answer) {
         QString url = address;
         int status = 0;
         QString other;
-        QString &cookies = ownsite ? cj.lgcookies : other;
+        QString &cookies = rule_cookiejar(cj, address, other);
         const bool ok =
             cj.usegetpost
                 ? url_getpost(url, answer, cookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
@@ -99,6 +96,12 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
         return true;
     };
     return fetch_retried(how, page);
+}
+
+QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch)
+{
+    scratch.clear();
+    return rule_cookiesite(cj.Urllist, address) ? cj.lgcookies : scratch;
 }
 
 namespace {
