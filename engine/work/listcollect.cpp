@@ -60,9 +60,11 @@ bool fetch_listpage(TRDataFile &file, const QString &url, const QString &pageref
         if (workflag) {
             info(sub ? QStringLiteral("错误：访问下层列表网址失败！") : QStringLiteral("错误：访问列表网址失败！"),
                  logcolor::red);
-            info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
-                     : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
-                 logcolor::green);
+            // The proxy's refusal was said by the transfer: the list address is not to blame.
+            if (!net_proxyrefused)
+                info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
+                         : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
+                     logcolor::green);
         } else {
             stopflag = true;
             info(QStringLiteral("状态：操作停止！"));

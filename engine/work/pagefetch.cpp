@@ -1,6 +1,7 @@
 #include "engine/work/pagefetch.h"
 #include "core/logsink.h"
 #include "core/net/fetch.h"
+#include "core/net/httproutines.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -29,6 +30,10 @@ FetchOutcome fetch_pass(const RetriedFetch &how, QString &answer)
             answer = got;
             return FetchOutcome::page;
         }
+        // The proxy refused the account of the settings (the transfer said so): the same
+        // account is refused again, whatever the address.
+        if (net_proxyrefused)
+            return FetchOutcome::failed;
         if (i < attempts)
             addlog(LogView::Info, how.retryline, logcolor::green);
     }
@@ -71,12 +76,14 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
     how.attempt = [&](QString &answer) {
         QString url = address;
         int status = 0;
+        QString other;
+        QString &cookies = rule_cookiejar(cj, address, other);
         const bool ok =
             cj.usegetpost
-                ? url_getpost(url, answer, cj.lgcookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                ? url_getpost(url, answer, cookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
                               cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
                               rdatabase.userAgent, referer, &status)
-                : url_get(url, answer, cj.lgcookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+                : url_get(url, answer, cookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
                           cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer, &status);
         // An error page (status 400 and above) is no page: it is tried again like a transfer
         // that failed, so a site's "503 busy" is never cut up and published as the article.
@@ -89,6 +96,12 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
         return true;
     };
     return fetch_retried(how, page);
+}
+
+QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch)
+{
+    scratch.clear();
+    return rule_cookiesite(cj.Urllist, address) ? cj.lgcookies : scratch;
 }
 
 namespace {

@@ -35,6 +35,11 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
                             QString &page, const std::function<void()> &beforepass = {},
                             const std::function<void()> &beforeattempt = {}, bool listpage = false);
 
+// The cookie text a page fetch with the rule sends and takes back: the rule's own (lgcookies)
+// for a page of its list site (rule_cookiesite), else scratch, emptied: another site gets none of
+// the rule's cookies, and what it sets does not join them.
+QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch);
+
 // A link found on a page made absolute against the page's address: "//" takes the page's
 // scheme, "/" its root; anything that begins with neither a scheme nor a drive its folder.
 // The dot segments of the path are removed.

@@ -63,6 +63,35 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A loopback HTTP server that answers with bytes as the test writes them, where a server library
+// only writes well-formed replies: a body shorter than its length, a chunk cut off, two lengths,
+// a part nobody asked for, a page that drips.  A reply is a list of pieces, each sent after its
+// pause; then the connection closes.  Requests are recorded as by HttpFixture (body included).
+struct RawPiece {
+    QByteArray bytes;
+    int pauseMs = 0; // before the bytes go out
+};
+class RawHttpServer {
+public:
+    RawHttpServer();
+    ~RawHttpServer();
+    bool start();
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:port" + path.
+    QString url(const QString &path = QString()) const;
+    // The reply to every request for path (exact match, query ignored); other paths get a 404.
+    void setReply(const QByteArray &path, const QList<RawPiece> &pieces);
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
 // Makes a self-signed certificate for 127.0.0.1/localhost with openssl; true on success.
 bool make_certificate(const QString &dir, QString *certFile, QString *keyFile);
 
