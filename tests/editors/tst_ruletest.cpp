@@ -552,6 +552,42 @@ private slots:
         QVERIFY2(inorder(log, want, missing), qPrintable(missing + "\n" + log.join('\n')));
     }
 
+    // Relative addresses in a data item are completed against the page's address with the
+    // attribute names on screen, as the published article will have them: a picture's src added
+    // to the names is completed too.  Without a page address nothing is completed.
+    void dataItemCompletesAddresses_data()
+    {
+        QTest::addColumn<QString>("testurl");
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("href and src") << "http://h/a/b/page.html" << "href\nsrc"
+                                      << "<img src=\"http://h/a/img/x.jpg\"><a href=\"http://h/y.html\">y</a>";
+        QTest::newRow("href only") << "http://h/a/b/page.html" << "href"
+                                   << "<img src=\"../img/x.jpg\"><a href=\"http://h/y.html\">y</a>";
+        QTest::newRow("no page address") << "" << "href\nsrc" << "";
+    }
+    void dataItemCompletesAddresses()
+    {
+        QFETCH(QString, testurl);
+        QFETCH(QString, attributes);
+        QFETCH(QString, want);
+        rule({{"testurl", testurl}, {"urlattr", "href"}});
+        open();
+        typememo("urlattr", attributes);
+        pick("userparalist", "作者");
+        typememo("itemrule", "<div><%content%></div>");
+        paste("<div><img src=\"../img/x.jpg\"><a href=\"/y.html\">y</a></div>");
+        run("TB5_1");
+        const QStringList log = loglines();
+        const qsizetype at = log.indexOf("blue:>>“作者”数据项修正结果：");
+        if (want.isEmpty()) {
+            QVERIFY2(at < 0, qPrintable(log.join('\n')));
+            return;
+        }
+        QVERIFY2(at >= 0 && at + 1 < log.size(), qPrintable(log.join('\n')));
+        QCOMPARE(log[at + 1], "black:" + want);
+    }
+
     // The input window fetches with the rule's settings when Enter is pressed in its URL bar;
     // the fetched address becomes the rule's test URL and reaches the row at the next opening.
     void inputFetch()
