@@ -166,7 +166,6 @@ struct Chain {
     std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
     bool fold = false;
     bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
-    size_t limit = 10000000;            // the engine's match limit, in positions of lazy runs
 };
 
 // Characters without case in any version of the character tables: CJK ideographs and their
@@ -380,8 +379,8 @@ size_t find_piece(const Piece &piece, bool fold, const char16_t *d, size_t len, 
 }
 
 // One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
-// would have run into its match limit.
-int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov)
+// would have run into the match limit (counted in positions of lazy runs).
+int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov, size_t limit)
 {
     const size_t start = find_piece(ch.pieces[0], ch.fold, d, len, at);
     if (start == no_pos)
@@ -396,14 +395,35 @@ int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_
         // it on to the end of the text before giving up.
         failed += len - p + 1;
         if (q == no_pos) // no later start can do better
-            return failed > ch.limit ? -1 : 0;
+            return failed > limit ? -1 : 0;
         if (const int g = ch.runs[k])
             ov[2 * g] = p, ov[2 * g + 1] = q;
         steps += q - p + 1;
         p = q + next.size();
     }
     ov[1] = p;
-    return steps > ch.limit ? -1 : 1;
+    return steps > limit ? -1 : 1;
+}
+
+} // namespace
+
+namespace {
+
+// The limit of one attempt of pieces and runs on a subject of len characters, in positions of
+// lazy runs.  The engine's own limit (ten million steps) is met by one lazy run across ten
+// million characters: a list page of 200,000 links holds its list area in such a run, and the
+// engine gives up on it.  Pieces and runs are searched in time linear in the text, whatever the
+// length of their runs, so they are held to no such limit: theirs grows with the subject, far
+// beyond what the runs of one attempt can step through.  (The engine keeps its own: a pattern of
+// its own kind may backtrack without end at every start.)
+size_t chain_limit(size_t len)
+{
+    static const size_t base = [] {
+        uint32_t v = 0;
+        return pcre2_config_16(PCRE2_CONFIG_MATCHLIMIT, &v) >= 0 && v > 0 ? size_t(v) : size_t(10000000);
+    }();
+    const size_t scaled = len > (size_t(UINT32_MAX) / 8) ? size_t(UINT32_MAX) : len * 8;
+    return std::max(base, scaled);
 }
 
 } // namespace
@@ -575,11 +595,8 @@ std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, boo
     c->chain = parse_chain(pattern, ignorecase);
     if (c->chain) {
         const auto captured = std::count_if(c->chain->runs.begin(), c->chain->runs.end(), [](int g) { return g > 0; });
-        uint32_t limit = 0;
         if (captured != c->groups)
             c->chain.reset();
-        else if (pcre2_config_16(PCRE2_CONFIG_MATCHLIMIT, &limit) >= 0)
-            c->chain->limit = limit;
     }
     return c;
 }
@@ -686,10 +703,11 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
         }
     };
     if (c.chain) {
+        const size_t limit = chain_limit(len);
         QVarLengthArray<size_t, 32> ov(2 * (c.groups + 1));
         size_t at = 0;
         for (;;) {
-            const int r = chain_match(*c.chain, reinterpret_cast<const char16_t *>(data), len, at, ov.data());
+            const int r = chain_match(*c.chain, reinterpret_cast<const char16_t *>(data), len, at, ov.data(), limit);
             if (r <= 0)
                 return r == 0;
             if (!fn(RegMatch(re, subject, ov.data(), c.groups + 1)) || !all)
@@ -972,8 +990,10 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
         table.clear();
 }
 
-void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all)
+void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all, bool *limited)
 {
+    if (limited)
+        *limited = false;
     if (templ.isEmpty() || is_blank(text))
         return;
     table.clear();
@@ -1027,12 +1047,17 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
         table.append(std::move(row));
         return true;
     });
-    if (!ok)
+    if (!ok) {
         table.clear();
+        if (limited)
+            *limited = true;
+    }
 }
 
-QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor)
+QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor, bool *limited)
 {
+    if (limited)
+        *limited = false;
     QString result;
     if (pattern.isEmpty() || is_blank(text))
         return result;
@@ -1052,8 +1077,11 @@ QString reg_joinall(const QString &pattern, const QString &text, const QString &
                 result.append(separator);
             result.append(m.view(1));
             return true;
-        }))
+        })) {
         result.clear();
+        if (limited)
+            *limited = true;
+    }
     return result;
 }
 
