@@ -161,8 +161,26 @@ struct Piece {
     size_t size() const { return units.size(); }
 };
 
+// A run of blanks of the page that a rule's line break stands for: "\s+" with the blanks and
+// tabs the rule writes right before and after it ("\r\n    " of an indented rule is "\s+" and
+// four blanks).  Between two pieces it takes the page's whole run of blanks.
+struct Gap {
+    std::u16string before, after;
+};
+
+// What stands between two lazy runs: literal pieces with gaps between them, and perhaps a
+// gap at its end.  Every piece after a gap begins with a character that is no blank, and every
+// piece before one ends with such a character, so a gap is the page's whole run of blanks there
+// and the element matches in one way only wherever its first piece stands.
+struct Element {
+    std::vector<Piece> segs;
+    std::vector<Gap> gaps; // gaps[i + lead] follows segs[i]
+    bool lead = false;     // gaps[0] comes first: the run before the element ends in blanks
+    bool trailing() const { return gaps.size() == segs.size() + (lead ? 1 : 0); }
+};
+
 struct Chain {
-    std::vector<Piece> pieces;
+    std::vector<Element> pieces;
     std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
     bool fold = false;
     bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
@@ -199,20 +217,36 @@ Piece make_piece(std::u16string units, bool fold)
     return p;
 }
 
+// The characters "\s" stands for (without Unicode properties): blank, tab, line feed,
+// vertical tab, form feed, carriage return.
+bool is_blank_unit(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 // The pattern as pieces and runs; null when it is anything else.
 std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
 {
     static const QString run = QStringLiteral("[\\s\\S]*?");
     static const QString meta = QStringLiteral("\\[]^$.|?*+(){}");
+    static const QString blanks = QStringLiteral("\\s+");
     auto chain = std::make_unique<Chain>();
     chain->fold = fold;
     std::u16string piece;
     int group = 0;
+    Element element;
+    bool ingap = false; // after a "\s+" of the element, collecting the blanks that follow it
     auto close_piece = [&](int rungroup) {
-        if (piece.empty())
-            return false; // two runs side by side, or a run first
-        chain->pieces.push_back(make_piece(std::move(piece), fold));
-        piece.clear();
+        if (ingap) {
+            // The element ends with its gap (and has a piece).
+            if (element.segs.empty())
+                return false;
+            ingap = false;
+        } else {
+            if (piece.empty())
+                return false; // two runs side by side, or a run first
+            element.segs.push_back(make_piece(std::move(piece), fold));
+            piece.clear();
+        }
+        chain->pieces.push_back(std::move(element));
+        element = Element();
         chain->runs.push_back(rungroup);
         return true;
     };
@@ -223,6 +257,37 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
             if (!close_piece(0))
                 return nullptr;
             i += run.size();
+            continue;
+        }
+        if (rest.startsWith(blanks)) {
+            // Blanks and tabs written right before it belong to the gap; the piece before them
+            // must hold something else, and one gap holds one "\s+".
+            if (ingap)
+                return nullptr;
+            if (piece.empty()) {
+                // Right after a run: the run ends where the page's blanks before the next
+                // piece begin.  A pattern that begins so is left to the engine.
+                if (chain->pieces.empty())
+                    return nullptr;
+                element.lead = true;
+                element.gaps.push_back(Gap());
+                ingap = true;
+                i += blanks.size();
+                continue;
+            }
+            size_t keep = piece.size();
+            while (keep > 0 && is_blank_unit(piece[keep - 1]))
+                --keep;
+            if (keep == 0)
+                return nullptr;
+            Gap gap;
+            gap.before = piece.substr(keep);
+            piece.resize(keep);
+            element.segs.push_back(make_piece(std::move(piece), fold));
+            piece.clear();
+            element.gaps.push_back(std::move(gap));
+            ingap = true;
+            i += blanks.size();
             continue;
         }
         char16_t c = p[i].unicode();
@@ -258,11 +323,34 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
         if (QChar::isSurrogate(c) || (fold && !caseless_plain(c)))
             return nullptr;
         chain->replacement = chain->replacement || c == QChar::ReplacementCharacter;
-        piece.push_back(fold && c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c);
+        const char16_t unit = fold && c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+        if (ingap) {
+            if (is_blank_unit(unit)) {
+                element.gaps.back().after.push_back(unit);
+                continue;
+            }
+            ingap = false; // the gap ends where the next piece begins
+        }
+        piece.push_back(unit);
     }
-    if (piece.empty())
-        return nullptr;
-    chain->pieces.push_back(make_piece(std::move(piece), fold));
+    if (ingap) {
+        if (element.segs.empty())
+            return nullptr;
+        chain->pieces.push_back(std::move(element));
+    } else {
+        if (piece.empty())
+            return nullptr;
+        element.segs.push_back(make_piece(std::move(piece), fold));
+        chain->pieces.push_back(std::move(element));
+    }
+    // A gap at an element's end takes the page's whole run of blanks when the element after the
+    // run begins with something else (the run may start where the blanks end); an element that
+    // begins with a blank there is left to the engine.
+    for (size_t k = 1; k < chain->pieces.size(); ++k) {
+        const Element &next = chain->pieces[k];
+        if (chain->pieces[k - 1].trailing() && (next.lead || is_blank_unit(next.segs.front().units.front())))
+            return nullptr;
+    }
     return chain;
 }
 
@@ -378,19 +466,99 @@ size_t find_piece(const Piece &piece, bool fold, const char16_t *d, size_t len, 
     return no_pos;
 }
 
+// The piece stands at `at` (its characters compared as find_piece compares them).
+bool piece_at(const Piece &piece, bool fold, const char16_t *d, size_t len, size_t at)
+{
+    const size_t m = piece.size();
+    if (at > len || m > len - at)
+        return false;
+    for (size_t k = 0; k < m; ++k) {
+        const char16_t c = d[at + k], u = piece.units[k];
+        if (!(fold && ascii_lower(u) ? char16_t(c | 0x20) == u || c == third_case(u) : c == u))
+            return false;
+    }
+    return true;
+}
+
+// Where the element ends when its first piece stands at `at`; no_pos when it does not match
+// there.  Each gap takes the page's whole run of blanks (which must begin with the gap's
+// blanks before and, between two pieces, end with those after); a gap at the element's end
+// gives back what the blanks after it need, as the engine's greedy "\s+" does.
+size_t element_end(const Element &e, bool fold, const char16_t *d, size_t len, size_t at)
+{
+    size_t p = at + e.segs[0].size();
+    for (size_t i = 0; i + (e.lead ? 1 : 0) < e.gaps.size(); ++i) {
+        const Gap &gap = e.gaps[i + (e.lead ? 1 : 0)];
+        size_t q = p;
+        while (q < len && is_blank_unit(d[q]))
+            ++q;
+        const size_t need = gap.before.size() + 1 + gap.after.size();
+        if (q - p < need || !std::equal(gap.before.begin(), gap.before.end(), d + p))
+            return no_pos;
+        const auto ends_after = [&](size_t end) {
+            return std::equal(gap.after.begin(), gap.after.end(), d + end - gap.after.size());
+        };
+        if (i + 1 < e.segs.size()) {
+            if (!ends_after(q) || !piece_at(e.segs[i + 1], fold, d, len, q))
+                return no_pos;
+            p = q + e.segs[i + 1].size();
+        } else {
+            size_t end = q;
+            while (end >= p + need && !ends_after(end))
+                --end;
+            if (end < p + need)
+                return no_pos;
+            p = end;
+        }
+    }
+    return p;
+}
+
+// The first place at or after from where the element matches, and where it ends there.
+size_t find_element(const Element &e, bool fold, const char16_t *d, size_t len, size_t from, size_t &end)
+{
+    if (e.lead) {
+        // Blanks before the first piece: the run before them stops at the first place from
+        // which the page's blanks reach an occurrence of the piece.
+        const Gap &gap = e.gaps[0];
+        const size_t need = 1 + gap.after.size();
+        for (size_t at = from + need;; ++at) {
+            at = find_piece(e.segs[0], fold, d, len, at);
+            if (at == no_pos)
+                return no_pos;
+            size_t q = at;
+            while (q > from && is_blank_unit(d[q - 1]))
+                --q;
+            if (at - q < need || !std::equal(gap.after.begin(), gap.after.end(), d + at - gap.after.size()))
+                continue;
+            end = element_end(e, fold, d, len, at);
+            if (end != no_pos)
+                return q;
+        }
+    }
+    for (size_t at = from;; ++at) {
+        at = find_piece(e.segs[0], fold, d, len, at);
+        if (at == no_pos)
+            return no_pos;
+        end = e.gaps.empty() ? at + e.segs[0].size() : element_end(e, fold, d, len, at);
+        if (end != no_pos)
+            return at;
+    }
+}
+
 // One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
 // would have run into the match limit (counted in positions of lazy runs).
 int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov, size_t limit)
 {
-    const size_t start = find_piece(ch.pieces[0], ch.fold, d, len, at);
+    size_t p = 0;
+    const size_t start = find_element(ch.pieces[0], ch.fold, d, len, at, p);
     if (start == no_pos)
         return 0;
     ov[0] = start;
-    size_t p = start + ch.pieces[0].size();
     size_t steps = 0, failed = 0;
     for (size_t k = 0; k < ch.runs.size(); ++k) {
-        const Piece &next = ch.pieces[k + 1];
-        const size_t q = find_piece(next, ch.fold, d, len, p);
+        size_t end = 0;
+        const size_t q = find_element(ch.pieces[k + 1], ch.fold, d, len, p, end);
         // Were this run to find no next piece, the engine would step it and each run before
         // it on to the end of the text before giving up.
         failed += len - p + 1;
@@ -399,7 +567,7 @@ int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_
         if (const int g = ch.runs[k])
             ov[2 * g] = p, ov[2 * g + 1] = q;
         steps += q - p + 1;
-        p = q + next.size();
+        p = end;
     }
     ov[1] = p;
     return steps > limit ? -1 : 1;

@@ -328,11 +328,17 @@ QString page_base(const QString &pageurl, const QString &html)
     // elsewhere on the web, and a local page keeps its own folder.
     if (html.isEmpty() || !url_isweb(pageurl))
         return pageurl;
+    // A base element belongs in the page's head: the search ends where the body begins, so a
+    // list page of many megabytes is not read through for it.
+    qsizetype end = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = html.size();
     qsizetype at = 0;
     static const QRegularExpression href(
         QStringLiteral("^<base\\s[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    while ((at = html.indexOf(QLatin1String("<base"), at, Qt::CaseInsensitive)) >= 0) {
+    const QStringView head = QStringView(html).left(end);
+    while ((at = head.indexOf(QLatin1String("<base"), at, Qt::CaseInsensitive)) >= 0) {
         const qsizetype gt = html.indexOf(QLatin1Char('>'), at);
         if (gt < 0)
             break;

@@ -234,6 +234,8 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, co
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
     const PageLinks page(file.listlink, html);
+    for (QStringList *l : {&items.titles, &items.urls, &items.litpics, &items.paras})
+        l->reserve(l->size() + limit);
     int accepted = 0;
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (accepted >= limit || stopflag)

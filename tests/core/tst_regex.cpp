@@ -240,6 +240,56 @@ private slots:
         QTest::newRow("escaped pieces") << "\\(a\\)[\\s\\S]*?\\$\\.\\{" << "(A)x$.{ (a)$.{" << true;
         QTest::newRow("plain word") << "Copyright" << "copyright COPYRIGHT Copyrigh" << true;
         QTest::newRow("pieces beyond plain case") << "é([\\s\\S]*?)É" << "Éxé éyÉ" << true;
+        // A rule's line breaks ("\\s+"), with the blanks of its indentation.
+        const QString indented = "<UL>\r\n    <li>a</li>\n\t<li>b</li>\r\n</ul><ul>\n  <li>c</li></ul><ul> x\r\n </ul>";
+        QTest::newRow("line breaks of an indented rule")
+            << "<ul>\\s+    ([\\s\\S]*?)\\s+</ul>" << indented << true;
+        QTest::newRow("line break between pieces") << "</li>\\s+<li>([\\s\\S]*?)</li>" << indented << true;
+        QTest::newRow("blanks on both sides") << "a \\s+ b([\\s\\S]*?)c" << "a b a  b a \n\n bxc a \t bc" << true;
+        QTest::newRow("line break at the end") << "<ul>([\\s\\S]*?)x\\s+" << indented << true;
+        QTest::newRow("line break after a run") << "<li>([\\s\\S]*?)\\s+\\t<li>" << indented << true;
+    }
+
+    // Pieces with the line breaks of a rule between them find what the engine finds, on texts of
+    // every mix of blanks, line breaks, letters and markup.
+    void blankRunsAgreeWithPlatform()
+    {
+        const QStringList patterns = {
+            "a\\s+b([\\s\\S]*?)c", "<u>\\s+  ([\\s\\S]*?)\\s+</u>", "a([\\s\\S]*?)\\s+ b\\s+c",
+            "a \\s+\\tb[\\s\\S]*?c\\s+", "<u>(?<fileid>[\\s\\S]*?)x\\s+y", "ab\\s+[\\s\\S]*?ba\\s+",
+        };
+        const QString alphabet = QStringLiteral("ab c\t\r\n<u>/xyAB");
+        quint32 seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7fff;
+        };
+        int compared = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int n = 1 + int(next() % 40);
+            for (int i = 0; i < n; ++i)
+                text += alphabet.at(int(next() % alphabet.size()));
+            for (const QString &pattern : patterns) {
+                const QRegularExpression qre(pattern, QRegularExpression::CaseInsensitiveOption);
+                QList<qsizetype> expected, got;
+                for (auto it = qre.globalMatch(text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    for (int g = 0; g <= qre.captureCount(); ++g)
+                        expected << m.capturedStart(g) << m.capturedEnd(g);
+                }
+                const RegSubject subject(text);
+                const RegPattern re = reg_pattern(pattern);
+                QVERIFY(reg_each(re, subject, true, [&](const RegMatch &m) {
+                    for (int g = 0; g <= re.captureCount(); ++g)
+                        got << m.start(g) << m.end(g);
+                    return true;
+                }));
+                QVERIFY2(got == expected, qPrintable(pattern + " on " + QString(text).replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t")));
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, 3000 * int(patterns.size()));
     }
     void loopsAgreeWithPlatform()
     {
@@ -495,12 +545,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("limited");
         QTest::addColumn<int>("found");
-        const QString huge = "<ul>\n" + QString(12000000, QLatin1Char('x')) + "</ul>";
-        // A line break of the rule is any run of blanks: no longer pieces and runs alone.
-        QTest::newRow("engine at its limit") << "<ul>\n<%content%></ul>" << huge << true << 0;
-        QTest::newRow("pieces past the limit") << "<ul><%content%></ul>" << huge << false << 1;
+        const QString huge = "<ul title=Σ>\n" + QString(12000000, QLatin1Char('x')) + "</ul>";
+        // A letter of more than one case beyond ASCII: a pattern for the engine itself.
+        QTest::newRow("engine at its limit") << "<ul title=Σ>\n<%content%></ul>" << huge << true << 0;
+        QTest::newRow("pieces past the limit") << "title=<%content%></ul>" << huge << false << 1;
         QTest::newRow("no match") << "<ol><%content%></ol>" << huge << false << 0;
-        QTest::newRow("small match") << "<ul>\n<%content%></ul>" << QString("<ul>\n1</ul>") << false << 1;
+        QTest::newRow("small match") << "<ul title=Σ>\n<%content%></ul>" << QString("<ul title=σ>\n1</ul>") << false << 1;
     }
     void limitIsToldApart()
     {

@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("local page keeps its folder") << "C:/site/list.html" << "<base href=\"http://b.com/\">"
                                                      << "C:/site/list.html";
         QTest::newRow("unended tag") << page << "<base href=\"/y/\"" << page;
+        QTest::newRow("in the body") << page << "<head></head><BODY><base href=\"/y/\">" << page;
     }
     void pageBase()
     {

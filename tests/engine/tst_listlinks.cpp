@@ -204,41 +204,54 @@ private slots:
     }
 
     // A list page far larger than usual: its area is one lazy run of more characters than the
-    // engine's match limit, and every entry is still cut out of it.
+    // engine's match limit, and every entry is still cut out of it, also by a rule written over
+    // several indented lines as the page's source shows it.
+    void hugeListPageIsCut_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("one line") << "<ul class=\"newslist\"><%content%></ul>" << "<a href=\"<%fileid%>\"><%title%></a>";
+        QTest::newRow("indented lines") << "<ul class=\"newslist\">\r\n    <%content%></ul>"
+                                        << "<li>\r\n  <a href=\"<%fileid%>\"><%title%></a>\r\n</li>";
+    }
     void hugeListPageIsCut()
     {
+        QFETCH(QString, area);
+        QFETCH(QString, item);
         const int n = 200000;
-        QString html = QStringLiteral("<html><body><ul class=\"newslist\">");
-        html.reserve(n * 90);
+        QString html = QStringLiteral("<html><body><ul class=\"newslist\">\n");
+        html.reserve(n * 100);
         for (int i = 0; i < n; ++i)
-            html += QStringLiteral("<li><a href=\"/a/%1.html\">标题第%1篇文章的标题文字</a></li>\n").arg(i);
+            html += QStringLiteral("    <li>\n      <a href=\"/a/%1.html\">标题第%1篇文章的标题文字</a>\n    </li>\n").arg(i);
         html += QStringLiteral("</ul></body></html>");
         QVERIFY(html.size() > 10000000);
         TRDataFile file;
         file.listlink = QStringLiteral("http://h.example/list/index.html");
-        file.datacj.RLlist = QStringLiteral("<ul class=\"newslist\"><%content%></ul>");
-        file.datacj.RLlisttitle = kListTitle;
+        file.datacj.RLlist = area;
+        file.datacj.RLlisttitle = item;
         file.datacj.getall = true;
         file.datacj.lentl = 99999;
         set_logsink(&fx.sink);
-        QString area;
-        getlistrange(file, html, area);
+        QString cut;
+        getlistrange(file, html, cut);
         TListItems items;
-        QCOMPARE(getlistitems(file, area, items, html), 1);
+        const int got = getlistitems(file, cut, items, html);
         set_logsink(nullptr);
+        QVERIFY2(got == 1, qPrintable(fx.sink.info().join('\n')));
         QCOMPARE(int(items.size()), n);
         QCOMPARE(items.urls.last(), QString("http://h.example/a/%1.html").arg(n - 1));
+        QCOMPARE(items.titles.first(), QString("标题第0篇文章的标题文字"));
     }
 
     // A list area the engine gives up on at its limits is reported as such, not as a page
     // without the area (which would send the user to a rule that is right).
     void engineLimitIsItsOwnError()
     {
-        const QString html = "<ul>\n" + QString(12000000, QLatin1Char('x')) + "</ul>";
+        const QString html = "<ul title=Σ>\n" + QString(12000000, QLatin1Char('x')) + "</ul>";
         TRDataFile file;
         file.listlink = QStringLiteral("http://h.example/list.html");
-        // The rule's line break matches any run of blanks: a pattern for the engine itself.
-        file.datacj.RLlist = QStringLiteral("<ul>\r\n<%content%></ul>");
+        // A letter of more than one case beyond ASCII: a pattern for the engine itself.
+        file.datacj.RLlist = QStringLiteral("<ul title=Σ>\r\n<%content%></ul>");
         set_logsink(&fx.sink);
         QString area;
         getlistrange(file, html, area);
