@@ -182,6 +182,9 @@ struct Element {
 struct Chain {
     std::vector<Element> pieces;
     std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
+    // The one run (if any) with blanks of a gap on both sides ("\s+<%content%>\s+"): where the
+    // blanks before it end is decided by what follows, so it has a second way to match.
+    int junction = -1;
     bool fold = false;
     bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
 };
@@ -345,10 +348,15 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
     }
     // A gap at an element's end takes the page's whole run of blanks when the element after the
     // run begins with something else (the run may start where the blanks end); an element that
-    // begins with a blank there is left to the engine.
+    // begins with a blank there is left to the engine, and so is a pattern with more than one
+    // run between two gaps.
     for (size_t k = 1; k < chain->pieces.size(); ++k) {
         const Element &next = chain->pieces[k];
-        if (chain->pieces[k - 1].trailing() && (next.lead || is_blank_unit(next.segs.front().units.front())))
+        if (!chain->pieces[k - 1].trailing())
+            continue;
+        if (next.lead && chain->junction < 0)
+            chain->junction = int(k - 1);
+        else if (next.lead || is_blank_unit(next.segs.front().units.front()))
             return nullptr;
     }
     return chain;
@@ -546,6 +554,39 @@ size_t find_element(const Element &e, bool fold, const char16_t *d, size_t len, 
     }
 }
 
+// The second way through the junction of a chain: the gap at the end of element k gives back
+// blanks of the page's run so that element k + 1 finds its own blanks before the piece that
+// ends that run.  The engine takes this way only when the first (the first gap taking all the
+// blanks it can) leads to no match.  e is where element k ends the first way; altend receives
+// where element k + 1 ends the second way, and the answer is where element k ends then
+// (no_pos when there is no second way).
+size_t junction_alternative(const Chain &ch, size_t k, const char16_t *d, size_t len, size_t e, size_t &altend)
+{
+    const Element &a = ch.pieces[k], &b = ch.pieces[k + 1];
+    const Gap &g1 = a.gaps.back(), &g2 = b.gaps.front();
+    size_t wend = e;
+    while (wend < len && is_blank_unit(d[wend]))
+        ++wend;
+    const size_t need2 = 1 + g2.after.size();
+    if (wend - e >= need2) // the first way has blanks enough for element k + 1 there
+        return no_pos;
+    if (wend < need2 || !std::equal(g2.after.begin(), g2.after.end(), d + wend - g2.after.size()))
+        return no_pos;
+    if (!piece_at(b.segs[0], ch.fold, d, len, wend))
+        return no_pos;
+    altend = element_end(b, ch.fold, d, len, wend);
+    if (altend == no_pos)
+        return no_pos;
+    size_t start = e; // where the page's blanks after element k's last piece begin
+    while (start > 0 && is_blank_unit(d[start - 1]))
+        --start;
+    const size_t need1 = g1.before.size() + 1 + g1.after.size();
+    for (size_t alt = std::min(e - 1, wend - need2); alt >= start + need1 && alt != no_pos; --alt)
+        if (std::equal(g1.after.begin(), g1.after.end(), d + alt - g1.after.size()))
+            return alt;
+    return no_pos;
+}
+
 // One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
 // would have run into the match limit (counted in positions of lazy runs).
 int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov, size_t limit)
@@ -556,14 +597,28 @@ int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_
         return 0;
     ov[0] = start;
     size_t steps = 0, failed = 0;
+    size_t alt = no_pos, altend = 0;
+    bool altused = false;
     for (size_t k = 0; k < ch.runs.size(); ++k) {
+        if (int(k) == ch.junction && !altused)
+            alt = junction_alternative(ch, k, d, len, p, altend);
         size_t end = 0;
         const size_t q = find_element(ch.pieces[k + 1], ch.fold, d, len, p, end);
         // Were this run to find no next piece, the engine would step it and each run before
         // it on to the end of the text before giving up.
         failed += len - p + 1;
-        if (q == no_pos) // no later start can do better
-            return failed > limit ? -1 : 0;
+        if (q == no_pos) {
+            if (alt != no_pos && !altused) {
+                // The first way through the junction led nowhere: the second one, from there on.
+                altused = true;
+                k = size_t(ch.junction);
+                if (const int g = ch.runs[k])
+                    ov[2 * g] = alt, ov[2 * g + 1] = alt;
+                p = altend;
+                continue;
+            }
+            return failed > limit ? -1 : 0; // no later start can do better
+        }
         if (const int g = ch.runs[k])
             ov[2 * g] = p, ov[2 * g + 1] = q;
         steps += q - p + 1;

@@ -257,15 +257,18 @@ private slots:
         const QStringList patterns = {
             "a\\s+b([\\s\\S]*?)c", "<u>\\s+  ([\\s\\S]*?)\\s+</u>", "a([\\s\\S]*?)\\s+ b\\s+c",
             "a \\s+\\tb[\\s\\S]*?c\\s+", "<u>(?<fileid>[\\s\\S]*?)x\\s+y", "ab\\s+[\\s\\S]*?ba\\s+",
+            // A run between two line breaks, as a list area rule of three lines writes it.
+            "<u>\\s+([\\s\\S]*?)\\s+</u>", "a\\s+ ([\\s\\S]*?)\\s+ b", "a\\s+\\t([\\s\\S]*?)\\s+b\\s+c",
+            "x\\s+[\\s\\S]*?\\s+y([\\s\\S]*?)z", "a\\s+([\\s\\S]*?)\\s+b([\\s\\S]*?)\\s+c",
         };
-        const QString alphabet = QStringLiteral("ab c\t\r\n<u>/xyAB");
+        const QString alphabet = QStringLiteral("ab c\t\r\n<u>/xyzAB    \n\n");
         quint32 seed = 12345;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
             return (seed >> 16) & 0x7fff;
         };
         int compared = 0;
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < 6000; ++round) {
             QString text;
             const int n = 1 + int(next() % 40);
             for (int i = 0; i < n; ++i)
@@ -289,7 +292,7 @@ private slots:
                 ++compared;
             }
         }
-        QCOMPARE(compared, 3000 * int(patterns.size()));
+        QCOMPARE(compared, 6000 * int(patterns.size()));
     }
     void loopsAgreeWithPlatform()
     {

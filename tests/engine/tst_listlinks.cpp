@@ -211,7 +211,7 @@ private slots:
         QTest::addColumn<QString>("area");
         QTest::addColumn<QString>("item");
         QTest::newRow("one line") << "<ul class=\"newslist\"><%content%></ul>" << "<a href=\"<%fileid%>\"><%title%></a>";
-        QTest::newRow("indented lines") << "<ul class=\"newslist\">\r\n    <%content%></ul>"
+        QTest::newRow("indented lines") << "<ul class=\"newslist\">\r\n    <%content%>\r\n</ul>"
                                         << "<li>\r\n  <a href=\"<%fileid%>\"><%title%></a>\r\n</li>";
     }
     void hugeListPageIsCut()
