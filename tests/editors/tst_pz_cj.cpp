@@ -2,6 +2,7 @@
 // 确定, 取消), the configs column, the deletion of unpublished articles after a change of
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
+#include "core/article.h"
 #include "core/dm.h"
 #include "core/hashtext.h"
 #include "core/json.h"
@@ -996,6 +997,43 @@ private slots:
         QCOMPARE(w->itemrule->toPlainText(), QString("by <%content%>"));
     }
 
+    // A separator is stored so that the item shows it again as typed, with the options after it
+    // untouched, and the article reads the same separator.
+    void itemSeparatorReadsBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("quote, comma, quote") << "\",\"";
+        QTest::newRow("quote and comma inside") << "a\",b";
+        QTest::newRow("a lone quote") << "\"";
+        QTest::newRow("the word 0") << "0";
+        QTest::newRow("the word -1") << "-1";
+        QTest::newRow("the item's own end marker") << "<@/作者@>";
+        QTest::newRow("a plain separator") << "<br>";
+    }
+    void itemSeparatorReadsBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemisurl->click();
+        w->itemreferer->click();
+        w->itemlen->setValue(30);
+        w->itemsplitcode->setText(typed);
+        w->btn_parasave->click();
+        w->userparalist->setCurrentRow(0);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QCOMPARE(w->itemsplitcode->text(), typed);
+        QVERIFY(w->itemreferer->isChecked());
+        QCOMPARE(w->itemlen->value(), 30);
+        TRParaItem read;
+        itemflags_read(section_get("作者", cell("userparaflag", 11).toString()), read);
+        QCOMPARE(read.splitcode, typed);
+        QVERIFY(read.noreferer);
+        QCOMPARE(read.cutlen, 30);
+        QCOMPARE(section_get("作者", cell("userpararule", 11).toString()), QString("by <%content%>"));
+    }
+
     void itemSaveMessages_data()
     {
         QTest::addColumn<QString>("name");
@@ -1291,6 +1329,7 @@ private slots:
         QTest::newRow("another rule") << "rule" << false << "";
         QTest::newRow("title bar") << "close" << false << "";
         QTest::newRow("another list page, name emptied") << "page" << true << "页面名称不能为空";
+        QTest::newRow("a new list page, name emptied") << "add" << true << "页面名称不能为空";
     }
     void listPageEditsAreKept()
     {
@@ -1323,6 +1362,8 @@ private slots:
                 w->Btn_doClick();
             else if (leave == "page")
                 w->Llistpages->setCurrentRow(1);
+            else if (leave == "add")
+                w->btn_listpageadd->click();
             else if (leave == "rule")
                 w->T_cj->setCurrentItem(node(*w, "甲"));
             else
@@ -1334,6 +1375,10 @@ private slots:
             QCOMPARE(w->Llistpages->currentRow(), 0);
             QCOMPARE(w->Mlistfx->toPlainText(), fx);
             QCOMPARE(w->mlistpages(), pages);
+            QCOMPARE(w->Llistpages->count(), 2);
+            // 取消 keeps the window while the refusal stands, and names it.
+            QCOMPARE(testsupport::stderr_of([&] { w->Btn_cancel->click(); }).trimmed(), message);
+            QVERIFY(w->isVisible());
             return;
         }
         QVERIFY(w->saveok());
@@ -1533,6 +1578,9 @@ private slots:
         QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
         QTest::newRow("extension") << "itemextname" << "jp."
                                    << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+        // One extension: a list typed into it was once stored with its commas dropped.
+        QTest::newRow("extension list") << "itemextname" << "jpg,"
+                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
         // A page name is a block name of three columns: "<@" or "@>" in it would break them.
         QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";
