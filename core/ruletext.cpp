@@ -4,8 +4,11 @@
 #include "core/grouptree.h"
 #include "core/hashtext.h"
 #include "core/json.h"
+#include "core/net/fetch.h"
+#include "core/records.h"
 #include "core/sqldb.h"
 #include "core/text.h"
+#include "core/url.h"
 #include "core/version.h"
 #include <QLocale>
 #include <QMap>
@@ -80,6 +83,17 @@ QString langpair(const QString &s, const QString &d)
 } // namespace
 
 // The text between the first "# 版本号：" and the next "#", trimmed.
+QStringList listurls_local(const QString &urllist)
+{
+    QStringList out;
+    for (const QString &line : text_lines(urllist)) {
+        const QString address = trim32(url_clean(line));
+        if (!address.isEmpty() && url_islocal(address))
+            out << address;
+    }
+    return out;
+}
+
 QString text_version(const QString &text)
 {
     // Only at a line's start: a rule name in the header line before may hold the same words.

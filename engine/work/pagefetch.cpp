@@ -105,15 +105,6 @@ QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch)
 }
 
 namespace {
-// Letters or digits followed by "://".
-bool has_scheme(const QString &link)
-{
-    qsizetype i = 0;
-    while (i < link.size() && link.at(i).unicode() < 128 && link.at(i).isLetterOrNumber())
-        ++i;
-    return i > 0 && QStringView(link).mid(i).startsWith(QLatin1String("://"));
-}
-
 // A drive letter, ":", "/" and something other than "/".
 bool is_drivepath(const QString &link)
 {
@@ -126,7 +117,7 @@ bool is_drivepath(const QString &link)
 } // namespace
 
 UrlAgainst::UrlAgainst(const QString &base)
-    : m_root(url_root(base)), m_schemecolon(url_schemecolon(m_root)), m_dir(url_dir(base)),
+    : m_resolver(base),
       // A local path stays local only on a page that is itself a local file: a page from the
       // web never makes the program read a file of this machine.
       m_localok(base.isEmpty() || url_islocal(base))
@@ -135,14 +126,12 @@ UrlAgainst::UrlAgainst(const QString &base)
 
 QString UrlAgainst::operator()(const QString &link) const
 {
+    if (link.isEmpty())
+        return m_resolver.dir();
+    if (is_drivepath(link))
+        return url_normalize(m_localok ? link : m_resolver.dir() + link);
     // Dot segments go, as in a browser: "../x" and "/x" found on one page are one article.
-    if (link.startsWith(QLatin1String("//")))
-        return url_normalize(m_schemecolon + link);
-    if (link.startsWith(QLatin1Char('/')))
-        return url_normalize(m_root + link);
-    if (!has_scheme(link) && (!is_drivepath(link) || !m_localok))
-        return url_normalize(m_dir + link);
-    return url_normalize(link);
+    return m_resolver.resolve(link);
 }
 
 QString url_against(const QString &base, const QString &link) { return UrlAgainst(base)(link); }

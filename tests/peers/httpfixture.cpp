@@ -158,6 +158,7 @@ struct HttpFixture::Impl {
     std::thread thread;
     int port = 0;
     bool tls = false;
+    QString host = QStringLiteral("127.0.0.1");
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     QList<RecordedRequest> records;
@@ -426,7 +427,13 @@ HttpFixture::~HttpFixture() { stop(); }
 
 bool HttpFixture::start(const QString &certFile, const QString &keyFile)
 {
+    return start_on(QStringLiteral("127.0.0.1"), certFile, keyFile);
+}
+
+bool HttpFixture::start_on(const QString &host, const QString &certFile, const QString &keyFile)
+{
     stop();
+    d->host = host;
     d->stopping = false;
     if (!certFile.isEmpty()) {
         d->server.reset(new httplib::SSLServer(certFile.toLocal8Bit().constData(), keyFile.toLocal8Bit().constData()));
@@ -438,7 +445,7 @@ bool HttpFixture::start(const QString &certFile, const QString &keyFile)
     if (!d->server->is_valid())
         return false;
     d->install();
-    d->port = d->server->bind_to_any_port("127.0.0.1");
+    d->port = d->server->bind_to_any_port(host.toStdString());
     if (d->port <= 0)
         return false;
     httplib::Server *svr = d->server.get();
@@ -465,7 +472,8 @@ bool HttpFixture::tls() const { return d->tls; }
 
 QString HttpFixture::url(const QString &path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(d->tls ? "https" : "http").arg(d->port).arg(path);
+    const QString host = d->host.contains(QLatin1Char(':')) ? QLatin1Char('[') + d->host + QLatin1Char(']') : d->host;
+    return QStringLiteral("%1://%2:%3%4").arg(d->tls ? "https" : "http", host).arg(d->port).arg(path);
 }
 
 QList<RecordedRequest> HttpFixture::requests() const

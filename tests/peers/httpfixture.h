@@ -40,10 +40,12 @@ public:
 
     // Starts on 127.0.0.1 with a free port.  With certificate and key files it speaks TLS.
     bool start(const QString &certFile = QString(), const QString &keyFile = QString());
+    // The same on another loopback address, such as "::1"; false when it cannot listen there.
+    bool start_on(const QString &host, const QString &certFile = QString(), const QString &keyFile = QString());
     void stop();
     int port() const;
     bool tls() const;
-    // "http://127.0.0.1:port" + path (https for a TLS server).
+    // "http://127.0.0.1:port" + path (https for a TLS server; "http://[::1]:port" on ::1).
     QString url(const QString &path = QString()) const;
 
     QList<RecordedRequest> requests() const;
