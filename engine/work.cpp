@@ -15,6 +15,7 @@
 #include "core/ui/qxcontrols.h"
 #include "engine/rewrite.h"
 #include "engine/welcome.h"
+#include "engine/work/article.h"
 #include "engine/wheelstep.h"
 #include "engine/worklog.h"
 #include "platform/memtrim.h"
@@ -464,6 +465,9 @@ void TFrm_work::FormCloseQuery()
     m_closed = true;
     stopflag = true;
     Timer_timeout->stop();
+    // A status the article database refused earlier gets its last chance.
+    if (!workflag)
+        retry_marks();
     // Plans ticked by their timing windows are not remembered as ticked: the window ticks them
     // again when the program comes back inside it, while a start after the window had nothing
     // left to untick them and they would work outside it.

@@ -152,6 +152,8 @@ public:
     // Work engine (engine/work/): one list run for curplanid, one article (empty id: the first
     // unprocessed row of the current plan), and the uploads of one article.
     void workcjlist();
+    // One list run for the given plan, which it keeps to its end whatever the tree does meanwhile.
+    void workcjlist(const QString &planid);
     bool workfile(const QString &fileid);
     bool upload(TRDataFile &file, TRDataPlan &plan);
 
@@ -199,6 +201,8 @@ private:
     bool m_closed = false;
     bool m_recordshown = false;
     bool m_groupticking = false;
+    bool m_treefilled = false;   // the plan tree has been filled once
+    bool m_treerefilled = false; // its last filling was not the first: it kept its ticks
 };
 
 extern TFrm_work *Frm_work;
