@@ -85,6 +85,12 @@ public:
     // signal or the end of the session.
     void FormCloseQuery();
     bool closed() const { return m_closed; }
+    // The program is asked to end (a termination signal).  Without a step under way the window
+    // closes at once.  Otherwise Stop is pressed for everything after the transfers in flight,
+    // which may end (for kFinishMs at most, then they are broken off as by Stop), and the window
+    // closes once the step has returned.
+    void terminationrequest();
+    static constexpr int kFinishMs = 15000;
 
     // Views
     void showworkrecord();
@@ -199,6 +205,7 @@ private:
     bool m_autostart = false;
     bool m_activated = false;
     bool m_closed = false;
+    bool m_terminating = false;
     bool m_recordshown = false;
     bool m_groupticking = false;
     bool m_treefilled = false;   // the plan tree has been filled once

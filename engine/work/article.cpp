@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -152,6 +153,9 @@ struct PendingMark {
     sql::Params params;
 };
 QList<PendingMark> pendingmarks;
+// Published articles whose files did not all reach the site: their rows stay unprocessed so that
+// a later run sends the files again (without publishing again); this run passes them over.
+QSet<qint64> uploadlater;
 
 bool pending(qint64 id)
 {
@@ -252,24 +256,51 @@ QString first_unprocessed(const QString &planid)
         return QString();
     if (!DM->FconnData().isOpen())
         db_opendata();
-    // Rows whose status waits to be written are passed over.
+    // Rows whose status waits to be written are passed over, and so are published articles whose
+    // files are to be sent by a later run.
     QSqlQuery q(DM->FconnData());
     if (!sql::exec(q, QStringLiteral("select id from list where planid=:p and actionflag=0 order by id limit :n"),
-                   {{QStringLiteral(":p"), plan.toLongLong()}, {QStringLiteral(":n"), pendingmarks.size() + 1}}))
+                   {{QStringLiteral(":p"), plan.toLongLong()},
+                    {QStringLiteral(":n"), pendingmarks.size() + uploadlater.size() + 1}}))
         return QString();
-    while (q.next())
-        if (!pending(q.value(0).toLongLong()))
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (!pending(id) && !uploadlater.contains(id))
             return var_text(q.value(0)).trimmed();
+    }
     return QString();
 }
 
 namespace {
+
+// A published article whose files did not all reach the site (an upload that failed, or a stop
+// after its post): status 8, published, and left unprocessed for a later run to send the files.
+void markuploadlater(const TRDataFile &file)
+{
+    uploadlater.insert(file.id);
+    if (markwrite(file.id, QStringLiteral("update list set errflag=:errflag,postflag=1 where id=:id"),
+                  {{QStringLiteral(":errflag"), int(st_uploadfailed)}, {QStringLiteral(":id"), file.id}}, true))
+        info(QStringLiteral("提示：文章已发布，其附件将在下次运行时重新上传"), logcolor::green);
+}
+
+// The row says the site has the article already (its files are what is missing).
+bool published_before(const TRDataFile &file)
+{
+    return sql::scalar(sql::db(TDM::data_connection()), QStringLiteral("select postflag from list where id=:id"),
+                       {{QStringLiteral(":id"), file.id}})
+        .toBool();
+}
 
 // The steps of one loaded article; true when it was published.
 bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
 {
     auto stopped = [] { return run_stopped(stopflag); };
     w->setbusycursor(true);
+    // An article published before whose files did not all reach the site gets its files again
+    // and sends them; it is not checked for duplicates nor published again.
+    const bool published = published_before(file);
+    if (published)
+        info(QStringLiteral("提示：文章已发布，只重新上传其附件"), logcolor::green);
     if (!getfilepages(file)) {
         if (!stopped())
             markrow(file.id, st_fetchfailed);
@@ -284,7 +315,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
         markrow(file.id, st_titlefailed, false, t == 2);
         return false;
     }
-    const bool fresh = chkrepeat(file);
+    const bool fresh = published || chkrepeat(file);
     if (stopped())
         return false;
     if (!fresh) {
@@ -311,7 +342,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     makepostparas(file);
     if (stopped())
         return false;
-    if (plan.postsort) {
+    if (plan.postsort && !published) {
         const bool up = w->upload(file, plan);
         if (stopped())
             return false;
@@ -323,7 +354,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     }
     const bool reply = file.datapost.isreply;
     bool onsite = false; // the site has the first post of a reply article
-    const bool posted = reply ? postreply(file, &onsite) : postfile(file);
+    const bool posted = published || (reply ? postreply(file, &onsite) : postfile(file));
     if (!posted) {
         // A stop leaves the row unprocessed only while the site has nothing of the article yet:
         // the next run would publish it a second time.  Replies cut off count as failed ones.
@@ -333,13 +364,17 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
         delfiles(file);
         return false;
     }
-    // The site has the article from here on.  A stop no longer leaves the row unprocessed: the
-    // next run would publish the article a second time.  Files still to be sent after it count as
-    // an upload that failed (the sending ends early on a stop, so its answer says nothing then).
-    if (!plan.postsort && (stopped() || !w->upload(file, plan) || stopped())) {
-        markrow(file.id, st_uploadfailed, false, false, true);
-        delfiles(file);
-        return false;
+    // The site has the article from here on.  A stop no longer leaves the row as it was: the next
+    // run would publish the article a second time.  Files not sent (a failed upload, or a stop
+    // before they all went) are sent by a later run; the upload answers true only when every file
+    // reached the site, also when a stop came while the last one was on its way.
+    if (!plan.postsort || published) {
+        const bool up = !stopped() && w->upload(file, plan);
+        if (!up) {
+            markuploadlater(file);
+            delfiles(file);
+            return false;
+        }
     }
 
     if (file.datacj.down && !file.savepath.isEmpty())

@@ -60,7 +60,18 @@ void setenabled(QPushButton *b, bool on)
         b->setEnabled(on);
 }
 
+// The work steps on the stack (a step pumps events, and the closing waits for it to return).
+int stepdepth = 0;
+struct StepScope {
+    StepScope() { ++stepdepth; }
+    ~StepScope() { --stepdepth; }
+    StepScope(const StepScope &) = delete;
+    StepScope &operator=(const StepScope &) = delete;
+};
+
 } // namespace
+
+bool step_running() { return stepdepth > 0; }
 
 void set_apptitle(const QString &title) { qApp->setProperty("apptitle", title); }
 QString apptitle() { return qApp ? qApp->property("apptitle").toString() : QString(); }
@@ -126,6 +137,7 @@ void TFrm_work::Timer_timeoutTimer()
 // The automatic list step, queued by the tick that found it due (the job is already marked).
 void TFrm_work::autolist()
 {
+    StepScope step;
     try {
         if (!stopflag) {
             workcurplan();
@@ -161,6 +173,7 @@ void TFrm_work::autolist()
 // The automatic article step, queued like the list step.
 void TFrm_work::autofile()
 {
+    StepScope step;
     bool ok = true;
     QString taken;
     try {
@@ -195,6 +208,7 @@ void TFrm_work::autofile()
 
 void TFrm_work::Btn_autoClick()
 {
+    StepScope step;
     Btn_auto->setEnabled(false);
     base_load();
     Btn_stop->setEnabled(true);
@@ -259,6 +273,7 @@ void TFrm_work::Btn_dolClick()
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     showworkrecord();
     idlecount = 0;
     stepcounter = 0;
@@ -281,6 +296,7 @@ void TFrm_work::btn_dofClick()
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     showworkrecord();
     idlecount = 0;
     run_start();
@@ -302,6 +318,7 @@ void TFrm_work::D_listDblClick(const QModelIndex &index)
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     try {
         const QAbstractItemModel *m = index.model();
         int idcol = -1;
