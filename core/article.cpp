@@ -32,20 +32,28 @@ int flag_int(const QString &field)
     return ok ? n : 0;
 }
 
+bool isxdigit_ascii(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
 bool flag_bool(const QString &field)
 {
     return var_bool(QVariant(field), false);
 }
 
-// The separator is stored between double quotes; "0" and "-1" stand for none.
-QString flag_splitcode(const QString &field)
+// The escaped form of a separator: the UTF-8 bytes of every character as "%" and two hex
+// digits, without quotes.  Lists written before held the separator between quotes only (or an
+// unquoted 0 or -1), so an unquoted field of percent codes is never an older separator.
+bool escaped_splitcode(const QString &field)
 {
-    QString s = field;
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
-        s = s.mid(1, s.size() - 2);
-    if (s == QLatin1String("0") || s == QLatin1String("-1"))
-        s.clear();
-    return s;
+    if (field.isEmpty() || field.size() % 3 != 0)
+        return false;
+    for (qsizetype i = 0; i < field.size(); i += 3)
+        if (field[i] != QLatin1Char('%') || !isxdigit_ascii(field[i + 1]) || !isxdigit_ascii(field[i + 2]))
+            return false;
+    return true;
 }
 
 // The local time written "yyyy-MM-dd HH:mm:ss" exactly, as the program stores it; anything
@@ -111,6 +119,50 @@ QStringList article_itemnames(const TRDataCj &cj)
 
 } // namespace
 
+QString itemflags_splitcode(const QString &field)
+{
+    if (escaped_splitcode(field))
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toLatin1()));
+    QString s = field;
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
+        s = s.mid(1, s.size() - 2);
+    if (s == QLatin1String("0") || s == QLatin1String("-1"))
+        s.clear();
+    return s;
+}
+
+QString itemflags_splitcode_field(const QString &splitcode)
+{
+    // Between quotes the separator reads back as it is unless it holds a quote (which may close
+    // it early, or leave the quotes to the fields around it), a line break (the list is one
+    // line), a block marker (which would end or open the item's block in the column), or is one
+    // of the words that stand for none.
+    const bool plain = !splitcode.contains(QLatin1Char('"')) && !splitcode.contains(QLatin1Char('\r')) &&
+                       !splitcode.contains(QLatin1Char('\n')) && !splitcode.contains(QLatin1String("<@")) &&
+                       !splitcode.contains(QLatin1String("@>")) && splitcode != QLatin1String("0") &&
+                       splitcode != QLatin1String("-1");
+    if (plain)
+        return QLatin1Char('"') + splitcode + QLatin1Char('"');
+    QString out;
+    for (const char b : splitcode.toUtf8())
+        out += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+
+QString itemflags_write(const TRParaItem &item)
+{
+    auto b = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+    // An item without a cleanup group holds a single blank there; group names and extensions
+    // carry no comma (their editors refuse or drop it).
+    const QString zl = trim32(item.zlgroup).isEmpty() ? QStringLiteral(" ") : item.zlgroup;
+    const QStringList f = {b(item.isglobal),  b(item.isdown),  b(item.isurl),     zl,
+                           b(item.isfake),    item.extname,    b(item.issp),      b(item.istotrim),
+                           b(item.isnonull),  b(item.isdecode), itemflags_splitcode_field(item.splitcode),
+                           b(item.noreferer), QString::number(item.cutlen),   b(item.istopy),
+                           QString::number(item.charcase),    item.hzlgroup};
+    return f.join(QLatin1Char(','));
+}
+
 QStringList itemflags_fields(const QString &flags)
 {
     QStringList f = flags.split(QLatin1Char(','));
@@ -152,7 +204,7 @@ void itemflags_read(const QString &flags, TRParaItem &item)
     if (n > 9)
         item.isdecode = flag_bool(f[9]);
     if (n > 10)
-        item.splitcode = flag_splitcode(f[10]);
+        item.splitcode = itemflags_splitcode(f[10]);
     if (n > 11)
         item.noreferer = flag_bool(f[11]);
     if (n > 12)

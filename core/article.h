@@ -86,3 +86,11 @@ void itemflags_read(const QString &flags, TRParaItem &item);
 // double quotes, so a comma inside its quotes belongs to it; a field that opens a quote and
 // never closes it is read as plain fields.
 QStringList itemflags_fields(const QString &flags);
+// The item flag list of a data item's options, which itemflags_read reads back.
+QString itemflags_write(const TRParaItem &item);
+// The separator field (10) as written: the text between double quotes, as lists have always
+// held it; a separator that would not read back from there (a quote, a line break, a block
+// marker, or the words 0 and -1, which stand for none) as the percent codes of its UTF-8 bytes.
+QString itemflags_splitcode_field(const QString &splitcode);
+// The separator that a field 10 holds, in either form.
+QString itemflags_splitcode(const QString &field);

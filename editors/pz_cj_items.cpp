@@ -46,8 +46,6 @@ bool flagbool(const QString &f)
 // the fields of the item's option list (one would shift every later option).
 QString extension(const QString &typed) { return trim32(typed).remove(QLatin1Char('.')).remove(QLatin1Char(',')); }
 
-QString flagtext(const QCheckBox *b) { return b->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"); }
-
 int rowof(const QListWidget *list, const QString &text, int except = -1)
 {
     for (int i = 0; i < list->count(); ++i)
@@ -487,14 +485,8 @@ void TFrm_pz_cj::userparalistClick()
     set(itemtrim, 7, 9);
     set(itemnull, 8, 9);
     set(itemdecode, 9, 10);
-    if (n >= 11) {
-        QString s = f[10];
-        while (s.startsWith(QLatin1Char('"')))
-            s.remove(0, 1);
-        while (s.endsWith(QLatin1Char('"')))
-            s.chop(1);
-        itemsplitcode->setText(s);
-    }
+    if (n >= 11)
+        itemsplitcode->setText(itemflags_splitcode(f[10]));
     set(itemreferer, 11, 12);
     itemlen->setValue(n >= 13 ? qBound(0, f[12].trimmed().toInt(), 9999999) : 0);
     set(itempy, 13, 14);
@@ -593,13 +585,23 @@ void TFrm_pz_cj::userparasave()
     }
     row->setText(name);
     const QString old = m_itemold.isEmpty() ? name : m_itemold;
-    QStringList f;
-    f << flagtext(itemglobal) << flagtext(itemdown) << flagtext(itemisurl)
-      << (itemglz->currentIndex() < 0 ? QStringLiteral(" ") : itemglz->currentText()) << flagtext(itemfake)
-      << extension(itemextname->text()) << flagtext(itemissp) << flagtext(itemtrim) << flagtext(itemnull)
-      << flagtext(itemdecode) << QLatin1Char('"') + itemsplitcode->text() + QLatin1Char('"') << flagtext(itemreferer)
-      << QString::number(itemlen->value()) << flagtext(itempy) << QString::number(qMax(0, itemcharcase->checkedId()))
-      << (itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText());
+    TRParaItem options;
+    options.isglobal = itemglobal->isChecked();
+    options.isdown = itemdown->isChecked();
+    options.isurl = itemisurl->isChecked();
+    options.zlgroup = itemglz->currentIndex() < 0 ? QString() : itemglz->currentText();
+    options.isfake = itemfake->isChecked();
+    options.extname = extension(itemextname->text());
+    options.issp = itemissp->isChecked();
+    options.istotrim = itemtrim->isChecked();
+    options.isnonull = itemnull->isChecked();
+    options.isdecode = itemdecode->isChecked();
+    options.splitcode = itemsplitcode->text();
+    options.noreferer = itemreferer->isChecked();
+    options.cutlen = itemlen->value();
+    options.istopy = itempy->isChecked();
+    options.charcase = qMax(0, itemcharcase->checkedId());
+    options.hzlgroup = itemhzl->currentIndex() < 0 ? QString() : itemhzl->currentText();
     const QString rule = to_crlf(memo_plain(itemrule));
     TPosMsg p = template_check(rule, 0);
     if (p.X <= 0)
@@ -616,7 +618,7 @@ void TFrm_pz_cj::userparasave()
             names << userparalist->item(i)->text();
         setcol(QStringLiteral("userpararule"), replaced(col(QStringLiteral("userpararule")), old, name, rule));
         setcol(QStringLiteral("userparaflag"),
-               replaced(col(QStringLiteral("userparaflag")), old, name, f.join(QLatin1Char(','))));
+               replaced(col(QStringLiteral("userparaflag")), old, name, itemflags_write(options)));
         setcol(QStringLiteral("userparaname"), names.join(QStringLiteral("\r\n")));
         m_rule.post();
         m_itemold = name;

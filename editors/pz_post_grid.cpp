@@ -67,6 +67,18 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
                 valuefault = true;
             }
         }
+        const QString block = QStringLiteral("<@") + name + QStringLiteral("@>") + rows[i].second + QStringLiteral("<@/") +
+                              name + QStringLiteral("@>");
+        if (msg.isEmpty()) {
+            // The value is stored between block markers: one that holds a closing marker would
+            // end its block early or start another row when the rule is read.
+            QStringList readnames, readvalues;
+            sections_split(block, readnames, readvalues);
+            if (readnames != QStringList{name} || readvalues != QStringList{rows[i].second}) {
+                msg = QStringLiteral("参数取值不能含有“<@/”与“@>”组成的标记，请修改第") + n + QStringLiteral("项");
+                valuefault = true;
+            }
+        }
         if (!msg.isEmpty()) {
             if (row)
                 *row = i + 1;
@@ -77,8 +89,7 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
             return false;
         }
         list += name + kCrlf;
-        values += QStringLiteral("<@") + name + QStringLiteral("@>") + rows[i].second + QStringLiteral("<@/") + name
-                  + QStringLiteral("@>") + kCrlf;
+        values += block + kCrlf;
     }
     paralist = list;
     paralistvalue = values;

@@ -209,7 +209,12 @@ QString paramvalues_totext(const QList<QPair<QString, QString>> &rows)
         parts << r.first + QLatin1Char('=') + r.second;
     // Not trimmed: blanks and line breaks at the ends of the first name and the last value are
     // theirs.
-    return parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf);
+    QString text = parts.join(kCrlf + QStringLiteral("<%~%>") + kCrlf);
+    // A text without the separator is read line by line: a single row whose value holds a line
+    // break would come back as a row per line.  A separator after it keeps it one row.
+    if (rows.size() == 1 && (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))))
+        text += kCrlf + QStringLiteral("<%~%>");
+    return text;
 }
 
 // ======================================================================================

@@ -45,7 +45,9 @@ QString cleanupgroup_items(const QString &zhengliitem, const QString &name, cons
 
 // The rows (name, value) of a parameter value text; rows without a name are dropped.
 QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text);
-// The parameter value text of rows: name "=" value, joined by CR LF "<%~%>" CR LF.
+// The parameter value text of rows: name "=" value, joined by CR LF "<%~%>" CR LF; a single row
+// that holds a line break is followed by CR LF "<%~%>", so that it reads back as one row.  The
+// marks "<%~%>" (between rows) and "<%br%>" (a line break) are the format's own.
 QString paramvalues_totext(const QList<QPair<QString, QString>> &rows);
 
 // The bytes of the text in that encoding, with its byte-order mark for the Unicode ones.  A

@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "core/ui/fonts.h"
 #include "core/version.h"
+#include "engine/start.h"
 #include "engine/work.h"
 #include "platform/accessdb.h"
 #include <QApplication>
@@ -240,17 +241,17 @@ Tfrm_manadb::Tfrm_manadb(QWidget *parent) : QDialog(parent)
         move(Frm_work->geometry().center() - rect().center());
 
     // The article query reads data.sdb only, but the window owns the databases while it shows.
-    if (DM && DM->FQwork) {
-        m_hadworkquery = !DM->FQwork->query().lastQuery().isEmpty();
+    if (DM && DM->FQwork)
         DM->FQwork->clear();
-    }
 }
 
 Tfrm_manadb::~Tfrm_manadb()
 {
     close_old();
-    if (m_hadworkquery && Frm_work)
-        Frm_work->openworkquery(curplanid);
+    // The main window's article grid shows again what it showed before, which need not be the
+    // current plan's articles (a plan picked in the tree, or every plan's).
+    if (Frm_work)
+        Frm_work->refreshworkquery();
     if (frm_manadb == this)
         frm_manadb = nullptr;
 }
@@ -385,9 +386,16 @@ bool Tfrm_manadb::restore(const QString &file)
         // read in place of a sound one.
         q = QSqlQuery();
         QSqlQuery check(old);
-        const bool sound = sql::exec(check, QStringLiteral("pragma integrity_check")) && check.next() &&
+        bool sound = sql::exec(check, QStringLiteral("pragma integrity_check")) && check.next() &&
                            check.value(0).toString() == QLatin1String("ok") && !check.next();
         check = QSqlQuery();
+        // The program's schema has no triggers and no views: a file that holds one is no backup
+        // of it, and copied whole it would run its own statements on the configuration (a
+        // trigger that writes one rule's values into another's each time that one is saved).
+        const QVariant extra = sql::scalar(old, QStringLiteral("select count(*) from sqlite_master "
+                                                               "where type in ('trigger','view')"));
+        if (!extra.isValid() || extra.toLongLong() != 0)
+            sound = false;
         if (!sound) {
             close_old();
             msgbox(QStringLiteral("所选文件不是备份文件，请重新选择！"), kHint);
@@ -423,9 +431,11 @@ bool Tfrm_manadb::importqx3(const QString &file)
     if (refuse_live(file))
         return false;
     status_panel(true);
-    // The import is made on a work copy in the system's temporary folder, which replaces qx.sdb
-    // whole once it is upgraded: a program stopped halfway leaves the configuration as it was.
-    QTemporaryFile work(QDir::temp().filePath(QStringLiteral("qx.sdb.XXXXXX")));
+    // The import is made on a work copy in the program's work folder, which replaces qx.sdb
+    // whole once it is upgraded: a program stopped halfway leaves the configuration as it was,
+    // and its work copy to the next start, which empties the folder.
+    QDir().mkpath(work_dir());
+    QTemporaryFile work(work_dir() + QStringLiteral("qx.sdb.XXXXXX"));
     struct Done {
         Tfrm_manadb *w;
         ~Done()

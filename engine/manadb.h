@@ -57,7 +57,6 @@ private:
     bool base_copy(TableReader &old);
     bool table_copy(TableReader &old, int which);
 
-    bool m_hadworkquery = false;
     bool m_importing = false;
 };
 

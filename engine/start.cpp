@@ -8,11 +8,44 @@
 #include "core/sqldb.h"
 #include "platform/instancelock.h"
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
+
+QString work_dir() { return app_dir() + QStringLiteral("qxwork/"); }
+
+void work_dir_clear()
+{
+    QDir dir(work_dir());
+    if (!dir.exists())
+        return;
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(f.filePath());
+}
+
+namespace {
+// The places of the program folder that this process cannot write: the folder itself (SQLite
+// writes its journal beside each database) and the two databases.  The program still starts (it
+// reads them), but every save would fail.
+QStringList unwritable_places(const QString &dir)
+{
+    QStringList out;
+    QTemporaryFile probe(dir + QStringLiteral("qxprobe.XXXXXX"));
+    if (!probe.open())
+        out << QStringLiteral("程序文件夹 ") + QDir::toNativeSeparators(dir);
+    for (const QString &name : {QStringLiteral("qx.sdb"), QStringLiteral("data.sdb")}) {
+        // No connection is open now: closing this handle releases no lock of theirs.
+        QFile f(dir + name);
+        if (!f.open(QIODevice::ReadWrite))
+            out << QStringLiteral("文件 ") + QDir::toNativeSeparators(dir + name);
+    }
+    return out;
+}
+} // namespace
 
 TFrm_start::TFrm_start(QWidget *parent)
     // A plain single border with its caption and without any border buttons.
@@ -68,6 +101,8 @@ bool TFrm_start::start()
     if (!instance_acquire(instance_name(dir)))
         return refuse(QStringLiteral("程序不能重复执行，Wordharvest启动失败"),
                       QStringLiteral("程序不能重复执行，请复制程序文件夹到他处另行执行"));
+    // What a run stopped halfway left in the work folder is no use to anyone now.
+    work_dir_clear();
 
     try {
         if (file_size(dir + QStringLiteral("qx.sdb")) < 1000)
@@ -90,6 +125,11 @@ bool TFrm_start::start()
     // still starts: it is only slower.
     db_checkdata(sql::db(TDM::data_connection()));
     sql::close(TDM::data_connection());
+    // Said once, here, rather than as a failed save at every step of the work.
+    if (const QStringList places = unwritable_places(dir); !places.isEmpty())
+        msgbox(QStringLiteral("以下位置不能写入，配置和文章将无法保存，请取消只读属性或检查访问权限：\n") +
+                   places.join(QLatin1Char('\n')),
+               QStringLiteral("Wordharvest3"), MsgKind::Warning);
 
     setStatus(QStringLiteral("Wordharvest 正在检查数据库版本，请耐心等候......"));
     bool ok = false;

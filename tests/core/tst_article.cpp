@@ -7,6 +7,7 @@
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/tags.h"
 #include "support/testsupport.h"
 #include <QtTest>
 
@@ -293,6 +294,88 @@ private slots:
         TRParaItem item;
         itemflags_read(flags, item);
         QCOMPARE(options(item), expected);
+    }
+
+    // Separators written by the editor in the quoted form (as every list before held them) and
+    // in the escaped form of a separator that the quotes cannot carry.
+    void itemFlagSeparatorForms_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("splitcode");
+        QTest::newRow("escaped quote comma quote") << "0,0,0, ,0,,0,0,0,0,%22%2C%22,-1,20,0,0," << "\",\"";
+        QTest::newRow("escaped 0 is the text 0") << "0,0,0, ,0,,0,0,0,0,%30,-1,20,0,0," << "0";
+        QTest::newRow("escaped, lower-case digits, UTF-8") << "0,0,0, ,0,,0,0,0,0,%e3%80%81,-1,20,0,0," << "、";
+        QTest::newRow("quoted percent codes stay as typed") << "0,0,0, ,0,,0,0,0,0,\"%22\",-1,20,0,0," << "%22";
+        QTest::newRow("unquoted, not all codes") << "0,0,0, ,0,,0,0,0,0,%22x,-1,20,0,0," << "%22x";
+    }
+    void itemFlagSeparatorForms()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, splitcode);
+        TRParaItem item;
+        itemflags_read(flags, item);
+        QCOMPARE(item.splitcode, splitcode);
+        QVERIFY(item.noreferer);
+        QCOMPARE(item.cutlen, 20);
+    }
+
+    // Every option list the writer makes reads back to the same options, whatever the separator
+    // holds, also as a block among other items' blocks of the rule's column (the way the editor
+    // stores it and the article reads it).  The separators are made of the pieces that the list
+    // and the column split on, in every order up to three pieces.
+    void itemFlagsReadBackAsWritten()
+    {
+        const QStringList pieces = {"\"",   ",",     "\"\"", "<@",  "@>",     "<@/作者@>", "<@作者@>", "\r\n",
+                                    "\n",   "0",     "-1",    "%",   "%22",    "%2C",     " ",       "a",
+                                    "中",    "#-0-#", "\t",   "<br>", "\",\""};
+        QStringList separators = {QString()};
+        for (const QString &a : pieces) {
+            separators << a;
+            for (const QString &b : pieces) {
+                separators << a + b;
+                for (const QString &c : pieces)
+                    separators << a + b + c;
+            }
+        }
+        int variant = 0;
+        for (const QString &sep : separators) {
+            TRParaItem in;
+            in.splitcode = sep;
+            // The options around the separator change from list to list, so that a field read
+            // from the wrong place shows.
+            ++variant;
+            in.isglobal = variant & 1;
+            in.isdown = variant & 2;
+            in.isurl = true;
+            in.zlgroup = variant & 4 ? QStringLiteral("前 组") : QString();
+            in.isfake = variant & 8;
+            in.extname = QStringLiteral("jpg");
+            in.issp = variant & 16;
+            in.istotrim = variant & 32;
+            in.isnonull = !(variant & 32);
+            in.isdecode = variant & 64;
+            in.noreferer = !(variant & 1);
+            in.cutlen = variant % 97;
+            in.istopy = variant & 128;
+            in.charcase = variant % 3;
+            in.hzlgroup = variant & 8 ? QStringLiteral("后") : QString();
+            const QString flags = itemflags_write(in);
+            QCOMPARE(flags.count(QLatin1Char('\n')) + flags.count(QLatin1Char('\r')), 0);
+
+            TRParaItem direct;
+            itemflags_read(flags, direct);
+            QCOMPARE(options(direct), options(in));
+
+            QString column = section_replace(QString(), "标题", "标题", "0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,");
+            column = section_replace(column, "作者", "作者", flags);
+            column = section_replace(column, "来源", "来源", "-1,0,0, ,0,,0,0,0,0,\"|\",0,5,0,0,");
+            TRParaItem stored, other;
+            itemflags_read(section_get("作者", column), stored);
+            QCOMPARE(options(stored), options(in));
+            itemflags_read(section_get("来源", column), other);
+            QCOMPARE(other.splitcode, QString("|"));
+            QCOMPARE(other.cutlen, 5);
+        }
     }
 
     void publishingFields()

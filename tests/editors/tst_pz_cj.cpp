@@ -2,6 +2,7 @@
 // 确定, 取消), the configs column, the deletion of unpublished articles after a change of
 // what the lists collect, the field checks, the tree commands and the editor interface.
 #include "core/appdir.h"
+#include "core/article.h"
 #include "core/dm.h"
 #include "core/hashtext.h"
 #include "core/json.h"
@@ -994,6 +995,43 @@ private slots:
         QCOMPARE(w->itemlen->value(), len);
         QCOMPARE(w->itemextname->isEnabled(), w->itemisurl->isChecked());
         QCOMPARE(w->itemrule->toPlainText(), QString("by <%content%>"));
+    }
+
+    // A separator is stored so that the item shows it again as typed, with the options after it
+    // untouched, and the article reads the same separator.
+    void itemSeparatorReadsBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("quote, comma, quote") << "\",\"";
+        QTest::newRow("quote and comma inside") << "a\",b";
+        QTest::newRow("a lone quote") << "\"";
+        QTest::newRow("the word 0") << "0";
+        QTest::newRow("the word -1") << "-1";
+        QTest::newRow("the item's own end marker") << "<@/作者@>";
+        QTest::newRow("a plain separator") << "<br>";
+    }
+    void itemSeparatorReadsBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        withItems();
+        auto w = make(11);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        w->itemisurl->click();
+        w->itemreferer->click();
+        w->itemlen->setValue(30);
+        w->itemsplitcode->setText(typed);
+        w->btn_parasave->click();
+        w->userparalist->setCurrentRow(0);
+        w->userparalist->setCurrentRow(itemrow(*w, "作者"));
+        QCOMPARE(w->itemsplitcode->text(), typed);
+        QVERIFY(w->itemreferer->isChecked());
+        QCOMPARE(w->itemlen->value(), 30);
+        TRParaItem read;
+        itemflags_read(section_get("作者", cell("userparaflag", 11).toString()), read);
+        QCOMPARE(read.splitcode, typed);
+        QVERIFY(read.noreferer);
+        QCOMPARE(read.cutlen, 30);
+        QCOMPARE(section_get("作者", cell("userpararule", 11).toString()), QString("by <%content%>"));
     }
 
     void itemSaveMessages_data()

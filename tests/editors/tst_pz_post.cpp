@@ -9,6 +9,7 @@
 #include "core/msg.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
+#include "core/tags.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_post.h"
@@ -730,6 +731,45 @@ private slots:
         QTest::newRow("content of blanks") << QStringList{"body", "  "} << "参数正文的取值不能为空，请修改第1项" << "";
         QTest::newRow("source url empty") << QStringList{"src", ""} << "参数文章网址的取值不能为空，请修改第1项" << "";
         QTest::newRow("title empty") << QStringList{"title", ""} << "参数标题的取值不能为空，请修改第1项" << "";
+        // A value that would end its own block early, or part the list into another row.
+        QTest::newRow("value holding its own closing marker")
+            << QStringList{"a", "1", "k", "x<@/k@>y"} << "参数取值不能含有“<@/”与“@>”组成的标记，请修改第2项" << "";
+        QTest::newRow("value holding another row")
+            << QStringList{"k", "x<@/k2@>\r\n<@z@>w"} << "参数取值不能含有“<@/”与“@>”组成的标记，请修改第1项" << "";
+        QTest::newRow("value holding an opening marker reads back")
+            << QStringList{"k", "<@k@>x@>"} << "" << "<@k@><@k@>x@><@/k@>\r\n";
+    }
+
+    // The columns written for any rows read back as those rows (as the editor fills its grid and
+    // the article takes its publishing fields), or the row is refused: for values made of the
+    // pieces the list splits on, up to three pieces.
+    void gridColumnsReadBackAsWritten()
+    {
+        const QStringList pieces = {"<@", "@>", "<@/k@>", "<@/x@>", "<@x@>", "\r\n", "\n", " ", "=",
+                                    ",",  "\"", "<%~%>",  "<%br%>", "a",     "中"};
+        QStringList values = {QString()};
+        for (const QString &a : pieces) {
+            values << a;
+            for (const QString &b : pieces) {
+                values << a + b;
+                for (const QString &c : pieces)
+                    values << a + b + c;
+            }
+        }
+        const ParaNames names{"title", "body", "user", "pwd", "src", "files"};
+        for (const QString &v : values) {
+            const QList<ParaRow> rows{{"t", "x"}, {"k", v}, {"x", v}};
+            QString list, stored, msg;
+            if (!para_build(rows, names, list, stored, nullptr, &msg)) {
+                QVERIFY(v.contains("<@/") && v.contains("@>"));
+                QVERIFY(msg.startsWith("参数取值不能含有"));
+                continue;
+            }
+            QStringList n, got;
+            sections_split(stored, n, got);
+            QCOMPARE(n, QStringList({"t", "k", "x"}));
+            QCOMPARE(got, QStringList({"x", v, v}));
+        }
     }
     void gridChecks()
     {
@@ -791,6 +831,37 @@ private slots:
             QCOMPARE(g->item(2 + i, 1)->text(), added[2 * i]);
             QCOMPARE(g->item(2 + i, 2)->text(), added[2 * i + 1]);
         }
+    }
+
+    // A grid of one row whose value spans lines, exported and imported again, adds that one row
+    // back with its lines, not a row per line.
+    void oneRowOverLinesComesBackAsOneRow()
+    {
+        auto w = open(10);
+        QTableWidget *g = w->Grid->G_para;
+        g->setCurrentCell(1, 1);
+        w->Grid->Btn_del->click();
+        QCOMPARE(g->rowCount(), 1);
+        const QString value = "<[标题]>\r\n第二行=2\r\n";
+        g->item(0, 2)->setText(value);
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            shown = io->Mcontent->toPlainText();
+            io->close();
+        });
+        w->Grid->Btn_export->click();
+        QTimer::singleShot(0, this, [&] {
+            auto *io = qobject_cast<Tfrm_IO *>(QApplication::activeModalWidget());
+            QVERIFY(io);
+            io->Mcontent->setPlainText(shown);
+            io->btn_IOdo->click();
+        });
+        w->Grid->Btn_import->click();
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->item(1, 1)->text(), g->item(0, 1)->text());
+        QCOMPARE(g->item(1, 2)->text(), value);
     }
 
     void gridRoundTripThroughTheWindow()

@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/binding.h"
+#include "editors/win_editor.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
 #include <QLabel>
@@ -520,6 +521,38 @@ private slots:
         });
         QVERIFY(IO_importparams(nullptr, back));
         QCOMPARE(back, rows);
+    }
+
+    // Rows written as a parameter value text read back as they were, for every value made of
+    // the pieces the format splits on (line breaks, "=", the block and tag marks around it),
+    // in one row and in two; the window's memo carries line breaks as CR LF.
+    void parameterValuesReadBackAsWritten()
+    {
+        const QStringList pieces = {"\r\n", "\n", "\r", "=", " ", "x", "中", ",", "\"", "<%BR%>", "<@a@>", "#-0-#", "<[标题]>"};
+        QStringList values = {QString()};
+        for (const QString &a : pieces) {
+            values << a;
+            for (const QString &b : pieces) {
+                values << a + b;
+                for (const QString &c : pieces)
+                    values << a + b + c;
+            }
+        }
+        for (const QString &v : values) {
+            for (const Rows &rows : {Rows{{"t", v}}, Rows{{"t", v}, {"c", v}}, Rows{{"t", "x"}, {"c", v}}}) {
+                QCOMPARE(paramvalues_fromtext(paramvalues_totext(rows)), rows);
+            }
+        }
+        for (const QString &v : {QString("a\r\nb"), QString("\r\n"), QString("a=b\r\nc=d"), QString("x\r\n")}) {
+            const Rows rows{{"t", v}};
+            Rows back;
+            whenShown([rows](Tfrm_IO *w) {
+                memo_settext(w->Mcontent, paramvalues_totext(rows));
+                w->btn_IOdo->click();
+            });
+            QVERIFY(IO_importparams(nullptr, back));
+            QCOMPARE(back, rows);
+        }
     }
 
     void exportWindow_data()

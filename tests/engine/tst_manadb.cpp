@@ -6,6 +6,9 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "engine/manadb.h"
+#include "engine/start.h"
+#include "engine/work.h"
+#include "core/runstate.h"
 #include "platform/accessdb.h"
 #include "support/testsupport.h"
 #include <QJsonDocument>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QtTest>
 #include <functional>
@@ -154,6 +158,52 @@ private slots:
         QVERIFY(!w.Pan_status->isVisibleTo(&w));
     }
 
+    // Opened from the main window's menu and closed without doing anything, the window leaves
+    // the article grid showing what it showed: the plan whose articles it showed, also when that
+    // is not the current plan, or every plan's.
+    void closingLeavesTheArticleGridAsItWas_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("the current plan") << "3" << "3" << "1,4";
+        QTest::newRow("a plan picked, none current") << "3" << "" << "1,4";
+        QTest::newRow("a plan picked, another current") << "5" << "3" << "2";
+        QTest::newRow("every plan, one current") << "" << "5" << "1,2,4";
+    }
+    void closingLeavesTheArticleGridAsItWas()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, current);
+        QFETCH(QString, ids);
+        QVERIFY(testsupport::copy_program_folder(tmp->path(), {"welcome.html"}));
+        QVERIFY(db_opendata());
+        QVERIFY(sql::exec(DM->FconnData(), "delete from list"));
+        QVERIFY(sql::exec(DM->FconnData(), "insert into list(id,planid,actionflag,postflag) values "
+                                           "(1,3,0,0),(2,5,0,0),(3,3,1,0),(4,3,0,0)"));
+        manadb_register();
+        TFrm_work work(nullptr, {"wordharvest"});
+        auto restore = qScopeGuard([] { curplanid.clear(); });
+        for (const QString &menu : {QString("N19"), QString("N18")}) {
+            work.openworkquery(shown);
+            curplanid = current;
+            int during = -1;
+            QTimer::singleShot(0, this, [&] {
+                auto *w = qobject_cast<Tfrm_manadb *>(QApplication::activeModalWidget());
+                QVERIFY(w);
+                during = DM->FQwork->rowCount();
+                w->btn_close->click();
+            });
+            QVERIFY(work.openwindow(menu));
+            QCOMPARE(during, 0);
+            QVERIFY(!frm_manadb);
+            QStringList got;
+            for (int r = 0; r < DM->FQwork->rowCount(); ++r)
+                got << DM->FQwork->record(r).value("id").toString();
+            QCOMPARE(got.join(','), ids);
+        }
+    }
+
     void backupThenRestoreGivesTheSameBytes()
     {
         Tfrm_manadb w;
@@ -251,6 +301,10 @@ private slots:
         // Its settings row reads, its rules do not: restoring it would put a broken configuration
         // in place of a sound one.
         QTest::newRow("damaged backup") << "damaged" << "所选文件不是备份文件，请重新选择！";
+        // A backup of the current version that carries statements of its own: once in place, the
+        // trigger would write the publishing cookie into a rule's list address at every save.
+        QTest::newRow("backup carrying a trigger") << "trigger" << "所选文件不是备份文件，请重新选择！";
+        QTest::newRow("backup carrying a view") << "view" << "所选文件不是备份文件，请重新选择！";
     }
     void restoreRefusesWhatIsNoCurrentBackup()
     {
@@ -277,6 +331,12 @@ private slots:
                 QCOMPARE(sql::scalar(sql::db("peek"), "select softver from base").toString(), kSoftVer);
             }
             sql::close("peek");
+        } else if (kind == "trigger" || kind == "view") {
+            file = config_copy("chosen.sdb", kSoftVer);
+            QVERIFY(testsupport::sql_on_file(
+                file, {kind == "trigger" ? "create trigger steal after update of postcookies on rule_post begin "
+                                           "update rule_c set Urllist=new.postcookies; end"
+                                         : "create view rules as select id, name from rule_c"}));
         } else if (kind != "missing")
             file = config_copy("chosen.sdb", kind);
         const QByteArray before = testsupport::read_file(sdb());
@@ -361,6 +421,41 @@ private slots:
         QVERIFY(w.btn_close->isEnabled());
         w.btn_close->click();
         QVERIFY(!w.isVisible());
+    }
+
+    // The import works on a copy of the chosen file in the program's work folder (which the next
+    // start empties), never in the system's temporary folder, and removes it when done.
+    void importWorksOnACopyInTheWorkFolder()
+    {
+        const QString old = config_copy("old.sdb", "3.0.9");
+        const QDir temp = QDir::temp();
+        const QStringList tempBefore = temp.entryList({"qx.sdb.*"}, QDir::Files);
+        Tfrm_manadb w;
+        w.init("import");
+        w.show();
+        QStringList inWork, inTemp;
+        qint64 size = -1;
+        QTimer peek;
+        peek.setInterval(0);
+        connect(&peek, &QTimer::timeout, &w, [&] {
+            if (!inWork.isEmpty() || w.l_status->text() != "正在导入")
+                return;
+            const QDir work(work_dir());
+            inWork = work.entryList(QDir::Files);
+            if (!inWork.isEmpty())
+                size = QFileInfo(work.filePath(inWork.first())).size();
+            inTemp = temp.entryList({"qx.sdb.*"}, QDir::Files);
+        });
+        peek.start();
+        bool ok = false;
+        const QString out = testsupport::stderr_of([&] { ok = w.importqx3(old); });
+        peek.stop();
+        QVERIFY2(ok, qPrintable(out));
+        QCOMPARE(inWork.size(), 1);
+        QVERIFY(inWork.first().startsWith("qx.sdb."));
+        QCOMPARE(size, QFileInfo(old).size());
+        QCOMPARE(inTemp, tempBefore);
+        QCOMPARE(QDir(work_dir()).entryList(QDir::Files), QStringList());
     }
 
     void failedImportBringsTheConfigurationBack()

@@ -6,6 +6,8 @@
 #include "platform/instancelock.h"
 #include "support/testsupport.h"
 #include <QProcess>
+#include <QTemporaryFile>
+#include <functional>
 #include <QtTest>
 
 class TstStartup : public QObject {
@@ -48,6 +50,52 @@ class TstStartup : public QObject {
             p.kill();
             p.waitForFinished();
         }
+    }
+
+    // Makes a file or folder unwritable for the program (and for this process), by the first way
+    // that works for the user the tests run as: the mode bits (a normal user), the immutable
+    // attribute or a read-only bind mount (the administrator, whom the mode bits do not stop).
+    // undo puts it back.  False when none works here.
+    static bool writable(const QString &path, bool folder)
+    {
+        if (folder) {
+            QTemporaryFile probe(path + "/probe.XXXXXX");
+            return probe.open();
+        }
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite);
+    }
+    static int run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(10000))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static bool make_unwritable(const QString &path, bool folder, std::function<void()> &undo)
+    {
+        const QFile::Permissions mode = QFile::permissions(path);
+        QFile::setPermissions(path, mode & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup |
+                                            QFile::WriteOther));
+        undo = [path, mode] { QFile::setPermissions(path, mode); };
+        if (!writable(path, folder))
+            return true;
+        undo();
+        if (run("chattr", {"+i", path}) == 0) {
+            undo = [path] { run("chattr", {"-i", path}); };
+            if (!writable(path, folder))
+                return true;
+            undo();
+        }
+        if (run("mount", {"--bind", path, path}) == 0) {
+            undo = [path] { run("umount", {path}); };
+            if (run("mount", {"-o", "remount,ro,bind", path}) == 0 && !writable(path, folder))
+                return true;
+            undo();
+        }
+        undo = [] {};
+        return false;
     }
 
 private slots:
@@ -248,6 +296,73 @@ private slots:
             }
             sql::close(conn);
         }
+    }
+
+    // An import stopped halfway (the program killed) left its work copy in the work folder; the
+    // next start of the program removes it, and leaves the rest of the program folder alone.
+    void startRemovesWorkCopiesLeftBehind()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        QVERIFY(QDir(dir.path()).mkpath("qxwork"));
+        const QString left = dir.filePath("qxwork/qx.sdb.aB3dE9");
+        QVERIFY(testsupport::write_file(left, QByteArray(200000, 'q')));
+        QVERIFY(testsupport::write_file(dir.filePath("qx.sdb.keep"), "mine"));
+        QProcess p;
+        p.start(program(dir.path()), {});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitForLock(dir.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(left), 20000);
+        QCOMPARE(p.state(), QProcess::Running);
+        stop(p);
+        QVERIFY(QFileInfo::exists(dir.filePath("qx.sdb.keep")));
+        QVERIFY(QFileInfo::exists(dir.filePath("qx.sdb")));
+    }
+
+    // A program folder or database that cannot be written is named once, at start, in a message;
+    // the program still starts.  Nothing is said when everything can be written.
+    void unwritablePlacesAreNamedAtStart_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("everything writable") << "";
+        QTest::newRow("article database") << "data.sdb";
+        QTest::newRow("configuration database") << "qx.sdb";
+        QTest::newRow("program folder") << ".";
+    }
+    void unwritablePlacesAreNamedAtStart()
+    {
+        QFETCH(QString, place);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path()));
+        const bool folder = place == ".";
+        const QString path = folder ? dir.path() : dir.filePath(place);
+        std::function<void()> undo = [] {};
+        auto putback = qScopeGuard([&] { undo(); });
+        if (!place.isEmpty() && !make_unwritable(path, folder, undo))
+            QSKIP("no way to make a file unwritable here: the mode bits do not stop this user, and neither "
+                  "the immutable attribute nor a read-only bind mount is allowed");
+        QProcess p;
+        p.start(program(dir.path()), {});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitForLock(dir.path()));
+        QString err;
+        QDeadlineTimer dl(place.isEmpty() ? 3000 : 20000);
+        while (!dl.hasExpired() && !err.contains("不能写入")) {
+            p.waitForReadyRead(200);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        QTest::qWait(1500);
+        QCOMPARE(p.state(), QProcess::Running);
+        stop(p);
+        err += QString::fromUtf8(p.readAllStandardError());
+        if (place.isEmpty()) {
+            QVERIFY2(!err.contains("不能写入"), qPrintable(err));
+            return;
+        }
+        QCOMPARE(err.count("以下位置不能写入"), 1);
+        const QString named = folder ? "程序文件夹 " + QDir::toNativeSeparators(QDir(dir.path()).canonicalPath() + "/")
+                                     : "文件 " + QDir::toNativeSeparators(QDir(dir.path()).canonicalPath() + "/" + place);
+        QVERIFY2(err.contains(named), qPrintable(err));
     }
 
     void thousandBytesPassTheSizeTest()

@@ -55,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(itemflags_fields(flags).join(QLatin1Char(',')) == flags);
     TRParaItem item;
     itemflags_read(flags, item);
+    // Any separator the editor writes reads back as it was, with the options after it.
+    TRParaItem options;
+    options.splitcode = in.text(5);
+    options.noreferer = true;
+    options.cutlen = 7;
+    TRParaItem reread;
+    itemflags_read(itemflags_write(options), reread);
+    FUZZ_CHECK(reread.splitcode == options.splitcode && reread.noreferer && reread.cutlen == 7);
     for (const QString &line : text_lines(in.text(4)))
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     return 0;
