@@ -730,7 +730,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
         w->Timer_timeout->stop();
         QVERIFY(web.requestsTo("/s/list5.html").isEmpty());
-        QCOMPARE(curplanid, QString("7"));
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list7.html"));
     }
 
     void timingWindow_data()
