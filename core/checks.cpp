@@ -107,3 +107,18 @@ bool cjpages_check(TRDataCj &rule)
             return false;
     return true;
 }
+
+QString postaccount_warning(const QString &puser, const QString &ppsw, const QString &userlist)
+{
+    if (userlist.trimmed().isEmpty())
+        return QString();
+    QStringList missing;
+    if (puser.trimmed().isEmpty())
+        missing << QStringLiteral("“用户发布参数名”");
+    if (ppsw.trimmed().isEmpty())
+        missing << QStringLiteral("“密码发布参数名”");
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("已填写帐号密码队列，但") + missing.join(QStringLiteral("和")) +
+           QStringLiteral("未填写，帐号和密码都不会发送，请修改发布规则！");
+}

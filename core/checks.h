@@ -22,3 +22,7 @@ int postrule_check(TRDataPost &rule, const QString &planname);
 int cjpage_check(TRDataCj &rule, int level);
 // Every level from the deepest up gives 0, 1 or 2.
 bool cjpages_check(TRDataCj &rule);
+// The accounts of the queue are sent only when both the user and the password parameter
+// are named: a queue with a name missing is never sent, and the site only answers that the
+// login failed.  The warning that says which name is missing; empty when nothing is lost.
+QString postaccount_warning(const QString &puser, const QString &ppsw, const QString &userlist);

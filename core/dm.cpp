@@ -34,11 +34,14 @@ QSqlDatabase TDM::FconnData() const { return sql::db(data_connection()); }
 
 bool db_openbase()
 {
+    // The settings and rules hold passwords and cookies: no other local user reads them.
+    file_keepprivate(app_dir() + QStringLiteral("qx.sdb"));
     return sql::open(TDM::base_connection(), app_dir() + QStringLiteral("qx.sdb"));
 }
 
 bool db_opendata()
 {
+    file_keepprivate(app_dir() + QStringLiteral("data.sdb"));
     if (!sql::open(TDM::data_connection(), app_dir() + QStringLiteral("data.sdb")))
         return false;
     // The article table grows to millions of rows, and every list run looks up and inserts

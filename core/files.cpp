@@ -247,6 +247,12 @@ bool file_copy(const QString &source, const QString &target, QString *error)
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("无法写入目标文件"));
+    // A copy is open to no one the original keeps out (a backup of the database with the
+    // accounts, its safety copy).
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (const QFileDevice::Permissions denied = others & ~in.permissions())
+        out.setPermissions(out.permissions() & ~denied);
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 16);
         if (block.isEmpty() && in.error() != QFileDevice::NoError) {

@@ -197,11 +197,21 @@ bool item_move(const QString &kind, const QString &id, const QString &gid)
                                      {{QStringLiteral(":g"), gid.toLongLong()}, {QStringLiteral(":id"), id.toLongLong()}});
 }
 
-bool item_delete(const QString &kind, const QString &id)
+// error (when asked) gets the database's answer to a refused statement.
+static bool exec_told(const QString &statement, const sql::Params &p, QSqlError *error)
+{
+    QSqlQuery q(base_db());
+    const bool ok = sql::exec(q, statement, p);
+    if (!ok && error)
+        *error = q.lastError();
+    return ok;
+}
+
+bool item_delete(const QString &kind, const QString &id, QSqlError *error)
 {
     const QString t = kind_table(kind);
-    return !t.isEmpty() && sql::exec(base_db(), QStringLiteral("delete from %1 where id=:id").arg(t),
-                                     {{QStringLiteral(":id"), id.toLongLong()}});
+    return !t.isEmpty() && exec_told(QStringLiteral("delete from %1 where id=:id").arg(t),
+                                     {{QStringLiteral(":id"), id.toLongLong()}}, error);
 }
 
 bool group_isempty(const QString &gid)
@@ -216,11 +226,11 @@ bool group_isempty(const QString &gid)
     return true;
 }
 
-bool group_delete(const QString &gid)
+bool group_delete(const QString &gid, QSqlError *error)
 {
     if (!group_isempty(gid))
         return false;
-    return sql::exec(base_db(), QStringLiteral("delete from glist where g_id=:g"), {{QStringLiteral(":g"), gid.toLongLong()}});
+    return exec_told(QStringLiteral("delete from glist where g_id=:g"), {{QStringLiteral(":g"), gid.toLongLong()}}, error);
 }
 
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlError>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,9 +57,9 @@ QString item_copy(const QString &kind, const QString &sourceid, const QString &c
 bool item_rename(const QString &kind, const QString &id, const QString &name);
 bool group_rename(const QString &gid, const QString &name);
 bool item_move(const QString &kind, const QString &id, const QString &gid);
-bool item_delete(const QString &kind, const QString &id);
+bool item_delete(const QString &kind, const QString &id, QSqlError *error = nullptr);
 // Deletes the group when it holds no item of any kind; false otherwise.
-bool group_delete(const QString &gid);
+bool group_delete(const QString &gid, QSqlError *error = nullptr);
 bool group_isempty(const QString &gid);
 
 // Id lists: ",12,15," (membership: ",id," found without regard to case).

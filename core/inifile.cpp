@@ -69,6 +69,8 @@ bool IniFile::save() const
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // The settings file is the owner's alone; the new file replaces the old one with these rights.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(text.toUtf8());
     return f.commit();
 }

@@ -1,7 +1,10 @@
 #include "core/planlog.h"
 #include "core/files.h"
 #include "core/logsink.h"
+#include "core/records.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include <QSet>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -84,7 +87,8 @@ bool file_append(const QString &path, const QString &text)
         return false;
     QFile f(path);
     // Unbuffered: the text goes to the file in one write, so that a kill cuts it at most once.
-    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    // The log holds what was sent to the sites: a new file is for its owner alone.
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray bytes = mend_cutend(f) + text.toUtf8();
     // A full disk shows when the bytes go out.
@@ -163,6 +167,72 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
     return true;
 }
 
+namespace {
+// Field names and texts learnt from the rules of this run; a handful per rule.
+QSet<QString> g_secretfields;
+QSet<QString> g_secrettexts;
+
+// A short text would mask every such stretch of the log and leave it unreadable: a password of
+// one to three characters is masked only as the value of its parameter line, and a cookie's value
+// only when it is long enough to be a key (short values are switches such as a language).
+constexpr qsizetype kMinPassword = 4;
+constexpr qsizetype kMinCookie = 8;
+
+void learn_text(const QString &t, qsizetype min)
+{
+    if (t.size() >= min)
+        g_secrettexts.insert(t);
+}
+
+// The sent code lists one parameter a line, name "=" value: the values of the password
+// parameters are masked; what they were goes to found.
+QString mask_fields(const QString &post, QStringList &found)
+{
+    if (g_secretfields.isEmpty())
+        return post;
+    QStringList lines = post.split(QLatin1Char('\n'));
+    for (QString &l : lines) {
+        const qsizetype eq = l.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !g_secretfields.contains(l.left(eq)))
+            continue;
+        const bool cr = l.endsWith(QLatin1Char('\r'));
+        const QString value = l.mid(eq + 1, l.size() - eq - 1 - (cr ? 1 : 0));
+        if (value.size() >= kMinPassword)
+            found << value;
+        l = l.left(eq + 1) + QLatin1String(kLogMask) + (cr ? QStringLiteral("\r") : QString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Every known secret, and the passwords found in the sent code (a site may echo them in its
+// answer), masked wherever they stand; the longer first, so that a secret holding another one is
+// masked whole.
+QString mask_texts(QString text, const QStringList &found)
+{
+    QStringList texts(g_secrettexts.cbegin(), g_secrettexts.cend());
+    texts << found;
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &t : texts)
+        text.replace(t, QLatin1String(kLogMask));
+    return text;
+}
+} // namespace
+
+void planlog_secrets(const TRDataPost &rule)
+{
+    if (!rule.ppsw.isEmpty())
+        g_secretfields.insert(rule.ppsw);
+    learn_text(rule.FTPpsw, kMinPassword);
+    learn_text(rule.ftpproxypwd, kMinPassword);
+    learn_text(rdatabase.proxypwd, kMinPassword);
+    // Cookies pass as the text the rule keeps: pairs closed by ";" (or parted by "; ").
+    for (const QString &pair : rule.postcookies.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            learn_text(pair.mid(eq + 1).trimmed(), kMinCookie);
+    }
+}
+
 void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
                    const QString &currfile, QString &logresult, QString &logpost, QString &loginfo)
 {
@@ -176,11 +246,12 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     QString head = to_lf(article ? title : planname);
     head.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString entry = (article ? QStringLiteral("[文章]\r\n") : QStringLiteral("[方案]\r\n")) + head + kCrlf;
+    QStringList found; // the passwords of the sent code
     if (sw.datainfo)
         entry += kCrlf + QStringLiteral("[工作记录]") + kCrlf + loginfo + kCrlf;
     if (article) {
         if (sw.datapost)
-            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + logpost + kCrlf;
+            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + mask_fields(logpost, found) + kCrlf;
         if (sw.dataresult) {
             // The article's title block before the site's answer is left out.
             static const QRegularExpression titleblock(QStringLiteral(">>文章标题：.*?>>发布返回信息："),
@@ -195,6 +266,6 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     logpost.clear();
     loginfo.clear();
     // Web text brings its own line breaks (LF, a lone CR): the file keeps CR LF throughout.
-    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(entry)))
+    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(mask_texts(entry, found))))
         info(QStringLiteral("警告：日志文件写入失败（磁盘已满或无法写入）：") + currfile, logcolor::purple);
 }

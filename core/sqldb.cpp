@@ -1,4 +1,6 @@
 #include "core/sqldb.h"
+#include "core/appdir.h"
+#include <QFileInfo>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -306,6 +308,12 @@ bool open(const QString &connection, const QString &file, QString *error)
     QSqlDatabase d = db(connection);
     if (d.isOpen())
         d.close();
+    // A database the program makes holds settings and accounts: it is made for the owner alone
+    // (its journal and write-ahead log take the file's rights).  An existing file, perhaps one the
+    // user chose to import, keeps its rights.
+    if (!file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"))
+        && !QFileInfo::exists(file))
+        file_keepprivate(file);
     d.setDatabaseName(file);
     // A busy database waits a little instead of failing at once.
     d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

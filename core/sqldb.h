@@ -21,7 +21,7 @@ namespace sql {
 using Params = QVariantMap;   // ":name" (or "name") -> value
 
 // Opens (or reopens) the named connection on a SQLite file, reads its schema (a file that is no
-// database fails here) and registers now().
+// database fails here) and registers now().  A missing file is made readable by its owner only.
 bool open(const QString &connection, const QString &file, QString *error = nullptr);
 void close(const QString &connection);
 QSqlDatabase db(const QString &connection);

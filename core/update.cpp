@@ -16,6 +16,7 @@
 #include "platform/fileversion.h"
 #include "platform/shellrun.h"
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QUrl>
 #include <exception>
@@ -58,8 +59,22 @@ private:
     bool m_saved;
 };
 
-// Downloads the restart program beside the old one and puts it in place only when its size is
-// the announced one, so that a broken download never replaces a working restart program.
+// Whether the file has the digest the update text announces; true when it announces none (the
+// texts of older servers carry no digest).
+bool digest_ok(const QString &path, const TUpdateInfo &u)
+{
+    if (u.updatersha256.isEmpty())
+        return true;
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return false;
+    return QString::fromLatin1(h.result().toHex()).compare(u.updatersha256, Qt::CaseInsensitive) == 0;
+}
+
+// Downloads the restart program beside the old one and puts it in place only when its size (and
+// the digest, when the update text gives one) is the announced one, so that a broken or foreign
+// download never replaces a working restart program.
 bool refresh_updater(const TUpdateInfo &u)
 {
     const QString folder = app_dir();
@@ -72,7 +87,7 @@ bool refresh_updater(const TUpdateInfo &u)
     QString url = u.updaterurl;
     const int result = HttpGetFile(url, QString(), folder, false, 0, 0, name, 0, true, false, true, QString());
     const QString fresh = folder + name;
-    if (result != 0 || file_size(fresh) != update_size(u.updatersize)) {
+    if (result != 0 || file_size(fresh) != update_size(u.updatersize) || !digest_ok(fresh, u)) {
         QFile::remove(fresh);
         QFile::remove(fresh + QStringLiteral("._tmp"));
         return false;
@@ -131,6 +146,7 @@ bool update_parse(const QString &text, TUpdateInfo &info)
         || !field(text, QStringLiteral("updater_size"), u.updatersize)
         || !field(text, QStringLiteral("updater_url"), u.updaterurl))
         return false;
+    field(text, QStringLiteral("updater_sha256"), u.updatersha256);
     info = u;
     return true;
 }
@@ -193,7 +209,7 @@ bool update_check(int mode, const QString &extra, const QString &productkey)
         return false;
     }
     const QString version = file_version(updater);
-    if (ver_compare(u.updaterver, version) > 0 || update_size(u.updatersize) != size) {
+    if (ver_compare(u.updaterver, version) > 0 || update_size(u.updatersize) != size || !digest_ok(updater, u)) {
         if (!update_urlok(site, u.updaterurl)) {
             info(QStringLiteral("\r\n升级程序地址不是升级服务器的https地址，拒绝下载：") + shown_address(u.updaterurl),
                  logcolor::red);

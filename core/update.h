@@ -38,8 +38,11 @@ struct TUpdateInfo {
     QString updaterver;  // file version of the current restart program
     QString updatersize; // its size in bytes, commas allowed
     QString updaterurl;  // where to download it
+    // Optional fifth field "#updater_sha256=": the SHA-256 of the restart program, in hex.  When
+    // the text gives it, a download (and the program in the folder) must have that digest.
+    QString updatersha256;
 };
-// False unless all four fields are there (a field needs its closing "#").  Values are trimmed.
+// False unless the four fields are there (a field needs its closing "#").  Values are trimmed.
 bool update_parse(const QString &text, TUpdateInfo &info);
 // A size written with or without thousands separators; 0 when it is no number.
 qint64 update_size(const QString &value);

@@ -1,5 +1,6 @@
 #include "editors/binding.h"
 #include "core/dm.h"
+#include "core/saverefusal.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/text.h"
@@ -48,7 +49,7 @@ bool field_left(const QEvent *e)
     return why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason;
 }
 
-RowBinding::RowBinding(const QString &table) : m_table(table) {}
+RowBinding::RowBinding(const QString &table, const QString &key) : m_table(table), m_key(key) {}
 
 void RowBinding::add(Field f)
 {
@@ -138,6 +139,7 @@ void RowBinding::close()
 void RowBinding::unload()
 {
     m_row = QSqlRecord();
+    m_keyvalue = 0;
     m_dirty.clear();
     m_set.clear();
     m_shownstate.clear();
@@ -145,7 +147,7 @@ void RowBinding::unload()
     m_batchposted = false;
 }
 
-qint64 RowBinding::id() const { return current() ? m_row.value(QStringLiteral("id")).toLongLong() : 0; }
+qint64 RowBinding::id() const { return current() ? m_keyvalue : 0; }
 
 QVariant RowBinding::value(const QString &column) const
 {
@@ -154,13 +156,13 @@ QVariant RowBinding::value(const QString &column) const
 
 bool RowBinding::reload()
 {
-    const qint64 rid = m_row.value(QStringLiteral("id")).toLongLong();
+    const qint64 rid = m_keyvalue;
     m_row = QSqlRecord();
     if (!m_open)
         return false;
     QSqlQuery q(base_db());
-    // The table name is one of the fixed tables of the editors, never a value.
-    if (!sql::exec(q, QStringLiteral("select * from %1 where id=:id").arg(m_table), {{QStringLiteral(":id"), rid}}) ||
+    // The table and key names are fixed names of the editors, never values.
+    if (!sql::exec(q, QStringLiteral("select * from %1 where %2=:id").arg(m_table, m_key), {{QStringLiteral(":id"), rid}}) ||
         !q.next())
         return false;
     m_row = q.record();
@@ -191,9 +193,11 @@ bool RowBinding::locate(qint64 rid)
     if (!m_open)
         return false;
     QSqlQuery q(base_db());
-    if (sql::exec(q, QStringLiteral("select * from %1 where id=:id").arg(m_table), {{QStringLiteral(":id"), rid}}) &&
-        q.next())
+    if (sql::exec(q, QStringLiteral("select * from %1 where %2=:id").arg(m_table, m_key), {{QStringLiteral(":id"), rid}}) &&
+        q.next()) {
         m_row = q.record();
+        m_keyvalue = rid;
+    }
     show();
     return current();
 }
@@ -325,17 +329,23 @@ bool RowBinding::post(QString *error)
         p.insert(QStringLiteral(":id"), id());
         QSqlDatabase d = base_db();
         // A transaction of the caller's own takes the statement in; else it has one of its own.
-        const bool own = !sql::in_transaction(d) && d.transaction();
-        QString e;
-        const bool ok = sql::exec(d, QStringLiteral("update %1 set %2 where id=:id").arg(m_table, sets.join(QLatin1Char(','))),
-                                  p, &e) &&
-                        (!own || d.commit());
+        const bool intx = sql::in_transaction(d);
+        const bool own = !intx && d.transaction();
+        QSqlQuery q(d);
+        bool ok = (intx || own) &&
+                  sql::exec(q, QStringLiteral("update %1 set %2 where %3=:id").arg(m_table, sets.join(QLatin1Char(',')), m_key), p);
+        m_error = ok ? QSqlError() : (q.lastError().isValid() ? q.lastError() : d.lastError());
+        q = QSqlQuery(d);
+        if (ok && own && !d.commit()) {
+            ok = false;
+            m_error = d.lastError();
+        }
         if (!ok) {
             if (own)
                 d.rollback();
             // Nothing was written: the edits stay pending, shown as typed.
             if (error)
-                *error = e.isEmpty() ? d.lastError().text() : e;
+                *error = m_error.text();
             return false;
         }
     }
@@ -345,6 +355,14 @@ bool RowBinding::post(QString *error)
         reload();
     snapshot();
     return true;
+}
+
+bool RowBinding::save(const QString &what)
+{
+    if (post())
+        return true;
+    report_refused(what, m_error);
+    return false;
 }
 
 void RowBinding::begin()

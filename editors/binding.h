@@ -1,5 +1,6 @@
 #pragma once
 #include <QSet>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -43,7 +44,8 @@ bool field_left(const QEvent *e);
 
 class RowBinding {
 public:
-    explicit RowBinding(const QString &table);
+    // key: the column that names a row ("id"; "rowid" for a table of one row without ids).
+    explicit RowBinding(const QString &table, const QString &key = QStringLiteral("id"));
 
     // get reads the control's value in the stored form; put shows a stored value.  Without
     // a getter the column is shown only; without a setter it is written only.
@@ -98,6 +100,11 @@ public:
     // Writes the pending edits; true when there was nothing to write or they were written.
     // On failure nothing is written and the edits stay pending; error tells why.
     bool post(QString *error = nullptr);
+    // Writes the pending edits, or tells the user why the database refused them (what: the
+    // program's words for what was not saved) and keeps them pending, shown as typed.
+    bool save(const QString &what);
+    // The database's answer to the last refused write.
+    QSqlError lasterror() const { return m_error; }
     // Posts made between begin() and end() are written together by end(), as one statement;
     // end() is true when there was nothing to write or it was written.
     void begin();
@@ -126,6 +133,9 @@ private:
     QVariantMap writes() const;
 
     QString m_table;
+    QString m_key;
+    qint64 m_keyvalue = 0;
+    QSqlError m_error;
     QStringList m_columns;   // as the table spells them
     std::vector<Field> m_fields;
     QSqlRecord m_row;

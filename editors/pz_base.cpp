@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/inifile.h"
 #include "core/msg.h"
+#include "core/saverefusal.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/text.h"
@@ -259,31 +260,36 @@ Tfrm_base::~Tfrm_base() { FormClose(); }
 
 void Tfrm_base::load()
 {
-    QSqlQuery q(DM->FConnbase());
-    if (sql::exec(q, QStringLiteral("select * from base limit 1")) && q.next()) {
-        const QSqlRecord rec = q.record();
-        auto v = [&](const char *name) { return rec.value(QLatin1String(name)); };
-        auto num = [&](const char *name) {
-            const QVariant x = v(name);
-            return x.isNull() ? QString() : QString::number(var_int(x));
-        };
-        isproxy->setCurrentIndex(qBound(0, var_int(v("isproxy")), 2));
-        proxyurl->setText(var_text(v("proxyURL")));
-        proxyport->setText(num("proxyport"));
-        proxyuser->setText(var_text(v("proxyuser")));
-        proxypwd->setText(var_text(v("proxypwd")));
-        proxyget->setChecked(var_bool(v("proxyget")));
-        delaytime->setText(num("delaytime"));
-        readtimeout->setText(num("readtimeout"));
-        trymax->setText(num("trymax"));
-        isauto->setChecked(var_bool(v("isauto")));
-        isloginrun->setChecked(var_bool(v("isloginrun")));
-        ismini->setChecked(var_bool(v("ismini")));
-        autoupdate->setChecked(var_bool(v("autoupdate")));
-        istrimrule->setChecked(var_bool(v("istrimrule")));
-        Trojancode->setPlainText(to_lf(var_text(v("Trojancode"))));
-        userAgent->setPlainText(to_lf(var_text(v("userAgent"))));
-        acceptlan->setPlainText(to_lf(var_text(v("acceptlan"))));
+    row.text(QStringLiteral("proxyURL"), proxyurl);
+    row.number(QStringLiteral("proxyport"), proxyport, 1, 99999, 80);
+    row.text(QStringLiteral("proxyuser"), proxyuser);
+    row.text(QStringLiteral("proxypwd"), proxypwd);
+    row.boolean(QStringLiteral("proxyget"), proxyget);
+    row.number(QStringLiteral("delaytime"), delaytime, 0, 99999, 1);
+    row.number(QStringLiteral("readtimeout"), readtimeout, 0, 99999, 1);
+    row.number(QStringLiteral("trymax"), trymax, 0, 99, 1);
+    row.boolean(QStringLiteral("isauto"), isauto);
+    row.boolean(QStringLiteral("isloginrun"), isloginrun);
+    row.boolean(QStringLiteral("ismini"), ismini);
+    row.boolean(QStringLiteral("autoupdate"), autoupdate);
+    row.boolean(QStringLiteral("istrimrule"), istrimrule);
+    row.memo(QStringLiteral("Trojancode"), Trojancode);
+    row.memo(QStringLiteral("userAgent"), userAgent);
+    row.memo(QStringLiteral("acceptlan"), acceptlan);
+    row.bind(QStringLiteral("isproxy"), [this] { return QVariant(isproxy->currentIndex()); },
+             [this](const QVariant &v) { isproxy->setCurrentIndex(qBound(0, var_int(v), 2)); });
+    connect(isproxy, &QComboBox::currentIndexChanged, this, [this] {
+        if (!row.loading())
+            row.modified(QStringLiteral("isproxy"));
+    });
+    if (row.open()) {
+        // The first row counts; a table without one gets it now.
+        const QSqlDatabase db = DM->FConnbase();
+        QVariant first = sql::scalar(db, QStringLiteral("select rowid from base limit 1"));
+        if (!first.isValid() && sql::exec(db, QStringLiteral("insert into base default values")))
+            first = sql::scalar(db, QStringLiteral("select rowid from base limit 1"));
+        if (first.isValid())
+            row.locate(first.toLongLong());
     }
     proxy_init();
     IniFile ini(inifile_path());
@@ -305,38 +311,17 @@ void Tfrm_base::proxy_init()
 
 bool Tfrm_base::post()
 {
-    const QSqlDatabase db = DM->FConnbase();
-    const sql::Params p = {
-        {QStringLiteral(":isproxy"), isproxy->currentIndex()},
-        {QStringLiteral(":proxyURL"), proxyurl->text()},
-        {QStringLiteral(":proxyport"), number_of(proxyport, 80)},
-        {QStringLiteral(":proxyuser"), proxyuser->text()},
-        {QStringLiteral(":proxypwd"), proxypwd->text()},
-        {QStringLiteral(":proxyget"), proxyget->isChecked() ? 1 : 0},
-        {QStringLiteral(":delaytime"), number_of(delaytime, 1)},
-        {QStringLiteral(":readtimeout"), number_of(readtimeout, 1)},
-        {QStringLiteral(":trymax"), number_of(trymax, 1)},
-        {QStringLiteral(":isauto"), isauto->isChecked() ? 1 : 0},
-        {QStringLiteral(":isloginrun"), isloginrun->isChecked() ? 1 : 0},
-        {QStringLiteral(":ismini"), ismini->isChecked() ? 1 : 0},
-        {QStringLiteral(":autoupdate"), autoupdate->isChecked() ? 1 : 0},
-        {QStringLiteral(":istrimrule"), istrimrule->isChecked() ? 1 : 0},
-        {QStringLiteral(":Trojancode"), to_crlf(memo_plain(Trojancode))},
-        {QStringLiteral(":userAgent"), to_crlf(memo_plain(userAgent))},
-        {QStringLiteral(":acceptlan"), to_crlf(memo_plain(acceptlan))},
-    };
-    // The first row counts; a table without one gets it now.
-    if (!sql::scalar(db, QStringLiteral("select count(*) from base")).toInt()
-        && !sql::exec(db, QStringLiteral("insert into base default values")))
+    const QString what = QStringLiteral("设置保存失败，修改未保存");
+    if (!row.current()) {
+        // The row could not be read when the window opened (the database was held by another
+        // program): nothing typed here can be stored, and the user is told why.
+        QSqlQuery q(DM->FConnbase());
+        sql::exec(q, QStringLiteral("select rowid from base limit 1"));
+        report_refused(what, q.lastError());
         return false;
-    return sql::exec(db,
-                     QStringLiteral("update base set isproxy=:isproxy,proxyURL=:proxyURL,proxyport=:proxyport,"
-                                    "proxyuser=:proxyuser,proxypwd=:proxypwd,proxyget=:proxyget,"
-                                    "delaytime=:delaytime,readtimeout=:readtimeout,trymax=:trymax,isauto=:isauto,"
-                                    "isloginrun=:isloginrun,ismini=:ismini,autoupdate=:autoupdate,"
-                                    "istrimrule=:istrimrule,Trojancode=:Trojancode,userAgent=:userAgent,"
-                                    "acceptlan=:acceptlan where rowid=(select rowid from base limit 1)"),
-                     p);
+    }
+    // Only what was changed is written, in one statement; a refusal is told and the edits stay.
+    return row.save(what);
 }
 
 void Tfrm_base::setUserAgent(const QString &text)
@@ -380,7 +365,9 @@ void Tfrm_base::SetAutorun(const QString &title, const QString &cmdline, bool on
 
 void Tfrm_base::Btn_okClick()
 {
-    post();
+    // A refused write keeps the window open with the edits; 取消 drops them.
+    if (!post())
+        return;
     base_load();
 
     datafont = fontsample->font().families().value(0, fontsample->font().family());

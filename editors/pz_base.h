@@ -1,4 +1,5 @@
 #pragma once
+#include "editors/binding.h"
 #include <QDialog>
 #include <QPointer>
 
@@ -57,7 +58,8 @@ public:
     void fontlistClick();
     // Writes one of the preset user agents and stores the row at once.
     void setUserAgent(const QString &text);
-    // Stores what the controls hold into the row of table base (a row is added when there is none).
+    // Stores the edits into the first row of table base (a row is added when there is none);
+    // a refusal of the database is told, and the edits stay in the window.
     bool post();
     // The start at login: an entry named title that runs cmdline (on) or none (off).  A refusal
     // shows "当前设置需要管理员权限才能应用，请以管理员身份重新运行本程序".
@@ -75,6 +77,7 @@ private:
     void FormClose();
 
     QPointer<QWebEnginePage> Web1;
+    RowBinding row{QStringLiteral("base"), QStringLiteral("rowid")};
     bool m_closed = false;
 };
 

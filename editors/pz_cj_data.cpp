@@ -16,6 +16,7 @@
 #include "core/ui/grouptree_ui.h"
 #include "editors/help.h"
 #include "editors/pz_cj.h"
+#include "core/saverefusal.h"
 #include "editors/win_regextool.h"
 #include "editors/win_info.h"
 #include "editors/web_view.h"
@@ -445,7 +446,8 @@ void TFrm_pz_cj::writefailed(const QString &error)
     // they are written or dropped with 取消.
     m_saveok = false;
     m_writefailed = true;
-    m_savewhy = QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error);
+    Q_UNUSED(error);
+    m_savewhy = refusal_text(QStringLiteral("规则保存失败，修改未保存"), m_rule.lasterror());
     msgbox(m_savewhy, QString(), MsgKind::Warning);
 }
 

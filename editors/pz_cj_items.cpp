@@ -272,7 +272,8 @@ QWidget *TFrm_pz_cj::buildItemEditor(QWidget *tab)
         edited();
     });
     connect(itemextname, &QLineEdit::textEdited, this, [this, edited] {
-        refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % '"),
+        // A comma would part the item's flag list: refused like the others, not dropped.
+        refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % ' ,"),
                     QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号"));
         edited();
     });

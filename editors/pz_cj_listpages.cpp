@@ -267,8 +267,10 @@ bool TFrm_pz_cj::listpage_store(int row)
 
 void TFrm_pz_cj::listpageadd()
 {
-    if (Llistpages->currentRow() >= 0)
-        listpages_save();
+    // The page shown is stored first; a refused name keeps it shown with what was typed
+    // into it, and no page is added meanwhile.
+    if (Llistpages->currentRow() >= 0 && !listpage_store(Llistpages->currentRow()))
+        return;
     listpages_init();
     int n = 1;
     while (!Llistpages->findItems(newpage + QString::number(n), Qt::MatchFixedString).isEmpty())

@@ -225,6 +225,8 @@ bool TFrm_pz_cj::pagename_accepted(const QString &name, const QListWidget *list,
         return true;
     msgbox(refused);
     m_saveok = false;
+    // Said again when the window cannot close for it.
+    m_savewhy = refused;
     return false;
 }
 

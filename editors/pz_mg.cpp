@@ -606,13 +606,8 @@ bool TFrm_pz_mg::configs_save()
 
 bool TFrm_pz_mg::postrule()
 {
-    QString error;
-    if (m_rule.post(&error))
-        return true;
-    // Nothing was written and the edits stay pending in the window.
-    msgbox(QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error),
-           QString(), MsgKind::Warning);
-    return false;
+    // Nothing written is reported; the edits stay pending in the window.
+    return m_rule.save(QStringLiteral("规则保存失败，修改未保存"));
 }
 
 bool TFrm_pz_mg::Mg_End()
@@ -722,10 +717,12 @@ void TFrm_pz_mg::deletenode()
         return;
     const bool isrule = !node_isgroup(n);
     const qint64 id = node_data(n).id.toLongLong();
-    // A rule that goes away takes its pending edit with it.
-    if (isrule && m_rule.id() == id)
-        m_rule.cancel();
+    // A delete the database refuses keeps the rule with its pending edits; one that goes away
+    // takes them with it (their save on the way out finds no row to write).
     rule_delete(T_key, kKind);
+    // A refused delete leaves the node, and the rule shown as it was.
+    if (tree_nodes(T_key).contains(n))
+        return;
     // The save on the way out of the deleted rule finds its row gone and leaves no current row.
     if (isrule && (m_rule.id() == id || !m_rule.current())) {
         // The shown rule is gone (unless the delete was refused): the pages follow the rule

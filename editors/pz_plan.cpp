@@ -405,7 +405,9 @@ bool TFrm_plan::moveto(const QString &id)
 {
     if (plan.current() && planid() == id)
         return true;
-    plan.post();
+    // The plan left keeps its edits when they cannot be written: it stays shown.
+    if (!plan.save(QStringLiteral("方案保存失败，修改未保存")))
+        return false;
     const qint64 was = plan.current() ? plan.id() : 0;
     if (plan.locate(id.toLongLong()))
         return true;

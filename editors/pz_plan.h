@@ -109,7 +109,11 @@ public:
 
     // Showing and saving the plan
     void showplan();
-    void saveplan();
+    // Writes the plan shown with what its controls hold; a write the database refuses is
+    // reported and the edits stay in the window.  False then.
+    bool saveplan();
+    // At 确定: tells which of the plan's three rules is not set; false when one is missing.
+    bool rulesset();
     // The timing window, logs and configs texts as the controls give them.
     QString autotime_text() const;
     QString logs_text() const;
@@ -153,6 +157,7 @@ private:
     bool m_created = false;
     bool m_showing = false; // controls are being filled from the plan
     bool m_closed = false;
+    bool m_cancelling = false; // 取消: the edits are dropped, nothing is left to write
 };
 
 extern TFrm_plan *Frm_plan;

@@ -11,13 +11,16 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
 
 void TFrm_plan::Btn_applyClick()
 {
     if (plan.current()) {
-        saveplan();
+        // A refused write keeps its edits in the window and 应用 enabled.
+        if (!saveplan())
+            return;
         plan.refresh();
     }
     Btn_apply->setEnabled(false);
@@ -25,9 +28,12 @@ void TFrm_plan::Btn_applyClick()
 
 void TFrm_plan::Btn_okClick()
 {
-    if (plan.current())
-        saveplan();
-    plan.post();
+    // A refused write keeps the window open with its edits; 取消 drops them.
+    if (!saveplan())
+        return;
+    // The plan is stored as it is; one that lacks a rule is not left without a word.
+    if (!rulesset())
+        return;
     if (!cjchanged.isEmpty()) {
         // Articles collected under a plan's former collection rule and not yet published
         // are dropped, so that the next run collects by the new rule.
@@ -52,7 +58,9 @@ void TFrm_plan::Btn_okClick()
 void TFrm_plan::Btn_cancelClick()
 {
     plan.cancel();
+    m_cancelling = true;
     reject();
+    m_cancelling = false;
 }
 
 void TFrm_plan::keyPressEvent(QKeyEvent *e)
@@ -68,6 +76,14 @@ void TFrm_plan::keyPressEvent(QKeyEvent *e)
 void TFrm_plan::done(int r)
 {
     if (!m_closed) {
+        // An open picker is closed accepting its pick, which is an edit like the others.
+        for (TRulePicker *pk : {rulecj, rulemg, rulepost})
+            if (pk->droppedDown())
+                pk->closeUp(true);
+        // What the window still holds is written before it goes; a refused write keeps it
+        // open with the edits (取消 drops them first, so it always closes).
+        if (!m_cancelling && !saveplan())
+            return;
         m_closed = true;
         formclose();
     }
@@ -76,9 +92,6 @@ void TFrm_plan::done(int r)
 
 void TFrm_plan::formclose()
 {
-    for (TRulePicker *pk : {rulecj, rulemg, rulepost})
-        if (pk->droppedDown())
-            pk->closeUp(true);
     QTreeWidgetItem *n = T_plan->currentItem();
     if (n && n->parent() && node_data(n).id != QLatin1String("0") && !node_data(n).id.isEmpty())
         rdatabase.recplan = node_data(n).id.toInt();
@@ -92,14 +105,19 @@ void TFrm_plan::formclose()
         Frm_work->CT_work_init();
         Frm_work->init_work(true);
     }
-    if (plan.current())
-        plan.refresh();
-    sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set recplan=:recplan"),
-              {{QStringLiteral(":recplan"), rdatabase.recplan}});
+    // The plan's edits were written (or dropped by 取消) before the window closes.
+    QSqlQuery q(sql::db(TDM::base_connection()));
+    const bool stored = sql::exec(q, QStringLiteral("update base set recplan=:recplan"),
+                                  {{QStringLiteral(":recplan"), rdatabase.recplan}});
     plan.close();
-    sql::close(TDM::base_connection());
-    db_openbase();
-    base_load();
+    // The configuration connection stays open: closing it while another program holds the
+    // database would leave every window of the session without it.
+    if (!DM || !DM->FConnbase().isOpen())
+        db_openbase();
+    // A database held by another program keeps every statement waiting its full time and then
+    // refuses it: the settings are read again only when the database answered.
+    if (stored || !sql::is_connection_error(q.lastError()))
+        base_load();
     if (!curplanid.isEmpty() && Frm_work) {
         Frm_work->D_list->setEnabled(false);
         Frm_work->openworkquery(curplanid);

@@ -348,15 +348,35 @@ QString TFrm_plan::configs_text() const
     return json_write(o);
 }
 
-void TFrm_plan::saveplan()
+bool TFrm_plan::saveplan()
 {
-    if (!plan.current() || !Btn_apply->isEnabled())
-        return;
+    if (!plan.current())
+        return true;
     // One statement writes the plan with its timing window, logs and configs: all or nothing.
-    plan.setfield(QStringLiteral("autotime"), autotime_text());
-    plan.setfield(QStringLiteral("logs"), logs_text());
-    plan.setfield(QStringLiteral("configs"), configs_text());
-    plan.post();
+    if (Btn_apply->isEnabled()) {
+        plan.setfield(QStringLiteral("autotime"), autotime_text());
+        plan.setfield(QStringLiteral("logs"), logs_text());
+        plan.setfield(QStringLiteral("configs"), configs_text());
+    }
+    return plan.save(QStringLiteral("方案保存失败，修改未保存"));
+}
+
+bool TFrm_plan::rulesset()
+{
+    if (!plan.current())
+        return true;
+    // A plan without one of its rules cannot run; the scheduler would only untick it later.
+    const QString name = plan.shown(QStringLiteral("name")).toString();
+    QStringList missing;
+    for (const PlanRuleKind &k : plan_rulekinds())
+        if (plan.shown(k.column).toLongLong() <= 0 || (this->*k.picker)->pickedId().isEmpty())
+            missing << QStringLiteral("方案（") + name + QStringLiteral("）的“") + k.word +
+                           QStringLiteral("规则”未设置，请修改！");
+    if (missing.isEmpty())
+        return true;
+    msgbox(missing.join(QLatin1Char('\n')));
+    PageControl->setCurrentIndex(0);
+    return false;
 }
 
 void TFrm_plan::daylimitchange()
@@ -421,6 +441,8 @@ void TFrm_plan::pickerclosed(const QString &kind, bool picked)
         postrule_load(rule, id);
         if (postrule_check(rule, QString()) > 0)
             msgbox(rule.errmsg);
+        else if (const QString lost = postaccount_warning(rule.puser, rule.ppsw, rule.userlist); !lost.isEmpty())
+            msgbox(lost);
     }
 }
 

@@ -41,6 +41,8 @@ void TFrm_plan::wireTree()
     T_plan->draggable = [](const QTreeWidgetItem *n) { return isplan(n); };
     T_plan->viewdecides = true;
     T_plan->ondrop = [this](QTreeWidgetItem *n, QTreeWidgetItem *target) { movenode(n, target); };
+    // The user's clicks and keys are asked about before the tree moves.
+    T_plan->changing = [this](QTreeWidgetItem *) { return !m_treeready || !plan.current() || saveplan(); };
     connect(T_plan, &QTreeWidget::currentItemChanged, this, &TFrm_plan::treechange);
     connect(T_plan, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) {
         if (T_plan->topLevelItemCount() > 0)
@@ -66,9 +68,14 @@ void TFrm_plan::treechange(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     if (!m_treeready)
         return;
-    // Before the selection moves: the plan shown is saved; the move is always allowed.
-    if (previous && current && plan.current())
-        saveplan();
+    // Before the selection moves: the plan shown is saved.  A save the database refuses
+    // keeps the tree on it, with its edits, which the move would otherwise drop.
+    if (previous && current && previous != current && plan.current() && !saveplan()) {
+        m_treeready = false;
+        T_plan->setCurrentItem(previous);
+        m_treeready = true;
+        return;
+    }
     if (isplan(current) && plan.isopen())
         moveto(node_data(current).id);
     showplan();
@@ -128,6 +135,7 @@ bool TFrm_plan::renamenode(QTreeWidgetItem *node, const QString &typed)
         return false;
     }
     const bool group = node_isgroup(node);
+    const QString was = node->text(0);
     node->setText(0, name);
     if (group) {
         group_rename(node_data(node).Gid, name);
@@ -138,7 +146,12 @@ bool TFrm_plan::renamenode(QTreeWidgetItem *node, const QString &typed)
     enableapply();
     if (moveto(id)) {
         plan.setfield(QStringLiteral("name"), name);
-        plan.post();
+        if (!plan.save(QStringLiteral("方案保存失败，修改未保存"))) {
+            // Not stored: the tree shows the name the plan still has.
+            plan.restore(QStringLiteral("name"));
+            node->setText(0, was);
+            return false;
+        }
         plan.refresh();
         Lname->setText(plan.shown(QStringLiteral("name")).toString());
     }
@@ -180,10 +193,10 @@ void TFrm_plan::deleteExecute()
         return;
     const bool planNode = isplan(n);
     const QString id = node_data(n).id;
-    if (planNode) {
-        moveto(id);
-        plan.cancel();
-    }
+    // A delete the database refuses keeps the plan with its pending edits; a plan that goes
+    // away takes them with it (their save on the way out finds no row to write).
+    if (planNode && !moveto(id))
+        return;
     rule_delete(T_plan, QStringLiteral("plan"));
     if (planNode && !sql::scalar(base_db(), QStringLiteral("select count(*) from plan where id=:id"),
                                  {{QStringLiteral(":id"), id.toLongLong()}})

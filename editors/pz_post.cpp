@@ -1,7 +1,9 @@
 #include "editors/pz_post.h"
+#include "core/checks.h"
 #include "core/dm.h"
 #include "core/grouptree.h"
 #include "core/msg.h"
+#include "core/saverefusal.h"
 #include "core/ruletext.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -192,18 +194,13 @@ bool TFrm_pz_post::savegrid()
 
 bool TFrm_pz_post::postrule()
 {
-    QString error;
-    if (bind->post(&error))
-        return true;
-    refused(error);
-    return false;
+    return bind->save(QStringLiteral("规则保存失败，修改未保存"));
 }
 
-void TFrm_pz_post::refused(const QString &error)
+void TFrm_pz_post::refused()
 {
     // Nothing was written and the edits stay pending in the window.
-    msgbox(QStringLiteral("规则保存失败，修改未保存") + (error.isEmpty() ? QString() : QStringLiteral("：") + error),
-           QString(), MsgKind::Warning);
+    report_refused(QStringLiteral("规则保存失败，修改未保存"), bind->lasterror());
 }
 
 bool TFrm_pz_post::savecycle()
@@ -212,6 +209,7 @@ bool TFrm_pz_post::savecycle()
         return true;
     checkflag = true;
     const bool gridpending = Grid->Btn_save->isEnabled();
+    const bool edited = bind->editing() || gridpending;
     // Every write of the cycle goes out in one statement: a failure leaves the rule as it was.
     bind->begin();
     const QList<QPair<QLineEdit *, QString>> names = {{ptitle, QStringLiteral("ptitle")},
@@ -234,15 +232,18 @@ bool TFrm_pz_post::savecycle()
         TransParas->setPlainText(tidy_lines(memo_plain(TransParas)));
         bind->post();
     }
-    QString error;
-    if (!bind->end(&error)) {
+    if (!bind->end()) {
         // The edits stay in the window to be saved again: the grid too, and Apply stays on so
         // that the next save writes the settings object as well.
         checkflag = false;
         Grid->Btn_save->setEnabled(gridpending);
-        refused(error);
+        refused();
         return false;
     }
+    // Saved as it is; an account queue that is never sent is not left without a word.
+    if (edited && checkflag)
+        if (const QString lost = postaccount_warning(puser->text(), ppsw->text(), memo_plain(userlist)); !lost.isEmpty())
+            msgbox(lost, QString(), MsgKind::Warning);
     return true;
 }
 

@@ -160,7 +160,7 @@ public:
     bool savegrid();
     // Posts the pending edits of the rule; a refusal is said and the edits stay pending.
     bool postrule();
-    void refused(const QString &error);
+    void refused();
 
 protected:
     void done(int r) override;

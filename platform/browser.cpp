@@ -210,10 +210,15 @@ QString ie_proxybypass() { return QString::fromLocal8Bit(env_first({"no_proxy", 
 
 static bool write_cookiefile(const QList<StoredCookie> &all)
 {
-    QDir().mkpath(browser_profiledir());
+    // The profile holds the logins of the user's sites: the folder and the file are the owner's
+    // alone.
+    const QString dir = browser_profiledir();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile f(browser_cookiefile());
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray out = "# Netscape HTTP Cookie File\n";
     for (const StoredCookie &c : all) {
         out += (c.httponly ? QByteArray("#HttpOnly_") : QByteArray()) + c.domain.toUtf8() + '\t'

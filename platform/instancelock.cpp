@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QLockFile>
 #include <memory>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstddef>
@@ -23,8 +26,15 @@ QString instance_name(const QString &folder)
 
 static QByteArray instance_id(const QString &name)
 {
+    // The lock is one per user and folder: the machine-wide name of a folder alone could be taken
+    // first by any other local user, and the program would then refuse to start for its owner.
     // The name may be long and hold characters a file name cannot; its hash stands for it.
-    return "Wordharvest-" + QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QByteArray user;
+#ifdef Q_OS_UNIX
+    user = QByteArray::number(qulonglong(::getuid()));
+#endif
+    return "Wordharvest-" + user + '-'
+           + QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex();
 }
 
 QString instance_lockpath(const QString &name)
@@ -34,10 +44,11 @@ QString instance_lockpath(const QString &name)
 
 #ifdef Q_OS_LINUX
 namespace {
-// The lock is a socket bound to an address of the abstract namespace, named after the folder.
-// Like a named mutex it is one for the whole machine, whatever the temporary folder of the
-// process that asks (another user, a scheduled start), no file can be cleaned away from under
-// it, and it goes with its process however that ends.  Answers the socket, or -1 with errno.
+// The lock is a socket bound to an address of the abstract namespace, named after the user and
+// the folder.  Like a named mutex it is one for the whole machine, whatever the temporary folder
+// of the process that asks (another session, a scheduled start), no file can be cleaned away
+// from under it, and it goes with its process however that ends.  Answers the socket, or -1
+// with errno.
 int bind_instance(const QString &name)
 {
     const QByteArray id = instance_id(name);

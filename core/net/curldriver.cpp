@@ -1,4 +1,5 @@
 #include "core/net/curldriver.h"
+#include "core/net/trust.h"
 #include "core/runstate.h"
 #include <QCoreApplication>
 #include <QSet>
@@ -116,6 +117,7 @@ void TNetClient::reset()
         curl_easy_reset(e);
     else
         e = m_easy = curl_easy_init();
+    trust_forget(e); // a host check armed for an earlier request of this handle
     if (m_oneshot) {
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -316,7 +318,7 @@ CURLcode TNetClient::perform()
     // be handed the handle it is using.
     if (m_run)
         return CURLE_RECURSIVE_API_CALL;
-    easy();
+    CURL *const handle = easy();
     Run run;
     m_run = &run;
     m_busy = true;
@@ -421,6 +423,7 @@ CURLcode TNetClient::perform()
         result = CURLE_OPERATION_TIMEDOUT;
     if (result == CURLE_OPERATION_TIMEDOUT)
         m_timedout = true; // also libcurl's own cut of a transfer below the speed floor
+    trust_done(handle, result);
     m_busy = false;
     m_lastcode = result;
     m_lasterror = result == CURLE_OK ? QString()

@@ -1,5 +1,6 @@
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
+#include "core/net/trust.h"
 #include "core/runstate.h"
 #include "core/logsink.h"
 #include <QStringList>
@@ -392,6 +393,9 @@ void TJclftp::setup()
         curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        // The upload server gets the account: it keeps the certificate it showed first.
+        if (this == uploadftp)
+            trust_tls(e, Server, Port);
     }
 }
 
@@ -507,7 +511,9 @@ void TJclsftp::setup()
     curl_easy_setopt(e, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
     curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &small_sendbuffer);
-    // No agent and no known-hosts check: every host key is accepted.
+    // No agent.  The upload server gets the account: it keeps the host key it showed first.
+    if (this == uploadsftp)
+        trust_ssh(e, Server, Port);
     if (KeyFile.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_PASSWORD, m_pwd.constData());
         curl_easy_setopt(e, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));

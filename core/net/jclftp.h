@@ -6,7 +6,8 @@
 // File-server clients over libcurl: TJclftp for FTP and FTPS (explicit TLS on the control port),
 // TJclsftp for SFTP.  A client keeps its connection between operations (libcurl's connection
 // cache inside the client), so the long-lived upload clients reuse one login for a run of files.
-// Certificates and host keys are never checked.  No operation throws.
+// Certificates and host keys are checked for the two upload clients only (core/net/trust.h).
+// No operation throws.
 class TFileClient : public TNetClient {
 public:
     QString Server;

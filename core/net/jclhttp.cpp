@@ -1,5 +1,6 @@
 #include "core/net/jclhttp.h"
 #include "core/net/netstate.h"
+#include "core/net/trust.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/files.h"
@@ -439,6 +440,9 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
                 // Sites with broken certificates must still be collected.
                 curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
                 curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+                // The site a post goes to keeps the certificate it showed first.
+                if (trust_scoped())
+                    trust_tlsurl(e, url);
             }
             curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT));
         }
@@ -546,8 +550,10 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             target.replace(QLatin1Char(' '), QLatin1String("%20"));
             // Only the web's own schemes are followed: a server never makes the client read a
             // local file or speak another protocol (downloads hand ftp:// on above).
-            if ((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)
-                && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            // A checked transfer stays on its site: what it fetches is trusted for that site alone.
+            if (((!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || VerifyTLS)
+                 && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                || (VerifyTLS && site(target) != origin)) {
                 m_redirectrefused = true;
                 net_progress(0);
                 net_status(QString());

@@ -49,7 +49,8 @@ public:
     int MaxRedirects = 100;
     bool UseTLS = false;
     // Checks the server's certificate and name (against the system's certificate store, or the
-    // file that CURL_CA_BUNDLE names, as curl does) and follows redirects to https only.  Off for
+    // file that CURL_CA_BUNDLE names, as curl does) and follows redirects to https on the same host
+    // and port only.  Off for
     // the sites that are collected, many of which have broken certificates.
     bool VerifyTLS = false;
     bool AllowCaching = true;     // off: the request carries no-cache

@@ -1,4 +1,5 @@
 #include "core/ui/grouptree_ui.h"
+#include "core/saverefusal.h"
 #include "core/msg.h"
 #include "core/runstate.h"
 #include "core/text.h"
@@ -178,12 +179,18 @@ void rule_delete(QTreeWidget *tree, const QString &kind)
     QTreeWidgetItem *sel = tree->currentItem();
     if (!sel)
         return;
+    // A group that holds rows is refused as such; a delete the database refuses says why.
+    QSqlError why;
     if (node_isgroup(sel)) {
-        if (sel->childCount() > 0 || !group_delete(node_data(sel).Gid)) {
-            msgbox(QStringLiteral("该分组非空，不能删除"));
+        if (sel->childCount() > 0 || !group_delete(node_data(sel).Gid, &why)) {
+            if (why.isValid())
+                report_refused(QStringLiteral("删除失败"), why);
+            else
+                msgbox(QStringLiteral("该分组非空，不能删除"));
             return;
         }
-    } else if (!item_delete(kind, node_data(sel).id)) {
+    } else if (!item_delete(kind, node_data(sel).id, &why)) {
+        report_refused(QStringLiteral("删除失败"), why);
         return;
     }
     // The next node in tree order, else the one before, becomes selected.

@@ -212,6 +212,11 @@ void TInputDlg::Btn_okClick()
         break;
     case 3:
     case 4: {
+        // Enter takes the default button without leaving the field: the numbers are checked
+        // here as on leaving it, and a refused one keeps the dialog open.
+        for (QLineEdit *e : {Estart, Eend})
+            if (!checkNumber(e))
+                return;
         const bool loop = g_dlgmodal == 4 || Eloop->isChecked();
         const QString start = Estart->text().trimmed();
         inputresult = (loop ? QStringLiteral("loop,") : QStringLiteral("noloop,")) + start + QLatin1Char(',') +

@@ -1,4 +1,5 @@
 #include "engine/work/items.h"
+#include "core/net/trust.h"
 #include "core/cleanuptags.h"
 #include "core/entities.h"
 #include "core/logsink.h"
@@ -259,6 +260,7 @@ bool chkrepeat(TRDataFile &file)
     how.retryline = QStringLiteral("执行：重试检查文章重复");
     how.attempt = [&](QString &answer) {
         int status = 0;
+        const TrustScope trusted; // the publishing site: it keeps its first certificate
         if (!url_post(status, answer, cookies, false, rdatabase.proxyget, syncookies, false, post.codepage, false,
                       false, true, postdata, QString(), address))
             return false;

@@ -1,6 +1,9 @@
 #include "engine/work/publish.h"
+#include "core/checks.h"
 #include "core/cleanuptags.h"
 #include "core/logsink.h"
+#include "core/planlog.h"
+#include "core/net/trust.h"
 #include "core/net/fetch.h"
 #include "core/random.h"
 #include "core/regex.h"
@@ -150,6 +153,7 @@ bool length_rule(const TRDataPost &p, const QString &name, QString &value)
 bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &accountline, QStringList &replypages)
 {
     TRDataPost &p = file.datapost;
+    planlog_secrets(p);
     addlog(LogView::Info, QStringLiteral("执行：文章发布开始"));
     TPostLines lines;
     accountline.clear();
@@ -163,7 +167,8 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
             if (parts.size() == 2)
                 lines.append({p.ppsw, parts[1]});
         }
-    }
+    } else if (const QString lost = postaccount_warning(p.puser, p.ppsw, p.userlist); !lost.isEmpty())
+        addlog(LogView::Info, QStringLiteral("警告：") + lost, logcolor::red);
     if (!p.pfiles.isEmpty())
         lines.append({p.pfiles, file.upfiles});
 
@@ -262,6 +267,7 @@ bool send(TRDataFile &file, PostKind kind, const QString &url, const TPostLines 
     const bool filepost = kind == PostKind::File;
     int status = 0;
     answer.clear();
+    const TrustScope trusted; // the site gets cookies and passwords: it keeps its first certificate
     const bool answered = url_post(status, answer, p.postcookies, false, rdatabase.proxyget, p.syncookies, false,
                                    p.codepage, filepost && file.datacj.Compresspage,
                                    filepost && file.datacj.cachecontrol, true, post_data(lines), p.postreferer, url);

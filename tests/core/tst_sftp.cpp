@@ -1,5 +1,6 @@
 // The SFTP client the uploads drive, against OpenSSH's sshd on loopback with its own
 // configuration and a key made for the test.
+#include "core/appdir.h"
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
@@ -12,7 +13,7 @@
 
 class TstSftp : public QObject {
     Q_OBJECT
-    QTemporaryDir root;
+    QTemporaryDir root, programdir;
     peers::SshPeer ssh;
 
     void session(TJclsftp &c)
@@ -33,6 +34,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(ssh.start(), qPrintable(ssh.error()));
+        // The upload client remembers the host key of this run's server here, not beside the test.
+        set_app_dir(programdir.path());
         net_init();
     }
     void init()

@@ -343,6 +343,132 @@ private slots:
         QCOMPARE(log.lines.last().text, QString("\r\n升级程序qxrs.exe更新失败，升级未完成"));
     }
 
+    // The update stays on the update server's host: a redirect elsewhere is not followed, for the
+    // update text or for the restart program; a redirect on the same host still works.
+    void redirectsStayOnTheHost_data()
+    {
+        QTest::addColumn<QString>("textat");     // where the update text redirects to; empty: no redirect
+        QTest::addColumn<QString>("programat");  // where the restart program's address redirects to
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("logline");
+        QTest::addColumn<QByteArray>("reached"); // the path the redirect names: asked or not
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("update text redirected to another host")
+            << "https://localhost:%PORT%/elsewhere/update.inf" << "" << false << "\r\n未连接到QX升级中心"
+            << QByteArray("/elsewhere/update.inf") << false;
+        QTest::newRow("restart program redirected to another host")
+            << "" << "https://localhost:%PORT%/elsewhere/qxrs.bin" << false << "\r\n升级程序qxrs.exe更新失败，升级未完成"
+            << QByteArray("/elsewhere/qxrs.bin") << false;
+        QTest::newRow("restart program redirected on the same host")
+            << "" << "%WEB%/elsewhere/qxrs.bin" << true << "\r\n升级程序qxrs.exe已更新"
+            << QByteArray("/elsewhere/qxrs.bin") << true;
+    }
+    void redirectsStayOnTheHost()
+    {
+        QFETCH(QString, textat);
+        QFETCH(QString, programat);
+        QFETCH(bool, result);
+        QFETCH(QString, logline);
+        QFETCH(QByteArray, reached);
+        QFETCH(bool, asked);
+        auto fill = [this](QString s) {
+            return s.replace("%WEB%", web.url()).replace("%PORT%", QString::number(web.port())).toUtf8();
+        };
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        set_app_dir(dir.path());
+        IniFile(dir.filePath("Wordharvest.ini")).writeString("product", "site", web.url("/site"));
+        productver = 30111;
+        const QByteArray fresh = QByteArray(2000, 'x') + file_version_mark("9.0.0.1");
+        const QByteArray text = "#product_ver=30111##updater_ver=9.0.0.1##updater_size=" + QByteArray::number(fresh.size())
+                                + "##updater_url=" + web.url("/dl/qxrs.bin").toUtf8() + "#";
+        peers::CannedPage textpage, programpage, target;
+        textpage.body = text;
+        if (!textat.isEmpty()) {
+            textpage.status = 302;
+            textpage.body.clear();
+            textpage.headers << qMakePair(QByteArray("Location"), fill(textat));
+        }
+        programpage.contentType = "application/octet-stream";
+        programpage.body = fresh;
+        if (!programat.isEmpty()) {
+            programpage.status = 302;
+            programpage.body.clear();
+            programpage.headers << qMakePair(QByteArray("Location"), fill(programat));
+        }
+        // What the other place would hand out: an update text and a program of its own.
+        target.contentType = "application/octet-stream";
+        target.body = textat.isEmpty() ? fresh : text;
+        web.setPage("/site/update/ze3voruupdate.inf", textpage);
+        web.setPage("/dl/qxrs.bin", programpage);
+        web.setPage(reached, target);
+        web.clearRequests();
+        const QByteArray before = testsupport::read_file(dir.filePath(kRestartProgram));
+
+        QCOMPARE(update_check(2, QString(), kProductKey), result);
+        QCOMPARE(web.requestsTo(reached).size(), asked ? 1 : 0);
+        bool found = false;
+        for (const Line &l : log.lines)
+            found = found || l.text == logline;
+        QVERIFY(found);
+        QCOMPARE(testsupport::read_file(dir.filePath(kRestartProgram)), result ? fresh : before);
+    }
+
+    // An update text may give the restart program's SHA-256: a download with another digest is
+    // not put in place, whatever its size, and a program in the folder with another digest is
+    // fetched again.  A text without it works as before.
+    void digest_data()
+    {
+        QTest::addColumn<QString>("digest");     // %GOOD%: the served file's; %OLD%: the folder's
+        QTest::addColumn<bool>("sameversion");   // the text names the folder's version and size
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("matching digest") << "%GOOD%" << false << true << true << true;
+        QTest::newRow("matching digest in capitals") << "%GOODUPPER%" << false << true << true << true;
+        QTest::newRow("other digest refused")
+            << "0000000000000000000000000000000000000000000000000000000000000000" << false << false << true << false;
+        QTest::newRow("current program with its own digest stays") << "%OLD%" << true << true << false << false;
+        QTest::newRow("current program with another digest is fetched again") << "%GOOD%" << true << true << true << true;
+    }
+    void digest()
+    {
+        QFETCH(QString, digest);
+        QFETCH(bool, sameversion);
+        QFETCH(bool, result);
+        QFETCH(bool, downloaded);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::copy_program_folder(dir.path(), {kRestartProgram}));
+        set_app_dir(dir.path());
+        IniFile(dir.filePath("Wordharvest.ini")).writeString("product", "site", web.url("/site"));
+        productver = 30111;
+        const QByteArray before = testsupport::read_file(dir.filePath(kRestartProgram));
+        // The served file has the folder's version and size when the text names them.
+        QByteArray fresh = QByteArray(2000, 'x') + file_version_mark(sameversion ? qxrsVersion : "9.0.0.1");
+        if (sameversion)
+            fresh = QByteArray(before).replace(0, 1, before.at(0) == 'z' ? "y" : "z");
+        const auto hex = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); };
+        digest.replace("%GOODUPPER%", QString::fromLatin1(hex(fresh).toUpper()))
+            .replace("%GOOD%", QString::fromLatin1(hex(fresh)))
+            .replace("%OLD%", QString::fromLatin1(hex(before)));
+        peers::CannedPage page, file;
+        page.body = ("#product_ver=30111##updater_ver=" + (sameversion ? qxrsVersion : QString("9.0.0.1"))
+                     + "##updater_size=" + QString::number(fresh.size()) + "##updater_url=" + web.url("/dl/qxrs.bin")
+                     + "##updater_sha256=" + digest + "#").toUtf8();
+        file.contentType = "application/octet-stream";
+        file.body = fresh;
+        web.setPage("/site/update/ze3voruupdate.inf", page);
+        web.setPage("/dl/qxrs.bin", file);
+        web.clearRequests();
+
+        QCOMPARE(update_check(2, QString(), kProductKey), result);
+        QCOMPARE(web.requestsTo("/dl/qxrs.bin").size(), downloaded ? 1 : 0);
+        QCOMPARE(testsupport::read_file(dir.filePath(kRestartProgram)), replaced ? fresh : before);
+        if (!result)
+            QCOMPARE(log.lines.last().text, QString("\r\n升级程序qxrs.exe更新失败，升级未完成"));
+    }
+
     void restartCheck_data()
     {
         QTest::addColumn<QByteArray>("program"); // "built": the real one; else these bytes

@@ -1329,6 +1329,7 @@ private slots:
         QTest::newRow("another rule") << "rule" << false << "";
         QTest::newRow("title bar") << "close" << false << "";
         QTest::newRow("another list page, name emptied") << "page" << true << "页面名称不能为空";
+        QTest::newRow("a new list page, name emptied") << "add" << true << "页面名称不能为空";
     }
     void listPageEditsAreKept()
     {
@@ -1361,6 +1362,8 @@ private slots:
                 w->Btn_doClick();
             else if (leave == "page")
                 w->Llistpages->setCurrentRow(1);
+            else if (leave == "add")
+                w->btn_listpageadd->click();
             else if (leave == "rule")
                 w->T_cj->setCurrentItem(node(*w, "甲"));
             else
@@ -1372,6 +1375,10 @@ private slots:
             QCOMPARE(w->Llistpages->currentRow(), 0);
             QCOMPARE(w->Mlistfx->toPlainText(), fx);
             QCOMPARE(w->mlistpages(), pages);
+            QCOMPARE(w->Llistpages->count(), 2);
+            // 取消 keeps the window while the refusal stands, and names it.
+            QCOMPARE(testsupport::stderr_of([&] { w->Btn_cancel->click(); }).trimmed(), message);
+            QVERIFY(w->isVisible());
             return;
         }
         QVERIFY(w->saveok());
@@ -1571,6 +1578,9 @@ private slots:
         QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
         QTest::newRow("extension") << "itemextname" << "jp."
                                    << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+        // One extension: a list typed into it was once stored with its commas dropped.
+        QTest::newRow("extension list") << "itemextname" << "jpg,"
+                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
         // A page name is a block name of three columns: "<@" or "@>" in it would break them.
         QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";

@@ -607,6 +607,44 @@ private slots:
         QCOMPARE(planvalue("5", "prename").toString(), QString("qxz"));
     }
 
+    // A plan that lacks one of its three rules cannot run: 确定 stores it as it is, says which
+    // rule is missing and keeps the window open on the basic page.
+    void okSaysWhichRuleIsMissing_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no collection rule") << "rulecj=0" << "方案（方案5）的“采集规则”未设置，请修改！";
+        QTest::newRow("no middle rule") << "rulemg=0" << "方案（方案5）的“中间规则”未设置，请修改！";
+        QTest::newRow("publishing rule deleted") << "rulepost=99" << "方案（方案5）的“发布规则”未设置，请修改！";
+        QTest::newRow("none of them") << "rulecj=0,rulemg=0,rulepost=0"
+                                      << "方案（方案5）的“采集规则”未设置，请修改！\n"
+                                         "方案（方案5）的“中间规则”未设置，请修改！\n"
+                                         "方案（方案5）的“发布规则”未设置，请修改！";
+    }
+    void okSaysWhichRuleIsMissing()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, message);
+        QVERIFY(sql::exec(DM->FConnbase(), "update plan set " + set + " where id=5"));
+        auto w = editor(5);
+        w->show();
+        w->PageControl->setCurrentIndex(2);
+        w->plandelay->setValue(44);
+        QCOMPARE(stderr_of([&] { w->Btn_ok->click(); }).trimmed(), message);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->PageControl->currentIndex(), 0);
+        // What was typed is stored all the same.
+        QCOMPARE(planvalue("5", "plandelay").toInt(), 44);
+        // Once the rules are picked, 确定 closes without a word.
+        for (const PlanRuleKind &k : plan_rulekinds())
+            (w.get()->*k.picker)->pick("1");
+        for (const PlanRuleKind &k : plan_rulekinds())
+            w->pickerclosed(k.kind, true);
+        QCOMPARE(stderr_of([&] { w->Btn_ok->click(); }).trimmed(), QString());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(planvalue("5", "rulepost").toInt(), 1);
+    }
+
     void helpPanelOfTheFilesPage_data()
     {
         QTest::addColumn<bool>("ok");

@@ -601,6 +601,42 @@ private slots:
         QVERIFY(!w->Btn_apply->isEnabled());
     }
 
+    // The accounts of the queue are posted only under both parameter names: a rule saved with
+    // a queue and a name missing says so (the rule is stored as typed); without a queue, or
+    // with both names, nothing is said.
+    void accountsThatAreNeverSentAreNamed_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no user parameter") << "" << "pwd" << "admin=secret"
+                                           << "已填写帐号密码队列，但“用户发布参数名”未填写，帐号和密码都不会发送，请修改发布规则！";
+        QTest::newRow("no password parameter") << "user" << "" << "admin=secret"
+                                               << "已填写帐号密码队列，但“密码发布参数名”未填写，帐号和密码都不会发送，请修改发布规则！";
+        QTest::newRow("neither") << "" << "" << "admin=secret\nroot=x"
+                                 << "已填写帐号密码队列，但“用户发布参数名”和“密码发布参数名”未填写，帐号和密码都不会发送，请修改发布规则！";
+        QTest::newRow("no accounts") << "" << "pwd" << " \n" << "";
+        QTest::newRow("both names") << "user" << "pwd" << "admin=secret" << "";
+    }
+    void accountsThatAreNeverSentAreNamed()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, accounts);
+        QFETCH(QString, message);
+        auto w = open(10);
+        w->puser->setText(user);
+        w->ppsw->setText(password);
+        w->userlist->setPlainText(accounts);
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_apply->click(); }).trimmed(), message);
+        QCOMPARE(column(10, "puser"), user);
+        QCOMPARE(column(10, "ppsw"), password);
+        // Said where the rule is saved, and once: a rule shown again unchanged is not nagged.
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_ok->click(); }).trimmed(), QString());
+        QVERIFY(w->isHidden());
+    }
+
     void replyAndSimulatedPublishingExclude()
     {
         auto w = open(10);

@@ -186,6 +186,57 @@ private slots:
         delete w;
     }
 
+    // Enter in a counter's number field takes the dialog's OK without leaving the field: the
+    // numbers are checked there too, the dialog stays with the message, and no counter with a
+    // missing number reaches the text.
+    void counterNumbersAreCheckedOnEnter_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");   // replaces the field's text, key by key
+        QTest::addColumn<QString>("kept");    // the field after the refusal
+        QTest::addColumn<QString>("result");
+        QTest::newRow("步进, start emptied") << "TB8" << "start" << "" << "5" << "a<%s=noloop,5,1,1,5%>d";
+        QTest::newRow("步进, end emptied") << "TB8" << "end" << "" << "1" << "a<%s=noloop,5,1,1,5%>d";
+        QTest::newRow("子循环, start emptied") << "TB9" << "start" << "" << "5" << "a<%l=loop,5,1,1,5%>d";
+    }
+    void counterNumbersAreCheckedOnEnter()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, result);
+        QPointer<Tfrm_editor> w = new Tfrm_editor;
+        w->btn_init(3);
+        w->show();
+        w->content->setPlainText("abcd");
+        select(w->content, 1, 3);
+        bool stayed = false;
+        QString shown, said;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TInputDlg *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            QLineEdit *e = field == "start" ? d->Estart : d->Eend;
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, typed);
+            said = testsupport::stderr_of([&] { QTest::keyClick(e, Qt::Key_Return); });
+            stayed = d->isVisible();
+            shown = e->text();
+            d->Btn_okClick();
+        });
+        w->findChild<QToolButton *>(action)->click();
+        QCoreApplication::processEvents();
+        QVERIFY(stayed);
+        QCOMPARE(said.trimmed(), QString("此处必须为数字"));
+        QCOMPARE(shown, kept);
+        QCOMPARE(w->content->toPlainText(), result);
+        delete w;
+    }
+
     void ok_data()
     {
         QTest::addColumn<int>("mode");

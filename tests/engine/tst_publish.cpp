@@ -348,6 +348,34 @@ private slots:
         QCOMPARE(field(sent("/post").value(0).body, "pics"), form_encode("http://a/1.jpg,http://a/2.jpg", 0).toLatin1());
     }
 
+    // An account queue under a rule that lacks a parameter name is never sent: the post's log
+    // says so, and which name is missing, where the site only answers that the login failed.
+    void accountThatIsNeverSentIsLogged_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no user parameter") << "" << "pwd" << "“用户发布参数名”";
+        QTest::newRow("no password parameter") << "user" << "" << "“密码发布参数名”";
+    }
+    void accountThatIsNeverSentIsLogged()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, missing);
+        answer("/post", "1");
+        TRDataFile f = article();
+        f.datapost.puser = user;
+        f.datapost.ppsw = password;
+        f.datapost.userlist = "admin=secret";
+        makepostparas(f);
+        QVERIFY(postfile(f));
+        const QString line = "警告：已填写帐号密码队列，但" + missing + "未填写，帐号和密码都不会发送，请修改发布规则！";
+        QVERIFY2(log.has(line, logcolor::red), qPrintable(line));
+        const QByteArray body = sent("/post").value(0).body;
+        QVERIFY(!body.contains("secret") && !body.contains("admin"));
+    }
+
     // The account is split at its first "=", so a password may hold "="; files and order.
     void accountAndFiles()
     {

@@ -1,5 +1,6 @@
 // Sending an article's files to pyftpdlib (FTP and FTPS) and sshd (SFTP) on loopback: files
 // already there, continued files, folders, forced publishing and the log lines.
+#include "core/appdir.h"
 #include "core/logsink.h"
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
@@ -56,7 +57,7 @@ protected:
 
 class TstUpload : public QObject {
     Q_OBJECT
-    QTemporaryDir root, local, certs;
+    QTemporaryDir root, local, certs, programdir;
     peers::FtpPeer ftp, ftps;
     peers::SshPeer ssh;
     LogRecorder log;
@@ -93,6 +94,8 @@ private slots:
         QVERIFY2(ftp.start(root.path()), qPrintable(ftp.error()));
         QVERIFY2(ftps.start(root.path(), cert, key), qPrintable(ftps.error()));
         QVERIFY2(ssh.start(), qPrintable(ssh.error()));
+        // The keys the servers of this run show are remembered here, not beside the test.
+        set_app_dir(programdir.path());
         net_init();
         set_logsink(&log);
     }

@@ -1,0 +1,312 @@
+// What the editors do when the configuration database refuses a write: another program holds
+// the database locked, or the database itself aborts the statement.  The user is told in the
+// program's words with the database's text as detail, the window stays open with the edits,
+// and the configuration connection is never left closed.
+#include "core/dm.h"
+#include "core/msg.h"
+#include "core/runstate.h"
+#include "core/settings.h"
+#include "core/sqldb.h"
+#include "core/ui/grouptree_ui.h"
+#include "editors/pz_base.h"
+#include "editors/pz_mg.h"
+#include "editors/pz_plan.h"
+#include "editors/pz_post.h"
+#include "support/testsupport.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using testsupport::stderr_of;
+
+namespace {
+
+const QStringList kRows = {
+    "insert into glist(g_id,g_name,g_type) values (1,'方案组','plan'),(10,'采集组','cj'),(11,'中间组','key'),"
+    "(12,'发布组','post')",
+    "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,pagesname,pagesitem) values "
+    "(1,'采集A',10,'http://127.0.0.1/list.html','<a href=\"<%fileid%>\">','文章页','<@文章页@>标题<@/文章页@>')",
+    "insert into rule_key(id,name,g_id) values (1,'中间',11),(2,'中间二',11)",
+    "insert into rule_post(id,name,g_id,URLpost,ptitle) values (1,'发布',12,'http://127.0.0.1/post','title')",
+    "insert into plan(id,name,g_id,rulecj,rulemg,rulepost,plandelay) values "
+    "(3,'方案3',1,1,1,1,30),(5,'方案5',1,1,1,1,30)"};
+
+// One editor as the tests drive it: how it opens, the one edit made in it, what it shows of
+// that edit and what the table holds of it, and its 确定.
+struct Editor {
+    std::function<QDialog *()> open;
+    std::function<void(QDialog *)> edit;
+    std::function<QString(QDialog *)> shown;
+    QString stored;   // statement reading the edited column
+    QString table;    // the table a trigger refuses
+    QString typed;    // the value of the edit
+    std::function<QPushButton *(QDialog *)> ok;
+};
+
+Editor editor(const QString &name)
+{
+    if (name == "plan")
+        return {[] {
+                    rdatabase.recplan = 3;
+                    return static_cast<QDialog *>(new TFrm_plan);
+                },
+                [](QDialog *d) { static_cast<TFrm_plan *>(d)->plandelay->setValue(77); },
+                [](QDialog *d) { return QString::number(static_cast<TFrm_plan *>(d)->plandelay->value()); },
+                "select plandelay from plan where id=3", "plan", "77",
+                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->Btn_ok; }};
+    if (name == "base")
+        return {[] { return static_cast<QDialog *>(new Tfrm_base); },
+                [](QDialog *d) { static_cast<Tfrm_base *>(d)->readtimeout->setText("90"); },
+                [](QDialog *d) { return static_cast<Tfrm_base *>(d)->readtimeout->text(); },
+                "select readtimeout from base", "base", "90",
+                [](QDialog *d) { return static_cast<Tfrm_base *>(d)->btn_ok; }};
+    if (name == "middle")
+        return {[] {
+                    rdatabase.recmg = 1;
+                    return static_cast<QDialog *>(new TFrm_pz_mg);
+                },
+                [](QDialog *d) { static_cast<TFrm_pz_mg *>(d)->keytitle->setPlainText("关键"); },
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->keytitle->toPlainText(); },
+                "select key_title from rule_key where id=1", "rule_key", "关键",
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->Btn_ok; }};
+    return {[] {
+                rdatabase.recpost = 1;
+                auto *w = new TFrm_pz_post;
+                Frm_pz_post = w;
+                return static_cast<QDialog *>(w);
+            },
+            [](QDialog *d) { static_cast<TFrm_pz_post *>(d)->URLpost->setText("http://127.0.0.1/new"); },
+            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->URLpost->text(); },
+            "select URLpost from rule_post where id=1", "rule_post", "http://127.0.0.1/new",
+            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->Btn_ok; }};
+}
+
+} // namespace
+
+class TstSaveRefused : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    QString locker = "locker";
+
+    QSqlDatabase db() { return DM->FConnbase(); }
+    void run(const QStringList &statements)
+    {
+        for (const QString &s : statements) {
+            QString e;
+            QVERIFY2(sql::exec(db(), s, {}, &e), qPrintable(s + ": " + e));
+        }
+    }
+    // Another program takes the database for itself.
+    void lock()
+    {
+        QSqlDatabase l = QSqlDatabase::addDatabase("QSQLITE", locker);
+        l.setDatabaseName(tmp->filePath("qx.sdb"));
+        QVERIFY(l.open());
+        QSqlQuery q(l);
+        QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+    }
+    void unlock()
+    {
+        if (!QSqlDatabase::contains(locker))
+            return;
+        {
+            QSqlDatabase l = QSqlDatabase::database(locker);
+            QSqlQuery(l).exec("ROLLBACK");
+            l.close();
+        }
+        QSqlDatabase::removeDatabase(locker);
+    }
+    // Refused the way the row asks: "lock" or "trigger" on the table.
+    void refuse(const QString &how, const QString &table)
+    {
+        if (how == "lock")
+            lock();
+        else
+            run({QString("create trigger refuse before update on %1 begin select raise(abort,'写入被拒绝'); end").arg(table),
+                 QString("create trigger refusedel before delete on %1 begin select raise(abort,'删除被拒绝'); end").arg(table)});
+    }
+    void allow(const QString &how)
+    {
+        if (how == "lock")
+            unlock();
+        else
+            run({"drop trigger refuse", "drop trigger refusedel"});
+    }
+    static QString reasonOf(const QString &how)
+    {
+        return how == "lock" ? "数据库正被其他程序使用" : "数据库拒绝了本次修改";
+    }
+    static QString detailOf(const QString &how) { return how == "lock" ? "database is locked" : "写入被拒绝"; }
+
+private slots:
+    void initTestCase() { new TDM(this); }
+    void init()
+    {
+        delete tmp;
+        tmp = new QTemporaryDir;
+        QVERIFY(testsupport::use_fresh_program_folder(tmp->path()));
+        run(kRows);
+        rdatabase = TRDATABASE();
+        rdataconfig = TRdataconfig();
+        rdataconfig.inipathname = tmp->filePath("Wordharvest.ini");
+        curplanid.clear();
+        planchanges.clear();
+        workflag = stopflag = false;
+        set_unattended_answer(true);
+        // A locked database is given up on quickly, so that the refusal shows at once.
+        run({"PRAGMA busy_timeout=200"});
+    }
+    void cleanup()
+    {
+        unlock();
+        Frm_pz_post = nullptr;
+        sql::close(TDM::base_connection());
+        sql::close(TDM::data_connection());
+    }
+
+    void refusedOkKeepsTheWindowAndTheEdit_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("how");
+        for (const char *w : {"plan", "base", "middle", "publishing"})
+            for (const char *h : {"lock", "trigger"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(w, h))) << QString(w) << QString(h);
+    }
+    void refusedOkKeepsTheWindowAndTheEdit()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, how);
+        const Editor e = editor(which);
+        const QString before = sql::scalar(db(), e.stored).toString();
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        e.edit(w.get());
+        refuse(how, e.table);
+        const QString out = stderr_of([&] { e.ok(w.get())->click(); });
+        QVERIFY2(out.contains("保存失败，修改未保存：" + reasonOf(how)), qPrintable(out));
+        QVERIFY2(out.contains(detailOf(how)), qPrintable(out));
+        QVERIFY2(!out.contains("Unable to"), qPrintable(out));
+        QVERIFY(w->isVisible());
+        QCOMPARE(e.shown(w.get()), e.typed);
+        allow(how);
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), before);
+        // Once the database takes it, the same 确定 writes the edit and closes.
+        QCOMPARE(stderr_of([&] { e.ok(w.get())->click(); }).trimmed(), QString());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+        QVERIFY(db().isOpen());
+    }
+
+    // The settings opened while another program holds the database show no row: 确定 says
+    // that nothing can be stored instead of closing as if it had been.
+    void baseOpenedDuringALockSaysSoOnOk()
+    {
+        lock();
+        Tfrm_base w;
+        w.show();
+        w.readtimeout->setText("90");
+        const QString out = stderr_of([&] { w.btn_ok->click(); });
+        QVERIFY2(out.contains("设置保存失败，修改未保存：数据库正被其他程序使用"), qPrintable(out));
+        QVERIFY2(out.contains("database is locked"), qPrintable(out));
+        QVERIFY(w.isVisible());
+        unlock();
+        w.btn_cancel->click();
+        QCOMPARE(sql::scalar(db(), "select readtimeout from base").toInt(), 60);
+    }
+
+    // Moving to another plan saves the plan left; a refused save keeps it shown with its edit.
+    void refusedPlanMoveKeepsThePlan_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lock") << "lock";
+        QTest::newRow("trigger") << "trigger";
+    }
+    void refusedPlanMoveKeepsThePlan()
+    {
+        QFETCH(QString, how);
+        rdatabase.recplan = 3;
+        TFrm_plan w;
+        w.show();
+        w.plandelay->setValue(77);
+        refuse(how, "plan");
+        QTreeWidgetItem *other = nullptr;
+        for (QTreeWidgetItem *n : tree_nodes(w.T_plan))
+            if (n->text(0) == "方案5")
+                other = n;
+        QVERIFY(other);
+        const QString out = stderr_of([&] { w.T_plan->setCurrentItem(other); });
+        QVERIFY2(out.contains("方案保存失败，修改未保存：" + reasonOf(how)), qPrintable(out));
+        QCOMPARE(w.T_plan->currentItem()->text(0), QString("方案3"));
+        QCOMPARE(w.planid(), QString("3"));
+        QCOMPARE(w.plandelay->value(), 77);
+        allow(how);
+        w.T_plan->setCurrentItem(other);
+        QCOMPARE(w.planid(), QString("5"));
+        QCOMPARE(sql::scalar(db(), "select plandelay from plan where id=3").toInt(), 77);
+    }
+
+    // The plan editor closed while another program holds the database leaves the configuration
+    // connection open: the next editor opens once the database is free again.
+    void planEditorClosedDuringALockKeepsTheConnection()
+    {
+        rdatabase.recplan = 3;
+        auto *w = new TFrm_plan;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        // Each statement waits its full time for the database before it is refused: the window
+        // goes after one such wait, not after one per statement of its closing.
+        run({"PRAGMA busy_timeout=2000"});
+        lock();
+        QElapsedTimer t;
+        t.start();
+        stderr_of([&] { w->Btn_cancel->click(); });
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!w->isVisible());
+        delete w;
+        QVERIFY(db().isOpen());
+        unlock();
+        rdatabase.recmg = 1;
+        TFrm_pz_mg mg;
+        mg.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(mg.initok());
+    }
+
+    // A delete the database refuses says so (not that the group is not empty), and the rule
+    // keeps its pending edit.
+    void refusedDeleteSaysWhyAndKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("lock") << "lock";
+        QTest::newRow("trigger") << "trigger";
+    }
+    void refusedDeleteSaysWhyAndKeepsTheEdit()
+    {
+        QFETCH(QString, how);
+        rdatabase.recmg = 1;
+        TFrm_pz_mg w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        w.keytitle->setPlainText("关键");
+        refuse(how, "rule_key");
+        const QString out = stderr_of([&] { w.deletenode(); });
+        QVERIFY2(out.contains("删除失败：" + reasonOf(how)), qPrintable(out));
+        QVERIFY2(out.contains(how == "lock" ? "database is locked" : "删除被拒绝"), qPrintable(out));
+        QVERIFY2(!out.contains("该分组非空"), qPrintable(out));
+        QCOMPARE(w.T_key->currentItem()->text(0), QString("中间"));
+        QCOMPARE(w.keytitle->toPlainText(), QString("关键"));
+        allow(how);
+        QCOMPARE(stderr_of([&] { w.Btn_ok->click(); }).trimmed(), QString());
+        QCOMPARE(sql::scalar(db(), "select key_title from rule_key where id=1").toString(), QString("关键"));
+    }
+};
+
+QTEST_MAIN(TstSaveRefused)
+#include "tst_saverefused.moc"
