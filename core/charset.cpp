@@ -68,12 +68,103 @@ const CodepageName codepage_names[] = {
     {862, "ibm-862"}, {869, "ibm-869"}, {10000, "macintosh"}, {10006, "x-mac-greek"},
     {10007, "x-mac-cyrillic"}, {10017, "x-MacUkraine"}, {10029, "x-mac-centraleurroman"},
     {10081, "x-mac-turkish"},
+    // The Mac's CJK pages are the region's own double-byte codes (the converters have no Mac
+    // forms of them): Shift_JIS, Big5, KS X 1001 in its EUC form, GB2312 in its EUC form.
+    {10001, "Shift_JIS"}, {10002, "Big5"}, {10003, "EUC-KR"}, {10008, "GB2312"},
     // Korean Wansung is the EUC form of KS X 1001.
     {20949, "EUC-KR"},
     {57002, "x-iscii-de"}, {57003, "x-iscii-be"}, {57004, "x-iscii-ta"}, {57005, "x-iscii-te"},
     {57006, "x-iscii-as"}, {57007, "x-iscii-or"}, {57008, "x-iscii-ka"}, {57009, "x-iscii-ma"},
     {57010, "x-iscii-gu"}, {57011, "x-iscii-pa"},
 };
+
+// The 7-bit national forms of ISO 646 behind the "x-ia5" pages, which the converters lack:
+// ASCII with a few places given other characters.
+struct Iso646 {
+    int codepage;
+    struct Place {
+        char byte;
+        char16_t ch;
+    } places[8];
+};
+
+const Iso646 iso646_pages[] = {
+    // International Reference Version of 1983: the currency sign and the overline.
+    {20105, {{0x24, 0x00A4}, {0x7E, 0x203E}}},
+    // German (DIN 66003).
+    {20106, {{0x40, 0x00A7}, {0x5B, 0x00C4}, {0x5C, 0x00D6}, {0x5D, 0x00DC}, {0x7B, 0x00E4}, {0x7C, 0x00F6},
+             {0x7D, 0x00FC}, {0x7E, 0x00DF}}},
+    // Swedish (SEN 850200 B).
+    {20107, {{0x24, 0x00A4}, {0x5B, 0x00C4}, {0x5C, 0x00D6}, {0x5D, 0x00C5}, {0x7B, 0x00E4}, {0x7C, 0x00F6},
+             {0x7D, 0x00E5}, {0x7E, 0x203E}}},
+    // Norwegian (NS 4551-1).
+    {20108, {{0x5B, 0x00C6}, {0x5C, 0x00D8}, {0x5D, 0x00C5}, {0x7B, 0x00E6}, {0x7C, 0x00F8}, {0x7D, 0x00E5},
+             {0x7E, 0x203E}}},
+};
+
+const Iso646 *iso646_of(int codepage)
+{
+    for (const Iso646 &page : iso646_pages)
+        if (page.codepage == codepage)
+            return &page;
+    return nullptr;
+}
+
+// The bytes read in a 7-bit page; a byte above 0x7F is no character of it (U+FFFD, and an
+// error).
+QString iso646_decode(const Iso646 &page, const QByteArray &bytes, bool &error)
+{
+    error = false;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        char16_t c = uchar(b);
+        if (c > 0x7F) {
+            c = 0xFFFD;
+            error = true;
+        } else {
+            for (const Iso646::Place &p : page.places)
+                if (p.ch != 0 && p.byte == b)
+                    c = p.ch;
+        }
+        text += QChar(c);
+    }
+    return text;
+}
+
+// The text in a 7-bit page; a character the page lacks (the ASCII ones whose places it gives
+// to others among them) becomes "?" and an error.
+QByteArray iso646_encode(const Iso646 &page, const QString &text, bool &error)
+{
+    error = false;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        char out = 0;
+        bool found = false;
+        for (const Iso646::Place &p : page.places) {
+            if (p.ch != 0 && p.ch == c) {
+                out = p.byte;
+                found = true;
+            }
+        }
+        if (!found && c <= 0x7F) {
+            const bool taken = std::any_of(std::begin(page.places), std::end(page.places),
+                                           [c](const Iso646::Place &p) { return p.ch != 0 && uchar(p.byte) == c; });
+            if (!taken) {
+                out = char(c);
+                found = true;
+            }
+        }
+        if (!found) {
+            out = '?';
+            error = true;
+        }
+        bytes += out;
+    }
+    return bytes;
+}
 
 // The converter name of a code page; empty when the converters do not know it.
 QByteArray lookup_name(int codepage)
@@ -121,6 +212,10 @@ QString lenient(const QByteArray &bytes, int codepage)
 {
     if (bytes.isEmpty())
         return {};
+    if (const Iso646 *page = iso646_of(codepage)) {
+        bool error = false;
+        return iso646_decode(*page, bytes, error);
+    }
     const QByteArray name = effective_name(codepage);
     QStringDecoder dec(name.constData(), decode_flags);
     QString text = dec.decode(bytes);
@@ -192,7 +287,7 @@ int codepage_ansi()
 
 bool codepage_known(int codepage)
 {
-    return !codepage_name(codepage).isEmpty();
+    return iso646_of(codepage) || !codepage_name(codepage).isEmpty();
 }
 
 int codepage_effective(int codepage)
@@ -206,6 +301,13 @@ QByteArray codepage_encode(const QString &text, int codepage, bool *ok)
         *ok = true;
     if (text.isEmpty())
         return {};
+    if (const Iso646 *page = iso646_of(codepage)) {
+        bool lost = false;
+        const QByteArray bytes = iso646_encode(*page, text, lost);
+        if (ok)
+            *ok = !lost;
+        return bytes;
+    }
     const QByteArray name = effective_name(codepage);
     QStringEncoder enc(name.constData(), QStringConverter::Flag::Stateless);
     const QByteArray bytes = enc.encode(text);
@@ -221,6 +323,13 @@ QByteArray codepage_encode(const QString &text, int codepage, bool *ok)
 
 bool codepage_decode_strict(const QByteArray &bytes, int codepage, QString &text)
 {
+    if (const Iso646 *page = iso646_of(codepage)) {
+        bool error = false;
+        text = iso646_decode(*page, bytes, error);
+        if (error)
+            text.clear();
+        return !error;
+    }
     QStringDecoder dec(effective_name(codepage).constData(), decode_flags);
     text = dec.decode(bytes);
     if (dec.hasError())

@@ -13,8 +13,9 @@
 namespace {
 
 // A file mask knows "*" (any run of characters) and "?" (one character) only; every other
-// character, brackets included, stands for itself.  Case is ignored, as the file systems of the
-// masks' origin do.
+// character, brackets included, stands for itself.  Case counts as the folder's file system
+// counts it (filename_case): on a system where "Photo.JPG" and "photo.jpg" are two files, the
+// mask of one never takes the other.
 QRegularExpression mask_pattern(const QString &mask)
 {
     QString re;
@@ -26,33 +27,43 @@ QRegularExpression mask_pattern(const QString &mask)
         else
             re += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+    if (filename_case() == Qt::CaseInsensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(QRegularExpression::anchoredPattern(re), options);
 }
 
 // The part of a mask before its first wildcard and the part after its last "*", when they can be
-// compared with a name's bytes as they are: ASCII only, and no letter whose case-equivalents
-// reach beyond ASCII (the Kelvin sign is a "k" and the long s an "s" to the pattern).
+// compared with a name's bytes as they are: ASCII only, and, where case is ignored, no letter
+// whose case-equivalents reach beyond ASCII (the Kelvin sign is a "k" and the long s an "s" to
+// the pattern).
 QByteArray byte_literal(QStringView part)
 {
+    const bool fold = filename_case() == Qt::CaseInsensitive;
     QByteArray out;
     for (const QChar c : part) {
         const char16_t u = c.unicode();
-        if (u == 0 || u > 0x7f || u == 'k' || u == 'K' || u == 's' || u == 'S')
+        if (u == 0 || u > 0x7f || (fold && (u == 'k' || u == 'K' || u == 's' || u == 'S')))
             return {};
         out += char(u);
     }
     return out;
 }
 
+bool bytes_same(const char *a, const QByteArray &b)
+{
+    return filename_case() == Qt::CaseInsensitive ? qstrnicmp(a, b.constData(), size_t(b.size())) == 0
+                                                  : std::memcmp(a, b.constData(), size_t(b.size())) == 0;
+}
+
 bool bytes_start(const char *name, size_t len, const QByteArray &head)
 {
-    return size_t(head.size()) <= len && qstrnicmp(name, head.constData(), size_t(head.size())) == 0;
+    return size_t(head.size()) <= len && bytes_same(name, head);
 }
 
 bool bytes_end(const char *name, size_t len, const QByteArray &tail)
 {
-    return size_t(tail.size()) <= len && qstrnicmp(name + len - size_t(tail.size()), tail.constData(), size_t(tail.size())) == 0;
+    return size_t(tail.size()) <= len && bytes_same(name + len - size_t(tail.size()), tail);
 }
 
 // The files of a folder whose names the mask matches.
@@ -98,6 +109,15 @@ QFileInfoList mask_files(const QString &mask)
 }
 
 } // namespace
+
+Qt::CaseSensitivity filename_case()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
 
 QString filename_encode(const QString &text)
 {

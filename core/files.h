@@ -37,8 +37,11 @@ bool file_same(const QString &a, const QString &b);
 // reason in error) when the source is missing or empty, when source and target are one file, and
 // on any error; the target is then left as it was.
 bool file_copy(const QString &source, const QString &target, QString *error = nullptr);
+// How this system's folders compare file names: ignoring case on Windows (and macOS), exactly
+// elsewhere.  Masks and the names a routine picks out of a folder by hand follow it.
+Qt::CaseSensitivity filename_case();
 // Every file matching the mask ("folder/*.jpg") deleted; the mask knows "*" and "?" only, and
-// ignores case.  Errors are ignored.
+// compares case as the folders do (filename_case).  Errors are ignored.
 void files_delete(const QString &mask);
 // The size of the file in bytes, -1 when it does not exist.
 qint64 file_size(const QString &name);

@@ -24,12 +24,13 @@ QString day_digits(const QDate &d)
 // days whose digits begin the same way (1 January and 10 January).
 bool is_day_file(QStringView name, const QString &stem)
 {
-    if (!name.startsWith(stem, Qt::CaseInsensitive))
+    // Case counts as the folder counts it: plan "p" never takes the files of plan "P".
+    if (!name.startsWith(stem, filename_case()))
         return false;
     QStringView rest = name.mid(stem.size());
     if (rest.endsWith(QLatin1Char('\n'))) // a pattern's "$" also matches before a last line break
         rest.chop(1);
-    if (!rest.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
+    if (!rest.endsWith(QLatin1String(".log"), filename_case()))
         return false;
     rest.chop(4);
     if (rest.isEmpty())

@@ -161,12 +161,32 @@ struct Piece {
     size_t size() const { return units.size(); }
 };
 
+// A run of blanks of the page that a rule's line break stands for: "\s+" with the blanks and
+// tabs the rule writes right before and after it ("\r\n    " of an indented rule is "\s+" and
+// four blanks).  Between two pieces it takes the page's whole run of blanks.
+struct Gap {
+    std::u16string before, after;
+};
+
+// What stands between two lazy runs: literal pieces with gaps between them, and perhaps a
+// gap at its end.  Every piece after a gap begins with a character that is no blank, and every
+// piece before one ends with such a character, so a gap is the page's whole run of blanks there
+// and the element matches in one way only wherever its first piece stands.
+struct Element {
+    std::vector<Piece> segs;
+    std::vector<Gap> gaps; // gaps[i + lead] follows segs[i]
+    bool lead = false;     // gaps[0] comes first: the run before the element ends in blanks
+    bool trailing() const { return gaps.size() == segs.size() + (lead ? 1 : 0); }
+};
+
 struct Chain {
-    std::vector<Piece> pieces;
+    std::vector<Element> pieces;
     std::vector<int> runs;              // between piece i and i + 1: its group number, 0 for none
+    // The one run (if any) with blanks of a gap on both sides ("\s+<%content%>\s+"): where the
+    // blanks before it end is decided by what follows, so it has a second way to match.
+    int junction = -1;
     bool fold = false;
     bool replacement = false;           // a piece holds U+FFFD, which stands for lone surrogates
-    size_t limit = 10000000;            // the engine's match limit, in positions of lazy runs
 };
 
 // Characters without case in any version of the character tables: CJK ideographs and their
@@ -200,20 +220,36 @@ Piece make_piece(std::u16string units, bool fold)
     return p;
 }
 
+// The characters "\s" stands for (without Unicode properties): blank, tab, line feed,
+// vertical tab, form feed, carriage return.
+bool is_blank_unit(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 // The pattern as pieces and runs; null when it is anything else.
 std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
 {
     static const QString run = QStringLiteral("[\\s\\S]*?");
     static const QString meta = QStringLiteral("\\[]^$.|?*+(){}");
+    static const QString blanks = QStringLiteral("\\s+");
     auto chain = std::make_unique<Chain>();
     chain->fold = fold;
     std::u16string piece;
     int group = 0;
+    Element element;
+    bool ingap = false; // after a "\s+" of the element, collecting the blanks that follow it
     auto close_piece = [&](int rungroup) {
-        if (piece.empty())
-            return false; // two runs side by side, or a run first
-        chain->pieces.push_back(make_piece(std::move(piece), fold));
-        piece.clear();
+        if (ingap) {
+            // The element ends with its gap (and has a piece).
+            if (element.segs.empty())
+                return false;
+            ingap = false;
+        } else {
+            if (piece.empty())
+                return false; // two runs side by side, or a run first
+            element.segs.push_back(make_piece(std::move(piece), fold));
+            piece.clear();
+        }
+        chain->pieces.push_back(std::move(element));
+        element = Element();
         chain->runs.push_back(rungroup);
         return true;
     };
@@ -224,6 +260,37 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
             if (!close_piece(0))
                 return nullptr;
             i += run.size();
+            continue;
+        }
+        if (rest.startsWith(blanks)) {
+            // Blanks and tabs written right before it belong to the gap; the piece before them
+            // must hold something else, and one gap holds one "\s+".
+            if (ingap)
+                return nullptr;
+            if (piece.empty()) {
+                // Right after a run: the run ends where the page's blanks before the next
+                // piece begin.  A pattern that begins so is left to the engine.
+                if (chain->pieces.empty())
+                    return nullptr;
+                element.lead = true;
+                element.gaps.push_back(Gap());
+                ingap = true;
+                i += blanks.size();
+                continue;
+            }
+            size_t keep = piece.size();
+            while (keep > 0 && is_blank_unit(piece[keep - 1]))
+                --keep;
+            if (keep == 0)
+                return nullptr;
+            Gap gap;
+            gap.before = piece.substr(keep);
+            piece.resize(keep);
+            element.segs.push_back(make_piece(std::move(piece), fold));
+            piece.clear();
+            element.gaps.push_back(std::move(gap));
+            ingap = true;
+            i += blanks.size();
             continue;
         }
         char16_t c = p[i].unicode();
@@ -259,11 +326,39 @@ std::unique_ptr<Chain> parse_chain(const QString &pattern, bool fold)
         if (QChar::isSurrogate(c) || (fold && !caseless_plain(c)))
             return nullptr;
         chain->replacement = chain->replacement || c == QChar::ReplacementCharacter;
-        piece.push_back(fold && c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c);
+        const char16_t unit = fold && c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+        if (ingap) {
+            if (is_blank_unit(unit)) {
+                element.gaps.back().after.push_back(unit);
+                continue;
+            }
+            ingap = false; // the gap ends where the next piece begins
+        }
+        piece.push_back(unit);
     }
-    if (piece.empty())
-        return nullptr;
-    chain->pieces.push_back(make_piece(std::move(piece), fold));
+    if (ingap) {
+        if (element.segs.empty())
+            return nullptr;
+        chain->pieces.push_back(std::move(element));
+    } else {
+        if (piece.empty())
+            return nullptr;
+        element.segs.push_back(make_piece(std::move(piece), fold));
+        chain->pieces.push_back(std::move(element));
+    }
+    // A gap at an element's end takes the page's whole run of blanks when the element after the
+    // run begins with something else (the run may start where the blanks end); an element that
+    // begins with a blank there is left to the engine, and so is a pattern with more than one
+    // run between two gaps.
+    for (size_t k = 1; k < chain->pieces.size(); ++k) {
+        const Element &next = chain->pieces[k];
+        if (!chain->pieces[k - 1].trailing())
+            continue;
+        if (next.lead && chain->junction < 0)
+            chain->junction = int(k - 1);
+        else if (next.lead || is_blank_unit(next.segs.front().units.front()))
+            return nullptr;
+    }
     return chain;
 }
 
@@ -379,31 +474,179 @@ size_t find_piece(const Piece &piece, bool fold, const char16_t *d, size_t len, 
     return no_pos;
 }
 
-// One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
-// would have run into its match limit.
-int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov)
+// The piece stands at `at` (its characters compared as find_piece compares them).
+bool piece_at(const Piece &piece, bool fold, const char16_t *d, size_t len, size_t at)
 {
-    const size_t start = find_piece(ch.pieces[0], ch.fold, d, len, at);
+    const size_t m = piece.size();
+    if (at > len || m > len - at)
+        return false;
+    for (size_t k = 0; k < m; ++k) {
+        const char16_t c = d[at + k], u = piece.units[k];
+        if (!(fold && ascii_lower(u) ? char16_t(c | 0x20) == u || c == third_case(u) : c == u))
+            return false;
+    }
+    return true;
+}
+
+// Where the element ends when its first piece stands at `at`; no_pos when it does not match
+// there.  Each gap takes the page's whole run of blanks (which must begin with the gap's
+// blanks before and, between two pieces, end with those after); a gap at the element's end
+// gives back what the blanks after it need, as the engine's greedy "\s+" does.
+size_t element_end(const Element &e, bool fold, const char16_t *d, size_t len, size_t at)
+{
+    size_t p = at + e.segs[0].size();
+    for (size_t i = 0; i + (e.lead ? 1 : 0) < e.gaps.size(); ++i) {
+        const Gap &gap = e.gaps[i + (e.lead ? 1 : 0)];
+        size_t q = p;
+        while (q < len && is_blank_unit(d[q]))
+            ++q;
+        const size_t need = gap.before.size() + 1 + gap.after.size();
+        if (q - p < need || !std::equal(gap.before.begin(), gap.before.end(), d + p))
+            return no_pos;
+        const auto ends_after = [&](size_t end) {
+            return std::equal(gap.after.begin(), gap.after.end(), d + end - gap.after.size());
+        };
+        if (i + 1 < e.segs.size()) {
+            if (!ends_after(q) || !piece_at(e.segs[i + 1], fold, d, len, q))
+                return no_pos;
+            p = q + e.segs[i + 1].size();
+        } else {
+            size_t end = q;
+            while (end >= p + need && !ends_after(end))
+                --end;
+            if (end < p + need)
+                return no_pos;
+            p = end;
+        }
+    }
+    return p;
+}
+
+// The first place at or after from where the element matches, and where it ends there.
+size_t find_element(const Element &e, bool fold, const char16_t *d, size_t len, size_t from, size_t &end)
+{
+    if (e.lead) {
+        // Blanks before the first piece: the run before them stops at the first place from
+        // which the page's blanks reach an occurrence of the piece.
+        const Gap &gap = e.gaps[0];
+        const size_t need = 1 + gap.after.size();
+        for (size_t at = from + need;; ++at) {
+            at = find_piece(e.segs[0], fold, d, len, at);
+            if (at == no_pos)
+                return no_pos;
+            size_t q = at;
+            while (q > from && is_blank_unit(d[q - 1]))
+                --q;
+            if (at - q < need || !std::equal(gap.after.begin(), gap.after.end(), d + at - gap.after.size()))
+                continue;
+            end = element_end(e, fold, d, len, at);
+            if (end != no_pos)
+                return q;
+        }
+    }
+    for (size_t at = from;; ++at) {
+        at = find_piece(e.segs[0], fold, d, len, at);
+        if (at == no_pos)
+            return no_pos;
+        end = e.gaps.empty() ? at + e.segs[0].size() : element_end(e, fold, d, len, at);
+        if (end != no_pos)
+            return at;
+    }
+}
+
+// The second way through the junction of a chain: the gap at the end of element k gives back
+// blanks of the page's run so that element k + 1 finds its own blanks before the piece that
+// ends that run.  The engine takes this way only when the first (the first gap taking all the
+// blanks it can) leads to no match.  e is where element k ends the first way; altend receives
+// where element k + 1 ends the second way, and the answer is where element k ends then
+// (no_pos when there is no second way).
+size_t junction_alternative(const Chain &ch, size_t k, const char16_t *d, size_t len, size_t e, size_t &altend)
+{
+    const Element &a = ch.pieces[k], &b = ch.pieces[k + 1];
+    const Gap &g1 = a.gaps.back(), &g2 = b.gaps.front();
+    size_t wend = e;
+    while (wend < len && is_blank_unit(d[wend]))
+        ++wend;
+    const size_t need2 = 1 + g2.after.size();
+    if (wend - e >= need2) // the first way has blanks enough for element k + 1 there
+        return no_pos;
+    if (wend < need2 || !std::equal(g2.after.begin(), g2.after.end(), d + wend - g2.after.size()))
+        return no_pos;
+    if (!piece_at(b.segs[0], ch.fold, d, len, wend))
+        return no_pos;
+    altend = element_end(b, ch.fold, d, len, wend);
+    if (altend == no_pos)
+        return no_pos;
+    size_t start = e; // where the page's blanks after element k's last piece begin
+    while (start > 0 && is_blank_unit(d[start - 1]))
+        --start;
+    const size_t need1 = g1.before.size() + 1 + g1.after.size();
+    for (size_t alt = std::min(e - 1, wend - need2); alt >= start + need1 && alt != no_pos; --alt)
+        if (std::equal(g1.after.begin(), g1.after.end(), d + alt - g1.after.size()))
+            return alt;
+    return no_pos;
+}
+
+// One match at or after `at`: 1 with the ovector filled, 0 for none, -1 where the engine
+// would have run into the match limit (counted in positions of lazy runs).
+int chain_match(const Chain &ch, const char16_t *d, size_t len, size_t at, size_t *ov, size_t limit)
+{
+    size_t p = 0;
+    const size_t start = find_element(ch.pieces[0], ch.fold, d, len, at, p);
     if (start == no_pos)
         return 0;
     ov[0] = start;
-    size_t p = start + ch.pieces[0].size();
     size_t steps = 0, failed = 0;
+    size_t alt = no_pos, altend = 0;
+    bool altused = false;
     for (size_t k = 0; k < ch.runs.size(); ++k) {
-        const Piece &next = ch.pieces[k + 1];
-        const size_t q = find_piece(next, ch.fold, d, len, p);
+        if (int(k) == ch.junction && !altused)
+            alt = junction_alternative(ch, k, d, len, p, altend);
+        size_t end = 0;
+        const size_t q = find_element(ch.pieces[k + 1], ch.fold, d, len, p, end);
         // Were this run to find no next piece, the engine would step it and each run before
         // it on to the end of the text before giving up.
         failed += len - p + 1;
-        if (q == no_pos) // no later start can do better
-            return failed > ch.limit ? -1 : 0;
+        if (q == no_pos) {
+            if (alt != no_pos && !altused) {
+                // The first way through the junction led nowhere: the second one, from there on.
+                altused = true;
+                k = size_t(ch.junction);
+                if (const int g = ch.runs[k])
+                    ov[2 * g] = alt, ov[2 * g + 1] = alt;
+                p = altend;
+                continue;
+            }
+            return failed > limit ? -1 : 0; // no later start can do better
+        }
         if (const int g = ch.runs[k])
             ov[2 * g] = p, ov[2 * g + 1] = q;
         steps += q - p + 1;
-        p = q + next.size();
+        p = end;
     }
     ov[1] = p;
-    return steps > ch.limit ? -1 : 1;
+    return steps > limit ? -1 : 1;
+}
+
+} // namespace
+
+namespace {
+
+// The limit of one attempt of pieces and runs on a subject of len characters, in positions of
+// lazy runs.  The engine's own limit (ten million steps) is met by one lazy run across ten
+// million characters: a list page of 200,000 links holds its list area in such a run, and the
+// engine gives up on it.  Pieces and runs are searched in time linear in the text, whatever the
+// length of their runs, so they are held to no such limit: theirs grows with the subject, far
+// beyond what the runs of one attempt can step through.  (The engine keeps its own: a pattern of
+// its own kind may backtrack without end at every start.)
+size_t chain_limit(size_t len)
+{
+    static const size_t base = [] {
+        uint32_t v = 0;
+        return pcre2_config_16(PCRE2_CONFIG_MATCHLIMIT, &v) >= 0 && v > 0 ? size_t(v) : size_t(10000000);
+    }();
+    const size_t scaled = len > (size_t(UINT32_MAX) / 8) ? size_t(UINT32_MAX) : len * 8;
+    return std::max(base, scaled);
 }
 
 } // namespace
@@ -575,11 +818,8 @@ std::shared_ptr<const RegPattern::Code> compile_code(const QString &pattern, boo
     c->chain = parse_chain(pattern, ignorecase);
     if (c->chain) {
         const auto captured = std::count_if(c->chain->runs.begin(), c->chain->runs.end(), [](int g) { return g > 0; });
-        uint32_t limit = 0;
         if (captured != c->groups)
             c->chain.reset();
-        else if (pcre2_config_16(PCRE2_CONFIG_MATCHLIMIT, &limit) >= 0)
-            c->chain->limit = limit;
     }
     return c;
 }
@@ -686,10 +926,11 @@ bool reg_each(const RegPattern &re, const RegSubject &subject, bool all, const s
         }
     };
     if (c.chain) {
+        const size_t limit = chain_limit(len);
         QVarLengthArray<size_t, 32> ov(2 * (c.groups + 1));
         size_t at = 0;
         for (;;) {
-            const int r = chain_match(*c.chain, reinterpret_cast<const char16_t *>(data), len, at, ov.data());
+            const int r = chain_match(*c.chain, reinterpret_cast<const char16_t *>(data), len, at, ov.data(), limit);
             if (r <= 0)
                 return r == 0;
             if (!fn(RegMatch(re, subject, ov.data(), c.groups + 1)) || !all)
@@ -972,8 +1213,10 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
         table.clear();
 }
 
-void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all)
+void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all, bool *limited)
 {
+    if (limited)
+        *limited = false;
     if (templ.isEmpty() || is_blank(text))
         return;
     table.clear();
@@ -1027,12 +1270,17 @@ void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, 
         table.append(std::move(row));
         return true;
     });
-    if (!ok)
+    if (!ok) {
         table.clear();
+        if (limited)
+            *limited = true;
+    }
 }
 
-QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor)
+QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor, bool *limited)
 {
+    if (limited)
+        *limited = false;
     QString result;
     if (pattern.isEmpty() || is_blank(text))
         return result;
@@ -1052,8 +1300,11 @@ QString reg_joinall(const QString &pattern, const QString &text, const QString &
                 result.append(separator);
             result.append(m.view(1));
             return true;
-        }))
+        })) {
         result.clear();
+        if (limited)
+            *limited = true;
+    }
     return result;
 }
 

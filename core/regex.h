@@ -40,10 +40,14 @@ void reg_matchall(const QString &pattern, const QString &text, Tregarray &table,
 // A page template (with "<%fileid%>", "<%title%>" ... "<%itemdata9%>" and "<%var%>") turned
 // into a pattern; one row of name/value pairs per match, in the order fileid, title, litpic,
 // content, itemdata1..itemdata9.  Same treatment of empty input and errors as reg_matchall.
-void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all);
+// limited, when given, tells whether the search stopped at the engine's limits (the table is
+// then empty though the text may well hold matches), so that the caller does not report it as
+// a text without any.
+void reg_matchitems(const QString &templ, const QString &text, Tregpara &table, bool all, bool *limited = nullptr);
 // Group 1 of every match joined by the separator (the separator is added before a value
-// whenever the result so far is not empty).
-QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor);
+// whenever the result so far is not empty).  limited as for reg_matchitems.
+QString reg_joinall(const QString &pattern, const QString &text, const QString &separator, bool anchor,
+                    bool *limited = nullptr);
 // Group 1 of the first match; empty when there is none or the pattern has no group.
 QString reg_first(const QString &pattern, const QString &text, bool anchor);
 // The text as a pattern that matches it literally, with every run of line-break characters

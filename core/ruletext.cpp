@@ -4,8 +4,11 @@
 #include "core/grouptree.h"
 #include "core/hashtext.h"
 #include "core/json.h"
+#include "core/net/fetch.h"
+#include "core/records.h"
 #include "core/sqldb.h"
 #include "core/text.h"
+#include "core/url.h"
 #include "core/version.h"
 #include <QLocale>
 #include <QMap>
@@ -25,18 +28,14 @@ QString kind_word(const QString &kind)
 QString rule_totext(const QSqlRecord &row, const QString &kind, const QDateTime &when)
 {
     const QString w = kind_word(kind);
-    const QLocale loc = QLocale::system();
-    // The long time without the zone name.
-    QString timefmt = loc.timeFormat(QLocale::LongFormat);
-    timefmt.remove(QStringLiteral(" t")).remove(QLatin1Char('t'));
     QStringList lines;
     lines << QStringLiteral("# QX") + w + QStringLiteral("规则文本")
           << QStringLiteral("# ") + w + QStringLiteral("规则名称：") +
                  row.value(QStringLiteral("name")).toString().replace(QRegularExpression(QStringLiteral("[\\r\\n]+")),
                                                                      QStringLiteral(" "))
           << QStringLiteral("# 版本号：3.1.11")
-          << QStringLiteral("# 生成时间：") + loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                 loc.toString(when.time(), timefmt)
+          // Written as the program writes every date (the system's own form may be English).
+          << QStringLiteral("# 生成时间：") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
           << QStringLiteral("#");
     for (int i = 1; i < row.count(); ++i) {
         const QString name = row.fieldName(i).toLower();
@@ -84,6 +83,17 @@ QString langpair(const QString &s, const QString &d)
 } // namespace
 
 // The text between the first "# 版本号：" and the next "#", trimmed.
+QStringList listurls_local(const QString &urllist)
+{
+    QStringList out;
+    for (const QString &line : text_lines(urllist)) {
+        const QString address = trim32(url_clean(line));
+        if (!address.isEmpty() && url_islocal(address))
+            out << address;
+    }
+    return out;
+}
+
 QString text_version(const QString &text)
 {
     // Only at a line's start: a rule name in the header line before may hold the same words.

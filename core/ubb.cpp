@@ -369,14 +369,16 @@ QList<qsizetype> closing_tags(const QString &text, std::initializer_list<QLatin1
     return at;
 }
 
-// Step 6: a cell whose tag names an alignment gets it around its trimmed text.  The text runs
-// lazily to the first closing cell tag after at least one character, so the match ends at the
-// first closing tag after the opening's ">", or at the second when the first stands right
-// after the blanks that follow the ">".
+// Step 6: a cell whose tag names an alignment gets it around its trimmed text.  The text is the
+// cell's own: it begins with a character that is no blank and never runs past the cell's end or
+// into the next cell, so an empty or blank cell gets no alignment at all (it would otherwise
+// take the next cell's text into its tag and tear the forum's table apart).  The match thus
+// ends at the first closing cell tag after the opening's ">".
 QString align_cells(const QString &text)
 {
     static const QString opening = QStringLiteral(R"(<t[dh]([^>]*(left|center|right)[^>]*)>)");
-    static const QString whole = QStringLiteral(R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*([\s\S]+?)\s*(<\/t[dh]>))");
+    static const QString whole = QStringLiteral(
+        R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*((?:(?!<\/?t[dh][\s>])\S)(?:(?!<\/?t[dh][\s>])[\s\S])*?)\s*(<\/t[dh]>))");
     static const QString replacement = QStringLiteral("$1[align=$3]$4[/align]$5");
     const std::initializer_list<QLatin1StringView> words{QLatin1StringView("<td"), QLatin1StringView("<th")};
     const QList<qsizetype> closes = closing_tags(text, {QLatin1StringView("td"), QLatin1StringView("th")});
@@ -396,7 +398,7 @@ QString align_cells(const QString &text)
         QString built;
         qsizetype next = gt + 1;
         if (match_at_start(opening, text.mid(at, gt + 1 - at), none, built) >= 0) {
-            const qsizetype last = (first + 1 != closes.cend() ? *(first + 1) : *first) + 5;
+            const qsizetype last = *first + 5;
             const qsizetype end = match_at_start(whole, text.mid(at, last - at), expand, built);
             if (end >= 0) {
                 out += QStringView(text).mid(copied, at - copied);

@@ -23,6 +23,45 @@ bool is_local(const QString &url)
     return reg_test(local_pattern, url);
 }
 
+// A path of this machine's own file system where paths begin with "/" (not a "//" host).
+bool is_rootpath(const QString &url)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(url);
+    return false;
+#else
+    return url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1String("//"));
+#endif
+}
+
+// The schemes whose addresses have a host after "//", which a browser resolves as such even
+// when a link writes fewer slashes ("http:/x", "https:x").
+bool is_special(QStringView scheme)
+{
+    for (const char *s : {"http", "https", "ftp", "ws", "wss", "file"})
+        if (scheme.compare(QLatin1String(s), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A link as a browser reads it: C0 controls and blanks at both ends go, and so does every tab
+// and line break inside.
+QString browser_trim(const QString &link)
+{
+    qsizetype from = 0, to = link.size();
+    while (from < to && link.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && link.at(to - 1).unicode() <= 0x20)
+        --to;
+    QString out = link.mid(from, to - from);
+    if (out.contains(QLatin1Char('\t')) || out.contains(QLatin1Char('\n')) || out.contains(QLatin1Char('\r'))) {
+        out.remove(QLatin1Char('\t'));
+        out.remove(QLatin1Char('\n'));
+        out.remove(QLatin1Char('\r'));
+    }
+    return out;
+}
+
 QString with_scheme(const QString &url)
 {
     return has_scheme(url) ? url : QStringLiteral("http://") + url;
@@ -93,6 +132,14 @@ QString hex_byte(uchar b)
     static const char digits[] = "0123456789abcdef";
     const char text[3] = {'%', digits[b >> 4], digits[b & 15]};
     return QString::fromLatin1(text, 3);
+}
+
+// A link with a scheme of its own that is no web scheme ("javascript:", "mailto:", "data:"):
+// nothing to make absolute, and nothing to put a page's folder in front of.
+bool own_address(const QString &link)
+{
+    const QString scheme = url_linkscheme(link);
+    return !scheme.isEmpty() && !is_special(scheme);
 }
 
 // Makes one line absolute against the page: the shared step of urls_absolute and links_fix.
@@ -171,7 +218,9 @@ QString url_root(const QString &url)
 QString url_dir(const QString &url)
 {
     const QString cleaned = url_clean(url);
-    const bool local = is_local(cleaned);
+    // A local file's folder, also where paths begin with "/": the links of a local list page
+    // lead to its neighbours, not to a host.
+    const bool local = is_local(cleaned) || is_rootpath(cleaned);
     const QString text = local ? cleaned : with_scheme(url);
     // The query and fragment may hold slashes of their own; they are no part of the folder.
     qsizetype end = text.size();
@@ -190,28 +239,120 @@ QString url_dir(const QString &url)
     return slash >= 0 ? text.left(slash + 1) : QString();
 }
 
-QString url_resolve(const QString &base, const QString &link)
+QString url_linkscheme(const QString &link)
 {
+    // Letters, digits, "+", "-" and "." after a first letter, then ":".  One letter and ":" is
+    // a drive.
+    qsizetype i = 0;
+    const qsizetype n = link.size();
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (n == 0 || !letter(link.at(0).unicode()))
+        return {};
+    for (i = 1; i < n; ++i) {
+        const char16_t c = link.at(i).unicode();
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            break;
+    }
+    if (i < 2 || i >= n || link.at(i) != QLatin1Char(':'))
+        return {};
+    return link.left(i).toLower();
+}
+
+bool url_isweb(const QString &url)
+{
+    const QString scheme = url_linkscheme(url);
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && QStringView(url).mid(scheme.size()).startsWith(QLatin1String("://"));
+}
+
+UrlResolver::UrlResolver(const QString &base)
+    : m_base(base), m_root(url_root(base)), m_schemecolon(url_schemecolon(m_root)), m_dir(url_dir(base))
+{
+    // The page's own scheme, when it is written with its "//".
+    if (has_scheme(base))
+        m_scheme = url_linkscheme(base);
+    // A query replaces the page's query, a fragment its fragment.
+    const QString page =
+        has_scheme(base) || is_local(url_clean(base)) || is_rootpath(base) || base.isEmpty() ? base : with_scheme(base);
+    m_nofragment = url_nofragment(page);
+    const qsizetype q = m_nofragment.indexOf(QLatin1Char('?'));
+    m_noquery = q >= 0 ? m_nofragment.left(q) : m_nofragment;
+}
+
+QString UrlResolver::resolve(const QString &rawlink) const
+{
+    if (rawlink.isEmpty())
+        return m_base;
+    const QString link = browser_trim(rawlink);
     if (link.isEmpty())
-        return base;
+        return m_nofragment;
     // Dot segments go once the address is whole, so one page has one address.
     if (link.startsWith(QLatin1String("//")))
-        return url_normalize(url_schemecolon(base) + link);
+        return url_normalize(m_schemecolon + link);
     if (link.startsWith(QLatin1Char('/')))
-        return url_normalize(url_root(base) + link);
-    if (has_scheme(link))
+        return url_normalize(m_root + link);
+    if (link.startsWith(QLatin1Char('?')))
+        return url_normalize(m_noquery + link);
+    if (link.startsWith(QLatin1Char('#')))
+        return m_nofragment + link;
+    const QString scheme = url_linkscheme(link);
+    if (scheme.isEmpty())
+        return url_normalize(m_dir + link);
+    const QStringView rest = QStringView(link).mid(scheme.size() + 1);
+    if (rest.startsWith(QLatin1String("//")) && !is_special(scheme))
+        return link;
+    if (rest.startsWith(QLatin1String("//")))
         return url_normalize(link);
-    if (link.startsWith(QLatin1Char('?')) || link.startsWith(QLatin1Char('#'))) {
-        // As browsers do: a query replaces the page's query, a fragment its fragment.
-        QString page = url_nofragment(base);
-        if (link.startsWith(QLatin1Char('?'))) {
-            const qsizetype q = page.indexOf(QLatin1Char('?'));
-            if (q >= 0)
-                page.truncate(q);
+    // A scheme without its "//": "javascript:", "mailto:", "data:", "about:", "tel:" and the
+    // like are addresses of their own, kept as written.  A web scheme without its slashes is
+    // read as a browser reads it: relative to the page when the page has that scheme, else
+    // with the host right after the colon.
+    if (!is_special(scheme))
+        return link;
+    if (scheme == m_scheme)
+        return resolve(rest.toString());
+    qsizetype skip = 0;
+    while (skip < rest.size() && (rest.at(skip) == QLatin1Char('/') || rest.at(skip) == QLatin1Char('\\')))
+        ++skip;
+    return url_normalize(link.left(scheme.size()) + QStringLiteral("://") + rest.mid(skip).toString());
+}
+
+QString url_resolve(const QString &base, const QString &link)
+{
+    return UrlResolver(base).resolve(link);
+}
+
+QString page_base(const QString &pageurl, const QString &html)
+{
+    // The first base element with an address; a page from the web may only move its links
+    // elsewhere on the web, and a local page keeps its own folder.
+    if (html.isEmpty() || !url_isweb(pageurl))
+        return pageurl;
+    // A base element belongs in the page's head: the search ends where the body begins, so a
+    // list page of many megabytes is not read through for it.
+    qsizetype end = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = html.size();
+    qsizetype at = 0;
+    static const QRegularExpression href(
+        QStringLiteral("^<base\\s[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringView head = QStringView(html).left(end);
+    while ((at = head.indexOf(QLatin1String("<base"), at, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype gt = html.indexOf(QLatin1Char('>'), at);
+        if (gt < 0)
+            break;
+        const QRegularExpressionMatch m = href.match(QStringView(html).mid(at, gt + 1 - at));
+        if (m.hasMatch()) {
+            QString value;
+            for (int g = 1; g <= 3 && value.isEmpty(); ++g)
+                value = m.captured(g);
+            const QString base = url_resolve(pageurl, url_clean(value));
+            return url_isweb(base) ? base : pageurl;
         }
-        return url_normalize(page + link);
+        at = gt;
     }
-    return url_normalize(url_dir(base) + link);
+    return pageurl;
 }
 
 namespace {
@@ -277,7 +418,7 @@ bool urls_absolute(const QString &base, const QString &exceptions, QString &link
     for (QString &line : lines) {
         line = trim32(line);
         if (line.isEmpty() || has_scheme(line) || reg_test(QStringLiteral("^[a-zA-Z]:(/|\\\\)[^/\\\\]?"), line)
-            || contains_exception(line, except))
+            || own_address(line) || contains_exception(line, except))
             continue;
         line = absolute_line(base, root, line);
     }
@@ -307,7 +448,7 @@ bool links_fix(const QString &base, QString &html, const QString &urlattr, const
         const QString group = subject.group(m, 1);
         const QString value = trim32(group);
         if (value.isEmpty() || has_scheme(value) || reg_test(QStringLiteral("^[a-zA-Z]:\\/[^/]"), value)
-            || contains_exception(value, except))
+            || own_address(value) || contains_exception(value, except))
             return true;
         const QString fixed = absolute_line(base, root, url_clean(value));
         if (fixed == value)
@@ -461,7 +602,19 @@ QString url_reencode(const QString &url, int codepage)
     const qsizetype q = url.indexOf(QLatin1Char('?'));
     QString head = q >= 0 ? url.left(q + 1) : url;
     const QString query = q >= 0 ? url.mid(q + 1) : QString();
+    // The scheme and host stay as they are: the brackets of an IPv6 host ("http://[::1]:8080")
+    // are its syntax, and encoded they name no host at all.  The path after them is encoded.
+    QString authority;
+    if (has_scheme(head)) {
+        const qsizetype hoststart = head.indexOf(QLatin1String("://")) + 3;
+        qsizetype hostend = hoststart;
+        while (hostend < head.size() && head.at(hostend) != QLatin1Char('/') && head.at(hostend) != QLatin1Char('?')
+               && head.at(hostend) != QLatin1Char('#'))
+            ++hostend;
+        authority = head.left(hostend);
+        head = head.mid(hostend);
+    }
     if (url_decodecs(head, 65001) == head)
         head = url_encode(head, 65001);
-    return head + query_encode(query, codepage);
+    return authority + head + query_encode(query, codepage);
 }

@@ -20,10 +20,34 @@ QString url_root(const QString &url);
 // The address up to and including the last "/" of its path (the query does not count); an
 // address of a host alone gives the host followed by "/".
 QString url_dir(const QString &url);
-// The link made absolute against the page address, its dot segments removed (url_normalize).
-// A link of only a query ("?page=2") keeps the page's path, one of only a fragment ("#top") the
-// page's path and query.
+// The link made absolute against the page address as a browser makes it, its dot segments
+// removed (url_normalize).  Blanks and controls at the link's ends and tabs and line breaks in
+// it go.  A link of only a query ("?page=2") keeps the page's path, one of only a fragment
+// ("#top") the page's path and query.  A link with a scheme of its own stays as written
+// ("javascript:void(0)", "mailto:a@b.c", "data:..."); "http:x.html" on an http page is relative,
+// "https:h.com/x" an address on host h.com.  One letter and ":" is a drive, not a scheme.
+// An empty link gives the page address.
 QString url_resolve(const QString &base, const QString &link);
+// url_resolve for the many links of one page: the page address is taken apart once.
+class UrlResolver {
+public:
+    explicit UrlResolver(const QString &base);
+    QString resolve(const QString &link) const;
+    const QString &dir() const { return m_dir; }
+
+private:
+    QString m_base, m_root, m_schemecolon, m_dir, m_scheme, m_nofragment, m_noquery;
+};
+// The scheme a link begins with (letters, digits, "+", "-", "." after a first letter, then
+// ":"), lower-cased; empty when it has none (a drive letter is none).
+QString url_linkscheme(const QString &link);
+// An address of the web: "http://" or "https://" (any case).  Only such addresses are fetched
+// from the web; "javascript:", "mailto:", "data:" and the like are sent nowhere.
+bool url_isweb(const QString &url);
+// The address the links of a page are resolved against: the address of the page's first base
+// element with an href (resolved against the page), or the page's own address.  Only a page of
+// the web has a base, and only one on the web.
+QString page_base(const QString &pageurl, const QString &html);
 // "\" made "/", "." and ".." segments of the path removed as a browser does (never above the
 // host); the query and the fragment untouched.
 QString url_normalize(const QString &url);

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iterator>
@@ -93,7 +94,9 @@ QList<ZlRow> zl_presetrows(int preset)
 }
 
 namespace {
-// The grid's cell editor: the text, read-only, and a "..." button for the tag editor.
+// The grid's cell editor: the text, typed into, and a "..." button for the tag editor.  A
+// text of several lines cannot be typed into a line without losing its breaks: it is shown
+// read-only, and its hint says that the "..." button edits it.
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(TCjZhengliPage *page) : QStyledItemDelegate(page), m_page(page) {}
@@ -105,15 +108,20 @@ public:
         lay->setSpacing(0);
         auto *edit = new QLineEdit(w);
         edit->setObjectName(QStringLiteral("celledit"));
-        edit->setReadOnly(true);
+        edit->setFrame(false);
         auto *more = new QToolButton(w);
         more->setText(QStringLiteral("..."));
+        more->setToolTip(QStringLiteral("在标签编辑器中编辑"));
         lay->addWidget(edit, 1);
         lay->addWidget(more);
         w->setFocusProxy(edit);
         const int row = index.row(), col = index.column();
         TCjZhengliPage *page = m_page;
         QObject::connect(more, &QToolButton::clicked, page, [page, row, col, w, this] {
+            // What was typed goes to the tag editor with the rest of the cell.
+            emit const_cast<CellDelegate *>(this)->commitData(w);
+            // The tag editor's end saves the group; the end of this edit does not as well.
+            page->takeTyped();
             emit const_cast<CellDelegate *>(this)->closeEditor(w);
             page->editcell(row, col);
         });
@@ -121,11 +129,27 @@ public:
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *e = editor->findChild<QLineEdit *>(QStringLiteral("celledit")))
-            e->setText(index.data(Qt::EditRole).toString());
+        auto *e = editor->findChild<QLineEdit *>(QStringLiteral("celledit"));
+        if (!e)
+            return;
+        const QString text = index.data(Qt::EditRole).toString();
+        const bool lines = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+        e->setReadOnly(lines);
+        e->setToolTip(lines ? QStringLiteral("内容有多行，请点击“...”在标签编辑器中修改") : QString());
+        e->setText(text);
     }
-    // Cells are written only by the tag editor.
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *e = editor->findChild<QLineEdit *>(QStringLiteral("celledit"));
+        if (!e || e->isReadOnly() || e->text() == index.data(Qt::EditRole).toString())
+            return;
+        model->setData(index, e->text(), Qt::EditRole);
+        m_page->cellTyped();
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
 
 private:
     TCjZhengliPage *m_page;
@@ -145,16 +169,25 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     zlitems->setHorizontalHeaderLabels({QStringLiteral("NO"), QStringLiteral("规则"), QStringLiteral("替换值")});
     zlitems->verticalHeader()->hide();
     zlitems->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Cells are written only through their "..." button, so a cell shows its (read-only) editor
-    // with the button as soon as it becomes current: one click is enough to find it.
+    // A cell shows its editor with the "..." button as soon as it becomes current: one click
+    // and the user types into it, or finds the button for the tag editor.
     zlitems->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
-                             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+                             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::AnyKeyPressed);
     zlitems->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     zlitems->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     zlitems->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     auto *cells = new CellDelegate(this);
     zlitems->setItemDelegateForColumn(1, cells);
     zlitems->setItemDelegateForColumn(2, cells);
+    // The end of an edit that typed a new text saves the group; an edit that changed nothing
+    // (moving through the cells of a row not yet filled) saves nothing and says nothing.
+    connect(cells, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (!m_typed)
+            return;
+        m_typed = false;
+        QTimer::singleShot(0, this, [this] { zhenglisave(); });
+    });
 
     auto tool = [this](const QString &name, QStyle::StandardPixmap pic, const QString &hint) {
         auto *b = new QToolButton(this);
@@ -253,9 +286,14 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
         btn_zlsave->setEnabled(true);
     });
     connect(zlname, &QLineEdit::editingFinished, this, [this] {
-        // Leaving the name for 保存 saves once, by the button.
-        if (!m_filling && QApplication::focusWidget() != btn_zlsave)
-            zhenglisave();
+        // Leaving a typed name saves it; leaving it for 保存 saves once, by the button.  Leaving
+        // it for the grid (to fill a row just added) saves with the end of the cell's edit: a
+        // save now would refuse the row before anything could be typed into it.
+        QWidget *to = QApplication::focusWidget();
+        const bool togrid = to && (to == zlitems || zlitems->isAncestorOf(to));
+        if (m_filling || !zlname->isModified() || to == btn_zlsave || togrid)
+            return;
+        zhenglisave();
     });
     connect(zlitems, &QTableWidget::cellChanged, this, [this](int row, int col) {
         if (m_filling || col == 0)
@@ -504,6 +542,19 @@ bool TCjZhengliPage::zhenglisave()
         m_editor->setValue(QStringLiteral("zhengliitem"),
                            section_replace(column(QStringLiteral("zhengliitem")), oldname, name, body));
         m_editor->post();
+    }
+    zlname->setModified(false);
+    // The grid shows what was stored: a repeated row is stored once, so it goes from the grid.
+    const QList<ZlRow> kept = zl_bodyrows(body);
+    if (kept.size() != all.size()) {
+        const int row = zlitems->currentRow(), col = zlitems->currentColumn();
+        setrows(kept);
+        if (row >= 0 && !kept.isEmpty()) {
+            const bool was = m_filling;
+            m_filling = true;
+            zlitems->setCurrentCell(qMin(row, int(kept.size()) - 1), qMax(1, col));
+            m_filling = was;
+        }
     }
     m_editor->changed();
     return true;

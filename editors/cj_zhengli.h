@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
 
 class QAction;
 class QHBoxLayout;
@@ -70,6 +71,10 @@ public:
     // The cell editor's "..." button: the tag editor on that cell (column 1 find, 2
     // replacement), then the group is saved.
     void editcell(int row, int column);
+    // A cell's editor ended with a typed text now in the grid: the end of the edit saves.
+    void cellTyped() { m_typed = true; }
+    // Whether a typed text waits for the end of its edit to be saved; forgets it.
+    bool takeTyped() { return std::exchange(m_typed, false); }
 
     void btn_zladdClick();
     void btn_zldelClick();
@@ -81,6 +86,7 @@ private:
     TCjEditor *m_editor;
     bool m_filling = false;
     bool m_saving = false;
+    bool m_typed = false;
 
     QString column(const QString &name) const;
     QStringList entries() const;

@@ -2,6 +2,7 @@
 #include "core/ui/fonts.h"
 #include "engine/work.h"
 #include "core/ui/wingeom.h"
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -11,14 +12,24 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<TFrm_help> g_help;
+// The help window shown last, whichever editor it belongs to.
+QPointer<TFrm_help> g_last;
+
+TFrm_help *ownhelp(QWidget *top)
+{
+    if (top)
+        for (TFrm_help *h : top->findChildren<TFrm_help *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!h->closing())
+                return h;
+    return nullptr;
 }
+} // namespace
 
 TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Frm_help"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Help"));
+    setWindowTitle(QStringLiteral("帮助"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     QFont f = font();
@@ -50,6 +61,12 @@ TFrm_help::TFrm_help(QWidget *parent) : QWidget(parent, Qt::Window)
     lay->addWidget(info, 1);
 }
 
+void TFrm_help::closeEvent(QCloseEvent *e)
+{
+    m_closing = true;
+    QWidget::closeEvent(e);
+}
+
 TFrm_help *TFrm_help::MyCreate(QWidget *owner)
 {
     // Owned by the editor's window: a modal editor blocks every window it does not own, and
@@ -60,20 +77,30 @@ TFrm_help *TFrm_help::MyCreate(QWidget *owner)
     QWidget *top = owner->window();
     const QRect o = top->frameGeometry();
     h->resize(h->width(), top->height());
-    h->move(o.right() + 1, o.top());
-    QScreen *s = QGuiApplication::screenAt(h->pos());
-    if (!s)
-        s = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return h;
-    const QRect work = s->availableGeometry();
+    QScreen *s = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect();
     // The help window has no frame yet; it will get one like its owner's.
-    const int framed = h->width() + (o.width() - top->width());
-    const int overflow = h->x() + framed - 1 - work.right();
-    if (overflow > 0) {
-        h->move(h->x() - overflow, h->y());
-        top->move(top->x() > overflow ? top->x() - overflow : 0, top->y());
+    const int frame = o.width() - top->width();
+    int left = o.right() + 1;
+    if (work.isValid()) {
+        // Beside the editor where there is room for a help window of at least kNarrow pixels,
+        // narrowed to that room; else over the editor at the work area's right edge.
+        constexpr int kNarrow = 180;
+        const int right = work.right() - o.right() - frame, leftroom = o.left() - work.left() - frame;
+        if (right < h->width()) {
+            if (leftroom >= h->width()) {
+                left = o.left() - h->width() - frame;
+            } else if (right >= kNarrow && right >= leftroom) {
+                h->resize(right, h->height());
+            } else if (leftroom >= kNarrow) {
+                h->resize(leftroom, h->height());
+                left = work.left();
+            } else {
+                left = work.right() + 1 - h->width() - frame;
+            }
+        }
     }
+    h->move(left, o.top());
     return h;
 }
 
@@ -106,20 +133,32 @@ void showhelppanel(const QList<HelpPanel> &panels, const QString &which, QWidget
 
 void showhelpwin(const QString &title, const QString &text, QWidget *owner)
 {
-    if (!g_help)
-        g_help = TFrm_help::MyCreate(owner);
-    if (!g_help->isVisible())
-        g_help->show();
-    g_help->Headp->setText(title);
-    g_help->info->setPlainText(text);
-    g_help->raise();
-    g_help->activateWindow();
+    QWidget *top = owner ? owner->window() : nullptr;
+    TFrm_help *h = top ? ownhelp(top) : g_last && !g_last->closing() ? g_last.data() : nullptr;
+    if (!h)
+        h = TFrm_help::MyCreate(owner);
+    g_last = h;
+    if (!h->isVisible())
+        h->show();
+    h->Headp->setText(title);
+    h->info->setPlainText(text);
+    h->raise();
+    h->activateWindow();
 }
 
-TFrm_help *helpwindow() { return g_help; }
-
-void closehelpwin()
+TFrm_help *helpwindow(QWidget *owner)
 {
-    if (g_help)
-        g_help->close();
+    return owner ? ownhelp(owner->window()) : g_last && !g_last->closing() ? g_last.data() : nullptr;
+}
+
+void closehelpwin(QWidget *owner)
+{
+    if (owner) {
+        if (TFrm_help *h = ownhelp(owner->window()))
+            h->close();
+        return;
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<TFrm_help *>(w))
+            h->close();
 }

@@ -190,10 +190,7 @@ void TFrm_pz_cj::buildLayout()
     namerow->addWidget(new QLabel(QStringLiteral("规则名称"), this));
     DBname = new QLineEdit(this);
     DBname->setObjectName(QStringLiteral("name"));
-    DBname->setReadOnly(true);
-    QPalette np = DBname->palette();
-    np.setColor(QPalette::Text, Qt::blue);
-    DBname->setPalette(np);
+    rulename_box(DBname);
     namerow->addWidget(DBname, 1);
     btn_testtool = new QToolButton(this);
     btn_testtool->setObjectName(QStringLiteral("btn_testtool"));

@@ -567,7 +567,7 @@ bool TFrm_pz_cj::FormClose()
     m_rule.close();
     if (!curplanid.isEmpty() && Frm_work)
         Frm_work->openworkquery(curplanid);
-    closehelpwin();
+    closehelpwin(this);
     // A step test still showing its log ends with the editor; the regex tool outlives it.
     testinfo_close();
     regextool_release(this);

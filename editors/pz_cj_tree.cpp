@@ -65,9 +65,10 @@ void TFrm_pz_cj::T_cjChange(QTreeWidgetItem *node)
 }
 
 // What a new rule starts with: the four fixed data items with default options, a first
-// collection page that collects the three items the article page gives, and the usual link
-// attribute as the URL attribute (which a save requires), so that a new user finds the item
-// and page tabs ready to fill and 确定 takes the rule as it is.
+// collection page that collects the three items the article page gives, and the link and
+// picture attributes as URL attributes (a save requires one; without src the pictures of an
+// article keep relative addresses that break on the target site), so that a new user finds
+// the item and page tabs ready to fill and 确定 takes the rule as it is.
 static void cjrule_newdefaults(const QString &id)
 {
     static const QString kFlags = QStringLiteral("0,0,0, ,0,,0,0,0,0,\"\",0,0,0,0,");
@@ -84,7 +85,7 @@ static void cjrule_newdefaults(const QString &id)
                {QStringLiteral(":page"), page},
                {QStringLiteral(":items"),
                 QStringLiteral("<@%1@>%2<@/%1@>").arg(page, onpage.join(QStringLiteral("\r\n")))},
-               {QStringLiteral(":attr"), QStringLiteral("href")},
+               {QStringLiteral(":attr"), QStringLiteral("href\r\nsrc")},
                {QStringLiteral(":id"), id.toLongLong()}});
 }
 

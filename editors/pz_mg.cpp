@@ -173,10 +173,7 @@ void TFrm_pz_mg::buildLayout()
     namerow->addWidget(new QLabel(QStringLiteral("规则名称"), this));
     DBname = new QLineEdit(this);
     DBname->setObjectName(QStringLiteral("name"));
-    DBname->setReadOnly(true);
-    QPalette np = DBname->palette();
-    np.setColor(QPalette::Text, Qt::blue);
-    DBname->setPalette(np);
+    rulename_box(DBname);
     namerow->addWidget(DBname, 1);
     right->addLayout(namerow);
     PageControl1 = new QTabWidget(this);
@@ -669,7 +666,7 @@ void TFrm_pz_mg::FormClose()
     m_rule.close();
     if (!curplanid.isEmpty() && Frm_work)
         Frm_work->openworkquery(curplanid);
-    closehelpwin();
+    closehelpwin(this);
 }
 
 // --- Tree commands -----------------------------------------------------------------

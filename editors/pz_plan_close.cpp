@@ -123,5 +123,5 @@ void TFrm_plan::formclose()
         Frm_work->openworkquery(curplanid);
         Frm_work->D_list->setEnabled(true);
     }
-    closehelpwin();
+    closehelpwin(this);
 }

@@ -479,7 +479,7 @@ void TFrm_pz_post::closing()
         if (!curplanid.isEmpty() && Frm_work)
             Frm_work->openworkquery(curplanid);
     }
-    closehelpwin();
+    closehelpwin(this);
     if (Frm_pz_post == this)
         Frm_pz_post = nullptr;
 }

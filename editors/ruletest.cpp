@@ -163,12 +163,14 @@ void RuleTestRun::F_listhtml(const QString &url, const QString &referer, QString
                 break;
             QString u = url;
             html.clear();
+            QString other;
+            QString &cookies = rule_cookiejar(r, u, other);
             if (r.usegetpost)
-                ok = url_getpost(u, html, r.lgcookies, r.containheader, rdatabase.proxyget, r.syncookies, r.usessl,
+                ok = url_getpost(u, html, cookies, r.containheader, rdatabase.proxyget, r.syncookies, r.usessl,
                                  r.codepage, r.Compresspage, r.cachecontrol, r.isurlencode, QString(),
                                  rdatabase.userAgent, ref);
             else
-                ok = url_get(u, html, r.lgcookies, r.containheader, r.syncookies, r.usessl, r.codepage,
+                ok = url_get(u, html, cookies, r.containheader, r.syncookies, r.usessl, r.codepage,
                              r.Compresspage, r.cachecontrol, r.isurlencode, rdatabase.userAgent, ref);
             if (ok)
                 break;

@@ -3,11 +3,13 @@
 #include "core/entities.h"
 #include "core/msg.h"
 #include "core/pinyin.h"
+#include "core/records.h"
 #include "core/regex.h"
 #include "core/settings.h"
 #include "core/steps.h"
 #include "core/tags.h"
 #include "core/text.h"
+#include "core/url.h"
 #include "editors/cj_editor.h"
 #include "editors/cj_zhengli.h"
 #include "editors/ruletest_run.h"
@@ -332,6 +334,20 @@ void RuleTestRun::dataitem_test()
         if (checked(QStringLiteral("itemdecode"))) {
             value = escape_decode(value);
             show(QStringLiteral("数据项结果解码："), value);
+        }
+        // Relative addresses are completed against the page's address as the engine completes
+        // them, with the attribute names and exceptions on screen: otherwise the test shows
+        // addresses that the published article will not have.
+        const QString base = ed->record().testurl.trimmed();
+        if (!base.isEmpty()) {
+            if (checked(QStringLiteral("itemisurl"))) {
+                value = replaceallci(value, kPageSep, QStringLiteral("\r\n"));
+                urls_absolute(base, text(QStringLiteral("ljxzlw")), value);
+            } else {
+                links_fix(base, value, text_lines(trim32(text(QStringLiteral("urlattr")))).join(QLatin1Char('|')),
+                          text(QStringLiteral("ljxzlw")));
+            }
+            show(QStringLiteral("数据项修正结果："), value);
         }
         if (trim)
             value = trim_item(value);

@@ -216,3 +216,16 @@ bool ruletree_menuselect(QTreeWidget *tree, QTreeWidgetItem *node)
     tree->setCurrentItem(node);
     return tree->currentItem() == node;
 }
+
+void rulename_box(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFrame(false);
+    box->setCursor(Qt::ArrowCursor);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    p.setColor(QPalette::Text, Qt::blue);
+    box->setPalette(p);
+    box->setToolTip(QStringLiteral("规则名称在左侧列表中修改：双击规则，或单击鼠标右键选择“重命名”"));
+}

@@ -53,6 +53,11 @@ void ruletree_setlook(TRuleTree *tree);
 // nothing; it sets lookupfailed, and the window's node then keeps the typed caption.
 QString rulename_check(const QString &kind, QTreeWidgetItem *node, const QString &typed, bool *lookupfailed = nullptr);
 
+// The box that shows the open rule's name: it takes no typing (names change in the tree), so
+// it looks like a label, takes no focus and shows no caret, and its hint says where the name
+// is changed.
+void rulename_box(QLineEdit *box);
+
 // A caption typed for a node of an editor whose open rule the binding holds: checked by
 // rulename_check, then stored (through the binding when the node is the open rule, after
 // changed has marked the editor) and shown in the node and in namebox.  A failing lookup leaves

@@ -138,6 +138,14 @@ RuleImport ruletext_import(const QString &text, const QString &kind, const QStri
     r.overwritten = existing.isValid() && !existing.isNull() && id == existing.toString();
     r.id = id;
     r.name = name;
+    // A shared rule that reads files of this machine can cut them into the addresses it asks
+    // the web for: the user learns which rule does so before running it.
+    if (kind.compare(QLatin1String("cj"), Qt::CaseInsensitive) == 0)
+        r.localreads = listurls_local(values.value(QStringLiteral("urllist")));
+    if (!r.localreads.isEmpty())
+        msgbox(QStringLiteral("警告：导入的采集规则“%1”的列表网址读取本机文件：\r\n%2\r\n请确认规则来源可信后再使用。")
+                   .arg(name, r.localreads.join(kCrlf)),
+               QString(), MsgKind::Warning);
     return r;
 }
 

@@ -26,13 +26,15 @@ struct RuleImport {
     bool overwritten = false; // an existing rule of that name was overwritten
     QString id;               // the row's id
     QString name;             // the name it was stored under
+    QStringList localreads;   // the list addresses of a collection rule that read local files
 };
 
 // Reads a rule text of the kind ("cj", "key", "post") into its table, in the group gid.
 // Nothing happens for an empty text or one without the kind's header; a text without a
 // name shows "无效的规则文本".  When a rule of that name exists, overwrite() decides: true
 // overwrites it, false imports under the first free numbered name.  A failed write is
-// rolled back and reported.  Texts of version 2 are migrated.
+// rolled back and reported.  Texts of version 2 are migrated.  A collection rule whose list
+// addresses read files of this machine is named in a warning with those addresses.
 RuleImport ruletext_import(const QString &text, const QString &kind, const QString &gid,
                            const std::function<bool()> &overwrite);
 

@@ -8,6 +8,7 @@
 #include "editors/binding.h"
 #include "editors/cj_editor.h"
 #include "engine/work.h"
+#include "engine/work/pagefetch.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -134,12 +135,14 @@ QString F_gethtml(TCjEditor *editor, const QString &url)
     QString u = url;
     QString page;
     bool ok;
+    QString other;
+    QString &cookies = rule_cookiejar(cj, u, other);
     if (cj.usegetpost)
-        ok = url_getpost(u, page, cj.lgcookies, cj.containheader, rdatabase.proxyget, cj.syncookies, cj.usessl,
+        ok = url_getpost(u, page, cookies, cj.containheader, rdatabase.proxyget, cj.syncookies, cj.usessl,
                          cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(), rdatabase.userAgent,
                          referer);
     else
-        ok = url_get(u, page, cj.lgcookies, cj.containheader, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+        ok = url_get(u, page, cookies, cj.containheader, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
                      cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer);
     return ok ? page : QString();
 }

@@ -76,7 +76,7 @@ public:
             o.text = cell_text(o.text);
             if (is_boolcolumn(field)) {
                 const bool on = index.data().toInt() != 0;
-                o.text = on ? QStringLiteral("True") : QStringLiteral("False");
+                o.text = flag_mark(on);
                 o.displayAlignment = Qt::AlignCenter;
                 // Sent and sensitive articles stand out in blue.
                 if (on && is_flagcolumn(field))

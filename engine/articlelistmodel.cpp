@@ -54,6 +54,8 @@ TArticleListModel::TArticleListModel(QVector<Column> columns, QObject *parent)
 {
 }
 
+QString flag_mark(bool on) { return on ? QStringLiteral("\u2714") : QString(); }
+
 bool TArticleListModel::load(const TListCondition &cond, Edge edge, qint64 edgeid, bool ascending, int limit,
                              QVector<QVector<QVariant>> &rows, QString *error) const
 {
@@ -226,7 +228,7 @@ QVariant TArticleListModel::data(const QModelIndex &index, int role) const
     }
     if (f == QLatin1String("chkflag")) {
         if (role == Qt::DisplayRole)
-            return v.toInt() != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+            return flag_mark(v.toInt() != 0);
         // A sensitive article stands out in blue.
         if (role == Qt::ForegroundRole && v.toInt() != 0)
             return QBrush(wincolor(logcolor::blue));

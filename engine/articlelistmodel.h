@@ -9,6 +9,9 @@
 // Titles and links come from web pages and may be of any length; laying out all of a huge
 // one for every paint would stop the window.
 QString cell_text(const QString &value);
+// What a grid cell shows of a yes-or-no column: a check mark for yes, nothing for no (the
+// toolkit's words for them are English).
+QString flag_mark(bool on);
 
 // A condition on table list: fixed SQL text with placeholders (it begins with " where ")
 // and the values bound to them.  Values never enter the text.

@@ -85,10 +85,17 @@ void TFrm_work::updatesoft(bool force)
     automode = saved;
 }
 
-static void open_page(const QString &page)
+// A page of the product's web site; without a site set nothing could open, and the user is
+// told so instead of seeing nothing happen.
+static void open_page(const QString &page, const QString &item)
 {
     const QString url = product_url(page);
-    if (!msg_unattended() && !url.isEmpty())
+    if (url.isEmpty()) {
+        msgbox(QStringLiteral("未设置产品网站（设置文件[product] site），无法打开“") + item + QStringLiteral("”。"),
+               QStringLiteral("提示"));
+        return;
+    }
+    if (!msg_unattended())
         QDesktopServices::openUrl(QUrl(url));
 }
 
@@ -166,11 +173,14 @@ void TFrm_work::buildMenus()
     window(lists->addAction(QStringLiteral("已发布文章")), QStringLiteral("N72"));
     window(mb->addAction(QStringLiteral("锁定")), QStringLiteral("N16"));
     QMenu *help = mb->addMenu(QStringLiteral("帮助"));
-    help->addAction(QStringLiteral("帮助中心"), this, [] { open_page(QStringLiteral("service")); });
+    auto page = [this, help](const QString &caption, const QString &path) {
+        help->addAction(caption, this, [caption, path] { open_page(path, caption); });
+    };
+    page(QStringLiteral("帮助中心"), QStringLiteral("service"));
     help->addAction(QStringLiteral("检查更新"), this, &TFrm_work::N9Click)->setObjectName(QStringLiteral("N9"));
-    help->addAction(QStringLiteral("更新日志"), this, [] { open_page(QStringLiteral("product/updatelog3.asp")); });
-    help->addAction(QStringLiteral("使用手册"), this, [] { open_page(QStringLiteral("help")); });
-    help->addAction(QStringLiteral("QX网站"), this, [] { open_page(QString()); });
+    page(QStringLiteral("更新日志"), QStringLiteral("product/updatelog3.asp"));
+    page(QStringLiteral("使用手册"), QStringLiteral("help"));
+    page(QStringLiteral("QX网站"), QString());
     help->addSeparator();
     window(help->addAction(QStringLiteral("关于 QX")), QStringLiteral("QX2"));
 }

@@ -30,6 +30,7 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wordharvest3"));
     QApplication::setQuitOnLastWindowClosed(false);
+    install_translations();
     install_widget_msgbox();
     install_hintwindow();
 

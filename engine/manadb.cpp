@@ -206,6 +206,9 @@ Tfrm_manadb::Tfrm_manadb(QWidget *parent) : QDialog(parent)
     btn_backup = button(QStringLiteral("btn_backup"), QStringLiteral("备份配置"), QStringLiteral("建立备份文件保存配置"));
     lb->addWidget(btn_restore);
     lb->addWidget(btn_backup);
+    // Enter makes a backup, which harms nothing; a restore overwrites the configuration.
+    btn_backup->setDefault(true);
+    setTabOrder(btn_backup, btn_restore);
     root->addWidget(pan_backup);
 
     Pan_status = new QWidget(this);

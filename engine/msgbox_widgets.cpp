@@ -4,8 +4,14 @@
 #include "engine/work/scheduler.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
+#include <QTranslator>
 
 namespace {
 // A box that sits centred over the window that raised it.  The toolkit's own placement
@@ -74,6 +80,16 @@ void install_widget_msgbox()
             break;
         }
         OwnedBox box(icon, title, text, buttons, msgowner());
+        // The window manager writes the title in its own bold font between the window's icon
+        // and its buttons; the toolkit's estimate of that room leaves a short box's title cut
+        // to its first letter.  The box is at least as wide as its title needs.
+        if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+            QFont tf = box.font();
+            tf.setBold(true);
+            const int need = QFontMetrics(tf).horizontalAdvance(title) * 5 / 4 + 150;
+            grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                          1, grid->columnCount());
+        }
         // Messages carry names and texts from rules, imported files and web pages: they are
         // shown as the text they are, never laid out as markup.
         box.setTextFormat(Qt::PlainText);
@@ -94,4 +110,21 @@ void install_widget_msgbox()
             return true;
         }
     });
+}
+
+void install_translations()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Beside the program first (a copy that carries its own), then where the system keeps them.
+    const QStringList dirs = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &dir : dirs) {
+        auto *t = new QTranslator(qApp);
+        if (t->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(t);
+            return;
+        }
+        delete t;
+    }
 }

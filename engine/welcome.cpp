@@ -53,6 +53,8 @@ void TWelcome::ensureView()
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setOpenLinks(false);
+        // Without scroll bars the page must fit: no margin of the view's own around it.
+        t->document()->setDocumentMargin(0);
         m_view = t;
     }
     layout()->addWidget(m_view);

@@ -42,6 +42,13 @@ QPlainTextEdit *TWorkLog::makeView(QWidget *owner, const QString &name, bool wra
     v->setReadOnly(!editable);
     v->setUndoRedoEnabled(false);
     v->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // A wrapping view breaks a line at the view's edge wherever it falls.  Looking for a word's
+    // end first searches from the start of each screen line to the end of a run without a break
+    // chance: a run of a few hundred thousand characters (a web address, an encoded picture, a
+    // hostile title) kept the window busy for minutes.  The text itself stays as it was, so what
+    // is copied from the view is what was logged.
+    if (wrap)
+        v->setWordWrapMode(QTextOption::WrapAnywhere);
     v->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     v->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -152,30 +159,6 @@ static void sync_scrollrange(QPlainTextEdit *view)
     emit layout->documentSizeChanged(layout->documentSize());
 }
 
-// A wrapping view looks for the next place to break from the start of each screen line to the
-// end of a run without one: a run of a few hundred thousand characters without a blank (a web
-// address, an encoded picture, a title from a hostile page) kept the window busy for minutes.
-// Such a run gets an invisible break chance every so many characters; only the view sees it.
-static void break_longruns(QString &t)
-{
-    constexpr int kRun = 512;
-    QString out;
-    int run = 0;
-    qsizetype from = 0; // t up to here is in out
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        run = t.at(i).isSpace() ? 0 : run + 1;
-        if (run >= kRun && i + 1 < t.size() && !t.at(i + 1).isSpace() && !t.at(i + 1).isLowSurrogate()) {
-            if (out.isEmpty())
-                out.reserve(t.size() + t.size() / kRun + 1);
-            out.append(QStringView(t).mid(from, i + 1 - from)).append(QChar(0x200B));
-            from = i + 1;
-            run = 0;
-        }
-    }
-    if (from > 0)
-        t = out.append(QStringView(t).mid(from));
-}
-
 void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, int cap)
 {
     if (!view)
@@ -185,8 +168,6 @@ void log_appendline(QPlainTextEdit *view, const QString &text, TColor colour, in
     // (a page of them would otherwise be laid out whole, or as one line of a million lines).
     for (char16_t brk : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
         t.replace(QChar(brk), QLatin1Char('\n'));
-    if (view->lineWrapMode() != QPlainTextEdit::NoWrap)
-        break_longruns(t);
     QTextDocument *doc = view->document();
     // A text of at least cap lines leaves only its own last cap lines in the view, so only those
     // are added (a list page's source would otherwise be laid out whole, then cut).

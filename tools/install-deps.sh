@@ -8,7 +8,7 @@ SUDO=""
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config ninja-build git \
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-webengine-dev qt6-l10n-tools \
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-webengine-dev qt6-l10n-tools qt6-translations-l10n \
   libcurl4-openssl-dev libpcre2-dev libicu-dev libopencc-dev libopencc-data opencc \
   libgif-dev libopenjp2-7-dev zlib1g-dev libssl-dev \
   libcpp-httplib-dev libbenchmark-dev \

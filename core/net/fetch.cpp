@@ -82,6 +82,14 @@ void net_logtoolarge(bool download, qint64 limit)
            logcolor::red);
 }
 
+bool net_proxyrefused = false;
+
+void net_logproxyrefused()
+{
+    addlog(LogView::Info, QStringLiteral("错误：代理服务器拒绝登录，请在系统-基本设置中检查代理用户和代理密码"),
+           logcolor::red);
+}
+
 QByteArray body_inflate(const QByteArray &body, bool *toolarge)
 {
     if (toolarge)
@@ -170,6 +178,7 @@ bool url_get(QString &url, QString &content, QString &cookies, bool containheade
              const QString &referer, int *status)
 {
     content.clear();
+    net_proxyrefused = false;
     if (status)
         *status = 0;
     if (url_islocal(url))
@@ -193,6 +202,7 @@ bool url_getpost(QString &url, QString &content, QString &cookies, bool containh
                  const QString &extradata, const QString &useragent, const QString &referer, int *status)
 {
     content.clear();
+    net_proxyrefused = false;
     if (status)
         *status = 0;
     if (url_islocal(url))
@@ -206,6 +216,9 @@ bool url_getpost(QString &url, QString &content, QString &cookies, bool containh
             *status = poststatus;
         return true;
     }
+    // The GET goes through the same proxy with the same account.
+    if (net_proxyrefused)
+        return false;
     return url_get(url, content, cookies, containheader, syncookies, usessl, codepage, Compresspage, cachecontrol,
                    isurlencode, useragent, referer, status);
 }
@@ -265,17 +278,19 @@ bool file_download(const TFileFetch &rule, const QString &fileurl, const QString
         return ftp_result(url);
 
     const bool tls = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    // A file on another site than the rule's gets none of the rule's cookies.
+    const QString cookies = rule_cookiesite(rule.Urllist, url) ? rule.lgcookies : QString();
     int r;
     const QString query = query_encode(url_query(url), rule.codepage);
     if (rule.usegetpost && !query.trimmed().isEmpty()) {
         r = HttpPostFile(url, query, referer, tls, samemod, rule.codepage, filename, nametype, rule.Compresspage,
-                         rule.cachecontrol, rule.isurlencode, rule.lgcookies, dir);
+                         rule.cachecontrol, rule.isurlencode, cookies, dir);
         if (r == 4)
             r = HttpGetFile(url, referer, dir, tls, samemod, rule.codepage, filename, nametype, rule.Compresspage,
-                            rule.cachecontrol, rule.isurlencode, rule.lgcookies);
+                            rule.cachecontrol, rule.isurlencode, cookies);
     } else {
         r = HttpGetFile(url, referer, dir, tls, samemod, rule.codepage, filename, nametype, rule.Compresspage,
-                        rule.cachecontrol, rule.isurlencode, rule.lgcookies);
+                        rule.cachecontrol, rule.isurlencode, cookies);
     }
     switch (r) {
     case 0:

@@ -35,6 +35,11 @@ extern qint64 net_filelimit;
 extern bool net_verifytls;
 // The red work-log line for a reply or download cut at limit bytes.
 void net_logtoolarge(bool download, qint64 limit);
+// The last HTTP routine's request failed because the proxy of the settings refused its account
+// (HTTP 407, or the SOCKS5 server's refusal of the user or password).  The routine has said so in
+// the work log (net_logproxyrefused); asking again with the same account is refused again.
+extern bool net_proxyrefused;
+void net_logproxyrefused();
 
 // A body sent with Content-Encoding deflate: zlib-wrapped or raw deflate inflated; anything
 // else comes back as it is.  Inflation stops at net_replylimit bytes: a body that would inflate
@@ -46,7 +51,8 @@ bool url_islocal(const QString &url);
 // What a file download takes from the article's collection rule.
 struct TFileFetch {
     int accessdelay = 0; // seconds to wait before the download
-    QString lgcookies;
+    QString lgcookies;   // sent only to the site of the rule's list addresses (rule_cookiesite)
+    QString Urllist;
     bool Compresspage = false;
     bool cachecontrol = false;
     bool isurlencode = false;

@@ -8,17 +8,27 @@
 #include "core/net/netstate.h"
 #include "core/runstate.h"
 #include "core/settings.h"
+#include "core/steps.h"
 #include "core/url.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
 // A client registered for the time of one routine call, unregistered and freed on every way out.
 struct CallClient {
     TJclhttp *http = new TJclhttp;
-    CallClient() { http_register(http); }
+    CallClient()
+    {
+        net_proxyrefused = false;
+        http_register(http);
+    }
     ~CallClient()
     {
         http_unregister(http);
@@ -51,6 +61,14 @@ QByteArray inflate_if_deflate(const TJclhttp &h, const QByteArray &body, bool &t
     if (h.ResponseHeader(QStringLiteral("Content-Encoding")).trimmed().toLower() == QLatin1String("deflate"))
         return body_inflate(body, &toolarge);
     return body;
+}
+
+// Every routine call tells whether the proxy refused its account, and says so once.
+void note_proxyrefused(const TJclhttp &h)
+{
+    net_proxyrefused = h.ProxyRefused();
+    if (net_proxyrefused)
+        net_logproxyrefused();
 }
 
 // GET or POST as text; the common part of HttpGetText and HttpPostText.
@@ -88,6 +106,7 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
         ok = sent && !timeoutflag && !stopflag;
         body = buf.data();
     }
+    note_proxyrefused(h);
     if (status)
         *status = h.StatusCode;
     bool toolarge = h.BodyTooLarge();
@@ -99,9 +118,8 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
         ok = false;
         net_logtoolarge(false, net_replylimit);
     }
-    // Whatever arrived counts, also from a transfer that was cut short.
-    if (!body.isEmpty())
-        ok = true;
+    // A transfer that was cut short or stopped brought a piece of the page at most: it failed,
+    // whatever arrived, so that no piece is ever taken for the page.
     if (ok) {
         if (!post)
             url = h.Url;
@@ -198,6 +216,7 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
         }
         f.close();
     }
+    note_proxyrefused(h);
     // A temporary file without a byte (an error status, a redirect to FTP, a failed connection)
     // holds nothing to resume: it is not left in the folder.
     if (result == 3 || dropped || (result != 0 && QFileInfo(tmp).size() == 0))
@@ -227,7 +246,57 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     return result;
 }
 
+QString request_host(const QString &url) { return QUrl(url_clean(url).trimmed()).host().toLower(); }
+
+// Asks Qt's cookie rules whether a cookie for domain (a name with a dot, above host) may be set by
+// host: never for a public suffix.
+class SuffixRules : public QNetworkCookieJar {
+public:
+    bool domainAllowed(const QString &domain, const QString &host) const
+    {
+        QNetworkCookie c("n", "v");
+        c.setDomain(QLatin1Char('.') + domain);
+        c.setPath(QStringLiteral("/"));
+        return validateCookie(c, QUrl(QStringLiteral("http://") + host + QLatin1Char('/')));
+    }
+};
+
+// The domain a list host's cookies go to.
+QString cookie_home(const QString &host)
+{
+    if (!QHostAddress(host).isNull())
+        return host;
+    const int dot = int(host.indexOf(QLatin1Char('.')));
+    if (dot <= 0)
+        return host;
+    const QString parent = host.mid(dot + 1);
+    if (!parent.contains(QLatin1Char('.')) || !SuffixRules().domainAllowed(parent, host))
+        return host;
+    return parent;
+}
+
 } // namespace
+
+bool rule_cookiesite(const QString &listurls, const QString &url)
+{
+    const QString host = request_host(url);
+    if (host.isEmpty())
+        return false;
+    static const QRegularExpression lines(QStringLiteral("[\r\n]+"));
+    for (const QString &line : listurls.split(lines, Qt::SkipEmptyParts)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // The address the line gives now (its counters do not touch the host).
+        const QString address = tag_stepspreview(line.trimmed(), 1).section(QLatin1String("\r\n"), 0, 0);
+        const QString listhost = request_host(address);
+        if (listhost.isEmpty())
+            continue;
+        const QString home = cookie_home(listhost);
+        if (host == home || (QHostAddress(home).isNull() && host.endsWith(QLatin1Char('.') + home)))
+            return true;
+    }
+    return false;
+}
 
 bool HttpGetText(QString &url, QString &content, QString &cookies, bool containheader, bool syncookies, bool usessl,
                  int codepage, bool Compresspage, bool cachecontrol, bool isurlencode, const QString &useragent,

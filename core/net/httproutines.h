@@ -37,3 +37,10 @@ QString http_requesturl(const QString &url, bool isurlencode, int codepage);
 
 void CookiesFromText(TCookieManager &manager, const QString &text, const QString &url, bool clear);
 QString CookiesToText(const TCookieManager &manager);
+
+// A collection rule's cookies (its login) belong to the site of its list addresses (listurls: the
+// rule's list lines, one a line): the list host, or for a host name the domain right above it
+// (unless that is a public suffix such as com.cn) with every host below that; an address only
+// itself.  True when url's host lies there.  The pages of a site name files and pages on any
+// host: those get none of the rule's cookies.
+bool rule_cookiesite(const QString &listurls, const QString &url);

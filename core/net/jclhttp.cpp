@@ -10,6 +10,7 @@
 #include "core/url.h"
 #include "platform/browser.h"
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <climits>
 
@@ -271,6 +272,27 @@ bool TJclhttp::headersDone()
     if (codepage_decode_strict(Location.toLatin1(), 65001, utf8) && !utf8.isEmpty())
         Location = utf8;
     HeadersText = QString::fromLatin1(m_rawheaders).trimmed();
+    // An HTTP proxy answers a plain request with its refusal of the account: that page is the
+    // proxy's, not the site's, and nothing of it is taken.
+    if (code == 407 && usesProxy()) {
+        m_proxyrefused = true;
+        return false;
+    }
+    // Lengths that disagree leave the end of the body unknown: whatever comes is no whole page,
+    // and the request fails.
+    if (!lengthsAgree())
+        return false;
+    if (code == 206) {
+        // A part that was not asked for is a piece of the page, never the page; a part that was
+        // asked for must reach the end of the file for the file to be whole.
+        if (Range.isEmpty())
+            return false;
+        static const QRegularExpression part(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = part.match(ResponseHeader(QStringLiteral("Content-Range")).trimmed());
+        m_partshort = !m.hasMatch()
+                      || (m.captured(3) != QLatin1String("*") && m.captured(2).toLongLong() + 1 < m.captured(3).toLongLong());
+    }
     if (AcceptCookies && CookieManager)
         for (const auto &h : m_headers)
             if (h.first.compare(QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0)
@@ -283,6 +305,23 @@ bool TJclhttp::headersDone()
     if (cancel)
         m_cancelled = true;
     return !cancel;
+}
+
+bool TJclhttp::lengthsAgree() const
+{
+    qint64 length = -1;
+    for (const auto &h : m_headers) {
+        if (h.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString &item : h.second.split(QLatin1Char(','))) {
+            bool ok = false;
+            const qint64 n = item.trimmed().toLongLong(&ok);
+            if (!ok || n < 0 || (length >= 0 && n != length))
+                return false;
+            length = n;
+        }
+    }
+    return true;
 }
 
 void TJclhttp::HttpReceiveHeader(bool &cancel)
@@ -396,6 +435,7 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
     m_cancelled = false;
     m_toolarge = false;
     m_redirectrefused = false;
+    m_proxyrefused = false;
     StatusCode = 0;
     Location.clear();
     Url = url;
@@ -422,6 +462,7 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         m_headers.clear();
         m_rawheaders.clear();
         m_discard = false;
+        m_partshort = false;
         m_bodystarted = false;
         m_sentannounced = false;
         m_bodybytes = 0;
@@ -513,6 +554,9 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             bypass = ProxyBypass.toUtf8();
             curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
             curl_easy_setopt(e, CURLOPT_NOPROXY, bypass.constData());
+            // The proxy's answer to a tunnel request is no reply of the site: it never reaches
+            // the header handling (which would name a download after it).
+            curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
             if (!ProxyUser.isEmpty()) {
                 puser = ProxyUser.toUtf8();
                 ppwd = ProxyPassword.toUtf8();
@@ -525,13 +569,24 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
         net_status(QStringLiteral("正在连接"));
         const CURLcode rc = perform();
         curl_slist_free_all(hl);
-        if (m_toolarge)
+        if (usesProxy() && rc != CURLE_OK && !m_proxyrefused) {
+            // A tunnel (CONNECT) refused with 407, or a SOCKS5 server that rejects the user or
+            // the password, or wants an account that none was given for.
+            long connectcode = 0, pxcode = 0;
+            curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectcode);
+            curl_easy_getinfo(e, CURLINFO_PROXY_ERROR, &pxcode);
+            m_proxyrefused = connectcode == 407
+                             || (rc == CURLE_PROXY && (pxcode == CURLPX_USER_REJECTED || pxcode == CURLPX_NO_AUTH));
+        }
+        if (m_proxyrefused || m_toolarge)
             return false;
         if (m_cancelled && rc == CURLE_WRITE_ERROR) {
             net_progress(0);
             net_status(QString());
             return true;
         }
+        // A transfer cut after its reply began (shorter than its length, a chunk cut off, the
+        // time-out) fails: what came is a piece, not the page.
         if (rc != CURLE_OK)
             return false;
         if (m_discard) {
@@ -569,6 +624,8 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             Url = url;
             continue;
         }
+        if (m_partshort)
+            return false;
         net_progress(0);
         net_status(QString());
         return true;

@@ -81,6 +81,9 @@ public:
     // Timeout ends a transfer that stands still; this one ends one that trickles on without end.
     qint64 MaxTime = 0;
     bool BodyTooLarge() const { return m_toolarge; }
+    // The proxy refused the account of the settings (HTTP 407, or the SOCKS5 server's refusal of
+    // the user or the password); the request failed.
+    bool ProxyRefused() const { return m_proxyrefused; }
     // The last request was redirected to an address of a scheme other than http and https
     // (and, for downloads, ftp and ftps); it was not followed and the request failed.
     bool RedirectRefused() const { return m_redirectrefused; }
@@ -92,8 +95,12 @@ public:
     QString ResponseHeader(const QString &name) const;
     bool Cancelled() const { return m_cancelled; }
 
-    // GET / POST into dest.  False when the transfer failed (the "exception" of the callers);
-    // a request cancelled at the reply header ends quietly with true.
+    // GET / POST into dest.  False when the transfer failed (the "exception" of the callers),
+    // also when the body did not arrive whole: cut short (shorter than its length, a chunk cut
+    // off, the time-out), or a reply that contradicts itself (a 206 part that was not asked for
+    // or stops short of the end of the file, Content-Length headers that disagree).  A body the
+    // server ends by closing the connection is whole.  A request cancelled at the reply header
+    // ends quietly with true.
     bool Get(const QString &url, QIODevice *dest);
     bool Post(const QString &url, const QByteArray &data, QIODevice *dest);
     bool Connected() const { return Busy(); }
@@ -109,6 +116,9 @@ private:
     static size_t headercb(char *data, size_t size, size_t n, void *p);
     static size_t writecb(char *data, size_t size, size_t n, void *p);
     bool headersDone();
+    bool usesProxy() const { return Proxy != ProxyKind::None && !ProxyServer.isEmpty(); }
+    // The reply's Content-Length headers (one or several, each perhaps a list) name one length.
+    bool lengthsAgree() const;
 
     QIODevice *m_dest = nullptr;
     QString m_requrl;
@@ -120,5 +130,7 @@ private:
     bool m_bodystarted = false;
     bool m_toolarge = false;
     bool m_redirectrefused = false;
+    bool m_partshort = false; // a 206 reply whose part ends before the end of the file
+    bool m_proxyrefused = false;
     qint64 m_bodybytes = 0;
 };

@@ -104,10 +104,8 @@ void ruletree_initcheck(QTreeWidget *tree, const QString &kind, bool &ready)
     tree->setUpdatesEnabled(false);
     tree->clear();
     QTreeWidgetItem *root = nullptr;
-    // The first root node is made before the result is looked at, so a kind without any
-    // filled group still shows one empty, unnamed group.
-    if (items.isEmpty())
-        make_group(tree, QString(), QString())->setCheckState(0, Qt::Unchecked);
+    // Only groups that hold items are shown; without any the tree stays empty (a node without
+    // a caption would stand for nothing the user could tick or open).
     for (const ItemRow &r : items) {
         if (!root || node_data(root).Gid != r.gid) {
             root = make_group(tree, r.gid, r.gname);
@@ -126,7 +124,8 @@ QString rule_additem(QTreeWidget *tree, const QString &kind, const std::function
 {
     QTreeWidgetItem *sel = tree->currentItem();
     if (!sel) {
-        msgbox(QStringLiteral("请选择分组"));
+        // A fresh program has no group at all, and the way to make one is easy to miss.
+        msgbox(kChooseGroup);
         return {};
     }
     QTreeWidgetItem *group = node_isgroup(sel) ? sel : sel->parent();

@@ -28,6 +28,9 @@ void ruletree_init(QTreeWidget *tree, const QString &kind, bool &ready);
 // node unticked.
 void ruletree_initcheck(QTreeWidget *tree, const QString &kind, bool &ready);
 
+// What adding an item without a selected node says: choose a group, and how to make one.
+inline const QString kChooseGroup = QStringLiteral(
+    "请选择分组\n\n请先在左侧列表中单击一个分组；还没有分组时，在列表空白处单击鼠标右键，选择“添加组”新建一个分组。");
 // Editor commands over the tree; each answers the new id (empty when nothing was made).
 // fill, when given, completes the new row (its id) before the node is made and selected.
 QString rule_additem(QTreeWidget *tree, const QString &kind,

@@ -5,6 +5,7 @@
 #include "core/downloadname.h"
 #include "core/files.h"
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/planlog.h"
 #include "core/random.h"
 #include "core/regex.h"
@@ -105,8 +106,9 @@ bool getfilepages(TRDataFile &file)
             if (workflag) {
                 ++failcount;
                 info(QStringLiteral("错误：访问采集页网址失败！"), logcolor::red);
-                info(QStringLiteral("提示：请使用采集规则-列表设置中的测试工具检查列表分析规则以及文章网址合成栏！"),
-                     logcolor::green);
+                if (!net_proxyrefused) // the proxy's refusal was said by the transfer
+                    info(QStringLiteral("提示：请使用采集规则-列表设置中的测试工具检查列表分析规则以及文章网址合成栏！"),
+                         logcolor::green);
             } else {
                 stopflag = true;
             }

@@ -41,6 +41,7 @@ TFileFetch fetch_of(const TRDataCj &cj)
     TFileFetch f;
     f.accessdelay = cj.accessdelay;
     f.lgcookies = cj.lgcookies;
+    f.Urllist = cj.Urllist;
     f.Compresspage = cj.Compresspage;
     f.cachecontrol = cj.cachecontrol;
     f.isurlencode = cj.isurlencode;

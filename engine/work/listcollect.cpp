@@ -61,9 +61,11 @@ bool fetch_listpage(TRDataFile &file, const QString &url, const QString &pageref
         if (workflag) {
             info(sub ? QStringLiteral("错误：访问下层列表网址失败！") : QStringLiteral("错误：访问列表网址失败！"),
                  logcolor::red);
-            info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
-                     : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
-                 logcolor::green);
+            // The proxy's refusal was said by the transfer: the list address is not to blame.
+            if (!net_proxyrefused)
+                info(sub ? QStringLiteral("提示：请检查采集规则-列表设置")
+                         : QStringLiteral("提示：请检查采集规则-列表设置中列表网址及自动列表网址"),
+                     logcolor::green);
         } else {
             stopflag = true;
             info(QStringLiteral("状态：操作停止！"));
@@ -85,11 +87,13 @@ bool fetch_listpage(TRDataFile &file, const QString &url, const QString &pageref
 
 } // namespace
 
-QString listarea_cut(const QString &rule, const QString &html)
+QString listarea_cut(const QString &rule, const QString &html, bool *limited)
 {
+    if (limited)
+        *limited = false;
     if (rule.isEmpty())
         return html;
-    return reg_joinall(area_pattern(rule), html, QString(), true);
+    return reg_joinall(area_pattern(rule), html, QString(), true, limited);
 }
 
 void getlisturl(TRDataFile &file)
@@ -140,8 +144,12 @@ void getlistrange(const TRDataFile &file, const QString &html, QString &area)
     if (html.isEmpty())
         return;
     info(QStringLiteral("执行：分析列表区域"));
-    area = listarea_cut(file.datacj.RLlist, html);
-    if (area.isEmpty())
+    bool limited = false;
+    area = listarea_cut(file.datacj.RLlist, html, &limited);
+    // A search that stopped at the engine's limits says nothing about the rule's match.
+    if (limited && !stopflag)
+        info(QStringLiteral("错误：列表区域分析超出正则表达式引擎的处理上限，请简化列表区域规则！"), logcolor::red);
+    else if (area.isEmpty())
         info(QStringLiteral("错误：列表区域分析无结果，请检查列表区域规则！"), logcolor::red);
 }
 
@@ -252,7 +260,8 @@ void TFrm_work::workcjlist(const QString &planid_)
             if (run_stopped(stopflag))
                 return;
             TListItems items;
-            const int got = file.datacj.ismlist ? getmlistitems(file, area, items) : getlistitems(file, area, items);
+            const int got = file.datacj.ismlist ? getmlistitems(file, area, items, html)
+                                                : getlistitems(file, area, items, html);
             if (run_stopped(stopflag)) {
                 info(QStringLiteral("状态：操作停止"));
                 return;

@@ -41,13 +41,17 @@ void getsublisthtml(TRDataFile &file, const QString &referer, const QString &url
 // The list area of a list page.
 void getlistrange(const TRDataFile &file, const QString &html, QString &area);
 // The list area of a page by an area rule ("<%content%>" marks the area); blank rule: the page.
-QString listarea_cut(const QString &rule, const QString &html);
-// Single-level entries of the list area: 1 when entries were analysed, 0 on failure.
-int getlistitems(TRDataFile &file, const QString &area, TListItems &items);
-// The matches of a list page turned into entries.
-void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items);
+// limited, when given, tells whether the search stopped at the engine's limits.
+QString listarea_cut(const QString &rule, const QString &html, bool *limited = nullptr);
+// Single-level entries of the list area: 1 when entries were analysed, 0 on failure.  html is
+// the whole list page, whose base element (if any) the links are resolved against.  Only
+// entries whose address can be fetched are kept (no "javascript:", "mailto:" ...), and the
+// entries of a local list page only with a local address.
+int getlistitems(TRDataFile &file, const QString &area, TListItems &items, const QString &html = QString());
+// The matches of a list page turned into entries; html as for getlistitems.
+void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, const QString &html = QString());
 // The rule's list page as the first level of a multi-level walk, then the walk.
-int getmlistitems(TRDataFile &file, const QString &area, TListItems &items);
+int getmlistitems(TRDataFile &file, const QString &area, TListItems &items, const QString &html = QString());
 // The walk from one level down: each record of the level above followed through this level and
 // the ones below it before the next record; the answer of the last record's walk.
 bool getmlistpage(TRDataFile &file, const JsonValue &levels, const QList<TListRecord> &records, TListItems &items,

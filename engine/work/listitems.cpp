@@ -2,6 +2,7 @@
 #include "core/article.h"
 #include "core/json.h"
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/random.h"
 #include "core/regex.h"
 #include "core/runstate.h"
@@ -53,8 +54,34 @@ QString section_block(const QString &name, const QString &value)
     return QStringLiteral("<@") + name + QStringLiteral("@>") + value + QStringLiteral("<@/") + name + QStringLiteral("@>");
 }
 
-// An address made absolute against the page it was found on.
-QString absolute_url(const QString &url, const UrlAgainst &page) { return page(url_clean(url)); }
+// Where the entries of one list page may lead.
+struct PageLinks {
+    UrlAgainst against; // against the page's base element, or the page's own address
+    bool local;         // the page is a local file
+    PageLinks(const QString &pageurl, const QString &html)
+        : against(page_base(pageurl, html)), local(url_islocal(pageurl))
+    {
+    }
+};
+
+// The address of an entry made absolute against the page it was found on; empty when the entry
+// has no address to fetch.  A link of a scheme no transfer of the program speaks ("javascript:",
+// "mailto:", "data:", "about:", "tel:" ...) is stored nowhere and sent nowhere, as a browser
+// follows none of them to a page.  What a local file holds never goes into a request to the web
+// (a shared rule could cut a key file of this machine into an address of its own site): an
+// entry of a local page must lead to a local file, else it is refused, in red.
+QString absolute_url(const QString &url, const PageLinks &page)
+{
+    const QString address = page.against(url_clean(url));
+    if (page.local) {
+        if (url_islocal(address))
+            return address;
+        if (url_isweb(address) || address.contains(QLatin1String("//")))
+            info(QStringLiteral("错误：本地列表网页的内容不能用于网络访问，已拒绝网址：") + address, logcolor::red);
+        return {};
+    }
+    return url_isweb(address) ? address : QString();
+}
 
 // The names of the extra values and of their blocks.
 const QString kItemdata[3] = {QStringLiteral("itemdata1"), QStringLiteral("itemdata2"), QStringLiteral("itemdata3")};
@@ -150,7 +177,12 @@ bool analyse_firstlevel(TRDataFile &file, const QString &area, Tregpara &rows)
         return false;
     }
     rows.clear();
-    reg_matchitems(file.datacj.RLlisttitle, area, rows, true);
+    bool limited = false;
+    reg_matchitems(file.datacj.RLlisttitle, area, rows, true, &limited);
+    if (limited && !stopflag) {
+        info(QStringLiteral("错误：列表分析超出正则表达式引擎的处理上限，请简化列表分析规则！"), logcolor::red);
+        return false;
+    }
     if (rows.isEmpty()) {
         info(QStringLiteral("错误：列表分析无结果，请检查采集规则-列表设置中的列表分析规则！"), logcolor::red);
         return false;
@@ -188,20 +220,22 @@ bool findline(const QString &lines, const QString &text, QString &line)
     return false;
 }
 
-int getlistitems(TRDataFile &file, const QString &area, TListItems &items)
+int getlistitems(TRDataFile &file, const QString &area, TListItems &items, const QString &html)
 {
     Tregpara rows;
     if (!analyse_firstlevel(file, area, rows))
         return 0;
-    parselistitem(file, rows, items);
+    parselistitem(file, rows, items, html);
     return 1;
 }
 
-void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
+void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, const QString &html)
 {
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
-    const UrlAgainst page(file.listlink);
+    const PageLinks page(file.listlink, html);
+    for (QStringList *l : {&items.titles, &items.urls, &items.litpics, &items.paras})
+        l->reserve(l->size() + limit);
     int accepted = 0;
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (accepted >= limit || stopflag)
@@ -224,7 +258,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
             continue;
         if (!hastitle)
             title = link;
-        if (link.isEmpty() || !title_accepted(file, title, false))
+        if (link.isEmpty() || url.isEmpty() || !title_accepted(file, title, false))
             continue;
         items.titles << title;
         items.urls << url;
@@ -234,7 +268,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items)
     }
 }
 
-int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
+int getmlistitems(TRDataFile &file, const QString &area, TListItems &items, const QString &html)
 {
     Tregpara rows;
     if (!analyse_firstlevel(file, area, rows))
@@ -242,7 +276,7 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
     QList<TListRecord> records;
-    const UrlAgainst page(file.listlink);
+    const PageLinks page(file.listlink, html);
     for (int idx : walk_order(n, file.datacj.sort)) {
         if (int(records.size()) >= limit || stopflag)
             break;
@@ -255,6 +289,8 @@ int getmlistitems(TRDataFile &file, const QString &area, TListItems &items)
             continue;
         TListRecord r;
         r.link = absolute_url(compose(file.datacj.Urlfile, row, link), page);
+        if (r.link.isEmpty())
+            continue;
         rowvalue(row, QStringLiteral("title"), v);
         r.title = trimwide(v);
         rowvalue(row, QStringLiteral("litpic"), v);
@@ -331,7 +367,13 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
     info(QStringLiteral("执行：分析列表区域"));
     QString area = html;
     if (!is_blank(lv.range)) {
-        area = listarea_cut(lv.range, html);
+        bool limited = false;
+        area = listarea_cut(lv.range, html, &limited);
+        if (limited && !stopflag) {
+            info(QStringLiteral("错误：多列表页面[") + lv.name + QStringLiteral("]列表区域分析超出正则表达式引擎的处理上限！"),
+                 logcolor::red);
+            return RecordEnd::LevelEnds;
+        }
         if (area.isEmpty()) {
             info(QStringLiteral("提示：列表区域分析无结果，请检查多列表页面[") + lv.name + QStringLiteral("]的列表区域规则！"),
                  logcolor::green);
@@ -340,7 +382,13 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
     }
     info(QStringLiteral("执行：分析列表项"));
     Tregpara rows;
-    reg_matchitems(lv.fx, area, rows, true);
+    bool limited = false;
+    reg_matchitems(lv.fx, area, rows, true, &limited);
+    if (limited && !stopflag) {
+        info(QStringLiteral("错误：多列表页面[") + lv.name + QStringLiteral("]列表分析超出正则表达式引擎的处理上限！"),
+             logcolor::red);
+        return RecordEnd::LevelEnds;
+    }
     if (rows.isEmpty()) {
         info(QStringLiteral("提示：列表分析无结果，请检查多列表页面[") + lv.name + QStringLiteral("]的列表分析规则！"),
              logcolor::green);
@@ -348,7 +396,7 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
     }
     const int n = int(rows.size());
     const int limit = (lv.num > 0 && lv.num < n) ? lv.num : n;
-    const UrlAgainst page(rec.link);
+    const PageLinks page(rec.link, html);
     for (int idx : walk_order(n, lv.sort)) {
         if (int(next.size()) >= limit || stopflag)
             break;
@@ -376,6 +424,8 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
         for (int k = 0; k < 3; ++k)
             addr = replaceallci(addr, kItemtag[k], paras[k]);
         r.link = absolute_url(addr, page);
+        if (r.link.isEmpty())
+            continue;
         if (last && !title_accepted(file, r.title, true))
             continue;
         next << r;

@@ -1,6 +1,7 @@
 #include "engine/work/pagefetch.h"
 #include "core/logsink.h"
 #include "core/net/fetch.h"
+#include "core/net/httproutines.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -29,6 +30,10 @@ FetchOutcome fetch_pass(const RetriedFetch &how, QString &answer)
             answer = got;
             return FetchOutcome::page;
         }
+        // The proxy refused the account of the settings (the transfer said so): the same
+        // account is refused again, whatever the address.
+        if (net_proxyrefused)
+            return FetchOutcome::failed;
         if (i < attempts)
             addlog(LogView::Info, how.retryline, logcolor::green);
     }
@@ -71,12 +76,14 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
     how.attempt = [&](QString &answer) {
         QString url = address;
         int status = 0;
+        QString other;
+        QString &cookies = rule_cookiejar(cj, address, other);
         const bool ok =
             cj.usegetpost
-                ? url_getpost(url, answer, cj.lgcookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
+                ? url_getpost(url, answer, cookies, headers, rdatabase.proxyget, cj.syncookies, cj.usessl,
                               cj.codepage, cj.Compresspage, cj.cachecontrol, cj.isurlencode, QString(),
                               rdatabase.userAgent, referer, &status)
-                : url_get(url, answer, cj.lgcookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
+                : url_get(url, answer, cookies, headers, cj.syncookies, cj.usessl, cj.codepage, cj.Compresspage,
                           cj.cachecontrol, cj.isurlencode, rdatabase.userAgent, referer, &status);
         // An error page (status 400 and above) is no page: it is tried again like a transfer
         // that failed, so a site's "503 busy" is never cut up and published as the article.
@@ -91,16 +98,13 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
     return fetch_retried(how, page);
 }
 
-namespace {
-// Letters or digits followed by "://".
-bool has_scheme(const QString &link)
+QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch)
 {
-    qsizetype i = 0;
-    while (i < link.size() && link.at(i).unicode() < 128 && link.at(i).isLetterOrNumber())
-        ++i;
-    return i > 0 && QStringView(link).mid(i).startsWith(QLatin1String("://"));
+    scratch.clear();
+    return rule_cookiesite(cj.Urllist, address) ? cj.lgcookies : scratch;
 }
 
+namespace {
 // A drive letter, ":", "/" and something other than "/".
 bool is_drivepath(const QString &link)
 {
@@ -113,7 +117,7 @@ bool is_drivepath(const QString &link)
 } // namespace
 
 UrlAgainst::UrlAgainst(const QString &base)
-    : m_root(url_root(base)), m_schemecolon(url_schemecolon(m_root)), m_dir(url_dir(base)),
+    : m_resolver(base),
       // A local path stays local only on a page that is itself a local file: a page from the
       // web never makes the program read a file of this machine.
       m_localok(base.isEmpty() || url_islocal(base))
@@ -122,14 +126,12 @@ UrlAgainst::UrlAgainst(const QString &base)
 
 QString UrlAgainst::operator()(const QString &link) const
 {
+    if (link.isEmpty())
+        return m_resolver.dir();
+    if (is_drivepath(link))
+        return url_normalize(m_localok ? link : m_resolver.dir() + link);
     // Dot segments go, as in a browser: "../x" and "/x" found on one page are one article.
-    if (link.startsWith(QLatin1String("//")))
-        return url_normalize(m_schemecolon + link);
-    if (link.startsWith(QLatin1Char('/')))
-        return url_normalize(m_root + link);
-    if (!has_scheme(link) && (!is_drivepath(link) || !m_localok))
-        return url_normalize(m_dir + link);
-    return url_normalize(link);
+    return m_resolver.resolve(link);
 }
 
 QString url_against(const QString &base, const QString &link) { return UrlAgainst(base)(link); }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/records.h"
+#include "core/url.h"
 #include <QString>
 #include <functional>
 #include <optional>
@@ -35,21 +36,23 @@ FetchOutcome rule_fetchpage(TRDataCj &cj, const QString &address, const QString 
                             QString &page, const std::function<void()> &beforepass = {},
                             const std::function<void()> &beforeattempt = {}, bool listpage = false);
 
-// A link found on a page made absolute against the page's address: "//" takes the page's
-// scheme, "/" its root; anything that begins with neither a scheme nor a drive its folder.
-// The dot segments of the path are removed.
+// The cookie text a page fetch with the rule sends and takes back: the rule's own (lgcookies)
+// for a page of its list site (rule_cookiesite), else scratch, emptied: another site gets none of
+// the rule's cookies, and what it sets does not join them.
+QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch);
+
+// A link found on a page made absolute against the page's address as a browser does it
+// (url_resolve); a drive path stays one only on a page that is itself a local file, and an
+// empty link gives the page's folder.
 QString url_against(const QString &base, const QString &link);
 
-// url_against for the many links of one page: the page's root, scheme and folder are taken
-// apart once.
+// url_against for the many links of one page: the page's address is taken apart once.
 class UrlAgainst {
 public:
     explicit UrlAgainst(const QString &base);
     QString operator()(const QString &link) const;
 
 private:
-    QString m_root;
-    QString m_schemecolon;
-    QString m_dir;
+    UrlResolver m_resolver;
     bool m_localok = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/work/paging.h"
 #include "core/cleanuptags.h"
 #include "core/logsink.h"
+#include "core/net/fetch.h"
 #include "core/regex.h"
 #include "core/runstate.h"
 #include "core/tags.h"
@@ -297,8 +298,10 @@ void getpagehtml(TRDataFile &file, const QString &address, const QString &refere
     }
     if (r == FetchOutcome::failed) {
         page.clear();
-        if (workflag)
-            info(QStringLiteral("提示：未访问到分页网址，请检查分页网址是否正确"));
+        if (workflag) {
+            if (!net_proxyrefused) // the proxy's refusal was said by the transfer
+                info(QStringLiteral("提示：未访问到分页网址，请检查分页网址是否正确"));
+        }
         else
             stopflag = true;
         return;

@@ -100,6 +100,51 @@ private slots:
         QTest::newRow("x-mac-ukrainian") << inpage(ru, "x-MacUkraine") << ct.arg("x-mac-ukrainian") << 0 << ru;
         const QString ko = "한국어 문서";
         QTest::newRow("x-cp20949") << inpage(ko, "EUC-KR") << ct.arg("x-cp20949") << 0 << ko;
+        // The Mac's CJK pages are their regions' double-byte codes, not the ANSI code page.
+        const QString ja = "日本語の文書";
+        QTest::newRow("x-mac-japanese") << inpage(ja, "Shift_JIS") << ct.arg("x-mac-japanese") << 0 << ja;
+        QTest::newRow("x-mac-chinesetrad") << inpage(tw, "Big5") << ct.arg("x-mac-chinesetrad") << 0 << tw;
+        QTest::newRow("x-mac-chinesesimp") << inpage("中文简体", "GB2312") << ct.arg("x-mac-chinesesimp") << 0
+                                           << "中文简体";
+        QTest::newRow("x-mac-korean") << inpage(ko, "EUC-KR") << ct.arg("x-mac-korean") << 0 << ko;
+        QTest::newRow("x-mac-japanese in a meta tag")
+            << inpage("<meta charset=x-mac-japanese>" + ja, "Shift_JIS") << "" << 0 << "<meta charset=x-mac-japanese>" + ja;
+        // The "x-ia5" pages are the 7-bit national forms of ISO 646: brackets and braces are letters.
+        QTest::newRow("x-ia5") << QByteArray("$5 ~x") << ct.arg("x-ia5") << 0 << QString::fromUtf16(u"\u00A45 \u203Ex");
+        QTest::newRow("x-ia5-german") << QByteArray("@1 [\\]{|}~") << ct.arg("x-ia5-german") << 0
+                                      << QString::fromUtf16(u"§1 ÄÖÜäöüß");
+        QTest::newRow("x-ia5-swedish") << QByteArray("$[\\]{|}~") << ct.arg("x-ia5-swedish") << 0
+                                       << QString::fromUtf16(u"¤ÄÖÅäöå\u203E");
+        QTest::newRow("x-ia5-norwegian") << QByteArray("@[\\]{|}") << ct.arg("x-ia5-norwegian") << 0
+                                         << QString::fromUtf16(u"@ÆØÅæøå");
+        QTest::newRow("x-ia5 byte above 7 bits")
+            << QByteArray("a\xC4" "b") << ct.arg("x-ia5-german") << 0 << QString("a") + QChar(0xFFFD) + "b";
+    }
+
+    // What the 7-bit pages read they write back, and a character they lack is reported lost.
+    void iso646RoundTrip_data()
+    {
+        QTest::addColumn<int>("codepage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("german letters") << 20106 << QString::fromUtf16(u"Größe § Übel") << true;
+        QTest::newRow("german has no brackets") << 20106 << QString("a[1]") << false;
+        QTest::newRow("swedish") << 20107 << QString::fromUtf16(u"Åsa ¤5") << true;
+        QTest::newRow("norwegian") << 20108 << QString::fromUtf16(u"Ærø og Østre å") << true;
+        QTest::newRow("irv has no dollar") << 20105 << QString("$") << false;
+        QTest::newRow("no Chinese") << 20105 << QString("中") << false;
+    }
+    void iso646RoundTrip()
+    {
+        QFETCH(int, codepage);
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        bool ok = false;
+        const QByteArray bytes = codepage_encode(text, codepage, &ok);
+        QCOMPARE(ok, whole);
+        QVERIFY(std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }));
+        if (whole)
+            QCOMPARE(bytes_mbtext(bytes, codepage), text);
     }
     void detect()
     {
@@ -116,8 +161,7 @@ private slots:
     {
         QTest::addColumn<QString>("charset");
         QTest::addColumn<int>("lines");
-        for (const char *name : {"johab", "x-cp20261", "x-cp20269", "x-mac-japanese", "x-mac-arabic", "x-mac-thai",
-                                 "x-ia5", "x-ia5-german"})
+        for (const char *name : {"johab", "x-cp20261", "x-cp20269", "x-mac-arabic", "x-mac-thai"})
             QTest::newRow(name) << name << 1;
         QTest::newRow("gbk") << "gbk" << 0;
         QTest::newRow("nothing announced") << "x-none" << 0;

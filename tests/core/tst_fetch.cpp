@@ -240,18 +240,17 @@ private slots:
 
     // A local path is read as a page; a folder or a mask is listed entry by entry.
     // A page that trickles just above the speed floor (300 bytes a second, for hours) ends after
-    // ten times the time-out in all, with what arrived by then: it held the one thread that runs
-    // every plan for as long as the server liked.
+    // ten times the time-out in all, as a failed fetch (what arrived by then is a piece of it): it
+    // held the one thread that runs every plan for as long as the server liked.
     void tricklingPageEnds()
     {
         nettimeout = 1;
         QElapsedTimer t;
         t.start();
         QString url = web.url("/slow?n=100000&ms=333"), content, cookies;
-        QVERIFY(url_get(url, content, cookies, false, false, false, 65001, false, true, false, "UA", QString()));
+        QVERIFY(!url_get(url, content, cookies, false, false, false, 65001, false, true, false, "UA", QString()));
         QVERIFY2(t.elapsed() >= 9000 && t.elapsed() < 25000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(!content.isEmpty());
-        QVERIFY(content.size() < 10000);
+        QVERIFY(content.isEmpty());
     }
     void localPaths_data()
     {

@@ -135,9 +135,15 @@ private slots:
         files_delete(tmp.filePath("nothing/*.x"));
         // A mask's size is the first matching file's by name, whatever order the folder lists.
         put(tmp.filePath("m2.dat"), "22");
-        put(tmp.filePath("M1.DAT"), "1");
+        put(tmp.filePath("m1.dat"), "1");
         put(tmp.filePath("m3.dat"), "333");
+        // A name in other case is another file where the folder tells case apart.
+        put(tmp.filePath("M0.DAT"), "4444");
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+        QCOMPARE(file_size(tmp.filePath("m*.dat")), qint64(4));
+#else
         QCOMPARE(file_size(tmp.filePath("m*.dat")), qint64(1));
+#endif
     }
 
     // A copy onto the file itself (under any of its names) is refused and leaves the file whole;
@@ -238,7 +244,13 @@ private slots:
         QTest::newRow("braces are literal") << "a{1}.jpg" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "b.png"};
         QTest::newRow("question mark: one character") << "a?.jpg" << QStringList{"a[1].jpg", "a{1}.jpg", "b.png"};
         QTest::newRow("star with brackets") << "a[*" << QStringList{"a1.jpg", "ab.jpg", "a{1}.jpg", "b.png"};
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
         QTest::newRow("case ignored") << "B.PNG" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "a{1}.jpg"};
+#else
+        // Where the folder tells "B.PNG" from "b.png", so does the mask.
+        QTest::newRow("case counts") << "B.PNG" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "a{1}.jpg", "b.png"};
+        QTest::newRow("case counts with a star") << "A*.JPG" << QStringList{"a1.jpg", "a[1].jpg", "ab.jpg", "a{1}.jpg", "b.png"};
+#endif
         QTest::newRow("every file") << "*" << QStringList{};
     }
     void deleteByMask()
@@ -263,6 +275,7 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QStringList>("left");
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
         QTest::newRow("partial downloads")
             << QStringList{"a.jpg", "b._tmp", "C._TMP", "b._tmp.jpg", "x_tmp", "d._tmp/"} << "*._tmp"
             << QStringList{"a.jpg", "b._tmp.jpg", "d._tmp/", "x_tmp"};
@@ -277,6 +290,26 @@ private slots:
         QTest::newRow("wide tail") << QStringList{QString::fromUtf8("图片.jpg"), QString::fromUtf8("图.JPG"), "a.png"}
                                    << QString::fromUtf8("图*") << QStringList{"a.png"};
         QTest::newRow("no wildcard") << QStringList{"A._TMP", "b._tmp"} << "a._tmp" << QStringList{"b._tmp"};
+#else
+        // Names compared exactly, as the folder compares them: "Photo.JPG" is not "photo.jpg".
+        QTest::newRow("partial downloads")
+            << QStringList{"a.jpg", "b._tmp", "C._TMP", "b._tmp.jpg", "x_tmp", "d._tmp/"} << "*._tmp"
+            << QStringList{"C._TMP", "a.jpg", "b._tmp.jpg", "d._tmp/", "x_tmp"};
+        QTest::newRow("head and tail") << QStringList{"b1.jpg", "B2.JPG", "ab.jpg", "b3.png", "b.jpg", "b4.JPG"}
+                                       << "b*.jpg" << QStringList{"B2.JPG", "ab.jpg", "b3.png", "b4.JPG"};
+        QTest::newRow("question mark in the tail") << QStringList{"a.jpg", "a.jpeg", "a.jp", "a.jpG"} << "*.jp?"
+                                                   << QStringList{"a.jp", "a.jpeg"};
+        QTest::newRow("one photo, not its capital twin") << QStringList{"photo.jpg", "Photo.JPG", "PHOTO.jpg"}
+                                                         << "photo.jpg" << QStringList{"PHOTO.jpg", "Photo.JPG"};
+        QTest::newRow("kelvin sign is no k") << QStringList{QString::fromUtf8("a.\u212A"), "a.k", "a.K"} << "*.K"
+                                             << QStringList{QString::fromUtf8("a.\u212A"), "a.k"};
+        QTest::newRow("long s is no s") << QStringList{QString::fromUtf8("a.\u017F"), "a.S", "a.s"} << "*.s"
+                                        << QStringList{QString::fromUtf8("a.\u017F"), "a.S"};
+        QTest::newRow("wide tail") << QStringList{QString::fromUtf8("图片.jpg"), QString::fromUtf8("图.JPG"), "a.png"}
+                                   << QString::fromUtf8("图*") << QStringList{"a.png"};
+        QTest::newRow("no wildcard") << QStringList{"A._TMP", "a._tmp", "b._tmp"} << "a._tmp"
+                                     << QStringList{"A._TMP", "b._tmp"};
+#endif
     }
     void deleteByMaskInFolder()
     {

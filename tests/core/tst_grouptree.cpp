@@ -181,7 +181,8 @@ private slots:
         QCOMPARE(lines[0], QString("# QX中间规则文本"));
         QCOMPARE(lines[1], QString("# 中间规则名称：关键'词"));
         QCOMPARE(lines[2], QString("# 版本号：3.1.11"));
-        QVERIFY(lines[3].startsWith("# 生成时间："));
+        // The date as the program writes dates, whatever the system's language.
+        QCOMPARE(lines[3], QString("# 生成时间：2024-01-02 03:04:05"));
         QCOMPARE(lines[4], QString("#"));
         QCOMPARE(lines[5], QString("[name]"));
         QCOMPARE(lines[6], QString::fromLatin1(QString("关键'词").toUtf8().toBase64()));

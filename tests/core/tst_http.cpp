@@ -483,9 +483,9 @@ private slots:
         bool ok = false;
         QCOMPARE(get("/empty", &ok), QString());
         QVERIFY(ok);
-        // A transfer cut off after 300 bytes still delivers them.
-        QCOMPARE(get("/cut", &ok), QString(300, 'x'));
-        QVERIFY(ok);
+        // A transfer cut off after 300 of its 1000 bytes brings no page: a piece is not the page.
+        QCOMPARE(get("/cut", &ok), QString());
+        QVERIFY(!ok);
         // Nobody listening: false.
         QString url = "http://127.0.0.1:" + QString::number(peers::free_port()) + "/", c2;
         QVERIFY(!HttpGetText(url, content, c2, false, false, false, 0, false, true, false, "UA", QString()));
@@ -613,8 +613,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         bool ok = false;
-        QCOMPARE(get("/stall", &ok), QString("0123456789")); // what came is kept
-        QVERIFY(ok);
+        QCOMPARE(get("/stall", &ok), QString()); // what came is a piece: the fetch failed
+        QVERIFY(!ok);
         QVERIFY2(t.elapsed() >= 900 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         // Four seconds in all, four times the time-out and longer than the speed floor's window;
         // its pauses (a fifth of the time-out) and its rate (five times the floor) keep a margin
@@ -706,7 +706,7 @@ private slots:
             QVERIFY2(took >= limit - 2 * tick, qPrintable(QString::number(took)));
             QVERIFY2(ticks <= firedat + 1, qPrintable(QString("%1 ticks, gave up at %2").arg(ticks).arg(firedat)));
             QVERIFY2(took < 30000, qPrintable(QString::number(took))); // the server stalls for a minute
-            QCOMPARE(page, QString("0123456789"));
+            QCOMPARE(page, QString()); // the piece that came is not taken
         } else {
             QVERIFY2(took > limit, qPrintable(QString::number(took)));
             QCOMPARE(page.size(), 2500);

@@ -82,10 +82,21 @@ private slots:
             << QString("P") << 2 << QDate(2024, 1, 9) << QStringList{"P_202411.log", "P_202411_1.log", "P_202411_12.log"}
             << QStringList{"P_2024110.log", "P_2024115.log", "P_20241130.log", "P_2024111_1.log", "Q_202411.log",
                            "P_202411.txt"};
-        // Names are compared regardless of case; a roll-over number is digits only.
+        // Names are compared as the folder compares them; a roll-over number is digits only.
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
         QTest::newRow("names in any case, numbers only")
             << QString("P") << 2 << QDate(2024, 1, 9) << QStringList{"p_202411.LOG", "P_202411_07.Log"}
             << QStringList{"P_202411_.log", "P_202411_x.log", "P_202411_1_2.log", "P_202411.log.bak", "xP_202411.log"};
+#else
+        // Where "p" and "P" are two names, plan "P"'s old day leaves plan "p"'s files alone.
+        QTest::newRow("names in their own case, numbers only")
+            << QString("P") << 2 << QDate(2024, 1, 9) << QStringList{"P_202411_07.log"}
+            << QStringList{"p_202411.log", "P_202411.LOG", "P_202411_.log", "P_202411_x.log", "P_202411_1_2.log",
+                           "P_202411.log.bak", "xP_202411.log"};
+        QTest::newRow("plan p beside plan P")
+            << QString("p") << 2 << QDate(2024, 1, 9) << QStringList{"p_202411.log", "p_202411_2.log"}
+            << QStringList{"P_202411.log", "P_202411_2.log"};
+#endif
         QTest::newRow("one day back") << QString("P") << 0 << QDate(2024, 3, 12) << QStringList{"P_2024310.log"}
                                       << QStringList{"P_2024311.log", "P_2024312.log"};
         QTest::newRow("a month back") << QString("P") << 3 << QDate(2024, 3, 2) << QStringList{"P_2024130.log"}

@@ -240,6 +240,59 @@ private slots:
         QTest::newRow("escaped pieces") << "\\(a\\)[\\s\\S]*?\\$\\.\\{" << "(A)x$.{ (a)$.{" << true;
         QTest::newRow("plain word") << "Copyright" << "copyright COPYRIGHT Copyrigh" << true;
         QTest::newRow("pieces beyond plain case") << "é([\\s\\S]*?)É" << "Éxé éyÉ" << true;
+        // A rule's line breaks ("\\s+"), with the blanks of its indentation.
+        const QString indented = "<UL>\r\n    <li>a</li>\n\t<li>b</li>\r\n</ul><ul>\n  <li>c</li></ul><ul> x\r\n </ul>";
+        QTest::newRow("line breaks of an indented rule")
+            << "<ul>\\s+    ([\\s\\S]*?)\\s+</ul>" << indented << true;
+        QTest::newRow("line break between pieces") << "</li>\\s+<li>([\\s\\S]*?)</li>" << indented << true;
+        QTest::newRow("blanks on both sides") << "a \\s+ b([\\s\\S]*?)c" << "a b a  b a \n\n bxc a \t bc" << true;
+        QTest::newRow("line break at the end") << "<ul>([\\s\\S]*?)x\\s+" << indented << true;
+        QTest::newRow("line break after a run") << "<li>([\\s\\S]*?)\\s+\\t<li>" << indented << true;
+    }
+
+    // Pieces with the line breaks of a rule between them find what the engine finds, on texts of
+    // every mix of blanks, line breaks, letters and markup.
+    void blankRunsAgreeWithPlatform()
+    {
+        const QStringList patterns = {
+            "a\\s+b([\\s\\S]*?)c", "<u>\\s+  ([\\s\\S]*?)\\s+</u>", "a([\\s\\S]*?)\\s+ b\\s+c",
+            "a \\s+\\tb[\\s\\S]*?c\\s+", "<u>(?<fileid>[\\s\\S]*?)x\\s+y", "ab\\s+[\\s\\S]*?ba\\s+",
+            // A run between two line breaks, as a list area rule of three lines writes it.
+            "<u>\\s+([\\s\\S]*?)\\s+</u>", "a\\s+ ([\\s\\S]*?)\\s+ b", "a\\s+\\t([\\s\\S]*?)\\s+b\\s+c",
+            "x\\s+[\\s\\S]*?\\s+y([\\s\\S]*?)z", "a\\s+([\\s\\S]*?)\\s+b([\\s\\S]*?)\\s+c",
+        };
+        const QString alphabet = QStringLiteral("ab c\t\r\n<u>/xyzAB    \n\n");
+        quint32 seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7fff;
+        };
+        int compared = 0;
+        for (int round = 0; round < 6000; ++round) {
+            QString text;
+            const int n = 1 + int(next() % 40);
+            for (int i = 0; i < n; ++i)
+                text += alphabet.at(int(next() % alphabet.size()));
+            for (const QString &pattern : patterns) {
+                const QRegularExpression qre(pattern, QRegularExpression::CaseInsensitiveOption);
+                QList<qsizetype> expected, got;
+                for (auto it = qre.globalMatch(text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    for (int g = 0; g <= qre.captureCount(); ++g)
+                        expected << m.capturedStart(g) << m.capturedEnd(g);
+                }
+                const RegSubject subject(text);
+                const RegPattern re = reg_pattern(pattern);
+                QVERIFY(reg_each(re, subject, true, [&](const RegMatch &m) {
+                    for (int g = 0; g <= re.captureCount(); ++g)
+                        got << m.start(g) << m.end(g);
+                    return true;
+                }));
+                QVERIFY2(got == expected, qPrintable(pattern + " on " + QString(text).replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t")));
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, 6000 * int(patterns.size()));
     }
     void loopsAgreeWithPlatform()
     {
@@ -434,31 +487,42 @@ private slots:
         QVERIFY2(t.elapsed() < 60000, "matching stopped at the engine's limits");
     }
 
-    // Pieces joined by lazy runs are found without the engine's step-by-step runs, but a start
-    // whose runs would step through more places than the engine allows still fails the
-    // search as the engine's limit does, and one just below it still matches.
-    void piecesStopWhereTheEngineStops_data()
+    // Pieces joined by lazy runs are found without the engine's step-by-step runs, in time
+    // linear in the text: they find what the engine finds wherever the engine answers, and go on
+    // where the engine gives up at its match limit (a list area of ten million characters and
+    // more is one lazy run).  spans: the matches expected of the pieces, start and end.
+    void piecesRunPastTheEngineLimit_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("spans");
         const qsizetype limit = 10000000;
         auto run = [](qsizetype n, char c) { return QString(n, QLatin1Char(c)); };
-        QTest::newRow("one run, just below") << "a([\\s\\S]*?)b" << "a" + run(limit - 1, 'x') + "b";
-        QTest::newRow("one run, at the limit") << "a([\\s\\S]*?)b" << "a" + run(limit, 'x') + "b";
-        QTest::newRow("no end, just below") << "a([\\s\\S]*?)b" << "ab a" + run(limit - 1, 'x');
-        QTest::newRow("no end, at the limit") << "a([\\s\\S]*?)b" << "ab a" + run(limit, 'x');
+        QTest::newRow("one run, just below") << "a([\\s\\S]*?)b" << "a" + run(limit - 1, 'x') + "b"
+                                             << QList<qsizetype>{0, limit + 1};
+        QTest::newRow("one run, at the limit") << "a([\\s\\S]*?)b" << "a" + run(limit, 'x') + "b"
+                                               << QList<qsizetype>{0, limit + 2};
+        QTest::newRow("one run, three times the limit") << "a([\\s\\S]*?)b" << "a" + run(3 * limit, 'x') + "b"
+                                                        << QList<qsizetype>{0, 3 * limit + 2};
+        QTest::newRow("no end, just below") << "a([\\s\\S]*?)b" << "ab a" + run(limit - 1, 'x')
+                                            << QList<qsizetype>{0, 2};
+        QTest::newRow("no end, at the limit") << "a([\\s\\S]*?)b" << "ab a" + run(limit, 'x') << QList<qsizetype>{0, 2};
         QTest::newRow("two runs, at the limit") << "a([\\s\\S]*?)b[\\s\\S]*?c"
-                                                << "a" + run(limit / 2, 'x') + "b" + run(limit / 2 - 1, 'y') + "c";
-        QTest::newRow("two runs, no end") << "a([\\s\\S]*?)b[\\s\\S]*?c" << "a" + run(1000000, 'x') + "b" + run(4000000, 'y');
+                                                << "a" + run(limit / 2, 'x') + "b" + run(limit / 2 - 1, 'y') + "c"
+                                                << QList<qsizetype>{0, limit + 2};
+        QTest::newRow("two runs, no end") << "a([\\s\\S]*?)b[\\s\\S]*?c" << "a" + run(1000000, 'x') + "b" + run(4000000, 'y')
+                                          << QList<qsizetype>{};
         QString again = "a";
         for (int i = 0; i < 3; ++i)
             again += run(1000000, 'x') + "b";
-        QTest::newRow("middle piece again and again") << "a([\\s\\S]*?)b[\\s\\S]*?c" << again + run(1500000, 'y');
+        QTest::newRow("middle piece again and again") << "a([\\s\\S]*?)b[\\s\\S]*?c" << again + run(1500000, 'y')
+                                                      << QList<qsizetype>{};
     }
-    void piecesStopWhereTheEngineStops()
+    void piecesRunPastTheEngineLimit()
     {
         QFETCH(QString, pattern);
         QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, spans);
         const QRegularExpression qre(pattern, QRegularExpression::CaseInsensitiveOption);
         const RegSubject subject(text);
         QList<qsizetype> expected, got;
@@ -470,9 +534,45 @@ private slots:
             got << m.start(0) << m.end(0);
             return true;
         });
-        QCOMPARE(ours, platform);
+        QVERIFY(ours);
+        QCOMPARE(got, spans);
         if (platform)
             QCOMPARE(got, expected);
+    }
+
+    // A search that stops at the engine's limits says so: a list area or a list analysis that
+    // gives nothing because of them is not taken for a page without a match.
+    void limitIsToldApart_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<int>("found");
+        const QString huge = "<ul title=Σ>\n" + QString(12000000, QLatin1Char('x')) + "</ul>";
+        // A letter of more than one case beyond ASCII: a pattern for the engine itself.
+        QTest::newRow("engine at its limit") << "<ul title=Σ>\n<%content%></ul>" << huge << true << 0;
+        QTest::newRow("pieces past the limit") << "title=<%content%></ul>" << huge << false << 1;
+        QTest::newRow("no match") << "<ol><%content%></ol>" << huge << false << 0;
+        QTest::newRow("small match") << "<ul title=Σ>\n<%content%></ul>" << QString("<ul title=σ>\n1</ul>") << false << 1;
+    }
+    void limitIsToldApart()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(bool, limited);
+        QFETCH(int, found);
+        // The area pattern as a list run makes it, and the same rule as a page template.
+        QString pattern = reg_literal(rule);
+        pattern.replace("<%content%>", "([\\s\\S]*?)");
+        bool stopped = !limited;
+        const QString area = reg_joinall(pattern, text, QString(), true, &stopped);
+        QCOMPARE(stopped, limited);
+        QCOMPARE(!area.isEmpty(), found > 0);
+        Tregpara rows{{Tsubpara{"old", "row"}}};
+        stopped = !limited;
+        reg_matchitems(QString(rule).replace("<%content%>", "<%fileid%>"), text, rows, true, &stopped);
+        QCOMPARE(stopped, limited);
+        QCOMPARE(int(rows.size()), found);
     }
 
     void limitAfterSomeMatches()

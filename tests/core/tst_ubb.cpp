@@ -51,9 +51,16 @@ private slots:
         QTest::newRow("cell span") << "<td colspan=2>" << "[td=2,1]";
         QTest::newRow("cell full width") << "<td width=\"100%\">" << "[td]";
         QTest::newRow("cell width") << "<td rowspan='3' width=40>" << "[td=1,3,40]";
-        QTest::newRow("aligned cell of blanks") << "<td align=left>  </td>x</td>" << "[td][align=left][/td]x[/align][/td]";
-        QTest::newRow("aligned cell of blanks, never closed again") << "<td align=left>  </td>x"
-                                                                     << "[td][align=left] [/align][/td]x";
+        // An empty or blank aligned cell keeps to itself: the next cell's text stays in that cell.
+        QTest::newRow("aligned cell of blanks") << "<td align=left>  </td>x</td>" << "[td]  [/td]x[/td]";
+        QTest::newRow("aligned cell of blanks, never closed again") << "<td align=left>  </td>x" << "[td]  [/td]x";
+        QTest::newRow("empty aligned cell before another")
+            << "<tr><td align=center></td><td>y</td></tr>" << "[tr][td][/td][td]y[/td][/tr]";
+        QTest::newRow("blank aligned cell before an aligned one")
+            << "<tr><td align=center> \r\n </td><td align=right>y</td></tr>"
+            << "[tr][td] \r\n [/td][td][align=right]y[/align][/td][/tr]";
+        QTest::newRow("unclosed aligned cell before another")
+            << "<tr><td align=center>x<td>y</td></tr>" << "[tr][td]x[td]y[/td][/tr]";
         QTest::newRow("aligned cell inside another's tag") << "<td <td align=right>y</td>" << "[td][align=right]y[/align][/td]";
         QTest::newRow("header cell aligned") << "<TH Align=Center>h</TH>" << "[td][align=Center]h[/align][/td]";
         QTest::newRow("whole table")

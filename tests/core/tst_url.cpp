@@ -72,6 +72,32 @@ private slots:
         QTest::newRow("own scheme with dots") << page << "http://b.com/x/../y" << "http://b.com/y";
         QTest::newRow("ends in a parent") << page << "sub/.." << "https://a.com/news/";
         QTest::newRow("query keeps its dots") << page << "../q?u=/a/../b#/../c" << "https://a.com/q?u=/a/../b#/../c";
+        // Every scheme form, as a browser reads it: addresses of other schemes stay as written.
+        QTest::newRow("javascript") << page << "javascript:void(0)" << "javascript:void(0)";
+        QTest::newRow("javascript with blanks and capitals") << page << " JavaScript:go(1) " << "JavaScript:go(1)";
+        QTest::newRow("javascript split by a line break") << page << "java\nscript:go(1)" << "javascript:go(1)";
+        QTest::newRow("data") << page << "data:text/html,<b>x</b>" << "data:text/html,<b>x</b>";
+        QTest::newRow("mailto") << page << "mailto:a@b.com" << "mailto:a@b.com";
+        QTest::newRow("about") << page << "about:blank" << "about:blank";
+        QTest::newRow("tel") << page << "tel:+86-10-1234" << "tel:+86-10-1234";
+        QTest::newRow("scheme with digits and signs") << page << "view-source+x.1:y" << "view-source+x.1:y";
+        QTest::newRow("own scheme without a host") << page << "urn:isbn:123" << "urn:isbn:123";
+        QTest::newRow("page's own scheme without slashes") << page << "https:q.html" << "https://a.com/news/q.html";
+        QTest::newRow("page's own scheme, one slash") << page << "https:/img/i.png" << "https://a.com/img/i.png";
+        QTest::newRow("another web scheme without slashes") << page << "http:b.com/x" << "http://b.com/x";
+        QTest::newRow("another web scheme, one slash") << page << "http:/b.com/x" << "http://b.com/x";
+        QTest::newRow("a drive is no scheme") << page << "C:/x.html" << "https://a.com/news/C:/x.html";
+        QTest::newRow("colon later in the path") << page << "a/b:c.html" << "https://a.com/news/a/b:c.html";
+        QTest::newRow("blank link") << page << "  " << "https://a.com/news/p.html?id=3";
+        QTest::newRow("tab and line break inside") << page << " q\t.ht\r\nml " << "https://a.com/news/q.html";
+        // Hosts written as IPv6 literals.
+        const QString v6 = "http://[::1]:8080/d/p.html?x=1";
+        QTest::newRow("IPv6 page, relative") << v6 << "../x.html" << "http://[::1]:8080/x.html";
+        QTest::newRow("IPv6 page, rooted") << v6 << "/y.html" << "http://[::1]:8080/y.html";
+        QTest::newRow("IPv6 page, query") << v6 << "?p=2" << "http://[::1]:8080/d/p.html?p=2";
+        QTest::newRow("IPv6 link, scheme-relative") << page << "//[fe80::1]:81/z" << "https://[fe80::1]:81/z";
+        QTest::newRow("IPv6 link, own scheme") << page << "http://[2001:db8::1]/a/../b" << "http://[2001:db8::1]/b";
+        QTest::newRow("IPv6 host alone") << "http://[::1]:8080" << "a.html" << "http://[::1]:8080/a.html";
     }
     void resolve()
     {
@@ -79,6 +105,41 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, expected);
         QCOMPARE(url_resolve(base, link), expected);
+    }
+
+    // The address a page's links are resolved against: its first base element with an address,
+    // when that is an address of the web.
+    void pageBase_data()
+    {
+        QTest::addColumn<QString>("pageurl");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString page = "https://a.com/news/p.html?id=3";
+        QTest::newRow("no base") << page << "<head><title>t</title></head>" << page;
+        QTest::newRow("relative folder") << page << "<head><base href=\"/other/\"></head>" << "https://a.com/other/";
+        QTest::newRow("other host, unquoted, capitals") << page << "<BASE HREF=http://b.com/x/ target=_top>"
+                                                        << "http://b.com/x/";
+        QTest::newRow("single quotes, more attributes") << page << "<base target='_blank' href='../up/'>"
+                                                        << "https://a.com/up/";
+        QTest::newRow("first with an address") << page << "<base target=_top><base href=\"/y/\"><base href=\"/z/\">"
+                                               << "https://a.com/y/";
+        QTest::newRow("entities") << page << "<base href=\"&#47;e&#47;\">" << "https://a.com/e/";
+        QTest::newRow("IPv6 base") << page << "<base href=\"http://[::1]:81/b/\">" << "http://[::1]:81/b/";
+        QTest::newRow("basefont is no base") << page << "<basefont href=\"/f/\">" << page;
+        QTest::newRow("script base ignored") << page << "<base href=\"javascript:alert(1)\">" << page;
+        QTest::newRow("data base ignored") << page << "<base href=\"data:text/html,x\">" << page;
+        QTest::newRow("local base ignored") << page << "<base href=\"file:///etc/\">" << page;
+        QTest::newRow("local page keeps its folder") << "C:/site/list.html" << "<base href=\"http://b.com/\">"
+                                                     << "C:/site/list.html";
+        QTest::newRow("unended tag") << page << "<base href=\"/y/\"" << page;
+        QTest::newRow("in the body") << page << "<head></head><BODY><base href=\"/y/\">" << page;
+    }
+    void pageBase()
+    {
+        QFETCH(QString, pageurl);
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        QCOMPARE(page_base(pageurl, html), expected);
     }
 
     void normalize_data()
@@ -152,6 +213,11 @@ private slots:
                                                   << "<a href=\" http://h.com/d/y.html \">y</a>";
         QTest::newRow("entity in the value") << "<a href=\"a?b=1&amp;c=2\">a</a>"
                                              << "<a href=\"http://h.com/d/a?b=1&c=2\">a</a>";
+        // Addresses of other schemes get no page folder in front of them.
+        QTest::newRow("script link stays") << "<a href=\"javascript:go(1)\">g</a><a href=\"g.html\">h</a>"
+                                           << "<a href=\"javascript:go(1)\">g</a><a href=\"http://h.com/d/g.html\">h</a>";
+        QTest::newRow("mail and data links stay") << "<a href='mailto:a@b.c'>m</a><img src=\"data:image/png;base64,AA\">"
+                                                  << "<a href='mailto:a@b.c'>m</a><img src=\"data:image/png;base64,AA\">";
     }
     void fixLinksInPlace()
     {
@@ -276,6 +342,10 @@ private slots:
             << "http://a.com/中/x.php?k=中" << 936 << "http://a.com/%e4%b8%ad/x.php?k=%d6%d0";
         QTest::newRow("encoded path stays") << "http://a.com/%E4%B8%AD x/" << 936 << "http://a.com/%E4%B8%AD x/";
         QTest::newRow("no query") << "http://a.com/a b" << 936 << "http://a.com/a%20b";
+        // An IPv6 host keeps its brackets: encoded, they name no host.
+        QTest::newRow("IPv6 host") << "http://[::1]:8080/中 x?k=中" << 936 << "http://[::1]:8080/%e4%b8%ad%20x?k=%d6%d0";
+        QTest::newRow("IPv6 host alone") << "http://[fe80::1]" << 936 << "http://[fe80::1]";
+        QTest::newRow("brackets in the path") << "http://a.com/[1]" << 936 << "http://a.com/%5b1%5d";
         QTest::newRow("blank") << " \u3000" << 936 << "";
     }
     void reencode()

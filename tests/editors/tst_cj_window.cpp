@@ -137,12 +137,12 @@ private slots:
         cjrule_load(rec, QString::number(id));
         QVERIFY(rec.have);
         QVERIFY(cjpages_check(rec));
-        // It names the usual link attribute, so 确定 takes the new rule as it is.
-        QCOMPARE(w->urlattr->toPlainText(), QString("href"));
+        // It names the link and picture attributes, so 确定 takes the new rule as it is.
+        QCOMPARE(w->urlattr->toPlainText(), QString("href\nsrc"));
         w->show();
         QCOMPARE(testsupport::stderr_of([&] { w->Btn_ok->click(); }), QString());
         QVERIFY(!w->isVisible());
-        QCOMPARE(cell("urlattr", id), QString("href"));
+        QCOMPARE(cell("urlattr", id), QString("href\r\nsrc"));
     }
 
     // 数据整理: the group test runs the rows of the grid on pasted text; "?" explains the tab.

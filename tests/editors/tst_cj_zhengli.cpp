@@ -100,7 +100,7 @@ class TstCjZhengli : public QObject {
         QTest::keyClicks(page->zlname, text);
         QCOMPARE(page->zlname->text(), text);
     }
-    // A cell as rows brought in by a preset or an import leave it (the cell is not typed into).
+    // A cell as rows brought in by a preset or an import leave it.
     void arrange(int row, int col, const QString &text) { page->zlitems->item(row, col)->setText(text); }
     // The cell's "..." button, shown by editing the cell.
     QToolButton *cellbutton(int row, int col)
@@ -125,6 +125,12 @@ class TstCjZhengli : public QObject {
         });
         more->click();
         QCOMPARE(page->zlitems->item(row, col)->text(), text);
+    }
+    // Keys typed into a widget, as a keyboard (or an input method) gives them.
+    static void keys(QWidget *w, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     QString saveOut()
     {
@@ -232,8 +238,9 @@ private slots:
         typecell(1, 2, "line1\nline2");
         page->btn_zlitemadd->click();
         typecell(2, 1, "A"); // the first row again, in another case
-        typecell(2, 2, "1");
+        arrange(2, 2, "1");
         QVERIFY(saveOut().isEmpty());
+        QCOMPARE(grid(), QStringList({"a=1", "X=line1\r\nline2"})); // the repeat went
         QCOMPARE(listed(), QStringList({"A(.+)", "B", "C"}));
         QCOMPARE(col("zhengliname"), QString("A(.+)\r\nB\r\nC"));
         const QString body = "<%~%>a<%=%>1<%~%>X<%=%>line1\r\nline2<%~%>";
@@ -590,11 +597,12 @@ private slots:
         QCOMPARE(page->zlitems->item(0, 2)->text(), QString("one\ntwo"));
         QCOMPARE(section_get("A", col("zhengliitem")), QString("<%~%>a<%=%>one\r\ntwo<%~%>"));
 
-        // The name cell: the cell editor is read-only and shows the text.
+        // The name cell: the cell editor shows the text, and a text of several lines is not
+        // typed into (a line would lose its breaks): the "..." button edits it.
         QToolButton *more = cellbutton(0, 1);
         QVERIFY(more);
         auto *cell = page->zlitems->findChild<QLineEdit *>("celledit");
-        QVERIFY(cell && cell->isReadOnly());
+        QVERIFY(cell && !cell->isReadOnly());
         QCOMPARE(cell->text(), QString("a"));
         whenShown<Tfrm_editor>([&](Tfrm_editor *w) {
             mode = w->editmode;
@@ -611,6 +619,94 @@ private slots:
         cellbutton(0, 1)->click();
         QCOMPARE(page->zlitems->item(0, 1)->text(), QString("b"));
         QCOMPARE(section_get("A2", col("zhengliitem")), QString("<%~%>b<%=%>one\r\ntwo<%~%>"));
+    }
+
+    // A cell takes what is typed into it: one click opens it, the typed text is the cell's,
+    // and the end of the edit saves the group.
+    void typingIntoACell_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("find text") << 1 << "<%~%>b<%=%>2<%~%>新的<%=%>y<%~%>";
+        QTest::newRow("replacement") << 2 << "<%~%>b<%=%>2<%~%>x<%=%>新的<%~%>";
+    }
+    void typingIntoACell()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, stored);
+        fresh();
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        select(1);
+        QTableWidget *g = page->zlitems;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, column)).center());
+        auto *cell = g->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->isVisible() && !cell->isReadOnly());
+        cell->selectAll();
+        keys(cell, "新的");
+        QString out = testsupport::stderr_of([&] {
+            QTest::keyClick(cell, Qt::Key_Return);
+            QTest::qWait(50);
+        });
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        QCOMPARE(g->item(1, column)->text(), QString("新的"));
+        QCOMPARE(section_get("B", col("zhengliitem")), stored);
+    }
+
+    // A new row is filled by typing: reaching its cells from the name or another cell says
+    // nothing, and what is typed is what is stored.  A row left empty is still refused by 保存.
+    void newRowIsFilledByTyping()
+    {
+        fresh();
+        win->show();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        select(0);
+        page->zlname->setFocus();
+        typename_("A2"); // a new name, typed, not yet saved
+        const QStringList before = stored();
+        page->btn_zlitemadd->click();
+        QTableWidget *g = page->zlitems;
+        QString out = testsupport::stderr_of([&] {
+            // Through the window system: each press lands on whatever is under the pointer.
+            const QPoint at = g->viewport()->mapTo(win.get(), g->visualItemRect(g->item(1, 1)).center());
+            QTest::mouseDClick(win->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::qWait(50);
+        });
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        QCOMPARE(stored(), before);
+        auto *cell = g->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->hasFocus());
+        keys(cell, "找");
+        QTest::keyClick(cell, Qt::Key_Tab); // on to the replacement
+        QTest::qWait(50);
+        cell = g->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->isVisible());
+        keys(cell, "换");
+        QTest::keyClick(cell, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(section_get("A2", col("zhengliitem")), QString("<%~%>a<%=%>1<%~%>找<%=%>换<%~%>"));
+        QCOMPARE(col("zhengliname"), QString("A2\r\nB\r\nC"));
+        page->btn_zlitemadd->click();
+        QCOMPARE(saveOut().trimmed(), QString("规则不能为空，请修改第3条替换规则"));
+    }
+
+    // Saving drops a row that repeats another (letters differing in case only): the grid then
+    // shows the rows that were stored.
+    void savedGridShowsRepeatedRowsOnce()
+    {
+        fresh();
+        select(1);
+        page->btn_zlitemadd->click();
+        arrange(2, 1, "B");
+        arrange(2, 2, "2");
+        page->btn_zlitemadd->click();
+        arrange(3, 1, "z");
+        QCOMPARE(page->zlitems->rowCount(), 4);
+        QVERIFY(saveOut().isEmpty());
+        QCOMPARE(section_get("B", col("zhengliitem")), QString("<%~%>b<%=%>2<%~%>x<%=%>y<%~%>z<%=%><%~%>"));
+        QCOMPARE(grid(), QStringList({"b=2", "x=y", "z="}));
+        QCOMPARE(page->zlitems->item(2, 0)->text(), QString("3"));
     }
 };
 

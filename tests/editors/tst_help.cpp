@@ -3,6 +3,7 @@
 #include "editors/help.h"
 #include "editors/win_info.h"
 #include "editors/win_regextool.h"
+#include <QPointer>
 #include <QWindow>
 #include <memory>
 #include <QLabel>
@@ -20,51 +21,80 @@ private slots:
     }
 
     // Where the editor stands (its left edge counted from the work area's right edge; width 0:
-    // at the left edge and as wide as the work area but for 100 pixels) and what must follow.
+    // at the left edge and as wide as the work area but for 100 pixels) and where the help
+    // window goes.  The editor never moves: the control the user aimed at stays under the pointer.
     void docksBesideEditor_data()
     {
         QTest::addColumn<int>("ownerLeftFromRight");
         QTest::addColumn<int>("ownerWidth");
-        QTest::addColumn<bool>("pushed");
-        QTest::newRow("room on the right") << 800 << 300 << false;
-        QTest::newRow("near the right edge: both pushed left") << 400 << 300 << true;
-        QTest::newRow("editor kept at 0, help overlaps it") << 0 << 0 << true;
+        QTest::addColumn<QString>("side");
+        QTest::newRow("room on the right") << 800 << 300 << "right";
+        QTest::newRow("near the right edge: on its left") << 400 << 300 << "left";
+        QTest::newRow("200 pixels on the right, none on the left: narrower on the right") << 200 << 0 << "narrow";
+        QTest::newRow("as wide as the screen: over it at the right edge") << 0 << 0 << "over";
     }
     void docksBesideEditor()
     {
         QFETCH(int, ownerLeftFromRight);
         QFETCH(int, ownerWidth);
-        QFETCH(bool, pushed);
+        QFETCH(QString, side);
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
         QWidget editor;
+        // Width 0: from the left edge of the work area (or 50 pixels in) to ownerLeftFromRight (or
+        // 50 pixels) short of its right edge.
         const bool wide = ownerWidth == 0;
-        editor.resize(wide ? work.width() - 100 : ownerWidth, 300);
-        editor.move(wide ? work.left() + 50 : work.right() + 1 - ownerLeftFromRight, work.top() + 20);
+        const int inset = ownerLeftFromRight ? 0 : 50;
+        const int room = ownerLeftFromRight ? ownerLeftFromRight : 50;
+        editor.resize(wide ? work.width() - inset - room : ownerWidth, 300);
+        editor.move(wide ? work.left() + inset : work.right() + 1 - ownerLeftFromRight, work.top() + 20);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const QRect before = editor.frameGeometry();
         showhelpwin("标题", "说明文字", &editor);
-        TFrm_help *h = helpwindow();
+        TFrm_help *h = helpwindow(&editor);
         QVERIFY(h && h->isVisible());
+        QCOMPARE(h->windowTitle(), QString("帮助"));
         QCOMPARE(h->Headp->text(), QString("标题"));
         QCOMPARE(h->info->toPlainText(), QString("说明文字"));
+        QVERIFY(QTest::qWaitForWindowExposed(h));
+        QTest::qWait(50);
         const QRect help = h->frameGeometry();
-        const QRect after = editor.frameGeometry();
-        QCOMPARE(help.top(), after.top());
+        QCOMPARE(editor.frameGeometry(), before);
+        QCOMPARE(help.top(), before.top());
         QCOMPARE(h->height(), editor.height());
-        if (!pushed) {
-            QCOMPARE(after, before);
-            QCOMPARE(help.left(), after.right() + 1);
-        } else {
+        QVERIFY(work.contains(help));
+        if (side == "right")
+            QCOMPARE(help.left(), before.right() + 1);
+        else if (side == "narrow")
+            QVERIFY(help.left() == before.right() + 1 && help.width() < 260 && help.right() <= work.right());
+        else if (side == "left")
+            QCOMPARE(help.right(), before.left() - 1);
+        else
             QCOMPARE(help.right(), work.right());
-            if (wide) {
-                QCOMPARE(after.left(), 0);
-                QVERIFY(help.left() <= after.right()); // overlaps
-            } else {
-                QCOMPARE(help.left(), after.right() + 1); // both moved by the same distance
-                QVERIFY(after.left() < before.left());
-            }
-        }
+    }
+
+    // Each editor window has its own help window, which closes with it and leaves the help of
+    // any other editor alone.
+    void eachEditorHasItsOwn()
+    {
+        QWidget first, second;
+        first.setGeometry(10, 10, 300, 300);
+        second.setGeometry(40, 40, 300, 300);
+        first.show();
+        second.show();
+        showhelpwin("一", "甲", &first);
+        showhelpwin("二", "乙", &second);
+        QPointer<TFrm_help> a = helpwindow(&first), b = helpwindow(&second);
+        QVERIFY(a && b && a != b);
+        QCOMPARE(a->Headp->text(), QString("一"));
+        QCOMPARE(b->Headp->text(), QString("二"));
+        closehelpwin(&second);
+        QTRY_VERIFY(!b);
+        QVERIFY(a && a->isVisible());
+        QCOMPARE(helpwindow(&second), nullptr);
+        showhelpwin("三", "丙", &second);
+        QVERIFY(helpwindow(&second) && helpwindow(&second) != a);
+        QCOMPARE(a->Headp->text(), QString("一"));
     }
 
     // The one placement routine of the tool windows: edges within 50 pixels of the work
@@ -135,11 +165,11 @@ private slots:
         editor.setGeometry(10, 10, 300, 300);
         editor.show();
         showhelpwin("一", "甲", &editor);
-        TFrm_help *h = helpwindow();
+        TFrm_help *h = helpwindow(&editor);
         h->move(h->x() + 5, h->y() + 7); // the user moved it
         const QPoint where = h->pos();
         showhelpwin("二", "乙", &editor);
-        QCOMPARE(helpwindow(), h);
+        QCOMPARE(helpwindow(&editor), h);
         QCOMPARE(h->pos(), where);
         QCOMPARE(h->Headp->text(), QString("二"));
         QCOMPARE(h->info->toPlainText(), QString("乙"));

@@ -706,9 +706,9 @@ private slots:
         w->additem();
         QCOMPARE(w->DBname->text(), QString("新建项"));
         QCOMPARE(sql::scalar(db(), "select g_id from rule_c where name='新建项'").toInt(), 1);
-        // A new rule names the usual URL attribute; with the box emptied it cannot be left
-        // before it names one again.
-        QCOMPARE(w->urlattr->toPlainText(), QString("href"));
+        // A new rule names the link and picture attributes; with the box emptied it cannot be
+        // left before it names one again.
+        QCOMPARE(w->urlattr->toPlainText(), QString("href\nsrc"));
         type(w->urlattr, "");
         QCOMPARE(testsupport::stderr_of([&] { w->T_cj->setCurrentItem(nullptr); }).trimmed(),
                  QString("HTMl网址标记属性名需要至少一个"));

@@ -552,6 +552,42 @@ private slots:
         QVERIFY2(inorder(log, want, missing), qPrintable(missing + "\n" + log.join('\n')));
     }
 
+    // Relative addresses in a data item are completed against the page's address with the
+    // attribute names on screen, as the published article will have them: a picture's src added
+    // to the names is completed too.  Without a page address nothing is completed.
+    void dataItemCompletesAddresses_data()
+    {
+        QTest::addColumn<QString>("testurl");
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("href and src") << "http://h/a/b/page.html" << "href\nsrc"
+                                      << "<img src=\"http://h/a/img/x.jpg\"><a href=\"http://h/y.html\">y</a>";
+        QTest::newRow("href only") << "http://h/a/b/page.html" << "href"
+                                   << "<img src=\"../img/x.jpg\"><a href=\"http://h/y.html\">y</a>";
+        QTest::newRow("no page address") << "" << "href\nsrc" << "";
+    }
+    void dataItemCompletesAddresses()
+    {
+        QFETCH(QString, testurl);
+        QFETCH(QString, attributes);
+        QFETCH(QString, want);
+        rule({{"testurl", testurl}, {"urlattr", "href"}});
+        open();
+        typememo("urlattr", attributes);
+        pick("userparalist", "作者");
+        typememo("itemrule", "<div><%content%></div>");
+        paste("<div><img src=\"../img/x.jpg\"><a href=\"/y.html\">y</a></div>");
+        run("TB5_1");
+        const QStringList log = loglines();
+        const qsizetype at = log.indexOf("blue:>>“作者”数据项修正结果：");
+        if (want.isEmpty()) {
+            QVERIFY2(at < 0, qPrintable(log.join('\n')));
+            return;
+        }
+        QVERIFY2(at >= 0 && at + 1 < log.size(), qPrintable(log.join('\n')));
+        QCOMPARE(log[at + 1], "black:" + want);
+    }
+
     // The input window fetches with the rule's settings when Enter is pressed in its URL bar;
     // the fetched address becomes the rule's test URL and reaches the row at the next opening.
     void inputFetch()
@@ -577,6 +613,66 @@ private slots:
         run("TB5_1");
         QCOMPARE(win->value("testurl").toString(), web.url("/item.html"));
         QVERIFY(stopflag);
+    }
+
+    // The input window's fetch sends the rule's cookies to a page of the rule's list site only:
+    // a test address on another host gets none of them.
+    void inputFetchCookiesStayWithTheListSite_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("cookie");
+        QTest::newRow("the list host") << "127.0.0.1" << QByteArray("sid=1");
+        QTest::newRow("another host") << "localhost" << QByteArray();
+    }
+    void inputFetchCookiesStayWithTheListSite()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, cookie);
+        web.setPage("/ck/item.html", page("<p>远端</p>"));
+        web.clearRequests();
+        rule({{"lgcookies", "sid=1;"}, {"Urllist", web.url("/ck/list.html")}});
+        open();
+        pick("userparalist", "作者");
+        typememo("itemrule", "<p><%content%></p>");
+        const QString address = "http://" + host + ":" + QString::number(web.port()) + "/ck/item.html";
+        oninput([&](Tfrm_TestIn *w) {
+            w->mlink->setText(address);
+            QTest::keyClick(w->mlink, Qt::Key_Return);
+            w->btn_Indo->click();
+        });
+        run("TB5_1");
+        QVERIFY(loglines().contains("black:远端"));
+        const auto seen = web.requestsTo("/ck/item.html");
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().header("Cookie"), cookie);
+    }
+
+    // The test of a lower list level fetches its page with the rule's cookies only when the page
+    // lies on the rule's list site; the list page itself always gets them.
+    void lowerListCookiesStayWithTheListSite_data() { inputFetchCookiesStayWithTheListSite_data(); }
+    void lowerListCookiesStayWithTheListSite()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, cookie);
+        const QString sub = "http://" + host + ":" + QString::number(web.port()) + "/ck/sub.html";
+        web.setPage("/ck/list.html", page("<a href=\"" + sub.toUtf8() + "\">总</a>"));
+        web.setPage("/ck/sub.html", page("<ul><a href=\"s1.html\">文一</a></ul>"));
+        web.clearRequests();
+        const QString mlist = "[{\"name\":\"栏目\",\"sort\":0,\"num\":0,\"range\":\"<ul><%content%></ul>\","
+                              "\"fx\":\"<a href=\\\"<%fileid%>\\\"><%title%></a>\",\"url\":\"\"}]";
+        rule({{"lgcookies", "sid=1;"},
+              {"Urllist", web.url("/ck/list.html")},
+              {"RLlisttitle", "<a href=\"<%fileid%>\"><%title%></a>"},
+              {"configs", QString::fromUtf8(QJsonDocument(QJsonObject{{"mlistpages", mlist}}).toJson(QJsonDocument::Compact))}});
+        open();
+        pick("Llistpages", "栏目");
+        run("btn_TestMrange");
+        QVERIFY2(loglines().contains("blue:>>开始测试列表页面[栏目]"), qPrintable(loglines().join('\n')));
+        const auto lists = web.requestsTo("/ck/list.html"), subs = web.requestsTo("/ck/sub.html");
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().header("Cookie"), QByteArray("sid=1"));
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(subs.first().header("Cookie"), cookie);
     }
 
     // Paging tests: collection mode from area to composed addresses, logic mode's preview, and

@@ -397,6 +397,45 @@ private slots:
         QCOMPARE(count("select count(*) from " + kind_table(kind)), 0);
     }
 
+    // A collection rule whose list addresses read files of this machine is imported, and the
+    // import names it with those addresses; a rule of web addresses is imported without a word.
+    void localPathRuleIsNamed_data()
+    {
+        QTest::addColumn<QString>("urllist");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("key file") << "/home/u/.ssh/authorized_keys" << QStringList{"/home/u/.ssh/authorized_keys"};
+        QTest::newRow("drive path") << "C:\\Users\\u\\key.txt" << QStringList{"C:/Users/u/key.txt"};
+        QTest::newRow("one line of several")
+            << "http://h.com/list_<%step=1,9%>.html\r\n  /etc/passwd  \r\n//h.com/x.html" << QStringList{"/etc/passwd"};
+        QTest::newRow("web addresses only") << "http://h.com/list.html\r\nhttps://h.com/x.html" << QStringList{};
+    }
+    void localPathRuleIsNamed()
+    {
+        QFETCH(QString, urllist);
+        QFETCH(QStringList, named);
+        const QString text =
+            ruleText("采集", "3.1.11", {{"name", b64("共享规则")}, {"urllist", b64(urllist)}, {"rllisttitle", b64("<%fileid%>")}});
+        QTreeWidget tree;
+        bool ready = false;
+        ruletree_init(&tree, "cj", ready);
+        tree.setCurrentItem(tree.topLevelItem(0));
+        whenShown([text](Tfrm_IO *w) {
+            w->Mcontent->setPlainText(text);
+            w->btn_IOdo->click();
+        });
+        QString newid;
+        const QString messages = testsupport::stderr_of([&] { QVERIFY(IO_importrule(nullptr, &tree, "cj", &newid)); });
+        QCOMPARE(row("rule_c", newid).value("urllist"), urllist);
+        if (named.isEmpty()) {
+            QVERIFY2(!messages.contains("本机文件"), qPrintable(messages));
+            return;
+        }
+        QVERIFY2(messages.contains("警告：导入的采集规则“共享规则”的列表网址读取本机文件："), qPrintable(messages));
+        for (const QString &path : named)
+            QVERIFY2(messages.contains(path), qPrintable(messages));
+        QVERIFY(!messages.contains("h.com"));
+    }
+
     // A write that the database refuses is rolled back and said, and the tree stays as it was.
     void failedWriteIsReportedAndLeavesTheTree()
     {

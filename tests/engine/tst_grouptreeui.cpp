@@ -109,16 +109,15 @@ private slots:
         QCOMPARE(plans, sorted);
     }
 
+    // Without a group that holds plans the check tree is empty: no node without a caption
+    // (a box to tick and a folder that stand for nothing).
     void checkTreeOfAKindWithoutItems()
     {
         QTreeWidget t;
         bool ready = false;
         ruletree_initcheck(&t, "plan", ready);
         QVERIFY(ready);
-        QCOMPARE(t.topLevelItemCount(), 1);
-        QCOMPARE(t.topLevelItem(0)->text(0), QString());
-        QCOMPARE(node_data(t.topLevelItem(0)).Gid, QString());
-        QCOMPARE(node_data(t.topLevelItem(0)).id, QString("0"));
+        QCOMPARE(t.topLevelItemCount(), 0);
     }
 
     void addCopyAndDeleteThroughTheTree()
@@ -130,7 +129,10 @@ private slots:
         QString none = "x";
         collect([&] { none = rule_additem(&t, "cj"); });
         QVERIFY(none.isEmpty());
-        QCOMPARE(messages, QStringList({"请选择分组"}));
+        // The message says what to choose and how to make a group when there is none.
+        QCOMPARE(messages.join('\n'), kChooseGroup.split('\n', Qt::SkipEmptyParts).join('\n'));
+        QVERIFY(kChooseGroup.startsWith("请选择分组\n"));
+        QVERIFY(kChooseGroup.contains("单击鼠标右键，选择“添加组”"));
 
         // New items are named "新建项", then "新建项(1)", in the selected node's group.
         t.setCurrentItem(ruletree_find("12", &t));

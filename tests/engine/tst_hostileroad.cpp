@@ -177,7 +177,11 @@ private slots:
 
     void onlyTheGoodArticlesArePublished()
     {
-        const int links = int(hostileLinks().size()) + 2;
+        // Links of a scheme no transfer of the program speaks (file://) get no row at all.
+        const auto rowless = [](const QString &link) { return link.startsWith("file:"); };
+        int links = 2;
+        for (const auto &[link, title] : hostileLinks())
+            links += rowless(link) ? 0 : 1;
         QProcess program;
         program.setProcessEnvironment(testsupport::program_environment());
         program.setWorkingDirectory(prog.path());
@@ -216,6 +220,10 @@ private slots:
             QCOMPARE(r.value(good).postflag, 1);
         }
         for (const auto &[link, title] : hostileLinks()) {
+            if (rowless(link)) {
+                QVERIFY2(!r.contains(link), qPrintable(link + " listed"));
+                continue;
+            }
             QVERIFY2(r.contains(link), qPrintable(link + " not listed: " + r.keys().join(", ")));
             QVERIFY2(r.value(link).postflag == 0, qPrintable(title));
             QVERIFY2(r.value(link).errflag != 0, qPrintable(title));

@@ -62,6 +62,36 @@ private slots:
         QVERIFY(msgbox(text, QStringLiteral("提示")));
         QCOMPARE(shown, text);
     }
+
+    // A short message under a long title: the box is wide enough for the title as the window
+    // manager writes it (bold, between the window's icon and its buttons), not cut to "W…".
+    void boxIsAsWideAsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("program title") << "Wordharvest3 基础版 v3.1.11";
+        QTest::newRow("short caption") << "提示";
+    }
+    void boxIsAsWideAsItsTitle()
+    {
+        QFETCH(QString, title);
+        int width = 0, need = 0;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answerer.stop();
+            QFont bold = box->font();
+            bold.setBold(true);
+            need = QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 110;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answerer.start();
+        QVERIFY(msgbox(QStringLiteral("完成"), title));
+        QVERIFY2(width >= need, qPrintable(QString("%1 < %2").arg(width).arg(need)));
+    }
 };
 
 QTEST_MAIN(TstMsgbox)

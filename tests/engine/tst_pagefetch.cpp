@@ -4,6 +4,7 @@
 // response headers and what counts as a failed attempt.
 #include "core/records.h"
 #include "peers/httpfixture.h"
+#include "peers/httpproxy.h"
 #include "workfixture.h"
 #include <QElapsedTimer>
 #include <atomic>
@@ -53,6 +54,7 @@ class TstPageFetch : public QObject {
     TDM *dm = nullptr;
     WorkFixture fx;
     peers::HttpFixture web;
+    peers::RawHttpServer raw;
     std::unique_ptr<TFrm_work> w;
 
     QString url(const QString &path) const { return web.url(path); }
@@ -89,16 +91,18 @@ class TstPageFetch : public QObject {
 
     // Runs the fetch of one kind: "list" a list run over the list page at path, "article" the
     // processing of an article at path, "check" the processing of an article whose duplicate
-    // check asks path.  Answers the id of the article row (0 for a list run).
-    int run(const QString &kind, const QString &path, int tries)
+    // check asks path.  site: the server path is on, when it is not the fixture.  Answers the
+    // id of the article row (0 for a list run).
+    int run(const QString &kind, const QString &path, int tries, const QString &site = QString())
     {
         const QString art = kind == "check" ? folder() + "art.html" : path;
+        const QString at = site.isEmpty() ? url(path) : site + path;
         if (kind == "check") {
             web.setPage(art.toUtf8(), page(article("正常标题")));
-            fx.exec("update rule_post set URLchk=:u where id=1", {{":u", url(path + "?t=<%title%>")}});
+            fx.exec("update rule_post set URLchk=:u where id=1", {{":u", at + "?t=<%title%>"}});
         }
         if (kind == "list")
-            fx.exec("update rule_c set Urllist=:u where id=1", {{":u", url(path)}});
+            fx.exec("update rule_c set Urllist=:u where id=1", {{":u", at}});
         w = fx.window();
         trycount = tries;
         curplanid = "3";
@@ -110,10 +114,21 @@ class TstPageFetch : public QObject {
         sql::exec(DM->FconnData(),
                   "insert into list(planid,cid,listlink,title,link,litpic,paras,actionflag,postflag,errflag,chkflag) "
                   "values(3,1,'','列表标题',:l,'','',0,0,0,0)",
-                  {{":l", url(art)}});
+                  {{":l", kind == "article" ? at : url(art)}});
         const int id = sql::scalar(DM->FconnData(), "select max(id) from list").toInt();
         w->workfile(QString::number(id));
         return id;
+    }
+
+    // The rule downloads the png images of the content item (an img's src) into folder.
+    bool downloadImages(const QString &folder)
+    {
+        return fx.exec("update rule_c set down=1,filetype='png',filedownsign='src',pagesitem=:pi,userpararule=:r,"
+                       "userparaflag=:f where id=1",
+                       {{":pi", "<@文章页@>标题\r\n正文<@/文章页@>"},
+                        {":r", "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"c\"><%content%></div><@/正文@>"},
+                        {":f", "<@标题@>" + kItemFlags + "<@/标题@><@正文@>0,1,0,,0,,0,0,0<@/正文@>"}})
+               && fx.exec("update plan set filepath=:p where id=3", {{":p", folder}});
     }
 
 private slots:
@@ -121,6 +136,7 @@ private slots:
     {
         dm = new TDM(this);
         QVERIFY(web.start());
+        QVERIFY(raw.start());
         web.setPage("/post", page("1"));
     }
     void init()
@@ -133,6 +149,7 @@ private slots:
         QVERIFY(fx.exec("update rule_post set URLpost=:u,Len_t_s=0,Len_t_l=200 where id=1", {{":u", url("/post")}}));
         QVERIFY(fx.addplan(3, 1));
         web.clearRequests();
+        raw.clearRequests();
     }
     void cleanup()
     {
@@ -372,6 +389,164 @@ private slots:
         } else {
             QVERIFY(WorkFixture::column("id").isEmpty());
         }
+    }
+
+    // A page whose body did not arrive whole is a failed fetch, tried again and then reported
+    // by its caller: a cut list page brings no entry, an article whose page is cut is marked 2
+    // and never published, a cut answer of the duplicate check is no answer (4), a cut image
+    // fails the article's downloads (7) and leaves no file.  A body that the server ends by
+    // closing the connection is whole.
+    void cutBodiesAreFailedFetches_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        for (const char *kind : {"list", "article", "check", "file"})
+            for (const char *fault : {"shorter than its length", "chunk cut off", "part nobody asked for",
+                                      "two lengths", "drips until the time-out", "whole, ended by close"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(kind, fault))) << QString(kind) << QString(fault);
+    }
+    void cutBodiesAreFailedFetches()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        const bool whole = fault.startsWith("whole");
+        QVERIFY(fx.exec("update base set readtimeout=1")); // the speed floor's window: three seconds
+        QByteArray body = kind == "list"    ? listpage("x.html", "切断的文章")
+                          : kind == "check" ? QByteArray("0")
+                          : kind == "file"  ? QByteArray("\x89PNG\r\n\x1A\n")
+                                            : article("切断的标题");
+        body += QByteArray(20000 - body.size(), ' ');
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+        QList<peers::RawPiece> reply;
+        if (fault == "shorter than its length")
+            reply = {{head + "Content-Length: 50000\r\n\r\n" + body}};
+        else if (fault == "chunk cut off")
+            reply = {{head + "Transfer-Encoding: chunked\r\n\r\n4e20\r\n" + body.left(10000)}};
+        else if (fault == "part nobody asked for")
+            reply = {{"HTTP/1.1 206 Partial Content\r\nContent-Type: text/html; charset=utf-8\r\n"
+                      "Content-Range: bytes 0-19999/50000\r\nContent-Length: 20000\r\n\r\n" + body}};
+        else if (fault == "two lengths")
+            reply = {{head + "Content-Length: 20000\r\nContent-Length: 50000\r\n\r\n" + body}};
+        else if (fault == "drips until the time-out") {
+            reply = {{head + "Content-Length: 50000\r\n\r\n" + body.left(200)}};
+            for (int i = 0; i < 15; ++i)
+                reply.append({" ", 1000});
+        } else
+            reply = {{"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + body}};
+        QTemporaryDir downloads;
+        const QString path = kind == "file" ? folder() + "x.png" : target(kind);
+        raw.setReply(path.toUtf8(), reply);
+        int id = 0;
+        if (kind == "file") {
+            QVERIFY(downloadImages(downloads.path()));
+            web.setPage(target("article").toUtf8(),
+                        page(article("标题", "<div id=\"c\"><img src=\"" + raw.url(path).toUtf8() + "\"></div>")));
+            id = run("article", target("article"), 2);
+            // A whole image is stored as it came; a cut one is never stored as the image (what
+            // came may wait as a partial file for a resumed download).
+            QStringList files = QDir(downloads.path()).entryList(QDir::Files);
+            files.removeIf([](const QString &name) { return name.endsWith("._tmp"); });
+            QCOMPARE(files.size(), whole ? 1 : 0);
+            if (whole) {
+                QFile f(downloads.filePath(files.first()));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), body);
+            }
+        } else {
+            id = run(kind, path, 2, raw.url());
+        }
+        QCOMPARE(raw.requestsTo(path.toUtf8()).size(), whole ? 1 : 2);
+        if (kind == "list") {
+            QCOMPARE(WorkFixture::column("title"), whole ? QStringList({"切断的文章"}) : QStringList());
+            QCOMPARE(fx.sink.has("错误：访问列表网址失败！", logcolor::red), !whole);
+            return;
+        }
+        QCOMPARE(rowvalue(id, "errflag"), whole ? 0 : kind == "article" ? 2 : kind == "file" ? 7 : 4);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "postflag"), whole ? 1 : 0);
+        QCOMPARE(web.requestsTo("/post").size(), whole ? 1 : 0);
+        if (kind == "article") {
+            QCOMPARE(fx.sink.info().contains("状态：采集页面完成"), whole);
+            QCOMPARE(fx.sink.has("错误：访问采集页网址失败！", logcolor::red), !whole);
+        } else if (kind == "file") {
+            QCOMPARE(fx.sink.info().contains("状态：文件下载失败"), !whole);
+        } else {
+            QCOMPARE(fx.sink.has("错误：访问检查网址无返回值", logcolor::red), !whole);
+        }
+    }
+
+    // A proxy that refuses the account of the settings is said once, in its own words: the same
+    // account is not tried again, and the fetch fails as its caller reports it.
+    void proxyRefusalSaidOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("list page") << "list" << "错误：访问列表网址失败！";
+        QTest::newRow("article page") << "article" << "错误：访问采集页网址失败！";
+    }
+    void proxyRefusalSaidOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        peers::HttpProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.requireAccount("harvester", "right-pass");
+        QVERIFY(fx.exec("update base set isproxy=1,proxyURL='127.0.0.1',proxyport=:p,proxyuser='harvester',"
+                        "proxypwd='wrong-pass'",
+                        {{":p", proxy.port()}}));
+        const QString path = target(kind);
+        web.setPage(path.toUtf8(), page(kind == "list" ? listpage("x.html", "文章") : article("标题")));
+        const int id = run(kind, path, 3);
+        QCOMPARE(count(LogView::Info, "错误：代理服务器拒绝登录，请在系统-基本设置中检查代理用户和代理密码", logcolor::red), 1);
+        QCOMPARE(count(LogView::Info, "状态：访问网页失败，尝试重新访问", logcolor::green), 0);
+        QCOMPARE(count(LogView::Info, failure, logcolor::red), 1);
+        // The advice to check the rule's addresses would send the user the wrong way.
+        for (const LogLine &l : fx.sink.lines)
+            QVERIFY2(!(l.view == LogView::Info && l.text.startsWith("提示：请")), qPrintable(l.text));
+        QCOMPARE(proxy.requests().size(), 1);
+        QVERIFY(web.requestsTo(path.toUtf8()).isEmpty());
+        if (id) {
+            QCOMPARE(rowvalue(id, "errflag"), 2);
+            QVERIFY(web.requestsTo("/post").isEmpty());
+        }
+    }
+
+    // The collection rule's cookies go with the pages and files of its list site only: an
+    // article page or an image of the article on another host gets none of them.
+    void ruleCookiesStayWithTheListSite_data()
+    {
+        QTest::addColumn<QString>("pagehost");
+        QTest::addColumn<QString>("imagehost");
+        QTest::newRow("page and image at the list host") << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("an image on another host") << "127.0.0.1" << "localhost";
+        QTest::newRow("the page on another host") << "localhost" << "127.0.0.1";
+    }
+    void ruleCookiesStayWithTheListSite()
+    {
+        QFETCH(QString, pagehost);
+        QFETCH(QString, imagehost);
+        QTemporaryDir downloads;
+        QVERIFY(downloads.isValid());
+        const QString port = ":" + QString::number(web.port());
+        const QString image = folder() + "x.png";
+        peers::CannedPage png = page("\x89PNG\r\n\x1A\nnot much of a picture");
+        png.contentType = "image/png";
+        web.setPage(image.toUtf8(), png);
+        const QString path = folder() + "a.html";
+        web.setPage(path.toUtf8(), page("<h1>标题</h1><div id=\"c\"><img src=\"http://" + imagehost.toUtf8() + port.toUtf8()
+                                        + image.toUtf8() + "\"></div>"));
+        QVERIFY(fx.exec("update rule_c set lgcookies='sid=1;' where id=1"));
+        QVERIFY(downloadImages(downloads.path()));
+        const int id = run("article", path, 1, "http://" + pagehost + port);
+        QCOMPARE(rowvalue(id, "errflag"), 0);
+        QCOMPARE(rowvalue(id, "postflag"), 1);
+        const auto pages = web.requestsTo(path.toUtf8()), images = web.requestsTo(image.toUtf8());
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(pages.last().header("Host"), (pagehost + port).toUtf8());
+        QCOMPARE(pages.last().header("Cookie"), pagehost == "127.0.0.1" ? QByteArray("sid=1") : QByteArray());
+        QCOMPARE(images.last().header("Host"), (imagehost + port).toUtf8());
+        QCOMPARE(images.last().header("Cookie"), imagehost == "127.0.0.1" ? QByteArray("sid=1;") : QByteArray());
     }
 };
 

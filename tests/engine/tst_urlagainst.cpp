@@ -58,20 +58,22 @@ private slots:
         QTest::newRow("absolute, capitals") << page << "HTTPS://O.com/A/b.html" << "HTTPS://O.com/A/b.html";
         QTest::newRow("other scheme") << page << "ftp://o.com/a" << "ftp://o.com/a";
         QTest::newRow("digits in the scheme") << page << "h2x://o.com/a" << "h2x://o.com/a";
-        QTest::newRow("one slash after the scheme") << page << "http:/o.com/a" << "http://h.com/d/http:/o.com/a";
-        QTest::newRow("javascript") << page << "javascript:void(0)" << "http://h.com/d/javascript:void(0)";
-        QTest::newRow("mail") << page << "mailto:a@b.com" << "http://h.com/d/mailto:a@b.com";
-        QTest::newRow("only a query") << query << "?page=3" << "https://h.com/d/?page=3";
-        QTest::newRow("only a fragment") << query << "#top" << "https://h.com/d/#top";
+        // As a browser reads them: the page's own scheme without slashes is relative, other
+        // schemes are addresses of their own, a query replaces the page's query.
+        QTest::newRow("one slash after the scheme") << page << "http:/o.com/a" << "http://h.com/o.com/a";
+        QTest::newRow("javascript") << page << "javascript:void(0)" << "javascript:void(0)";
+        QTest::newRow("mail") << page << "mailto:a@b.com" << "mailto:a@b.com";
+        QTest::newRow("only a query") << query << "?page=3" << "https://h.com/d/list.php?page=3";
+        QTest::newRow("only a fragment") << query << "#top" << "https://h.com/d/list.php?u=/x/y.html&p=2#top";
         QTest::newRow("relative on a page with a query") << query << "a.html" << "https://h.com/d/a.html";
         QTest::newRow("query keeps its dots") << page << "a.php?u=../b/./c#../d" << "http://h.com/d/a.php?u=../b/./c#../d";
         QTest::newRow("entities") << page << "a.php?x=1&amp;y=2" << "http://h.com/d/a.php?x=1&y=2";
         QTest::newRow("numeric entity") << page << "&#47;a&#x2f;b.html" << "http://h.com/a/b.html";
         QTest::newRow("escaped slashes") << page << "\\/a\\/b.html" << "http://h.com/a/b.html";
         QTest::newRow("backslashes before the query") << page << "a\\b\\c.html?x=\\y" << "http://h.com/d/a/b/c.html?x=\\y";
-        QTest::newRow("blanks around") << page << "  a.html " << "http://h.com/d/  a.html ";
+        QTest::newRow("blanks around") << page << "  a.html " << "http://h.com/d/a.html";
         QTest::newRow("blank inside") << page << "a b.html" << "http://h.com/d/a b.html";
-        QTest::newRow("tab") << page << "\ta.html" << "http://h.com/d/\ta.html";
+        QTest::newRow("tab") << page << "\ta.html" << "http://h.com/d/a.html";
         QTest::newRow("line break") << page << "a.html\r\nb.html" << "http://h.com/d/a.html";
         QTest::newRow("blank") << page << " \u3000" << "http://h.com/d/";
         QTest::newRow("empty") << page << "" << "http://h.com/d/";

@@ -2,12 +2,21 @@
 // local "welcome.html" otherwise, and the update hook after the first document only.
 #include "core/appdir.h"
 #include "core/inifile.h"
+#include "core/dm.h"
 #include "core/settings.h"
+#include "core/sqldb.h"
 #include "engine/welcome.h"
 #include "engine/work.h"
 #include "httpfixture.h"
 #include "support/testsupport.h"
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextBrowser>
+#include <memory>
+#ifdef WH_HAVE_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 #include <QtTest>
 
 class TstWelcome : public QObject {
@@ -115,6 +124,53 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(done.size(), 1);
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // The local page shows whole, its last step included, in the welcome tab of the main
+    // window at its first size (the view has no scroll bars).
+    void localPageFitsTheFirstWindow_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("browser") << int(TWelcome::Engine::Browser);
+        QTest::newRow("plain view") << int(TWelcome::Engine::Plain);
+    }
+    void localPageFitsTheFirstWindow()
+    {
+        QFETCH(int, engine);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::use_fresh_program_folder(dir.path(), false));
+        static TDM *dm = new TDM(this);
+        Q_UNUSED(dm);
+        const auto back = qScopeGuard([this] {
+            sql::close(TDM::base_connection());
+            set_app_dir(tmp.path());
+        });
+        TWelcome::engine = TWelcome::Engine(engine);
+        std::unique_ptr<TFrm_work> w(new TFrm_work(nullptr, {"wordharvest"}));
+        w->Timer_timeout->stop();
+        QSignalSpy done(w->Webinfo, &TWelcome::documentComplete);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(done.size() > 0 || done.wait(30000));
+        QCOMPARE(done.first().at(0).toUrl(), QUrl::fromLocalFile(dir.path() + "/welcome.html"));
+        QTest::qWait(300);
+        if (engine == int(TWelcome::Engine::Browser)) {
+#ifdef WH_HAVE_WEBENGINE
+            auto *v = w->Webinfo->findChild<QWebEngineView *>();
+            QVERIFY(v);
+            int over = 100000;
+            v->page()->runJavaScript("document.documentElement.scrollHeight - window.innerHeight",
+                                     [&over](const QVariant &r) { over = r.toInt(); });
+            QTRY_VERIFY_WITH_TIMEOUT(over != 100000, 10000);
+            QVERIFY2(over <= 0, qPrintable(QString::number(over)));
+#endif
+        } else {
+            auto *t = w->Webinfo->findChild<QTextBrowser *>();
+            QVERIFY(t);
+            QVERIFY(t->toPlainText().contains("制订方案"));
+            const int need = qCeil(t->document()->size().height());
+            QVERIFY2(need <= t->viewport()->height(), qPrintable(QString("%1 > %2").arg(need).arg(t->viewport()->height())));
+        }
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QtTest>
@@ -218,7 +220,7 @@ private slots:
     // One unbroken run of web text (an address, an encoded picture, a hostile title) in the
     // wrapping 工作记录 view: shown whole and wrapped at the view's width, while the window goes on
     // (a run of two million characters used to keep it busy for a quarter of an hour).  The
-    // buffer and the views that do not wrap keep the text exactly.
+    // view, the buffer and the views that do not wrap keep the text exactly.
     void longUnbrokenRunWraps_data()
     {
         QTest::addColumn<QString>("text");
@@ -245,7 +247,11 @@ private slots:
         QCOMPARE(loginfo, "before\r\n" + text + "\r\n");
         QCOMPARE(log->codeview->toPlainText(), text);
         const QTextBlock b = log->Info->document()->lastBlock();
-        QCOMPARE(b.text().remove(QChar(0x200B)), text);
+        QCOMPARE(b.text(), text);
+        // What is copied from the view is what was logged: an address copied from the log works.
+        log->Info->selectAll();
+        log->Info->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), "before\n" + text);
         QVERIFY(b.layout()->lineCount() > 1);
         for (int i = 0; i < b.layout()->lineCount(); ++i)
             QVERIFY(b.layout()->lineAt(i).naturalTextWidth() <= log->Info->viewport()->width());

@@ -28,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString escaped = reg_escape(subject);
     FUZZ_CHECK(escaped.size() >= subject.size());
 
-    // Literal pieces joined by lazy runs, as templates become, are found where the engine
-    // (through the platform's classes) finds them, with the same groups.
-    const QString chained = reg_escape(in.text(3)) + "([\\s\\S]*?)" + reg_escape(in.text(4)) + "[\\s\\S]*?" +
-                            reg_escape(in.text(5));
+    // Literal pieces joined by lazy runs, as templates become (their line breaks runs of
+    // blanks), are found where the engine (through the platform's classes) finds them, with the
+    // same groups.
+    const QString chained = reg_literal(in.text(3)) + "([\\s\\S]*?)" + reg_literal(in.text(4)) + "[\\s\\S]*?" +
+                            reg_literal(in.text(5));
     {
         const RegSubject cs(subject);
         QList<qsizetype> ours, platform;

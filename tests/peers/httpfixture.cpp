@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QProcess>
 #include <QStringEncoder>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Paths served (any method unless noted):
 //   /page/utf8, /page/gbk         a Chinese page in UTF-8 / GBK, charset in the Content-Type
@@ -152,6 +158,7 @@ struct HttpFixture::Impl {
     std::thread thread;
     int port = 0;
     bool tls = false;
+    QString host = QStringLiteral("127.0.0.1");
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     QList<RecordedRequest> records;
@@ -420,7 +427,13 @@ HttpFixture::~HttpFixture() { stop(); }
 
 bool HttpFixture::start(const QString &certFile, const QString &keyFile)
 {
+    return start_on(QStringLiteral("127.0.0.1"), certFile, keyFile);
+}
+
+bool HttpFixture::start_on(const QString &host, const QString &certFile, const QString &keyFile)
+{
     stop();
+    d->host = host;
     d->stopping = false;
     if (!certFile.isEmpty()) {
         d->server.reset(new httplib::SSLServer(certFile.toLocal8Bit().constData(), keyFile.toLocal8Bit().constData()));
@@ -432,7 +445,7 @@ bool HttpFixture::start(const QString &certFile, const QString &keyFile)
     if (!d->server->is_valid())
         return false;
     d->install();
-    d->port = d->server->bind_to_any_port("127.0.0.1");
+    d->port = d->server->bind_to_any_port(host.toStdString());
     if (d->port <= 0)
         return false;
     httplib::Server *svr = d->server.get();
@@ -459,7 +472,8 @@ bool HttpFixture::tls() const { return d->tls; }
 
 QString HttpFixture::url(const QString &path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(d->tls ? "https" : "http").arg(d->port).arg(path);
+    const QString host = d->host.contains(QLatin1Char(':')) ? QLatin1Char('[') + d->host + QLatin1Char(']') : d->host;
+    return QStringLiteral("%1://%2:%3%4").arg(d->tls ? "https" : "http", host).arg(d->port).arg(path);
 }
 
 QList<RecordedRequest> HttpFixture::requests() const
@@ -493,6 +507,191 @@ void HttpFixture::setHandler(const QByteArray &path, Handler handler)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->handlers.insert(path, std::move(handler));
+}
+
+// ---- raw replies ----------------------------------------------------------------------------
+
+struct RawHttpServer::Impl {
+    int listenFd = -1;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+    mutable std::mutex mutex;
+    std::vector<std::thread> workers;
+    QList<RecordedRequest> records;
+    QMap<QByteArray, QList<RawPiece>> replies;
+
+    void serve(int client);
+};
+
+namespace {
+
+bool raw_send(int fd, const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    size_t n = size_t(bytes.size());
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+void RawHttpServer::Impl::serve(int client)
+{
+    QByteArray in;
+    char buf[16384];
+    auto readmore = [&]() {
+        pollfd p{client, POLLIN, 0};
+        if (stopping || ::poll(&p, 1, 2000) <= 0)
+            return false;
+        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        in.append(buf, qsizetype(n));
+        return true;
+    };
+    while (!in.contains("\r\n\r\n") && in.size() < 65536)
+        if (!readmore())
+            break;
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    if (end < 0) {
+        ::close(client);
+        return;
+    }
+    RecordedRequest rec;
+    const QList<QByteArray> lines = in.left(end).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    rec.method = first.value(0);
+    rec.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            rec.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    const qint64 length = rec.header("Content-Length").toLongLong();
+    while (in.size() - end - 4 < length && readmore()) {
+    }
+    rec.body = in.mid(end + 4, length);
+    QList<RawPiece> pieces;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        records.append(rec);
+        const auto it = replies.constFind(rec.path());
+        if (it != replies.cend())
+            pieces = *it;
+    }
+    if (pieces.isEmpty())
+        pieces = {{"HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nnot found"}};
+    for (const RawPiece &piece : pieces) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseMs);
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (stopping || !raw_send(client, piece.bytes))
+            break;
+    }
+    // The reply ends with the connection: the client sees the close right after the last piece.
+    ::shutdown(client, SHUT_WR);
+    pollfd p{client, POLLIN, 0};
+    while (!stopping && ::poll(&p, 1, 200) > 0 && ::recv(client, buf, sizeof buf, 0) > 0) {
+    }
+    ::close(client);
+}
+
+RawHttpServer::RawHttpServer() : d(new Impl) {}
+RawHttpServer::~RawHttpServer() { stop(); }
+
+bool RawHttpServer::start()
+{
+    stop();
+    d->stopping = false;
+    d->listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (d->listenFd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(d->listenFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(d->listenFd, 16) != 0
+        || ::getsockname(d->listenFd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        ::close(d->listenFd);
+        d->listenFd = -1;
+        return false;
+    }
+    d->port = ntohs(a.sin_port);
+    Impl *impl = d.get();
+    d->acceptor = std::thread([impl] {
+        while (!impl->stopping) {
+            pollfd p{impl->listenFd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(impl->listenFd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            impl->workers.emplace_back([impl, c] { impl->serve(c); });
+        }
+    });
+    return true;
+}
+
+void RawHttpServer::stop()
+{
+    if (d->listenFd < 0)
+        return;
+    d->stopping = true;
+    if (d->acceptor.joinable())
+        d->acceptor.join();
+    std::vector<std::thread> ws;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        ws.swap(d->workers);
+    }
+    for (auto &t : ws)
+        if (t.joinable())
+            t.join();
+    ::close(d->listenFd);
+    d->listenFd = -1;
+    d->port = 0;
+}
+
+int RawHttpServer::port() const { return d->port; }
+
+QString RawHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(d->port).arg(path);
+}
+
+void RawHttpServer::setReply(const QByteArray &path, const QList<RawPiece> &pieces)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->replies.insert(path, pieces);
+}
+
+QList<RecordedRequest> RawHttpServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->records;
+}
+
+QList<RecordedRequest> RawHttpServer::requestsTo(const QByteArray &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : requests())
+        if (r.path() == path)
+            out.append(r);
+    return out;
+}
+
+void RawHttpServer::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->records.clear();
 }
 
 bool make_certificate(const QString &dir, QString *certFile, QString *keyFile)

@@ -40,10 +40,12 @@ public:
 
     // Starts on 127.0.0.1 with a free port.  With certificate and key files it speaks TLS.
     bool start(const QString &certFile = QString(), const QString &keyFile = QString());
+    // The same on another loopback address, such as "::1"; false when it cannot listen there.
+    bool start_on(const QString &host, const QString &certFile = QString(), const QString &keyFile = QString());
     void stop();
     int port() const;
     bool tls() const;
-    // "http://127.0.0.1:port" + path (https for a TLS server).
+    // "http://127.0.0.1:port" + path (https for a TLS server; "http://[::1]:port" on ::1).
     QString url(const QString &path = QString()) const;
 
     QList<RecordedRequest> requests() const;
@@ -56,6 +58,35 @@ public:
     // method; runs on the server's threads.  Takes precedence over setPage.
     using Handler = std::function<CannedPage(const RecordedRequest &request)>;
     void setHandler(const QByteArray &path, Handler handler);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// A loopback HTTP server that answers with bytes as the test writes them, where a server library
+// only writes well-formed replies: a body shorter than its length, a chunk cut off, two lengths,
+// a part nobody asked for, a page that drips.  A reply is a list of pieces, each sent after its
+// pause; then the connection closes.  Requests are recorded as by HttpFixture (body included).
+struct RawPiece {
+    QByteArray bytes;
+    int pauseMs = 0; // before the bytes go out
+};
+class RawHttpServer {
+public:
+    RawHttpServer();
+    ~RawHttpServer();
+    bool start();
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:port" + path.
+    QString url(const QString &path = QString()) const;
+    // The reply to every request for path (exact match, query ignored); other paths get a 404.
+    void setReply(const QByteArray &path, const QList<RawPiece> &pieces);
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests();
 
     struct Impl;
 

@@ -72,6 +72,7 @@ struct HttpProxy::Impl {
     std::mutex mutex;
     std::vector<std::thread> workers;
     QList<ProxiedRequest> records;
+    QByteArray account; // "Basic " and user:password in base64; empty: anyone
 
     void serve(int client);
 };
@@ -106,6 +107,28 @@ void HttpProxy::Impl::serve(int client)
     if (parts.size() < 3) {
         ::close(client);
         return;
+    }
+    QByteArray account;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        account = this->account;
+    }
+    if (!account.isEmpty()) {
+        QByteArray given;
+        for (const QByteArray &h : headers.split('\n')) {
+            const int colon = int(h.indexOf(':'));
+            if (colon > 0 && h.left(colon).trimmed().toLower() == "proxy-authorization")
+                given = h.mid(colon + 1).trimmed();
+        }
+        if (given != account) {
+            const char *refused = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                  "Proxy-Authenticate: Basic realm=\"fixture\"\r\n"
+                                  "Content-Type: text/html\r\nContent-Length: 22\r\nConnection: close\r\n\r\n"
+                                  "<h1>login refused</h1>";
+            send_all(client, refused, strlen(refused));
+            ::close(client);
+            return;
+        }
     }
     if (parts[0] == "CONNECT") {
         const QList<QByteArray> hp = parts[1].split(':');
@@ -226,6 +249,12 @@ QList<ProxiedRequest> HttpProxy::requests() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->records;
+}
+
+void HttpProxy::requireAccount(const QByteArray &user, const QByteArray &password)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->account = user.isEmpty() ? QByteArray() : "Basic " + (user + ':' + password).toBase64();
 }
 
 void HttpProxy::clearRequests()

@@ -21,6 +21,9 @@ public:
     int port() const;
     QList<ProxiedRequest> requests() const;
     void clearRequests();
+    // From now on only requests that log in as user with password (Basic) are served; the others
+    // get 407 Proxy Authentication Required.  An empty user serves everyone again.
+    void requireAccount(const QByteArray &user, const QByteArray &password);
 
     struct Impl;
 

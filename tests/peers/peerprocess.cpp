@@ -157,10 +157,13 @@ bool SshPeer::start()
     return true;
 }
 
-bool SocksPeer::start()
+bool SocksPeer::start(const QString &user, const QString &password)
 {
     m_port = free_port();
-    if (!launch(QStringLiteral("microsocks"), {"-i", "127.0.0.1", "-p", QString::number(m_port)}))
+    QStringList args = {"-i", "127.0.0.1", "-p", QString::number(m_port)};
+    if (!user.isEmpty())
+        args << "-u" << user << "-P" << password;
+    if (!launch(QStringLiteral("microsocks"), args))
         return false;
     if (!wait_port(m_port, 10000)) {
         m_error = QStringLiteral("microsocks does not listen");

@@ -53,7 +53,8 @@ private:
 
 class SocksPeer : public PeerProcess {
 public:
-    bool start();
+    // With a user, only clients that log in as user with password are served.
+    bool start(const QString &user = QString(), const QString &password = QString());
 };
 
 } // namespace peers
