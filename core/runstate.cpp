@@ -19,6 +19,9 @@ int trycount = 2;
 int nettimeout = 60;
 QString curplanid;
 int articledelay = 0;
+bool letfinish = false;
+
+bool transfer_halted() { return (stopflag && !letfinish) || timeoutflag; }
 
 std::function<void(bool)> setbusycursor_hook;
 

@@ -16,6 +16,14 @@ extern int trycount;      // attempts per page request
 extern int nettimeout;    // transfer time-out in seconds
 extern QString curplanid; // id of the current plan
 extern int articledelay;  // seconds before the next article
+// A stop that lets the transfers in flight end (the program was asked to end while a step
+// ran): everything after them sees stopflag, but a transfer already on its way is not broken
+// off.  The watchdog still breaks it off.
+extern bool letfinish;
+
+// Whether a running transfer is to be broken off: a stop (unless it lets transfers end) or the
+// watchdog.  The transfer clients ask this rather than the flags themselves.
+bool transfer_halted();
 
 void run_start();
 void run_stop();

@@ -84,7 +84,8 @@ void base_load()
             b.lockpwd = var_text(v("lockpwd"));
             b.Trojancode = var_text(v("Trojancode"));
             b.userAgent = var_text(v("userAgent"));
-            b.delaytime = var_int(v("delaytime"), 30);
+            // Kept inside the settings window's range like the counts below.
+            b.delaytime = qBound(0, var_int(v("delaytime"), 30), 99999);
             // The retries and the time-out stay inside the ranges of the settings window (0 to 99,
             // 0 to 99999 seconds): a row from elsewhere may hold any number, and a negative
             // time-out would have the watchdog break off every transfer at once, a huge one

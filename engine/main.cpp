@@ -50,8 +50,14 @@ int main(int argc, char *argv[])
     editors_init();
     QPointer<TFrm_work> work = make_main_window(QCoreApplication::arguments());
     // A termination signal or the end of the session closes the window as its close
-    // button does, so selections, placement and the current plan are kept.
-    on_termination([work] { close_for_termination(work); });
+    // button does, so selections, placement and the current plan are kept; a step under way
+    // first lets its transfer end.
+    on_termination([work] {
+        if (work)
+            work->terminationrequest();
+        else
+            close_for_termination(nullptr);
+    });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [work](QSessionManager &) {
         if (work)
             work->FormCloseQuery();

@@ -87,15 +87,25 @@ void TFrm_work::buildTree()
 
 void TFrm_work::CT_work_init()
 {
+    // The tree is filled again when plans or groups may have changed (the plan editor, the
+    // database management); the plans ticked in it stay ticked, since they are what automatic
+    // mode works (each is checked again as it is ticked; a plan that is gone is gone).  The
+    // remembered selection of the last session is for the first filling only.
+    const QStringList ticked = recplansel_ids(collect_recplansel());
+    m_treerefilled = m_treefilled;
+    m_treefilled = true;
     ruletree_initcheck(CT_work, QStringLiteral("plan"), treeready);
     for (QTreeWidgetItem *n : tree_nodes(CT_work))
         n->setData(0, kLastStateRole, int(Qt::Unchecked));
     CT_work->expandAll();
+    for (QTreeWidgetItem *n : tree_nodes(CT_work))
+        if (n->parent() && ticked.contains(node_data(n).id))
+            n->setCheckState(0, Qt::Checked);
 }
 
 void TFrm_work::init_work(bool restore)
 {
-    if (!restore || rdatabase.recplansel.isEmpty())
+    if (!restore || rdatabase.recplansel.isEmpty() || m_treerefilled)
         return;
     const QStringList ids = recplansel_ids(rdatabase.recplansel);
     for (QTreeWidgetItem *n : tree_nodes(CT_work))
@@ -161,11 +171,12 @@ void TFrm_work::CT_workChange(QTreeWidgetItem *node)
     if (!node || !node->parent())
         return;
     const QString id = node_data(node).id;
-    curplanid = id;
+    // An unticked plan can be looked at (the grid shows its articles) but does not become the
+    // current plan; nor does it take the turn of the current one, which keeps it.
+    if (chkplanselect(id))
+        curplanid = id;
     if (!workflag)
         openworkquery(id);
-    if (!chkplanselect(id))
-        curplanid.clear();
     CT_work->viewport()->update();
 }
 

@@ -12,9 +12,12 @@
 #include "core/sqldb.h"
 #include "core/ui/fonts.h"
 #include "core/ui/paintlater.h"
+#include "core/ui/appclose.h"
 #include "core/ui/qxcontrols.h"
 #include "engine/rewrite.h"
 #include "engine/welcome.h"
+#include "engine/work/article.h"
+#include "engine/work/scheduler.h"
 #include "engine/wheelstep.h"
 #include "engine/worklog.h"
 #include "platform/memtrim.h"
@@ -464,6 +467,9 @@ void TFrm_work::FormCloseQuery()
     m_closed = true;
     stopflag = true;
     Timer_timeout->stop();
+    // A status the article database refused earlier gets its last chance.
+    if (!workflag)
+        retry_marks();
     // Plans ticked by their timing windows are not remembered as ticked: the window ticks them
     // again when the program comes back inside it, while a start after the window had nothing
     // left to untick them and they would work outside it.
@@ -510,6 +516,44 @@ void TFrm_work::FormCloseQuery()
     }
     if (tray)
         tray->hide();
+}
+
+void TFrm_work::terminationrequest()
+{
+    if (m_closed)
+        return;
+    if (!step_running()) {
+        close_for_termination(this);
+        return;
+    }
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // A transfer broken off here leaves a file cut on the server or a post half sent: the one on
+    // its way ends, nothing starts after it.
+    automode = false;
+    letfinish = true;
+    stopflag = true;
+    addlog(LogView::Info, QStringLiteral("状态：正在停止工作"), logcolor::green);
+    auto *watch = new QTimer(this);
+    watch->setInterval(20);
+    QElapsedTimer since;
+    since.start();
+    connect(watch, &QTimer::timeout, this, [this, watch, since] {
+        if (step_running() && since.elapsed() <= kFinishMs + 10000) {
+            if (letfinish && since.elapsed() > kFinishMs) {
+                // Too long: broken off as Stop does.
+                letfinish = false;
+                abortall();
+                conn_closeall();
+            }
+            return;
+        }
+        watch->stop();
+        letfinish = false;
+        close_for_termination(this);
+    });
+    watch->start();
 }
 
 void TFrm_work::freememory()

@@ -85,6 +85,12 @@ public:
     // signal or the end of the session.
     void FormCloseQuery();
     bool closed() const { return m_closed; }
+    // The program is asked to end (a termination signal).  Without a step under way the window
+    // closes at once.  Otherwise Stop is pressed for everything after the transfers in flight,
+    // which may end (for kFinishMs at most, then they are broken off as by Stop), and the window
+    // closes once the step has returned.
+    void terminationrequest();
+    static constexpr int kFinishMs = 15000;
 
     // Views
     void showworkrecord();
@@ -152,6 +158,8 @@ public:
     // Work engine (engine/work/): one list run for curplanid, one article (empty id: the first
     // unprocessed row of the current plan), and the uploads of one article.
     void workcjlist();
+    // One list run for the given plan, which it keeps to its end whatever the tree does meanwhile.
+    void workcjlist(const QString &planid);
     bool workfile(const QString &fileid);
     bool upload(TRDataFile &file, TRDataPlan &plan);
 
@@ -197,8 +205,11 @@ private:
     bool m_autostart = false;
     bool m_activated = false;
     bool m_closed = false;
+    bool m_terminating = false;
     bool m_recordshown = false;
     bool m_groupticking = false;
+    bool m_treefilled = false;   // the plan tree has been filled once
+    bool m_treerefilled = false; // its last filling was not the first: it kept its ticks
 };
 
 extern TFrm_work *Frm_work;

@@ -273,7 +273,7 @@ bool TNetClient::pumpInsideCall(TNetClient *c)
         if (!run->alive)
             return true; // freed by an event handler: c is gone
     }
-    if (c->m_abort || stopflag || timeoutflag) {
+    if (c->m_abort || transfer_halted()) {
         c->m_abort = true;
         c->m_aborted = true;
         return true;
@@ -370,7 +370,7 @@ CURLcode TNetClient::perform()
         if (done)
             break;
         if (grace < 0) {
-            if (m_abort || stopflag || timeoutflag) {
+            if (m_abort || transfer_halted()) {
                 m_abort = true;
                 m_aborted = true;
                 grace = 40;

@@ -178,7 +178,7 @@ bool TFileClient::run()
 
 void TFileClient::onProgress(qint64 dltotal, qint64 dlnow, qint64 ultotal, qint64 ulnow)
 {
-    if (stopflag || timeoutflag) {
+    if (transfer_halted()) {
         // The driver aborts the transfer on its next pass.
         net_progress(0);
         net_status(QStringLiteral("停止传送数据"));

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -143,13 +144,59 @@ void delfiles(TRDataFile &file)
     files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
 }
 
-void markposted(const TRDataFile &file, const TRDataPlan &plan)
+namespace {
+
+// A row whose status could not be written (the article database locked by another program,
+// read-only or full).  It is not taken again in this run, whatever its row still says, and its
+// status is written as soon as the database takes it again.
+struct PendingMark {
+    qint64 id = 0;
+    QString statement;
+    sql::Params params;
+};
+QList<PendingMark> pendingmarks;
+// Published articles whose files did not all reach the site: their rows stay unprocessed so that
+// a later run sends the files again (without publishing again); this run passes them over.
+QSet<qint64> uploadlater;
+
+bool pending(qint64 id)
 {
+    for (const PendingMark &m : pendingmarks)
+        if (m.id == id)
+            return true;
+    return false;
+}
+
+// Writes a row's status; a failure is reported once, in the program's words, and the status is
+// kept to be written before the next step.  posted: the site already has the article, so the
+// row must never be published again, and automatic mode stops for a person to look.
+bool markwrite(qint64 id, const QString &statement, const sql::Params &params, bool posted)
+{
+    // The newer status of the row takes the place of one still waiting.
+    pendingmarks.removeIf([id](const PendingMark &m) { return m.id == id; });
     QString err;
-    if (!sql::exec(sql::db(TDM::data_connection()),
-                   QStringLiteral("update list set errflag=0,postflag=1,actionflag=1,posttime=now() where id=:id"),
-                   {{QStringLiteral(":id"), file.id}}, &err))
-        info(QStringLiteral("错误：") + err, logcolor::red);
+    if (sql::exec(sql::db(TDM::data_connection()), statement, params, &err))
+        return true;
+    pendingmarks.append({id, statement, params});
+    if (posted) {
+        automode = false;
+        info(QStringLiteral("错误：文章已发布，但文章数据库无法记录其状态（") + err +
+                 QStringLiteral("），自动运行已停止；本次运行不会再发布此文章"),
+             logcolor::red);
+    } else {
+        info(QStringLiteral("错误：文章数据库无法记录文章状态（") + err + QStringLiteral("）；本次运行不再处理此文章"),
+             logcolor::red);
+    }
+    return false;
+}
+
+} // namespace
+
+bool markposted(const TRDataFile &file, const TRDataPlan &plan)
+{
+    const bool marked =
+        markwrite(file.id, QStringLiteral("update list set errflag=0,postflag=1,actionflag=1,posttime=now() where id=:id"),
+                  {{QStringLiteral(":id"), file.id}}, true);
     // The cookies are written only where they changed: the same jar written again changes
     // nothing stored (SQLite then writes no page), but costs the row read, rebuilt and compared
     // with what it holds on every article.
@@ -163,12 +210,27 @@ void markposted(const TRDataFile &file, const TRDataPlan &plan)
                   QStringLiteral("update rule_post set postcookies=:postcookies where id=:id and postcookies is not "
                                  ":postcookies"),
                   {{QStringLiteral(":postcookies"), file.datapost.postcookies}, {QStringLiteral(":id"), plan.rulepost}});
+    return marked;
+}
+
+void retry_marks()
+{
+    for (qsizetype i = 0; i < pendingmarks.size();) {
+        const PendingMark &m = pendingmarks.at(i);
+        if (sql::exec(sql::db(TDM::data_connection()), m.statement, m.params)) {
+            info(QStringLiteral("状态：文章状态已补记入文章数据库"));
+            pendingmarks.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
 }
 
 namespace {
 
-// Marks the row processed with its status; the extra flags only ever go on.
-void markrow(qint64 id, int code, bool postflag = false, bool chkflag = false)
+// Marks the row processed with its status; the extra flags only ever go on.  posted: the site
+// has the article already.
+bool markrow(qint64 id, int code, bool postflag = false, bool chkflag = false, bool posted = false)
 {
     if (Frm_work)
         Frm_work->setbusycursor(false);
@@ -178,10 +240,7 @@ void markrow(qint64 id, int code, bool postflag = false, bool chkflag = false)
     if (chkflag)
         statement += QStringLiteral(",chkflag=1");
     statement += QStringLiteral(" where id=:id");
-    QString err;
-    if (!sql::exec(sql::db(TDM::data_connection()), statement,
-                   {{QStringLiteral(":errflag"), code}, {QStringLiteral(":id"), id}}, &err))
-        info(QStringLiteral("错误：") + err, logcolor::red);
+    return markwrite(id, statement, {{QStringLiteral(":errflag"), code}, {QStringLiteral(":id"), id}}, posted);
 }
 
 } // namespace
@@ -190,26 +249,60 @@ void markrow(qint64 id, int code, bool postflag = false, bool chkflag = false)
 // no plan is current.  The grid may show another plan (a click on an unticked plan shows its
 // rows), so the rows are asked of the table itself: a step never takes an article of a plan
 // that nobody ticked.
-QString first_unprocessed()
+QString first_unprocessed() { return first_unprocessed(curplanid); }
+
+QString first_unprocessed(const QString &planid)
 {
-    const QString plan = curplanid.trimmed();
+    const QString plan = planid.trimmed();
     if (plan.isEmpty() || !DM)
         return QString();
     if (!DM->FconnData().isOpen())
         db_opendata();
-    const QVariant id = sql::scalar(DM->FconnData(),
-                                    QStringLiteral("select id from list where planid=:p and actionflag=0 order by id limit 1"),
-                                    {{QStringLiteral(":p"), plan.toLongLong()}});
-    return id.isValid() && !id.isNull() ? var_text(id).trimmed() : QString();
+    // Rows whose status waits to be written are passed over, and so are published articles whose
+    // files are to be sent by a later run.
+    QSqlQuery q(DM->FconnData());
+    if (!sql::exec(q, QStringLiteral("select id from list where planid=:p and actionflag=0 order by id limit :n"),
+                   {{QStringLiteral(":p"), plan.toLongLong()},
+                    {QStringLiteral(":n"), pendingmarks.size() + uploadlater.size() + 1}}))
+        return QString();
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (!pending(id) && !uploadlater.contains(id))
+            return var_text(q.value(0)).trimmed();
+    }
+    return QString();
 }
 
 namespace {
+
+// A published article whose files did not all reach the site (an upload that failed, or a stop
+// after its post): status 8, published, and left unprocessed for a later run to send the files.
+void markuploadlater(const TRDataFile &file)
+{
+    uploadlater.insert(file.id);
+    if (markwrite(file.id, QStringLiteral("update list set errflag=:errflag,postflag=1 where id=:id"),
+                  {{QStringLiteral(":errflag"), int(st_uploadfailed)}, {QStringLiteral(":id"), file.id}}, true))
+        info(QStringLiteral("提示：文章已发布，其附件将在下次运行时重新上传"), logcolor::green);
+}
+
+// The row says the site has the article already (its files are what is missing).
+bool published_before(const TRDataFile &file)
+{
+    return sql::scalar(sql::db(TDM::data_connection()), QStringLiteral("select postflag from list where id=:id"),
+                       {{QStringLiteral(":id"), file.id}})
+        .toBool();
+}
 
 // The steps of one loaded article; true when it was published.
 bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
 {
     auto stopped = [] { return run_stopped(stopflag); };
     w->setbusycursor(true);
+    // An article published before whose files did not all reach the site gets its files again
+    // and sends them; it is not checked for duplicates nor published again.
+    const bool published = published_before(file);
+    if (published)
+        info(QStringLiteral("提示：文章已发布，只重新上传其附件"), logcolor::green);
     if (!getfilepages(file)) {
         if (!stopped())
             markrow(file.id, st_fetchfailed);
@@ -224,7 +317,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
         markrow(file.id, st_titlefailed, false, t == 2);
         return false;
     }
-    const bool fresh = chkrepeat(file);
+    const bool fresh = published || chkrepeat(file);
     if (stopped())
         return false;
     if (!fresh) {
@@ -251,7 +344,7 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     makepostparas(file);
     if (stopped())
         return false;
-    if (plan.postsort) {
+    if (plan.postsort && !published) {
         const bool up = w->upload(file, plan);
         if (stopped())
             return false;
@@ -263,28 +356,36 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     }
     const bool reply = file.datapost.isreply;
     bool onsite = false; // the site has the first post of a reply article
-    const bool posted = reply ? postreply(file, &onsite) : postfile(file);
+    const bool posted = published || (reply ? postreply(file, &onsite) : postfile(file));
     if (!posted) {
         // A stop leaves the row unprocessed only while the site has nothing of the article yet:
         // the next run would publish it a second time.  Replies cut off count as failed ones.
         if (stopped() && !onsite)
             return false;
-        markrow(file.id, reply ? st_replyfailed : st_postfailed);
+        markrow(file.id, reply ? st_replyfailed : st_postfailed, false, false, onsite);
         delfiles(file);
         return false;
     }
-    // The site has the article from here on.  A stop no longer leaves the row unprocessed: the
-    // next run would publish the article a second time.  Files still to be sent after it count as
-    // an upload that failed (the sending ends early on a stop, so its answer says nothing then).
-    if (!plan.postsort && (stopped() || !w->upload(file, plan) || stopped())) {
-        markrow(file.id, st_uploadfailed);
-        delfiles(file);
-        return false;
+    // The site has the article from here on.  A stop no longer leaves the row as it was: the next
+    // run would publish the article a second time.  Files not sent (a failed upload, or a stop
+    // before they all went) are sent by a later run; the upload answers true only when every file
+    // reached the site, also when a stop came while the last one was on its way.
+    if (!plan.postsort || published) {
+        const bool up = !stopped() && w->upload(file, plan);
+        if (!up) {
+            markuploadlater(file);
+            delfiles(file);
+            return false;
+        }
     }
 
     if (file.datacj.down && !file.savepath.isEmpty())
         files_delete(in_folder(file.savepath, QStringLiteral("*._tmp")));
-    markposted(file, plan);
+    // Published, but not recorded: not a finished article (automatic mode has stopped).
+    if (!markposted(file, plan)) {
+        w->setbusycursor(false);
+        return false;
+    }
     if (automode) {
         ++rdataconfig.postsucceed;
         articledelay = qMin(plan.plandelaymin, plan.plandelaymax) +
@@ -306,6 +407,7 @@ bool TFrm_work::workfile(const QString &fileid)
     restartlimit();
     if (run_stopped(stopflag))
         return false;
+    retry_marks();
     QString id = fileid.trimmed();
     if (id.isEmpty()) {
         try {
@@ -320,6 +422,13 @@ bool TFrm_work::workfile(const QString &fileid)
             info(QStringLiteral("\r\n状态：没有待处理的文章"));
             return true;
         }
+    }
+
+    // A row whose status still waits to be written is not processed again in this run: it may
+    // have been published already.
+    if (pending(id.toLongLong())) {
+        info(QStringLiteral("提示：此文章的状态尚未能写入文章数据库，本次运行不再处理"), logcolor::green);
+        return false;
     }
 
     clearview();

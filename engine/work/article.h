@@ -22,8 +22,15 @@ bool getfilepages(TRDataFile &file);
 // The id of the first unprocessed row of the current plan; empty when there is none, or when
 // no plan is current.
 QString first_unprocessed();
+// The same for the given plan.
+QString first_unprocessed(const QString &planid);
 // Deletes what was downloaded for the article and the leftover partial downloads.
 void delfiles(TRDataFile &file);
 // The published article's row: status 0, published, processed, processing time now; then the
 // cookies its collection rule and (simulated web publishing only) its publishing rule learned.
-void markposted(const TRDataFile &file, const TRDataPlan &plan);
+// False when the row could not be written: automatic mode has stopped, the failure is in the work
+// log, and the row is not taken again in this run (retry_marks writes it later).
+bool markposted(const TRDataFile &file, const TRDataPlan &plan);
+// Writes the statuses that the article database refused earlier in this run (each step begins
+// with it); a row whose status is still waiting is not processed again.
+void retry_marks();

@@ -18,6 +18,7 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "engine/work.h"
+#include "engine/work/article.h"
 #include "engine/work/engineglobals.h"
 #include "engine/work/pagefetch.h"
 #include "engine/work/restartlimit.h"
@@ -152,17 +153,23 @@ void getlistrange(const TRDataFile &file, const QString &html, QString &area)
         info(QStringLiteral("错误：列表区域分析无结果，请检查列表区域规则！"), logcolor::red);
 }
 
-void TFrm_work::workcjlist()
+void TFrm_work::workcjlist() { workcjlist(curplanid); }
+
+void TFrm_work::workcjlist(const QString &planid_)
 {
-    if (curplanid.isEmpty() || run_stopped(stopflag))
+    // The run keeps the plan it was started for to its end: the current plan is the window's,
+    // and a click in the plan tree changes it while the run waits for its pages.
+    const QString planid = planid_.trimmed();
+    if (planid.isEmpty() || run_stopped(stopflag))
         return;
 
     restartlimit();
+    retry_marks();
 
     {
         QSqlQuery q(sql::db(TDM::base_connection()));
         if (sql::exec(q, QStringLiteral("SELECT name FROM plan where id=:id"),
-                      {{QStringLiteral(":id"), curplanid.trimmed().toLongLong()}}) &&
+                      {{QStringLiteral(":id"), planid.toLongLong()}}) &&
             q.next()) {
             const QString name = q.value(0).toString();
             if (tray) {
@@ -190,12 +197,12 @@ void TFrm_work::workcjlist()
     TRDataPlan plan;
     TRDataFile file;
     try {
-        plan_load(plan, curplanid);
+        plan_load(plan, planid);
         if (plan.nosaveclist && DM) {
             DM->FQwork->clear();
             const QSqlDatabase d = DM->FconnData();
             sql::exec(d, QStringLiteral("DELETE FROM list where postflag=1 and planid=:planid"),
-                      {{QStringLiteral(":planid"), curplanid.trimmed().toLongLong()}});
+                      {{QStringLiteral(":planid"), planid.toLongLong()}});
             sql::exec(d, QStringLiteral("vacuum"));
         }
         if (plan.log_use)
@@ -274,7 +281,7 @@ void TFrm_work::workcjlist()
         if (DM)
             DM->FQwork->clear();
         if (extracted)
-            openworkquery(curplanid);
+            openworkquery(planid);
     } catch (const std::exception &e) {
         info(QStringLiteral("错误：") + QString::fromUtf8(e.what()), logcolor::red);
         run_stop();

@@ -46,7 +46,6 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
         return false;
     }
 
-    const qint64 planid = curplanid.trimmed().toLongLong();
     QString condition;
     switch (plan.chkmode) {
     case 0: condition = QStringLiteral("hashlink =:link "); break;
@@ -72,8 +71,10 @@ bool savelist(const TRDataFile &file, const TRDataPlan &plan, const TListItems &
     insert.bind(":chkflag", 0);
     insert.bind(":actionflag", 0);
     insert.bind(":postflag", 0);
+    // The plan's own rows are those of the plan this list run was started for: the current plan
+    // may change under the run while it waits for its pages.
     if (plan.selfchk)
-        find.bind(":planid", planid);
+        find.bind(":planid", plan.id);
 
     int count = 0;
     try {

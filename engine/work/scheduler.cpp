@@ -60,7 +60,18 @@ void setenabled(QPushButton *b, bool on)
         b->setEnabled(on);
 }
 
+// The work steps on the stack (a step pumps events, and the closing waits for it to return).
+int stepdepth = 0;
+struct StepScope {
+    StepScope() { ++stepdepth; }
+    ~StepScope() { --stepdepth; }
+    StepScope(const StepScope &) = delete;
+    StepScope &operator=(const StepScope &) = delete;
+};
+
 } // namespace
+
+bool step_running() { return stepdepth > 0; }
 
 void set_apptitle(const QString &title) { qApp->setProperty("apptitle", title); }
 QString apptitle() { return qApp ? qApp->property("apptitle").toString() : QString(); }
@@ -126,24 +137,29 @@ void TFrm_work::Timer_timeoutTimer()
 // The automatic list step, queued by the tick that found it due (the job is already marked).
 void TFrm_work::autolist()
 {
+    StepScope step;
     try {
         if (!stopflag) {
             workcurplan();
-            if (!curplanid.isEmpty() && !stopflag) {
+            // The step keeps the plan chosen here; the tree may change the current plan while
+            // the list run waits for its pages.
+            QString plan = curplanid.trimmed();
+            if (!plan.isEmpty() && !stopflag) {
                 nextplanflag = false;
                 rdataconfig.postsucceed = 0;
                 // A plan over its daily quota is passed over: the next ticked plan that may
                 // still run gets this list step (each ticked plan is asked at most once).
-                bool allowed = plandayaction(curplanid, false);
+                bool allowed = plandayaction(plan, false);
                 for (int left = int(collect_recplansel().count(QLatin1Char(','))); !allowed && left > 0; --left) {
                     log_quotadone();
                     workcurplan();
-                    if (curplanid.isEmpty() || stopflag)
+                    plan = curplanid.trimmed();
+                    if (plan.isEmpty() || stopflag)
                         break;
-                    allowed = plandayaction(curplanid, false);
+                    allowed = plandayaction(plan, false);
                 }
-                if (allowed && !curplanid.isEmpty())
-                    workcjlist();
+                if (allowed && !plan.isEmpty())
+                    workcjlist(plan);
                 else if (!allowed)
                     log_quotadone();
             }
@@ -157,16 +173,24 @@ void TFrm_work::autolist()
 // The automatic article step, queued like the list step.
 void TFrm_work::autofile()
 {
+    StepScope step;
     bool ok = true;
     QString taken;
     try {
-        if (!stopflag) {
-            taken = first_unprocessed();
-            ok = workfile(QString());
+        const QString plan = curplanid.trimmed();
+        if (stopflag) {
+        } else if (plan.isEmpty() || !chkplanselect(plan)) {
+            // Automatic mode works the ticked plans only (a timed plan is ticked by its window).
+            // A current plan that nobody ticked (kept from the last session, or an article of it
+            // processed by hand) ends its turn without a step: the next step chooses a ticked one.
+            nextplanflag = true;
+        } else {
+            taken = first_unprocessed(plan);
+            ok = workfile(taken);
             // An article that failed without being marked (it could not even be loaded: its plan
             // is gone or its rules are no longer complete) would be the next step's article
             // again, and again, for ever: its plan is passed over until its next turn.
-            if (!ok && automode && !taken.isEmpty() && first_unprocessed() == taken)
+            if (!ok && automode && !taken.isEmpty() && first_unprocessed(plan) == taken)
                 nextplanflag = true;
         }
     } catch (const std::exception &e) {
@@ -184,6 +208,7 @@ void TFrm_work::autofile()
 
 void TFrm_work::Btn_autoClick()
 {
+    StepScope step;
     Btn_auto->setEnabled(false);
     base_load();
     Btn_stop->setEnabled(true);
@@ -194,11 +219,13 @@ void TFrm_work::Btn_autoClick()
     stepcounter = 0;
     if (!workflag) {
         run_start();
-        if (curplanid.isEmpty())
+        // Automatic mode starts with a ticked plan only.
+        if (curplanid.isEmpty() || !chkplanselect(curplanid.trimmed()))
             workcurplan();
-        if (!curplanid.isEmpty()) {
-            if (plandayaction(curplanid, false)) {
-                openworkquery(curplanid);
+        const QString plan = curplanid.trimmed();
+        if (!plan.isEmpty()) {
+            if (plandayaction(plan, false)) {
+                openworkquery(plan);
                 QSqlQueryModel *m = DM ? DM->FQwork : nullptr;
                 if (m && m->rowCount() > 0) {
                     nextplanflag = false;
@@ -208,7 +235,7 @@ void TFrm_work::Btn_autoClick()
                     // list step; a plan that had nothing left before must not send the next
                     // step on to the next plan.
                     nextplanflag = false;
-                    workcjlist();
+                    workcjlist(plan);
                 }
             } else {
                 log_quotadone();
@@ -246,15 +273,17 @@ void TFrm_work::Btn_dolClick()
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     showworkrecord();
     idlecount = 0;
     stepcounter = 0;
     run_start();
     base_load();
     workcurplan();
-    if (!curplanid.isEmpty()) {
+    const QString plan = curplanid.trimmed();
+    if (!plan.isEmpty()) {
         if (!stopflag)
-            workcjlist();
+            workcjlist(plan);
     } else {
         addlog(LogView::Info, QStringLiteral("\r\n提示：未选择方案"), logcolor::green);
     }
@@ -267,6 +296,7 @@ void TFrm_work::btn_dofClick()
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     showworkrecord();
     idlecount = 0;
     run_start();
@@ -288,6 +318,7 @@ void TFrm_work::D_listDblClick(const QModelIndex &index)
         msgbox(kWorkingRefusal);
         return;
     }
+    StepScope step;
     try {
         const QAbstractItemModel *m = index.model();
         int idcol = -1;
@@ -430,22 +461,28 @@ bool timewindow_inside(const QString &autotime, const QDateTime &now)
 
 void chktimeplan()
 {
-    const QStringList ids = splitlist(rdatabase.allautoplan, QStringLiteral(","), true);
+    // The timed plans, and the plans their windows have ticked: a plan whose timing was switched
+    // off (or that was deleted) while its window had it ticked is no timed plan any more, and it
+    // leaves the work as if its window had closed.
+    QStringList ids;
+    for (const QString &list : {rdatabase.allautoplan, rdatabase.autoplan})
+        for (const QString &rawid : splitlist(list, QStringLiteral(","), true))
+            if (!ids.contains(rawid.trimmed()))
+                ids << rawid.trimmed();
     if (ids.isEmpty() || !Frm_work)
         return;
     const QDateTime now = clock_now();
-    for (const QString &rawid : ids) {
+    for (const QString &id : ids) {
         try {
-            const QString id = rawid.trimmed();
             TRDataPlan plan;
             plan_load(plan, id);
-            if (!plan.have || !plan.istime)
-                continue;
-            if (splitlist(plan.autotime, QStringLiteral(";"), true).size() != 3)
-                continue;
+            const bool timed = plan.have && plan.istime &&
+                               splitlist(plan.autotime, QStringLiteral(";"), true).size() == 3;
             const QString member = QLatin1Char(',') + id + QLatin1Char(',');
             const bool listed = rdatabase.autoplan.contains(member, Qt::CaseInsensitive);
-            if (timewindow_inside(plan.autotime, now)) {
+            if (!timed && !listed)
+                continue;
+            if (timed && timewindow_inside(plan.autotime, now)) {
                 if (!listed)
                     rdatabase.autoplan += id + QLatin1Char(',');
                 Frm_work->planselect(id, true);

@@ -16,6 +16,9 @@ QString autoplan_remove(const QString &list, const QString &id);
 // unticks those that left it.
 void chktimeplan();
 
+// A work step (automatic or by hand) is under way: it may be waiting inside a transfer.
+bool step_running();
+
 // The application title: the caption of every message box that brings none of its own.  It
 // follows the plan at work (a list run) and falls back to the product's name.
 void set_apptitle(const QString &title);

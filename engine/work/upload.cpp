@@ -129,14 +129,15 @@ bool FileSender::run()
     n = tries;
     remotedir = folder + QLatin1Char('/');
 
+    // True only when every file went (or was passed over): a stop ends the sending early.
     if (stopflag)
-        return true;
+        return lines.isEmpty();
     bool ok = pass();
     while (!ok && n >= 1 && !stopflag) {
         upload_wait(p.ftpdelay);
         ok = pass();
     }
-    return ok;
+    return ok && lines.isEmpty();
 }
 
 // A connection left from an earlier article is kept only while it answers and was opened with

@@ -826,8 +826,8 @@ private slots:
     }
 
     // Stop pressed while the files of an article just published are on their way to the FTP
-    // server: the site has the article, so its row leaves the unprocessed set (status 8, its
-    // files deleted) and the next run does not publish it a second time.
+    // server: the site has the article, so its row is marked published with status 8 (its files
+    // deleted) and the next step does not publish it a second time; a later run sends its files.
     void stopDuringTheUploadAfterPublishing()
     {
         QTemporaryDir folder, ftproot;
@@ -861,7 +861,7 @@ private slots:
         watch.stop();
         QCOMPARE(site.requestsTo("/post").size(), 1);
         QVERIFY(stopflag);
-        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "postflag"), 1);
         QCOMPARE(rowvalue(id, "errflag"), 8);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 

@@ -4,10 +4,12 @@
 #include "core/random.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "engine/manadb.h"
 #include "engine/work/scheduler.h"
 #include "peers/httpfixture.h"
 #include "workfixture.h"
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -51,6 +53,53 @@ class TstScheduler : public QObject {
             QVERIFY(fx.addrule(i, web.url(QString("/s/list%1.html").arg(i)), kListTitle));
             QVERIFY(fx.addplan(i, i));
         }
+    }
+
+    // A click of the mouse on the plan's node in the plan tree, as the user makes it.
+    void clickplan(TFrm_work *w, const QString &id)
+    {
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItem *n : tree_nodes(w->CT_work))
+            if (n->parent() && node_data(n).id == id)
+                node = n;
+        QVERIFY(node);
+        w->CT_work->scrollToItem(node);
+        QTest::mouseClick(w->CT_work->viewport(), Qt::LeftButton, {}, w->CT_work->visualItemRect(node).center());
+        QCOMPARE(w->CT_work->currentItem(), node);
+    }
+    // A page at path that is held back until release is set; entered tells that its request came.
+    void slowpage(const QByteArray &path, const peers::CannedPage &page, std::atomic_bool &entered,
+                  std::atomic_bool &release)
+    {
+        web.setHandler(path, [&entered, &release, page](const peers::RecordedRequest &) {
+            entered = true;
+            for (int i = 0; i < 1000 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return page;
+        });
+    }
+    // Clicks the plan's node once the page has been asked for (while the step waits for it),
+    // then lets the page go.
+    void clickwhilewaiting(TFrm_work *w, QTimer &timer, const QString &id, std::atomic_bool &entered,
+                           std::atomic_bool &release, bool &clicked)
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [=, this, &timer, &entered, &release, &clicked] {
+            if (!entered || clicked)
+                return;
+            clicked = true;
+            timer.stop();
+            clickplan(w, id);
+            release = true;
+        });
+        timer.start();
+    }
+    void addrow(int plan, const QString &path)
+    {
+        QVERIFY(sql::exec(DM->FconnData(),
+                          "insert into list(planid,cid,title,link,actionflag,postflag,errflag,chkflag) "
+                          "values(:p,1,'待处理',:l,0,0,0,0)",
+                          {{":p", plan}, {":l", web.url(path)}}));
     }
 
 private slots:
@@ -429,6 +478,259 @@ private slots:
         // The broken article was never fetched, and stays unprocessed.
         QVERIFY(web.requestsTo("/s/p3-1.html").isEmpty());
         QCOMPARE(WorkFixture::column("actionflag", 3), QStringList{"0"});
+    }
+
+    // A list run keeps its plan while it waits for its page: a click on another plan meanwhile
+    // neither makes the plan's own duplicate test look at the clicked plan nor stores the
+    // articles it has already collected a second time.
+    void listRunKeepsItsPlanWhileAPlanIsClicked_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("an unticked plan") << "9";
+        QTest::newRow("another ticked plan") << "5";
+    }
+    void listRunKeepsItsPlanWhileAPlanIsClicked()
+    {
+        QFETCH(QString, clicked);
+        std::atomic_bool entered{false}, release{false};
+        slowpage("/c/list.html", listpage("c", 2), entered, release);
+        web.setPage("/c/other.html", listpage("o", 1));
+        QVERIFY(fx.addrule(1, web.url("/c/list.html"), kListTitle));
+        QVERIFY(fx.addrule(2, web.url("/c/other.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, 0, true));
+        QVERIFY(fx.addplan(5, 2, 0, true));
+        QVERIFY(fx.addplan(9, 2, 0, true));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        tick(w.get(), "3", true);
+        tick(w.get(), "5", true);
+        // The first run collects plan 3's two articles ("采集目录" takes the selected ticked plan).
+        release = true;
+        clickplan(w.get(), "3");
+        w->Btn_dolClick();
+        QCOMPARE(WorkFixture::column("title", 3).size(), 2);
+        // The second run finds them collected, although the tree is clicked while it waits.
+        entered = release = false;
+        QTimer clicker;
+        bool done = false;
+        clickwhilewaiting(w.get(), clicker, clicked, entered, release, done);
+        clickplan(w.get(), "3");
+        w->Btn_dolClick();
+        QVERIFY(done);
+        QCOMPARE(WorkFixture::column("title", 3).size(), 2);
+        QVERIFY(fx.sink.has("状态：采集列表结束，入库数量：0", logcolor::blue));
+        QCOMPARE(WorkFixture::column("id").size(), 2);
+    }
+
+    // A click on an unticked plan while an article of the ticked plan is fetched does not end
+    // the ticked plan's turn: its next article comes next, with no list run in between (which
+    // would spend one of the plan's daily runs).
+    void articleStepKeepsThePlansTurn()
+    {
+        std::atomic_bool entered{false}, release{false};
+        peers::CannedPage article;
+        article.body = "<h1>x</h1>";
+        slowpage("/b/a1.html", article, entered, release);
+        // The second article is held too, so that automatic mode ends while it is under way.
+        std::atomic_bool entered2{false}, release2{false};
+        slowpage("/b/a2.html", article, entered2, release2);
+        web.setPage("/b/list.html", listpage("b", 1));
+        QVERIFY(fx.addrule(1, web.url("/b/list.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1, 0, false, 5));
+        QVERIFY(fx.addplan(9, 1));
+        auto w = fx.window();
+        fx.sink.lines.clear();
+        addrow(3, "/b/a1.html");
+        addrow(3, "/b/a2.html");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        tick(w.get(), "3", true);
+        curplanid = "3";
+        QTimer clicker;
+        bool done = false;
+        clickwhilewaiting(w.get(), clicker, "9", entered, release, done);
+        web.clearRequests();
+        automode = true;
+        nextplanflag = false;
+        articledelay = 0;
+        w->Timer_timeout->setInterval(10);
+        QTRY_VERIFY_WITH_TIMEOUT(entered2, 8000);
+        automode = false;
+        release2 = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY(done);
+        QStringList order;
+        for (const auto &r : web.requests())
+            order << QString::fromUtf8(r.path());
+        QCOMPARE(order.mid(0, 2), QStringList({"/b/a1.html", "/b/a2.html"}));
+        QVERIFY2(!fx.sink.has("状态：没有待处理的文章", logcolor::black), qPrintable(fx.sink.info().join("\n")));
+        // No daily run was spent.
+        IniFile ini(inifile_path());
+        QCOMPARE(ini.readInteger("planday", "plan3", -1), -1);
+        QCOMPARE(curplanid, QString("3"));
+    }
+
+    // Automatic mode works ticked plans only: a current plan that is not ticked (kept from the
+    // last session, or made current by an article of it processed by hand) gives its turn to
+    // the ticked plans, and with none ticked automatic mode ends without any work.
+    void automaticModeWorksTickedPlansOnly_data()
+    {
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<bool>("anyticked");
+        QTest::newRow("/auto, the stored current plan not ticked") << true << true;
+        QTest::newRow("开始, an article of the plan done by hand, nothing ticked") << false << false;
+    }
+    void automaticModeWorksTickedPlansOnly()
+    {
+        QFETCH(bool, autostart);
+        QFETCH(bool, anyticked);
+        peers::CannedPage article;
+        article.body = "<h1>x</h1>";
+        for (const char *path : {"/u/mine.html", "/u/other1.html", "/u/other2.html"})
+            web.setPage(path, article);
+        web.setPage("/u/list3.html", listpage("u3", 1));
+        web.setPage("/u/list9.html", listpage("u9", 1));
+        QVERIFY(fx.addrule(1, web.url("/u/list3.html"), kListTitle));
+        QVERIFY(fx.addrule(2, web.url("/u/list9.html"), kListTitle));
+        QVERIFY(fx.addplan(3, 1));
+        QVERIFY(fx.addplan(9, 2));
+        QVERIFY(db_opendata());
+        addrow(3, "/u/mine.html");
+        addrow(9, "/u/other1.html");
+        addrow(9, "/u/other2.html");
+        std::unique_ptr<TFrm_work> w;
+        if (autostart) {
+            // The last session ticked plan 3 and had plan 9 current.
+            QVERIFY(fx.exec("update base set recplansel=',3'"));
+            IniFile ini(app_dir() + "Wordharvest.ini");
+            QVERIFY(ini.writeString("base", "curplanid", "9"));
+            w.reset(new TFrm_work(nullptr, {"wordharvest", "/auto"}));
+            set_logsink(&fx.sink);
+            QVERIFY(automode);
+            QVERIFY(w->chkplanselect("3"));
+            QCOMPARE(curplanid, QString("9"));
+        } else {
+            w = fx.window();
+            w->Timer_timeout->stop();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            // A new user looks at plan 9 and double-clicks its first article.
+            clickplan(w.get(), "9");
+            QCOMPARE(DM->FQwork->rowCount(), 2);
+            const QModelIndex cell = DM->FQwork->index(0, DM->FQwork->record().indexOf("title"));
+            w->D_listDblClick(cell);
+            QCOMPARE(web.requestsTo("/u/other1.html").size(), 1);
+            w->Btn_auto->click();
+            QVERIFY(!automode);
+        }
+        web.clearRequests();
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        if (anyticked) {
+            QTRY_VERIFY_WITH_TIMEOUT(!web.requestsTo("/u/mine.html").isEmpty(), 8000);
+        } else {
+            QTest::qWait(300);
+        }
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY(web.requestsTo("/u/other1.html").isEmpty());
+        QVERIFY(web.requestsTo("/u/other2.html").isEmpty());
+        QVERIFY(web.requestsTo("/u/list9.html").isEmpty());
+        QCOMPARE(WorkFixture::column("actionflag", 9).count("0"), autostart ? 2 : 1);
+    }
+
+    // A timed plan that its window has ticked leaves the work like a plan whose window closed
+    // when its timing is switched off, or the plan is deleted, meanwhile: unticked, out of the
+    // list of timed plans, and not remembered as ticked at closing.
+    void timedPlanNoLongerTimed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("timing switched off") << "update plan set istime=0 where id=2";
+        QTest::newRow("timing window emptied") << "update plan set autotime='' where id=2";
+        QTest::newRow("plan deleted") << "delete from plan where id=2";
+    }
+    void timedPlanNoLongerTimed()
+    {
+        QFETCH(QString, change);
+        QVERIFY(fx.addrule(1, web.url("/t/list.html"), kListTitle));
+        QVERIFY(fx.addplan(2, 1));
+        QVERIFY(fx.addplan(5, 1));
+        QVERIFY(fx.exec("update plan set istime=1,autotime=:t where id=2", {{":t", kWorkdays}}));
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        tick(w.get(), "5", true);
+        chktimeplan();
+        QVERIFY(w->chkplanselect("2"));
+        QCOMPARE(rdatabase.autoplan, QString(",2,"));
+        QVERIFY(fx.exec(change));
+        base_load();   // as the plan editor does when it closes
+        automode = false;
+        timedtick = 9;
+        w->Timer_timeoutTimer();
+        QVERIFY(!w->chkplanselect("2"));
+        QVERIFY(w->chkplanselect("5"));
+        QCOMPARE(rdatabase.autoplan, QString(","));
+        w->FormCloseQuery();
+        QCOMPARE(sql::scalar(DM->FConnbase(), "select recplansel from base").toString(), QString(",5"));
+    }
+
+    // The wait before the next plan stays inside the range of the settings window, as the other
+    // counts of the settings do, whatever the row holds.
+    void delayBetweenPlansKeptInRange_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("negative") << QVariant(-30) << 0;
+        QTest::newRow("in range") << QVariant(45) << 45;
+        QTest::newRow("beyond the range") << QVariant(2147483647) << 99999;
+        QTest::newRow("empty") << QVariant() << 30;
+    }
+    void delayBetweenPlansKeptInRange()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, used);
+        QVERIFY(fx.exec("update base set delaytime=:d", {{":d", stored}}));
+        base_load();
+        QCOMPARE(rdatabase.delaytime, used);
+    }
+
+    // A backup made in the database management window leaves the plan tree as it was: the plans
+    // it shows ticked are those automatic mode works.
+    void backupKeepsTheTickedPlans()
+    {
+        threePlans();
+        auto w = fx.window();
+        w->Timer_timeout->stop();
+        tick(w.get(), "3", true);
+        tick(w.get(), "7", true);
+        // The selection the last session stored is not this session's.
+        QVERIFY(fx.exec("update base set recplansel=',5'"));
+        {
+            Tfrm_manadb m;
+            m.init("backup");
+            const QString out = testsupport::stderr_of([&] { QVERIFY(m.backup(fx.tmp->filePath("bak.sdb"))); });
+            QVERIFY2(out.contains("备份完成！"), qPrintable(out));
+        }
+        QVERIFY(w->chkplanselect("3"));
+        QVERIFY(!w->chkplanselect("5"));
+        QVERIFY(w->chkplanselect("7"));
+        // Automatic mode moves from plan 3 to plan 7, the next plan ticked in the tree.
+        web.clearRequests();
+        curplanid = "3";
+        automode = true;
+        nextplanflag = true;
+        w->Timer_timeout->setInterval(10);
+        w->Timer_timeout->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!web.requestsTo("/s/list7.html").isEmpty(), 5000);
+        automode = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!workflag, 5000);
+        w->Timer_timeout->stop();
+        QVERIFY(web.requestsTo("/s/list5.html").isEmpty());
+        QCOMPARE(web.requests().first().path(), QByteArray("/s/list7.html"));
     }
 
     void timingWindow_data()

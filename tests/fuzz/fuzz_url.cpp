@@ -19,12 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)url_dir(url);
     // A link without a scheme of its own takes the page's: joining never changes the scheme of a
     // page the program fetched (a web address with a host; "https://" alone has no root for a link
-    // from the root to join).
+    // from the root to join).  The link's scheme is judged as the resolver reads the link: without
+    // the blanks and controls at its ends and the tabs and line breaks in it.
     const QString resolved = url_resolve(url, link);
-    static const QRegularExpression schemed(QStringLiteral("^[a-zA-Z0-9]+?:\\/\\/"));
     static const QRegularExpression webpage(QStringLiteral("^https?://[^/?#\\\\]+"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (!link.isEmpty() && !schemed.match(link).hasMatch() && webpage.match(url).hasMatch())
+    QString bare = link;
+    bare.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    qsizetype from = 0, to = bare.size();
+    while (from < to && bare.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && bare.at(to - 1).unicode() <= 0x20)
+        --to;
+    bare = bare.mid(from, to - from);
+    if (!bare.isEmpty() && url_linkscheme(bare).isEmpty() && webpage.match(url).hasMatch())
         FUZZ_CHECK(url_scheme(resolved).compare(url_scheme(url), Qt::CaseInsensitive) == 0);
     const QString normal = url_normalize(url);
     FUZZ_CHECK(normal.size() <= url.size());
