@@ -4,9 +4,11 @@
 //     /usr/bin/python3 peer_linkcut.py 10000 /tmp/list10k.html
 //     ./bench/bench_linkcut /tmp/list10k.html
 //
-// Two figures: "cut" is the list area and every link/title pair (the part the script does
-// too), "entries" adds what a list run makes of the pairs (addresses made absolute, titles
-// trimmed, keyword tests).  Each prints its best time as the last lines of the output.
+// "cut" is the list area and every link/title pair (the part the script does too), shown also
+// as its two halves ("area alone", "pairs alone"); "entries" adds what a list run makes of the
+// pairs (addresses made absolute, titles trimmed, keyword tests), once without keyword and
+// sensitive-word lists and once with them.  Each prints its best time as the last lines of the
+// output.
 #include "core/article.h"
 #include "core/logsink.h"
 #include "core/regex.h"
