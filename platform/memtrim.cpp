@@ -18,10 +18,12 @@ void trim_working_set()
 void tune_allocator()
 {
 #if defined(__GLIBC__)
-    // Fixing either threshold also stops glibc from moving them with each large free, which
-    // otherwise leaves a list page's copies on fresh mappings every time.
-    constexpr int keep = 32 * 1024 * 1024;
-    mallopt(M_TRIM_THRESHOLD, keep);
-    mallopt(M_MMAP_THRESHOLD, keep);
+    // Fixing the thresholds stops glibc from moving them with each large free, which otherwise
+    // leaves a list page's copies on fresh mappings every time.  Blocks up to 32 MB (glibc's
+    // ceiling for this threshold) come from the heap, and up to 256 MB of freed heap is kept
+    // while a step runs, so the many copies a very large list page goes through are not
+    // faulted in afresh page by page; the end of each step hands it back (trim_working_set).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
