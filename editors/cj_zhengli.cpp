@@ -186,7 +186,7 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
         if (!m_typed)
             return;
         m_typed = false;
-        QTimer::singleShot(0, this, [this] { zhenglisave(); });
+        QTimer::singleShot(0, this, [this] { zhenglisave(true); });
     });
 
     auto tool = [this](const QString &name, QStyle::StandardPixmap pic, const QString &hint) {
@@ -483,7 +483,7 @@ void TCjZhengliPage::LzlnamesClick()
     setgroupbuttons(true);
 }
 
-bool TCjZhengliPage::zhenglisave()
+bool TCjZhengliPage::zhenglisave(bool cellend)
 {
     const int sel = Lzlnames->currentRow();
     if (sel < 0 || m_saving)
@@ -529,9 +529,15 @@ bool TCjZhengliPage::zhenglisave()
                 zlitems->setFocus();
                 return false;
             }
+    // The end of a cell's edit stores the rows filled so far: a row without a find text is
+    // one the user is still to fill (rows are often added ahead), and refusing it there would
+    // take the keyboard from the cell being typed into.  保存 and leaving the name refuse it.
+    QList<ZlRow> filled = all;
+    if (cellend)
+        filled.removeIf([](const ZlRow &r) { return r.first.isEmpty(); });
     QString body;
     int empty = 0;
-    if (!zl_rowsbody(all, body, &empty)) {
+    if (!zl_rowsbody(filled, body, &empty)) {
         msgbox(QStringLiteral("规则不能为空，请修改第") + QString::number(empty) + QStringLiteral("条替换规则"));
         zlitems->setCurrentCell(empty - 1, 1);
         zlitems->setFocus();
@@ -546,7 +552,7 @@ bool TCjZhengliPage::zhenglisave()
     zlname->setModified(false);
     // The grid shows what was stored: a repeated row is stored once, so it goes from the grid.
     const QList<ZlRow> kept = zl_bodyrows(body);
-    if (kept.size() != all.size()) {
+    if (filled.size() == all.size() && kept.size() != all.size()) {
         const int row = zlitems->currentRow(), col = zlitems->currentColumn();
         setrows(kept);
         if (row >= 0 && !kept.isEmpty()) {
@@ -593,7 +599,7 @@ void TCjZhengliPage::editcell(int row, int column)
     if (open_tageditor(m_editor ? m_editor->window() : window(), column, text))
         setcell(row, column, text);
     touched();
-    zhenglisave();
+    zhenglisave(true);
 }
 
 void TCjZhengliPage::btn_zladdClick()

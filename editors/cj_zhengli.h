@@ -61,7 +61,8 @@ public:
     // Loads the selected group into the name edit and the grid (clears them without one).
     void LzlnamesClick();
     // Stores the selected group into the rule row; false when refused or nothing selected.
-    bool zhenglisave();
+    // At the end of a cell's edit (cellend) rows without a find text are left out, unrefused.
+    bool zhenglisave(bool cellend = false);
     // Appends the rows of a preset to the grid.
     void zl_preset(int preset);
     // Selects and loads the group of that name; false when the list has none.

@@ -337,6 +337,8 @@ private:
     // (the fault selected), the list address cut to its first line, the page or item saved.
     void checkAndSaveField(QObject *o);
     void refuseChars(QLineEdit *edit, const QString &chars, const QString &message);
+    // The item's extension, typed or loaded: a refused character empties it, with the message.
+    void itemextnameCheck();
     void cleanupCombos_fill();
     void jumpToCleanup(QComboBox *combo);
     // A rule text is stored as a block of a section list: a block marker in it would end the

@@ -643,10 +643,12 @@ bool TFrm_pz_cj::filetypeExit()
     if (!m_rule.current())
         return true;
     bool ok = true;
-    const QString refused = QStringLiteral("* \" | < > : / \\ ? = [ ]  @ % . ' `");
+    // One extension a line: the downloads match "\.(?:line)", so a list parted by commas on one
+    // line matches no file at all.
+    const QString refused = QStringLiteral("* \" | < > : / \\ ? = [ ]  @ % . ' ` ,");
     if (keyword_any(memo_plain(DBfiletype), refused)) {
         fail(tab_of(PageControl1, DBfiletype), DBfiletype,
-             QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"));
+             QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"));
         ok = false;
     }
     tidyLines(DBfiletype);

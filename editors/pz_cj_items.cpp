@@ -272,9 +272,7 @@ QWidget *TFrm_pz_cj::buildItemEditor(QWidget *tab)
         edited();
     });
     connect(itemextname, &QLineEdit::textEdited, this, [this, edited] {
-        // A comma would part the item's flag list: refused like the others, not dropped.
-        refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % ' ,"),
-                    QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号"));
+        itemextnameCheck();
         edited();
     });
     for (QWidget *w : std::initializer_list<QWidget *>{itemrule, itemlen, itemextname, itemsplitcode})
@@ -293,6 +291,13 @@ void TFrm_pz_cj::refuseChars(QLineEdit *edit, const QString &chars, const QStrin
     msgbox(message);
     edit->clear();
     edit->setFocus();
+}
+
+void TFrm_pz_cj::itemextnameCheck()
+{
+    // A comma would part the item's flag list: refused like the others, not dropped.
+    refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % ' ,"),
+                QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号"));
 }
 
 bool TFrm_pz_cj::blockmarker(const QString &text, int *start, int *length)
@@ -516,8 +521,7 @@ void TFrm_pz_cj::userparalistClick()
     Q_UNUSED(title);
     m_itemloading = false;
     // A stored extension with a refused character is refused as typed.
-    refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % '"),
-                QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号"));
+    itemextnameCheck();
     btn_parasave->setEnabled(true);
 }
 

@@ -79,6 +79,14 @@ bool para_build(const QList<ParaRow> &rows, const ParaNames &names, QString &par
                 valuefault = true;
             }
         }
+        if (msg.isEmpty()) {
+            // 导出 and 导入 would give the value back as a line break or as another row.
+            const QString mark = paramvalue_mark(rows[i].second);
+            if (!mark.isEmpty()) {
+                msg = QStringLiteral("参数取值不能含有“") + mark + QStringLiteral("”，请修改第") + n + QStringLiteral("项");
+                valuefault = true;
+            }
+        }
         if (!msg.isEmpty()) {
             if (row)
                 *row = i + 1;

@@ -225,6 +225,16 @@ QString paramvalues_totext(const QList<QPair<QString, QString>> &rows)
     return text;
 }
 
+QString paramvalue_mark(const QString &value)
+{
+    // As the reader finds them: the line-break mark only as written, in small letters.
+    if (value.contains(QStringLiteral("<%~%>")))
+        return QStringLiteral("<%~%>");
+    if (value.contains(kBr))
+        return kBr;
+    return {};
+}
+
 // ======================================================================================
 // Files
 // ======================================================================================

@@ -51,6 +51,9 @@ QList<QPair<QString, QString>> paramvalues_fromtext(const QString &text);
 // that holds a line break is followed by CR LF "<%~%>", so that it reads back as one row.  The
 // marks "<%~%>" (between rows) and "<%br%>" (a line break) are the format's own.
 QString paramvalues_totext(const QList<QPair<QString, QString>> &rows);
+// The first of those marks that the value holds (empty when none): such a value does not read
+// back as written, and older texts use the marks as they are, so the format cannot escape them.
+QString paramvalue_mark(const QString &value);
 
 // The bytes of the text in that encoding, with its byte-order mark for the Unicode ones.  A
 // text that the system code page cannot hold is written as UTF-8 with its mark instead.

@@ -691,6 +691,70 @@ private slots:
         QCOMPARE(saveOut().trimmed(), QString("规则不能为空，请修改第3条替换规则"));
     }
 
+    // Rows added ahead of their filling: the end of each cell's edit stores the rows filled so
+    // far and says nothing of the empty ones below, which the user goes on to fill.  保存 and
+    // leaving the name still refuse a row left empty.
+    void rowsAddedAheadAreFilledOneByOne_data()
+    {
+        QTest::addColumn<bool>("tageditor"); // the find texts through the "..." button
+        QTest::newRow("typed") << false;
+        QTest::newRow("tag editor") << true;
+    }
+    void rowsAddedAheadAreFilledOneByOne()
+    {
+        QFETCH(bool, tageditor);
+        fresh();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        page->btn_zladd->click();
+        QCOMPARE(page->zlname->text(), QString("新整理组1"));
+        page->btn_zlitemadd->click();
+        page->btn_zlitemadd->click();
+        QTableWidget *g = page->zlitems;
+        auto fill = [&](int row, const QString &find, const QString &replacement) {
+            QString out = testsupport::stderr_of([&] {
+                if (tageditor) {
+                    typecell(row, 1, find);
+                    QTest::qWait(20);
+                    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 2)).center());
+                } else {
+                    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 1)).center());
+                    QTest::qWait(20);
+                    auto *cell = g->findChild<QLineEdit *>("celledit");
+                    QVERIFY(cell && cell->hasFocus());
+                    keys(cell, find);
+                    QTest::keyClick(cell, Qt::Key_Tab);
+                }
+                QTest::qWait(20);
+                auto *cell = g->findChild<QLineEdit *>("celledit");
+                QVERIFY(cell && cell->isVisible());
+                keys(cell, replacement);
+                QTest::keyClick(cell, Qt::Key_Return);
+                QTest::qWait(50);
+            });
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        };
+        fill(0, "aaa", "XX");
+        QCOMPARE(grid(), QStringList({"aaa=XX", "="}));
+        QCOMPARE(col("zhengliname"), QString("A\r\nB\r\nC\r\n新整理组1"));
+        QCOMPARE(section_get("新整理组1", col("zhengliitem")), QString("<%~%>aaa<%=%>XX<%~%>"));
+        fill(1, "bbb", "YY");
+        QCOMPARE(grid(), QStringList({"aaa=XX", "bbb=YY"}));
+        QCOMPARE(section_get("新整理组1", col("zhengliitem")), QString("<%~%>aaa<%=%>XX<%~%>bbb<%=%>YY<%~%>"));
+
+        page->btn_zlitemadd->click();
+        const QStringList before = stored();
+        QCOMPARE(saveOut().trimmed(), QString("规则不能为空，请修改第3条替换规则"));
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        page->zlname->setFocus();
+        QVERIFY(page->zlname->hasFocus());
+        typename_("N");
+        QCOMPARE(testsupport::stderr_of([&] { QTest::keyClick(page->zlname, Qt::Key_Return); }).trimmed(),
+                 QString("规则不能为空，请修改第3条替换规则"));
+        QCOMPARE(stored(), before);
+    }
+
     // Saving drops a row that repeats another (letters differing in case only): the grid then
     // shows the rows that were stored.
     void savedGridShowsRepeatedRowsOnce()

@@ -480,8 +480,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("tidied");
-        QTest::newRow("extension with a dot") << "filetype" << " .jpg\n\n gif " << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"
+        QTest::newRow("extension with a dot") << "filetype" << " .jpg\n\n gif " << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"
                                               << ".jpg\ngif";
+        // Extensions are one a line: a list on one line matches no file.
+        QTest::newRow("extensions parted by a comma")
+            << "filetype" << "jpg,png\ngif" << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号" << "jpg,png\ngif";
         QTest::newRow("extensions good") << "filetype" << "jpg\n  \ngif" << "" << "jpg\ngif";
         QTest::newRow("attribute names empty") << "urlattr" << " \n " << "HTMl网址标记属性名需要至少一个" << "";
         QTest::newRow("attribute with a blank") << "filedownsign" << "href\ndata src\n \n" << "属性名不能有空格"
@@ -504,6 +507,25 @@ private slots:
         QCOMPARE(out.trimmed(), message);
         QCOMPARE(ok, message.isEmpty());
         QCOMPARE(m->toPlainText(), tidied);
+    }
+
+    // 确定 runs the same check: a list of extensions on one line keeps the window open on its
+    // tab until it is written one a line.
+    void okRefusesExtensionsOnOneLine()
+    {
+        auto w = make(11);
+        w->show();
+        type(w->DBfiletype, "jpg,png");
+        QCOMPARE(testsupport::stderr_of([&] { w->Btn_okClick(); }).trimmed(),
+                 QString("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->saveok());
+        QCOMPARE(w->PageControl1->currentIndex(), 5);
+        QCOMPARE(w->DBfiletype->toPlainText(), QString("jpg,png"));
+        type(w->DBfiletype, "jpg\npng");
+        QVERIFY(testsupport::stderr_of([&] { w->Btn_okClick(); }).trimmed().isEmpty());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(cell("filetype", 11).toString(), QString("jpg\r\npng"));
     }
 
     void exitHandlers_data()
@@ -965,6 +987,27 @@ private slots:
         w->userparalist->setCurrentRow(itemrow(*w, "作者"));
         w->btn_parasave->click();
         QCOMPARE(cell("userparaflag", 11).toString(), "<@作者@>" + flags + "<@/作者@>");
+    }
+
+    // A stored extension meets the check of a typed one, with the same message; the edit is
+    // emptied.
+    void itemExtensionCheckedOnLoad_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("percent") << "j%g" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
+        QTest::newRow("dot") << ".jpg" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
+        QTest::newRow("plain") << "jpg" << "";
+    }
+    void itemExtensionCheckedOnLoad()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, message);
+        withItems("作者", "0,0,-1, ,0," + extension + ",0,0,0,0,\"\",0,0,0,0,");
+        auto w = make(11);
+        QCOMPARE(testsupport::stderr_of([&] { w->userparalist->setCurrentRow(itemrow(*w, "作者")); }).trimmed(),
+                 message);
+        QCOMPARE(w->itemextname->text(), message.isEmpty() ? extension : QString());
     }
 
     void itemLoadReadsShortAndOldFlagLists_data()
@@ -1577,10 +1620,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
         QTest::newRow("extension") << "itemextname" << "jp."
-                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
         // One extension: a list typed into it was once stored with its commas dropped.
         QTest::newRow("extension list") << "itemextname" << "jpg,"
-                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
         // A page name is a block name of three columns: "<@" or "@>" in it would break them.
         QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";

@@ -772,6 +772,13 @@ private slots:
             << QStringList{"a", "1", "k", "x<@/k@>y"} << "参数取值不能含有“<@/”与“@>”组成的标记，请修改第2项" << "";
         QTest::newRow("value holding another row")
             << QStringList{"k", "x<@/k2@>\r\n<@z@>w"} << "参数取值不能含有“<@/”与“@>”组成的标记，请修改第1项" << "";
+        // The parameter value text (导出, 导入) reads these marks as a line break and a new row.
+        QTest::newRow("value holding the line-break mark")
+            << QStringList{"a", "1", "k", "x<%br%>y"} << "参数取值不能含有“<%br%>”，请修改第2项" << "";
+        QTest::newRow("value holding the row separator")
+            << QStringList{"k", "x\r\n<%~%>\r\nz=w", "a", "1"} << "参数取值不能含有“<%~%>”，请修改第1项" << "";
+        QTest::newRow("line-break mark in capitals reads back")
+            << QStringList{"k", "<%BR%>"} << "" << "<@k@><%BR%><@/k@>\r\n";
         QTest::newRow("value holding an opening marker reads back")
             << QStringList{"k", "<@k@>x@>"} << "" << "<@k@><@k@>x@><@/k@>\r\n";
     }
@@ -797,8 +804,10 @@ private slots:
             const QList<ParaRow> rows{{"t", "x"}, {"k", v}, {"x", v}};
             QString list, stored, msg;
             if (!para_build(rows, names, list, stored, nullptr, &msg)) {
-                QVERIFY(v.contains("<@/") && v.contains("@>"));
-                QVERIFY(msg.startsWith("参数取值不能含有"));
+                if (msg.startsWith("参数取值不能含有“<@/”"))
+                    QVERIFY(v.contains("<@/") && v.contains("@>"));
+                else
+                    QVERIFY2(v.contains("<%~%>") || v.contains("<%br%>"), qPrintable(msg));
                 continue;
             }
             QStringList n, got;

@@ -10,6 +10,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/binding.h"
+#include "editors/pz_post_grid.h"
 #include "editors/win_editor.h"
 #include "editors/win_io.h"
 #include "support/testsupport.h"
@@ -564,10 +565,12 @@ private slots:
 
     // Rows written as a parameter value text read back as they were, for every value made of
     // the pieces the format splits on (line breaks, "=", the block and tag marks around it),
-    // in one row and in two; the window's memo carries line breaks as CR LF.
+    // in one row and in two, unless the parameter grid refuses the value before it can be
+    // exported; the window's memo carries line breaks as CR LF.
     void parameterValuesReadBackAsWritten()
     {
-        const QStringList pieces = {"\r\n", "\n", "\r", "=", " ", "x", "中", ",", "\"", "<%BR%>", "<@a@>", "#-0-#", "<[标题]>"};
+        const QStringList pieces = {"\r\n", "\n", "\r", "=", " ", "x", "中", ",", "\"", "<%BR%>", "<@a@>", "#-0-#", "<[标题]>",
+                                    "<%br%>", "<%~%>", "<%", "~%>", "br%>"};
         QStringList values = {QString()};
         for (const QString &a : pieces) {
             values << a;
@@ -579,6 +582,11 @@ private slots:
         }
         for (const QString &v : values) {
             for (const Rows &rows : {Rows{{"t", v}}, Rows{{"t", v}, {"c", v}}, Rows{{"t", "x"}, {"c", v}}}) {
+                QString list, stored, msg;
+                if (!para_build(rows, ParaNames{}, list, stored, nullptr, &msg)) {
+                    QVERIFY2(v.contains("<%br%>") || v.contains("<%~%>"), qPrintable(msg));
+                    continue;
+                }
                 QCOMPARE(paramvalues_fromtext(paramvalues_totext(rows)), rows);
             }
         }
