@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 bool restartflag = false;
@@ -127,8 +128,16 @@ QString product_site()
 
 bool update_urlok(const QString &site, const QString &url)
 {
-    // Both as the transfer requests them (as url_getretry and the download fetch them).
-    const QUrl s(http_requesturl(site, true, 0)), u(http_requesturl(url, true, 0));
+    // Both as the transfer requests them (as url_getretry and the download fetch them).  A blank
+    // or control left in the request (a host "127.0.0.  1") is read past by QUrl but refused by
+    // the transfer: such an address is not one the update can ask.
+    const QString sreq = http_requesturl(site, true, 0), ureq = http_requesturl(url, true, 0);
+    const auto blank = [](const QString &a) {
+        return std::any_of(a.cbegin(), a.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7f; });
+    };
+    if (blank(sreq) || blank(ureq))
+        return false;
+    const QUrl s(sreq), u(ureq);
     return s.isValid() && u.isValid() && s.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
            && u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !s.host().isEmpty()
            && s.host().compare(u.host(), Qt::CaseInsensitive) == 0 && s.port(443) == u.port(443);

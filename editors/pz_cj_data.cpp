@@ -648,7 +648,7 @@ bool TFrm_pz_cj::filetypeExit()
     const QString refused = QStringLiteral("* \" | < > : / \\ ? = [ ]  @ % . ' ` ,");
     if (keyword_any(memo_plain(DBfiletype), refused)) {
         fail(tab_of(PageControl1, DBfiletype), DBfiletype,
-             QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"));
+             QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"));
         ok = false;
     }
     tidyLines(DBfiletype);

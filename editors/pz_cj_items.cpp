@@ -297,7 +297,7 @@ void TFrm_pz_cj::itemextnameCheck()
 {
     // A comma would part the item's flag list: refused like the others, not dropped.
     refuseChars(itemextname, QStringLiteral("* \" | < > : / \\ ? . = [ ] @ % ' ,"),
-                QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号"));
+                QStringLiteral("扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号"));
 }
 
 bool TFrm_pz_cj::blockmarker(const QString &text, int *start, int *length)

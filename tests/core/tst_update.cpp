@@ -253,6 +253,10 @@ private slots:
             << int(logcolor::red) << true;
         QTest::newRow("restart program from another port")
             << "%WEB%/site" << "https://127.0.0.1:1/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
+        // A host with blanks in it reads as the site's host to a lenient parser, but the transfer
+        // cannot ask it: refused as an address, not attempted.
+        QTest::newRow("restart program from a host with blanks")
+            << "%WEB%/site" << "https://127.0.0.   1:%PORT%/dl/qxrs.bin" << true << refused << int(logcolor::red) << true;
         QTest::newRow("server certificate not trusted")
             << "%WEB%/site" << "%WEB%/dl/qxrs.bin" << false << "\r\n未连接到QX升级中心" << int(logcolor::green) << false;
     }

@@ -480,11 +480,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("tidied");
-        QTest::newRow("extension with a dot") << "filetype" << " .jpg\n\n gif " << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"
+        QTest::newRow("extension with a dot") << "filetype" << " .jpg\n\n gif " << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"
                                               << ".jpg\ngif";
         // Extensions are one a line: a list on one line matches no file.
         QTest::newRow("extensions parted by a comma")
-            << "filetype" << "jpg,png\ngif" << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号" << "jpg,png\ngif";
+            << "filetype" << "jpg,png\ngif" << "扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号" << "jpg,png\ngif";
         QTest::newRow("extensions good") << "filetype" << "jpg\n  \ngif" << "" << "jpg\ngif";
         QTest::newRow("attribute names empty") << "urlattr" << " \n " << "HTMl网址标记属性名需要至少一个" << "";
         QTest::newRow("attribute with a blank") << "filedownsign" << "href\ndata src\n \n" << "属性名不能有空格"
@@ -517,7 +517,7 @@ private slots:
         w->show();
         type(w->DBfiletype, "jpg,png");
         QCOMPARE(testsupport::stderr_of([&] { w->Btn_okClick(); }).trimmed(),
-                 QString("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` , 等符号"));
+                 QString("扩展名不能含有 * \" | < > : / \\ ? = [ ]  @ % . ' ` 等符号"));
         QVERIFY(w->isVisible());
         QVERIFY(!w->saveok());
         QCOMPARE(w->PageControl1->currentIndex(), 5);
@@ -995,8 +995,8 @@ private slots:
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("message");
-        QTest::newRow("percent") << "j%g" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
-        QTest::newRow("dot") << ".jpg" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
+        QTest::newRow("percent") << "j%g" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
+        QTest::newRow("dot") << ".jpg" << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("plain") << "jpg" << "";
     }
     void itemExtensionCheckedOnLoad()
@@ -1620,10 +1620,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("item name") << "itemname" << "ab@" << "名称不能含有 < > [ ] = / @ % '等符号";
         QTest::newRow("extension") << "itemextname" << "jp."
-                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
+                                   << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         // One extension: a list typed into it was once stored with its commas dropped.
         QTest::newRow("extension list") << "itemextname" << "jpg,"
-                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' , 等符号";
+                                        << "扩展名不能含有 * \" | < > : / \\ ? . [ ] = @ % ' 等符号";
         QTest::newRow("list page name") << "Mlistname" << "xy\"" << "名称不能含有“< > [ ] = / @ % ' \"”等符号";
         // A page name is a block name of three columns: "<@" or "@>" in it would break them.
         QTest::newRow("collection page name") << "pagesname" << "p@" << "名称不能含有“< > [ ] = / @ % ' ”等符号";
