@@ -388,7 +388,8 @@ void RowBinding::cancel()
         return;
     m_dirty.clear();
     m_set.clear();
-    reload();
+    // The row as last read or written is still at hand: dropping the edits needs no trip to
+    // the database, which another program may hold locked while the window closes.
     show();
 }
 
