@@ -4,9 +4,11 @@
 //     /usr/bin/python3 peer_linkcut.py 10000 /tmp/list10k.html
 //     ./bench/bench_linkcut /tmp/list10k.html
 //
-// Two figures: "cut" is the list area and every link/title pair (the part the script does
-// too), "entries" adds what a list run makes of the pairs (addresses made absolute, titles
-// trimmed, keyword tests).  Each prints its best time as the last lines of the output.
+// "cut" is the list area and every link/title pair (the part the script does too), shown also
+// as its two halves ("area alone", "pairs alone"); "entries" adds what a list run makes of the
+// pairs (addresses made absolute, titles trimmed, keyword tests), once without keyword and
+// sensitive-word lists and once with them.  Each prints its best time as the last lines of the
+// output.
 #include "core/article.h"
 #include "core/logsink.h"
 #include "core/regex.h"
@@ -27,7 +29,10 @@ const QString item_rule = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></
 QString g_page;
 double g_best_cut = std::numeric_limits<double>::max();
 double g_best_entries = std::numeric_limits<double>::max();
-qsizetype g_pairs = 0, g_entries = 0;
+double g_best_words = std::numeric_limits<double>::max();
+double g_best_area = std::numeric_limits<double>::max();
+double g_best_pairs = std::numeric_limits<double>::max();
+qsizetype g_pairs = 0, g_entries = 0, g_words = 0;
 
 // Log lines are dropped: only the cutting is measured.
 class Quiet : public LogSink {
@@ -57,9 +62,53 @@ void BM_cut(benchmark::State &state)
 }
 BENCHMARK(BM_cut)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void BM_entries(benchmark::State &state)
+// The two halves of the cut apart: the list area taken out of the page (one search through the
+// page and one copy of the area), and the pairs cut from an area already taken out.
+void BM_area(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        const QString area = listarea_cut(area_rule, g_page);
+        const double ms = ms_since(t);
+        state.SetIterationTime(ms / 1000);
+        g_best_area = std::min(g_best_area, ms);
+        benchmark::DoNotOptimize(area);
+    }
+}
+BENCHMARK(BM_area)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_pairs(benchmark::State &state)
+{
+    const QString area = listarea_cut(area_rule, g_page);
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        Tregpara rows;
+        reg_matchitems(item_rule, area, rows, true);
+        const double ms = ms_since(t);
+        state.SetIterationTime(ms / 1000);
+        g_best_pairs = std::min(g_best_pairs, ms);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_pairs)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A rule's keyword and sensitive-word lists for the titles: every title holds the keyword (after
+// a few lines that no title holds), none holds a sensitive word.
+QString word_lines(const char *last, int count)
+{
+    QString lines;
+    for (int i = 0; i < count; ++i)
+        lines += QStringLiteral(" Word%1 无关词%1 \r\n").arg(i);
+    return lines + QString::fromUtf8(last);
+}
+
+void entries(benchmark::State &state, bool words)
 {
     TRDataFile file;
+    if (words) {
+        file.datakey.key_title = word_lines("新闻", 5);
+        file.datakey.mg_title = word_lines("Sensitive", 30);
+    }
     file.listlink = QStringLiteral("http://news.example/list/index.html");
     file.datacj.RLlist = area_rule;
     file.datacj.RLlisttitle = item_rule;
@@ -73,13 +122,17 @@ void BM_entries(benchmark::State &state)
         getlistitems(file, area, items);
         const double ms = ms_since(t);
         state.SetIterationTime(ms / 1000);
-        g_best_entries = std::min(g_best_entries, ms);
-        g_entries = items.size();
+        double &best = words ? g_best_words : g_best_entries;
+        best = std::min(best, ms);
+        (words ? g_words : g_entries) = items.size();
         benchmark::DoNotOptimize(items);
     }
-    state.counters["entries"] = double(g_entries);
+    state.counters["entries"] = double(words ? g_words : g_entries);
 }
+void BM_entries(benchmark::State &state) { entries(state, false); }
 BENCHMARK(BM_entries)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+void BM_entries_words(benchmark::State &state) { entries(state, true); }
+BENCHMARK(BM_entries_words)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -108,7 +161,14 @@ int main(int argc, char **argv)
     std::printf("page %.2f MB\n", double(g_page.toUtf8().size()) / 1e6);
     if (g_best_cut < std::numeric_limits<double>::max())
         std::printf("ours, cut: %.2f ms (%lld pairs)\n", g_best_cut, (long long)g_pairs);
+    if (g_best_area < std::numeric_limits<double>::max())
+        std::printf("ours, area alone: %.2f ms\n", g_best_area);
+    if (g_best_pairs < std::numeric_limits<double>::max())
+        std::printf("ours, pairs alone: %.2f ms\n", g_best_pairs);
     if (g_best_entries < std::numeric_limits<double>::max())
         std::printf("ours, entries: %.2f ms (%lld entries)\n", g_best_entries, (long long)g_entries);
+    if (g_best_words < std::numeric_limits<double>::max())
+        std::printf("ours, entries with keyword and sensitive-word lists: %.2f ms (%lld entries)\n", g_best_words,
+                    (long long)g_words);
     return 0;
 }

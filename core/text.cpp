@@ -15,6 +15,8 @@ inline QChar lower_az(QChar c)
     return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
 }
 
+} // namespace
+
 QString lowered_az(const QString &s)
 {
     QString r = s;
@@ -23,8 +25,6 @@ QString lowered_az(const QString &s)
         d[i] = lower_az(d[i]);
     return r;
 }
-
-} // namespace
 
 QString lowered_simple(const QString &s)
 {

@@ -14,6 +14,8 @@
 // comparing (other letters keep their case).  0 when absent or when sub is empty.  This is
 // the test behind every "does the text hold this tag or keyword" check.
 int posci(const QString &sub, const QString &text, bool casesensitive = false);
+// The text with the letters A-Z lowered, as posci compares them.
+QString lowered_az(const QString &s);
 // Every occurrence of find replaced, left to right; inserted text is never searched again.
 QString replaceall(const QString &text, const QString &find, const QString &replacement);
 // The same ignoring case by the simple (one character to one character) Unicode lower-case

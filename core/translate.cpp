@@ -405,6 +405,8 @@ bool trans_post(const TRDataPost &rule, int accessdelay, QString &value)
     QString result;
     const bool ok = trans_text(rule.transmod, rule.TransLang_s, rule.TransLang_d, result, value, accessdelay,
                                rule.codepage);
-    value = result;
+    // Every failure ends alike, whatever left the text in result: nothing untranslated or
+    // unconverted is ever stored or published in place of the translation.
+    value = ok ? result : QString();
     return ok;
 }

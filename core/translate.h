@@ -22,8 +22,9 @@ bool trans_text(int transmod, const QString &source, const QString &target, QStr
                 int accessdelay, int codepage);
 
 // Translates value in place as the publishing rule says (its mode, languages and code page);
-// accessdelay is the collection rule's.  value becomes what trans_text leaves in result (empty
-// after a failed service); false on any failure.
+// accessdelay is the collection rule's.  value becomes the translation, or empty after any
+// failure (a service, the encoding, the local conversion), which answers false: the caller fails
+// the article.
 bool trans_post(const TRDataPost &rule, int accessdelay, QString &value);
 
 // Local conversions (no request); the result has the length of the text.  False, with the

@@ -1,4 +1,5 @@
 #include "core/update.h"
+#include "core/downloadfile.h"
 #include "core/appdir.h"
 #include "core/dm.h"
 #include "core/files.h"
@@ -83,13 +84,13 @@ bool refresh_updater(const TUpdateInfo &u)
     QFile::remove(folder + name);
     // A part left by an earlier broken download would be continued: the bytes of another
     // file, or of a broken reply, would end up in the restart program.
-    QFile::remove(folder + name + QStringLiteral("._tmp"));
+    part_remove(part_path(folder, name));
     QString url = u.updaterurl;
     const int result = HttpGetFile(url, QString(), folder, false, 0, 0, name, 0, true, false, true, QString());
     const QString fresh = folder + name;
     if (result != 0 || file_size(fresh) != update_size(u.updatersize) || !digest_ok(fresh, u)) {
         QFile::remove(fresh);
-        QFile::remove(fresh + QStringLiteral("._tmp"));
+        part_remove(part_path(folder, name));
         return false;
     }
     QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther

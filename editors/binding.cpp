@@ -156,15 +156,24 @@ QVariant RowBinding::value(const QString &column) const
 
 bool RowBinding::reload()
 {
-    const qint64 rid = m_keyvalue;
-    m_row = QSqlRecord();
-    if (!m_open)
+    if (!m_open) {
+        m_row = QSqlRecord();
         return false;
+    }
     QSqlQuery q(base_db());
     // The table and key names are fixed names of the editors, never values.
-    if (!sql::exec(q, QStringLiteral("select * from %1 where %2=:id").arg(m_table, m_key), {{QStringLiteral(":id"), rid}}) ||
-        !q.next())
+    if (!sql::exec(q, QStringLiteral("select * from %1 where %2=:id").arg(m_table, m_key),
+                   {{QStringLiteral(":id"), m_keyvalue}})) {
+        // The database did not answer (another program holds it): the row is still the one
+        // the window shows and edits, as it was last read or written.
+        m_error = q.lastError();
         return false;
+    }
+    if (!q.next()) {
+        // The row is gone.
+        m_row = QSqlRecord();
+        return false;
+    }
     m_row = q.record();
     return true;
 }
@@ -351,8 +360,13 @@ bool RowBinding::post(QString *error)
     }
     m_dirty.clear();
     m_set.clear();
-    if (!sets.isEmpty())
+    if (!sets.isEmpty()) {
+        // The row holds what was written, also when it cannot be read back at once.
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (const int i = m_row.indexOf(it.key()); i >= 0 && it.key() != QLatin1String("id"))
+                m_row.setValue(i, it.value());
         reload();
+    }
     snapshot();
     return true;
 }
@@ -388,8 +402,8 @@ void RowBinding::cancel()
         return;
     m_dirty.clear();
     m_set.clear();
-    // The row as last read or written is still at hand: dropping the edits needs no trip to
-    // the database, which another program may hold locked while the window closes.
+    // The row as last read or written is the stored one: showing it again asks nothing of the
+    // database, which another program may hold while the window closes.
     show();
 }
 

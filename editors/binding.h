@@ -111,7 +111,8 @@ public:
     bool end(QString *error = nullptr);
     // Drops the pending edits: the controls show the stored row again.
     void cancel();
-    // Posts the pending edits and reads the row again; false when either failed.
+    // Posts the pending edits and reads the row again; false when either failed (a row that
+    // cannot be read stays the current row, as it was last read or written).
     bool refresh();
 
 private:

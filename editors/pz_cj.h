@@ -309,7 +309,7 @@ private:
     void tidyLines(QPlainTextEdit *memo, const std::function<bool(const QString &)> &stop = {});
     void fail(QWidget *tab, QWidget *field, const QString &message);
     // The database refused to write the rule: the user is told why and the rule is kept.
-    void writefailed(const QString &error);
+    void writefailed();
     QToolButton *testButton(const QString &name, QWidget *parent);
     QToolButton *tagButton(const QString &name, QWidget *parent);
     // Asks for one of the items that a paging composition of that page may use and

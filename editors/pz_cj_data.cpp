@@ -435,20 +435,17 @@ void TFrm_pz_cj::Cj_End()
         usercodepage_save();
         configs_save();
     }
-    QString error;
-    if (!m_rule.end(&error))
-        writefailed(error);
+    if (!m_rule.end())
+        writefailed();
 }
 
-void TFrm_pz_cj::writefailed(const QString &error)
+void TFrm_pz_cj::writefailed()
 {
     // The edits stay pending in the window: the rule is kept, and the window stays open until
     // they are written or dropped with 取消.
     m_saveok = false;
     m_writefailed = true;
-    Q_UNUSED(error);
-    m_savewhy = refusal_text(QStringLiteral("规则保存失败，修改未保存"), m_rule.lasterror());
-    msgbox(m_savewhy, QString(), MsgKind::Warning);
+    report_refused(QStringLiteral("规则保存失败，修改未保存"), m_rule.lasterror());
 }
 
 void TFrm_pz_cj::configs_save()
@@ -492,12 +489,14 @@ void TFrm_pz_cj::Btn_okClick()
 {
     if (m_rule.current()) {
         // The pages are checked as they will be stored: the pages typed on their tab count.
-        cjrule_load(m_record, QString::number(m_rule.id()));
-        m_record.pagesname = var_text(m_rule.shown(QStringLiteral("pagesname")));
-        m_record.pagesitem = var_text(m_rule.shown(QStringLiteral("pagesitem")));
-        m_record.pagesrule = var_text(m_rule.shown(QStringLiteral("pagesrule")));
-        m_record.pagesurl = var_text(m_rule.shown(QStringLiteral("pagesurl")));
-        if (!cjpages_check(m_record)) {
+        // The check reads nothing else of the rule, so the row is not read again first: a
+        // database held by another program is waited for once, by the save.
+        TRDataCj pages = m_record;
+        pages.pagesname = var_text(m_rule.shown(QStringLiteral("pagesname")));
+        pages.pagesitem = var_text(m_rule.shown(QStringLiteral("pagesitem")));
+        pages.pagesrule = var_text(m_rule.shown(QStringLiteral("pagesrule")));
+        pages.pagesurl = var_text(m_rule.shown(QStringLiteral("pagesurl")));
+        if (!cjpages_check(pages)) {
             msgbox(QStringLiteral("采集页尚未设置或设置错误"));
             PageControl1->setCurrentIndex(3);
             return;
@@ -541,6 +540,12 @@ bool TFrm_pz_cj::FormClose()
     QTreeWidgetItem *n = T_cj->currentItem();
     if (n && !node_isgroup(n))
         rdatabase.reccj = node_data(n).id.toInt();
+    // A write the database refused is tried again below: the fields passed their checks.
+    if (m_writefailed) {
+        m_writefailed = false;
+        m_saveok = true;
+        m_savewhy.clear();
+    }
     // A list page still being edited is kept, as the typed fields are; 取消 drops it.
     if (!m_cancelling && m_listedited && m_rule.current())
         listpage_store(m_listrow);
@@ -550,17 +555,20 @@ bool TFrm_pz_cj::FormClose()
         return false;
     }
     // What the window still holds is written before it goes, the options, list pages and
-    // user agents of the configs column included; a refused write keeps it open.
-    if (!m_cancelling && m_rule.current() && configs_state() != m_configsshown)
-        configs_save();
-    QString error;
-    if (m_rule.current() && !m_rule.post(&error)) {
-        writefailed(error);
-        return false;
+    // user agents of the configs column included, in one statement; a refused write keeps it
+    // open.  The rule is not read again on the way out, so a database held by another program
+    // is waited for once.
+    if (m_rule.current()) {
+        m_rule.begin();
+        if (!m_cancelling && configs_state() != m_configsshown)
+            configs_save();
+        m_rule.post();
+        if (!m_rule.end()) {
+            writefailed();
+            return false;
+        }
     }
     m_closed = true;
-    if (m_rule.current())
-        m_rule.refresh();
     if (m_rule.isopen())
         sql::exec(base_db(), QStringLiteral("update base set reccj=:reccj"),
                   {{QStringLiteral(":reccj"), rdatabase.reccj}});

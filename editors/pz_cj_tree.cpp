@@ -135,18 +135,23 @@ void TFrm_pz_cj::deletenode()
         return;
     const bool isrule = !node_isgroup(n);
     const qint64 id = node_data(n).id.toLongLong();
-    // A rule that goes away takes its pending edit, and any failed check, with it.
-    if (isrule && m_rule.id() == id) {
-        m_rule.cancel();
-        m_saveok = true;
-        m_savewhy.clear();
-    }
+    // The rule is not saved on the way out of its node: it is the one going away.
     const bool ready = m_ready;
     m_ready = false;
     rule_delete(T_cj, kKind);
     m_ready = ready;
-    if (isrule && m_rule.id() == id && !m_rule.locate(id))
-        m_rule.close(), m_rule.open();
+    // A delete the database refuses has said why; the rule stays shown with its pending edits
+    // and any failed check.
+    if (tree_nodes(T_cj).contains(n))
+        return;
+    // A rule that went away takes its pending edits, and any failed check, with it.
+    if (isrule && m_rule.id() == id) {
+        m_rule.unload();
+        m_saveok = true;
+        m_savewhy.clear();
+        m_writefailed = false;
+        m_listedited = false;
+    }
     T_cjChange(T_cj->currentItem());
     changed();
 }

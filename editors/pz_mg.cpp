@@ -658,8 +658,11 @@ void TFrm_pz_mg::FormClose()
     QTreeWidgetItem *n = T_key->currentItem();
     if (n && !node_isgroup(n))
         rdatabase.recmg = node_data(n).id.toInt();
+    // The rule's edits were written (or dropped by 取消) before the window closes, unless it
+    // goes without being closed; it is not read again on the way out, so a database held by
+    // another program is waited for once.
     if (m_rule.current())
-        m_rule.refresh();
+        m_rule.post();
     if (m_rule.isopen())
         sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set recmg=:recmg"),
                   {{QStringLiteral(":recmg"), rdatabase.recmg}});

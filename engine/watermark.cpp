@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "platform/imagepack.h"
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -81,6 +82,14 @@ QString file_ext(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// The file holds more than one frame (an animated GIF), whatever its name says.
+bool image_animated(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.supportsAnimation() && reader.imageCount() != 1;
+}
+
 } // namespace
 
 int addwatermark(const TWatermark &rule, const QString &imagepath)
@@ -104,6 +113,10 @@ int addwatermark(const TWatermark &rule, const QString &imagepath)
             return WM_BADLOGO;
         if (!watermark_fits(image.size(), logo.size(), rule.logow, rule.logoh))
             return WM_DONE;
+        // Saving the marked image would keep its first frame alone: an animation stays as it came,
+        // unmarked, and the warning says so.
+        if (image_animated(imagepath))
+            return WM_FAILED;
         if (!watermark_merge(image, logo, watermark_offset(position, image.size(), logo.size()),
                              rule.imgalpha))
             return WM_FAILED;

@@ -271,6 +271,9 @@ bool file_download(const TFileFetch &rule, const QString &fileurl, const QString
             break;
         }
         filename = name;
+        // The copy is written where a link of that name points: the link goes first.
+        if (QFileInfo(dir + name).isSymLink() && !QFile::remove(dir + name))
+            return false;
         return file_copy(url, dir + name);
     }
     if (url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)

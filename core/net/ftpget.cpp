@@ -1,4 +1,5 @@
 #include "core/net/ftpget.h"
+#include "core/downloadfile.h"
 #include "core/files.h"
 #include "core/net/fetch.h"
 #include "core/net/jclftp.h"
@@ -8,7 +9,6 @@
 #include "core/url.h"
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 namespace {
 
@@ -28,20 +28,16 @@ struct FtpCall {
     }
 };
 
-// Fetches the remote file into the partial file part: continued from its end when this download
-// left it shorter than the remote file, otherwise fetched whole.  1 when part then holds the
-// remote size (or, with the size unknown, the transfer succeeded).
-int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize, bool &toolarge)
+// Fetches the remote file into the partial file part: continued from its end when resume says
+// it holds the start of this very file, otherwise fetched whole.  1 when part then holds the
+// remote size (or, with the size unknown, the transfer succeeded); -1 when the partial file cannot
+// be made here (no fault of the server).
+int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remotesize, bool resume, bool &toolarge)
 {
     QFile f(part);
-    if (!f.open(QIODevice::ReadWrite))
-        return 0;
-    qint64 from = 0;
-    if (remotesize > 0 && f.size() < remotesize)
-        from = f.size();
-    else
-        f.resize(0);
-    f.seek(from);
+    if (!part_open(f, part, resume))
+        return -1;
+    const qint64 from = resume ? f.size() : 0;
     const bool ok = ftp.Download(remote, &f, from, net_filelimit);
     toolarge = ftp.DownloadTooLarge();
     f.close();
@@ -54,24 +50,6 @@ int fetch(TJclftp &ftp, const QString &remote, const QString &part, qint64 remot
     if (remotesize >= 0)
         return QFileInfo(part).size() == remotesize ? 1 : 0;
     return 1;
-}
-
-// The complete partial file takes the place of the target.
-bool put_in_place(const QString &part, const QString &target)
-{
-    // A rename replaces an existing target in one step, so there is never a moment without it.
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), ec);
-    if (!ec)
-        return true;
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return false;
-    if (QFile::rename(part, target))
-        return true;
-    const bool ok = file_copy(part, target);
-    QFile::remove(part);
-    return ok;
 }
 
 } // namespace
@@ -102,24 +80,28 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
 
     const QString dir = folder_slash(folder);
     const QString caller = filename;
+    // The server's name is made file-safe as the names of web replies are: "..\x" or "C:x" would
+    // lead out of the download folder where a backslash or a drive letter means something.
+    const QString remotename = filename_encode(file);
     QString name;
     switch (nametype) {
     case 1:
         name = filename + url_ext(file);
         break;
     case 2:
-        name = file;
+        name = remotename;
         break;
     case 3:
-        name = filename_noext(file) + url_ext(filename);
+        name = filename_noext(remotename) + url_ext(filename);
         break;
     default:
         name = filename;
         break;
     }
-    // A name of dots only names the folder or its parent, not a file: the caller's name stays.
-    // A long name is shortened so that its partial file ("._tmp" added) still fits the folder.
-    if (dots_only(name))
+    // A name of dots only names the folder or its parent, not a file, and one that ends as a
+    // partial file names this download's own or another's: the caller's name stays.  A long name
+    // is shortened so that its partial file ("._tmp" added) still fits the folder.
+    if (dots_only(name) || name.endsWith(QLatin1String("._tmp"), Qt::CaseInsensitive))
         name = caller;
     name = filename_fit(name);
     filename = name;
@@ -127,35 +109,49 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
     // What the server says about the file decides before any local file is touched: a file it
     // does not have fails the download.
     bool sizeknown = false;
-    qint64 remotesize = ftp.GetFileSize(file, &sizeknown);
+    qint64 filetime = -1;
+    qint64 remotesize = ftp.GetFileSize(file, &sizeknown, &filetime);
     if (sizeknown && remotesize < 0) {
         ftppassive = !ftppassive;
         return 0;
     }
     if (!sizeknown)
         remotesize = -1;
-    // A finished file of that name: skipped, or stored under the caller's name (samemod 1, 0);
-    // samemod 2 replaces it.  Only this download's own partial file is ever continued.
-    if (QFileInfo::exists(dir + name) && samemod != 2) {
+    // A finished file of that name: skipped, or stored under a free name beside it (samemod 1,
+    // 0); samemod 2 replaces it.
+    if (download_isfile(dir + name) && samemod != 2) {
         if (!sizeknown)
             return 0;
         if (samemod == 1)
             return 2;
-        name = caller + url_ext(file);
+        name = download_freename(dir, filename_fit(caller + url_ext(file)));
         filename = name;
     }
-    const QString part = dir + name + QStringLiteral("._tmp");
+    // The partial file is named after the caller's name, whatever the file will be called, so
+    // that another article's file of the same server name never finds it; it is continued only
+    // when its record shows this address, this size and this modification time.
+    const QString part = part_path(dir, filename_fit(caller));
+    const PartOrigin origin{part_source(url), remotesize,
+                            filetime >= 0 ? QString::number(filetime) : QString()};
+    PartOrigin was;
+    const bool resume = remotesize > 0 && part_origin(part, was) && was.source == origin.source
+                        && was.size == origin.size && was.validator == origin.validator
+                        && download_isfile(part) && QFileInfo(part).size() < remotesize;
     bool toolarge = false;
-    int result = fetch(ftp, file, part, remotesize, toolarge);
-    if (result == 1 && !put_in_place(part, dir + name))
+    int result = fetch(ftp, file, part, remotesize, resume, toolarge);
+    if (result < 0)
+        return 0; // the folder takes no file: the server's mode was not at fault
+    if (result == 1 && !part_place(part, dir + name))
         result = 0;
     if (toolarge)
         net_logtoolarge(true, net_filelimit);
     if (result == 0) {
         // An empty partial file holds nothing to continue, nor does one that reached the limit
-        // (it could only grow past it on the next attempt).
-        if (toolarge || (QFileInfo(part).exists() && QFileInfo(part).size() == 0))
-            QFile::remove(part);
+        // (it could only grow past it on the next attempt); one with bytes keeps its origin.
+        if (toolarge || !download_isfile(part) || QFileInfo(part).size() == 0)
+            part_remove(part);
+        else
+            part_record(part, origin);
         ftppassive = !ftppassive; // the next attempt tries the other mode
     }
     return result;

@@ -1,4 +1,5 @@
 #include "core/net/httproutines.h"
+#include "core/downloadfile.h"
 #include "core/charset.h"
 #include "core/files.h"
 #include "core/mime.h"
@@ -138,6 +139,31 @@ QString replace_ext(const QString &name, const QString &ext)
     return (old.isEmpty() ? name : name.left(name.size() - old.size())) + ext;
 }
 
+// The size of the whole file that a reply announces: the total of its Content-Range (of a part,
+// or of the refusal of a range past the end), else its Content-Length for a whole body; -1 when
+// it tells none.
+qint64 part_total(const TJclhttp &h)
+{
+    bool ok = false;
+    qint64 n = -1;
+    if (h.StatusCode == 206 || h.StatusCode == 416) {
+        const QString range = h.ResponseHeader(QStringLiteral("Content-Range"));
+        n = range.section(QLatin1Char('/'), -1).trimmed().toLongLong(&ok);
+    } else if (h.StatusCode == 200) {
+        n = h.ResponseHeader(QStringLiteral("Content-Length")).trimmed().toLongLong(&ok);
+    }
+    return ok && n >= 0 ? n : -1;
+}
+
+// The reply's validator for a later If-Range: a strong ETag, else the Last-Modified date.
+QString part_validator(const TJclhttp &h)
+{
+    const QString etag = h.ResponseHeader(QStringLiteral("ETag")).trimmed();
+    if (!etag.isEmpty() && !etag.startsWith(QLatin1String("W/")))
+        return etag;
+    return h.ResponseHeader(QStringLiteral("Last-Modified")).trimmed();
+}
+
 int file_request(bool post, QString &url, const QString &postdata, const QString &referer, const QString &folder,
                  bool usessl, int samemod, int codepage, QString &filename, int nametype, bool Compresspage,
                  bool cachecontrol, bool isurlencode, const QString &cookies)
@@ -149,8 +175,10 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     int result = 0;
     bool dropped = false;
     QByteArray head;
-    const QString tmp = folder + filename + QStringLiteral("._tmp");
+    const QString tmp = part_path(folder, filename);
     QFile f(tmp);
+    PartOrigin was;
+    QString source;
     {
         NetState state;
         const QString u = http_requesturl(url, isurlencode, codepage);
@@ -167,12 +195,20 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
         h.Filepath = folder;
         h.Samemod = quint8(samemod);
         h.MaxBody = net_filelimit;
-        if (!f.open(QIODevice::ReadWrite))
+        // Only this address's own partial file is continued, and only while the server's file is
+        // the one it began: If-Range makes the server send the whole file when its validator
+        // changed, and a partial without one is checked against the size after the reply.
+        source = part_source(u);
+        const bool ours = part_origin(tmp, was) && was.source == source;
+        if (!ours)
+            was = PartOrigin();
+        if (!part_open(f, tmp, ours))
             return 1;
         if (f.size() > 0) {
             h.Range = QStringLiteral("bytes=%1-").arg(f.size());
             h.FilePosition = f.size();
-            f.seek(f.size());
+            if (!was.validator.isEmpty())
+                h.ExtraHeaders << "If-Range: " + was.validator.toLatin1();
         }
         const bool sent = post ? h.Post(u, postdata.toUtf8(), &f) : h.Get(u, &f);
         // An error page is no file: a status of 400 or more fails the download, except the 416
@@ -201,6 +237,18 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
                 url = h.Location;
             }
         }
+        if (h.StatusCode == 206 && was.size >= 0 && part_total(h) != was.size) {
+            // The server's file is no longer the one the partial file began.
+            result = 1;
+            dropped = true;
+        }
+        // A range past the end stands for a complete partial file only when the server's file is
+        // exactly as long (a file that shrank would leave the old bytes standing as the new file).
+        if (result == 0 && h.StatusCode == 416
+            && (part_total(h) != f.size() || (was.size >= 0 && was.size != f.size()))) {
+            result = 1;
+            dropped = true;
+        }
         if (h.BodyTooLarge()) {
             // A part that can only grow again on the next attempt is no part to resume.
             result = 1;
@@ -220,7 +268,9 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
     // A temporary file without a byte (an error status, a redirect to FTP, a failed connection)
     // holds nothing to resume: it is not left in the folder.
     if (result == 3 || dropped || (result != 0 && QFileInfo(tmp).size() == 0))
-        QFile::remove(tmp);
+        part_remove(tmp);
+    else if (result != 0 && (h.StatusCode == 200 || h.StatusCode == 206))
+        part_record(tmp, {source, part_total(h), part_validator(h)}); // the file's own bytes, for the next attempt
     if (result == 0) {
         if (h.Filename.isEmpty())
             h.Filename = filename;
@@ -229,17 +279,17 @@ int file_request(bool post, QString &url, const QString &postdata, const QString
             if (!ext.isEmpty())
                 h.Filename = replace_ext(h.Filename, ext);
         }
-        if (QFileInfo::exists(folder + h.Filename)) {
+        // A file of that name is skipped, or kept beside under a free name; a link in its place is
+        // no file and is replaced, never written through.
+        if (download_isfile(folder + h.Filename)) {
             if (samemod == 1)
                 result = 3;
             else if (samemod == 0)
-                h.Filename = filename + url_ext(h.Filename);
-            else
-                QFile::remove(folder + h.Filename);
+                h.Filename = download_freename(folder, filename + url_ext(h.Filename));
         }
-        if (result == 0 && !QFile::rename(tmp, folder + h.Filename) && !file_copy(tmp, folder + h.Filename))
+        if (result == 0 && !part_place(tmp, folder + h.Filename))
             result = 1;
-        QFile::remove(tmp);
+        part_remove(tmp);
     }
     if (result == 0)
         filename = h.Filename;

@@ -293,10 +293,12 @@ bool TFileClient::DoOpenCreatDir(const QString &dir)
     return true;
 }
 
-qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
+qint64 TFileClient::GetFileSize(const QString &name, bool *ok, qint64 *modified)
 {
     if (ok)
         *ok = false;
+    if (modified)
+        *modified = -1;
     if (!m_connected || Busy())
         return -1;
     reset();
@@ -304,9 +306,14 @@ qint64 TFileClient::GetFileSize(const QString &name, bool *ok)
     const QByteArray url = pathUrl(normalize(absPath(name)));
     curl_easy_setopt(easy(), CURLOPT_URL, url.constData());
     curl_easy_setopt(easy(), CURLOPT_NOBODY, 1L);
+    if (modified)
+        curl_easy_setopt(easy(), CURLOPT_FILETIME, 1L);
     if (run()) {
         curl_off_t len = -1;
         curl_easy_getinfo(easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+        curl_off_t when = -1;
+        if (modified && curl_easy_getinfo(easy(), CURLINFO_FILETIME_T, &when) == CURLE_OK)
+            *modified = qint64(when);
         if (ok)
             *ok = len >= 0;
         return len >= 0 ? qint64(len) : -1;

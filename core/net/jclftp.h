@@ -30,8 +30,10 @@ public:
     // Makes dir the current folder, creating the missing folders on the way.
     bool DoOpenCreatDir(const QString &dir);
     // The size of a remote file: -1 when it does not exist; ok is false when the server could
-    // not answer (the connection failed or the question is not supported).
-    qint64 GetFileSize(const QString &name, bool *ok = nullptr);
+    // not answer (the connection failed or the question is not supported).  With modified, the
+    // server is also asked for the file's modification time (seconds since 1970, UTC; -1 when it
+    // gives none).
+    qint64 GetFileSize(const QString &name, bool *ok = nullptr, qint64 *modified = nullptr);
     bool FileExists(const QString &name) { return GetFileSize(name) >= 0; }
     // Fetches a remote file into dest, starting at byte from.  With limit above 0 the transfer
     // ends, failed, once the file would pass limit bytes (from included): a server decides what

@@ -1,4 +1,5 @@
 #include "core/net/jclhttp.h"
+#include "core/downloadfile.h"
 #include "core/net/netstate.h"
 #include "core/net/trust.h"
 #include "core/runstate.h"
@@ -376,7 +377,8 @@ void TJclhttp::HttpReceiveHeader(bool &cancel)
         Filename = caller;
     // A name from the reply may be longer than a folder takes.
     Filename = filename_fit(url_fileext(Filename));
-    if (Samemod == 1 && QFile::exists(Filepath + Filename)) {
+    // A link of that name is no file of this folder: it is replaced, not taken as the file.
+    if (Samemod == 1 && download_isfile(Filepath + Filename)) {
         Fileissame = true;
         cancel = true;
     }

@@ -1,4 +1,5 @@
 #include "engine/work/download.h"
+#include "core/downloadfile.h"
 #include "core/downloadname.h"
 #include "core/files.h"
 #include "core/appdir.h"
@@ -59,20 +60,6 @@ QString base_address(const TRDataFile &file)
     return base + file.subuppath;
 }
 
-// A sub-folder template with its time tags (at the article's time) and data tags resolved,
-// with "/" as its separator.  The data tags bring text of the page: it may add folders, but a
-// "." or ".." folder (blanks around the dots included, which Windows drops) never leads the
-// downloads or the upload out of their folder.
-QString subpath_resolve(const TRDataFile &file, const QString &templ)
-{
-    QString s = tag_time(templ, file.posttime);
-    tag_datafields(file, s, QStringLiteral("para"));
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QStringList parts = s.split(QLatin1Char('/'));
-    parts.removeIf([](const QString &part) { return dots_only(part); });
-    return parts.join(QLatin1Char('/'));
-}
-
 QString file_name(const TRDataFile &file, const TRDataPlan &plan, const QString &stamp, const TDownLists &lists)
 {
     return plan.prename + QString::number(file.id) + stamp + QString::number(lists.saved.size() + 1);
@@ -97,12 +84,19 @@ bool download_tries(TRDataFile &file, TRDataPlan &plan, const QString &address, 
         if (i > 0)
             addlog(LogView::Info, QStringLiteral("状态：下载失败，尝试重新下载"), logcolor::green);
         QString n = name;
+        download_storeclear();
         if (file_download(rule, address, referer, plan.samefile, n, nametype, file.savepath)) {
             name = n;
             return true;
         }
         if (stopflag)
             return false;
+        // A folder that takes no file is no fault of the site: it is named, and not tried again.
+        if (!download_storefailed().isEmpty()) {
+            addlog(LogView::Info, QStringLiteral("错误：下载文件夹[ ") + file.savepath + QStringLiteral(" ]无法写入文件"),
+                   logcolor::red);
+            return false;
+        }
     }
     return false;
 }
@@ -458,6 +452,19 @@ bool downurlitem(TRDataFile &file, TRDataPlan &plan, const QString &referer, TDo
     return true;
 }
 
+QString subfolder_resolve(const TRDataFile &file, const QString &templ)
+{
+    QString s = tag_time(templ, file.posttime);
+    tag_datafields(file, s, QStringLiteral("para"));
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = s.split(QLatin1Char('/'));
+    // The data tags bring text of the page: it may add folders, but an empty, "." or ".." part
+    // (blanks around the dots included, which Windows drops) never leads the downloads or the
+    // upload out of their folder, nor makes the two differ.
+    parts.removeIf([](const QString &part) { return part.trimmed().isEmpty() || dots_only(part); });
+    return parts.join(QLatin1Char('/'));
+}
+
 bool downfiles(TRDataFile &file, TRDataPlan &plan)
 {
     if (!file.datacj.down)
@@ -471,28 +478,16 @@ bool downfiles(TRDataFile &file, TRDataPlan &plan)
     QString savepath = plan.filepath.isEmpty() ? app_dir() + QStringLiteral("upload") : plan.filepath;
     savepath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     savepath = folder_slash(savepath);
-    QString sub = subpath_resolve(file, plan.filesubpath);
-    if (!sub.isEmpty()) {
-        sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        sub = folder_slash(sub);
-        if (sub.startsWith(QLatin1Char('/')))
-            sub.remove(0, 1);
-        savepath += sub;
-    }
+    const QString sub = subfolder_resolve(file, plan.filesubpath);
+    if (!sub.isEmpty())
+        savepath += folder_slash(sub);
     file.savepath = savepath;
     if (!dir_ensure(savepath)) {
         addlog(LogView::Info, QStringLiteral("错误：创建下载文件夹[ ") + savepath + QStringLiteral(" ]失败"),
                logcolor::red);
         return false;
     }
-    QString up = subpath_resolve(file, file.datapost.filesubpath);
-    if (!up.isEmpty()) {
-        up.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        up = folder_slash(up);
-        if (up.startsWith(QLatin1Char('/')))
-            up.remove(0, 1);
-    }
-    file.subuppath = up;
+    file.subuppath = folder_slash(subfolder_resolve(file, file.datapost.filesubpath));
 
     // The files saved so far, as the upload and the clean-up of a failed article know them: set
     // on every way out, so that an article that fails at its third file still has its first two

@@ -27,6 +27,12 @@ struct TDownLists {
 // False when a download failed without the plan's forcepost, or the folder cannot be made.
 bool downfiles(TRDataFile &file, TRDataPlan &plan);
 
+// A sub-folder template (the plan's for the downloads, the publishing rule's for the upload)
+// with its time tags (at the article's posttime) and data tags resolved: its parts joined by
+// "/", empty parts and parts of dots dropped, without a leading or trailing "/".  The downloads
+// and the upload take it from here alike, so the files go up where their addresses say.
+QString subfolder_resolve(const TRDataFile &file, const QString &templ);
+
 // The finders.  False only when a download failed and forcepost is off; a stop answers true.
 // localpage: the item's page came from a local file, so drive paths in it may be copied; a
 // page from the web never makes the program read local files.

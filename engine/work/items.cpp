@@ -72,14 +72,16 @@ void cleanup(const TRDataFile &file, const QString &group, const QString &label,
     logstep(name, label, value);
 }
 
-// Translation (when the publishing rule lists the item), pinyin, cut and case.
-void finish_value(const TRDataFile &file, const TRParaItem &item, QString &value)
+// Translation (when the publishing rule lists the item), pinyin, cut and case.  False when the
+// translation failed (logged by the translator): the value is then empty, for the item's own
+// checks, and the caller fails the article where they let it through.
+bool finish_value(const TRDataFile &file, const TRParaItem &item, QString &value)
 {
     const TRDataPost &post = file.datapost;
-    // A failed translation leaves the value empty, for the item's own checks to fail.
+    bool translated = true;
     if (!post.TransLang_s.isEmpty() &&
         post.TransItems.contains(QLatin1Char(',') + item.title + QLatin1Char(','), Qt::CaseInsensitive)) {
-        translate_value(file, value);
+        translated = translate_value(file, value);
         logstep(item.title, QStringLiteral("翻译结果："), value);
     }
     if (item.istopy) {
@@ -94,6 +96,7 @@ void finish_value(const TRDataFile &file, const TRParaItem &item, QString &value
         value = QLocale::system().toLower(value);
     else if (item.charcase == 2)
         value = QLocale::system().toUpper(value);
+    return translated;
 }
 
 TRParaItem *find_item(TRDataFile &file, const QString &name)
@@ -120,6 +123,7 @@ int worktitle(TRDataFile &file)
         return 1;
     }
     QString value;
+    bool translated = true;
     if (!is_blank(item->rule)) {
         info(QStringLiteral("状态：更新文章标题"));
         value = extract(file, *item);
@@ -159,7 +163,7 @@ int worktitle(TRDataFile &file)
         }
         value = sep_strip(value);
         if (!is_blank(value))
-            finish_value(file, *item, value);
+            translated = finish_value(file, *item, value);
     }
     cleanup(file, item->hzlgroup, QStringLiteral("数据项后置整理结果："), kTitle, value);
 
@@ -179,6 +183,9 @@ int worktitle(TRDataFile &file)
         }
         return 1;
     }
+    // Nothing untranslated goes on, also where no check refused the empty title.
+    if (!translated)
+        return 1;
     item->value = value;
     file.title = value;
     file.listtitle = value;
@@ -191,8 +198,9 @@ bool chkrepeat(TRDataFile &file)
     QString title = file.title;
     if (!post.TransLang_s.isEmpty() &&
         post.TransParas.contains(QLatin1Char(',') + post.ptitle + QLatin1Char(','), Qt::CaseInsensitive)) {
-        // A failed translation leaves the title empty, which the length range then refuses.
-        translate_value(file, title);
+        // A failed translation leaves the title empty, which the length range then refuses (and
+        // the check fails the article where the range lets an empty title through).
+        const bool translated = translate_value(file, title);
         addblankline(LogView::codeview_fx);
         addlog(LogView::codeview_fx, QStringLiteral(">>标题翻译结果："), logcolor::blue);
         addlog(LogView::codeview_fx, title, logcolor::black);
@@ -201,6 +209,10 @@ bool chkrepeat(TRDataFile &file)
             info(QStringLiteral("错误：翻译后的标题字数大于或小于发布设置"), logcolor::red);
             info(QStringLiteral("提示：请检查发布规则-基本设置中的标题字数范围设置或查看信息栏-采集源码了解翻译信息"),
                  logcolor::green);
+            file.errflag = 3;
+            return false;
+        }
+        if (!translated) {
             file.errflag = 3;
             return false;
         }
@@ -378,8 +390,7 @@ int workparas(TRDataFile &file)
         }
         if (item.istotrim)
             value = value_trimpages(value);
-        if (!is_blank(value))
-            finish_value(file, item, value);
+        const bool translated = is_blank(value) || finish_value(file, item, value);
         cleanup(file, item.hzlgroup, QStringLiteral("数据项后置整理结果："), name, value);
         if (value.isEmpty() && item.isnonull) {
             info(QStringLiteral("错误：有不允许空值的数据项 [") + name + QStringLiteral("] 整理结果为空"), logcolor::red);
@@ -387,6 +398,8 @@ int workparas(TRDataFile &file)
             return 1;
         }
         item.value = value;
+        if (!translated)
+            return 1; // nothing untranslated is published
         if (name == kThumb)
             file.litpic = value;
         else if (name == kLink)

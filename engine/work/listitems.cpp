@@ -140,13 +140,66 @@ bool title_length_ok(const TRDataFile &file, const QString &title)
     return n >= file.datacj.len_t && n <= file.datacj.lentl;
 }
 
+// The lines of a keyword or sensitive-word list, split, trimmed and lowered once: a list page of
+// many thousand links would otherwise split the list and lower every line and the title again
+// for every link.  A line occurs in a text as posci finds it (A-Z without case).
+class TitleWords {
+public:
+    explicit TitleWords(const QString &lines) : none_(lines.isEmpty())
+    {
+        for (const QString &l : text_lines(lines)) {
+            if (is_blank(l))
+                continue;
+            Word w{l, lowered_az(trim32(l)), false};
+            w.letters = std::any_of(w.key.cbegin(), w.key.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+            words_.push_back(std::move(w));
+        }
+    }
+    // The keyword test: no lines at all, or one of them occurs in the text.
+    bool any(const QString &text) const { return none_ || find(text) != nullptr; }
+    // The first line (untrimmed) that occurs in the text; null when none does.
+    const QString *find(const QString &text) const
+    {
+        QString lowered; // made once, for the first line that has letters a-z
+        bool made = false;
+        for (const Word &w : words_) {
+            // A line without letters a-z stands in the lowered text where it stands in the text.
+            if (!w.letters) {
+                if (text.indexOf(w.key) >= 0)
+                    return &w.line;
+                continue;
+            }
+            if (!made) {
+                lowered = lowered_az(text);
+                made = true;
+            }
+            if (lowered.indexOf(w.key) >= 0)
+                return &w.line;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Word {
+        QString line, key;
+        bool letters;
+    };
+    std::vector<Word> words_;
+    bool none_;
+};
+
+// The keyword and sensitive-word lists of a rule's titles, prepared once per list page.
+struct TitleTests {
+    TitleWords keys, banned;
+    explicit TitleTests(const TRDataFile &file) : keys(file.datakey.key_title), banned(file.datakey.mg_title) {}
+};
+
 // Title length, keyword and sensitive-word tests of an entry.
-bool title_accepted(const TRDataFile &file, const QString &title, bool lengthtest)
+bool title_accepted(const TRDataFile &file, const TitleTests &tests, const QString &title, bool lengthtest)
 {
     if (lengthtest && !title_length_ok(file, title))
         return false;
-    QString word;
-    return matchanyline(file.datakey.key_title, title) && !findline(file.datakey.mg_title, title, word);
+    return tests.keys.any(title) && !tests.banned.find(title);
 }
 
 // The address of a row from a URL template: every captured tag replaced by its value, the
@@ -198,26 +251,14 @@ int first_limit(const TRDataFile &file, int n)
 
 } // namespace
 
-bool matchanyline(const QString &lines, const QString &text)
-{
-    if (lines.isEmpty())
-        return true;
-    for (const QString &l : text_lines(lines))
-        if (!is_blank(l) && posci(trim32(l), text) > 0)
-            return true;
-    return false;
-}
+bool matchanyline(const QString &lines, const QString &text) { return TitleWords(lines).any(text); }
 
 bool findline(const QString &lines, const QString &text, QString &line)
 {
-    line.clear();
-    for (const QString &l : text_lines(lines)) {
-        if (!is_blank(l) && posci(trim32(l), text) > 0) {
-            line = l;
-            return true;
-        }
-    }
-    return false;
+    const TitleWords words(lines);
+    const QString *found = words.find(text);
+    line = found ? *found : QString();
+    return found != nullptr;
 }
 
 int getlistitems(TRDataFile &file, const QString &area, TListItems &items, const QString &html)
@@ -234,6 +275,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, co
     const int n = int(rows.size());
     const int limit = first_limit(file, n);
     const PageLinks page(file.listlink, html);
+    const TitleTests tests(file);
     for (QStringList *l : {&items.titles, &items.urls, &items.litpics, &items.paras})
         l->reserve(l->size() + limit);
     int accepted = 0;
@@ -258,7 +300,7 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, co
             continue;
         if (!hastitle)
             title = link;
-        if (link.isEmpty() || url.isEmpty() || !title_accepted(file, title, false))
+        if (link.isEmpty() || url.isEmpty() || !title_accepted(file, tests, title, false))
             continue;
         items.titles << title;
         items.urls << url;
@@ -397,6 +439,7 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
     const int n = int(rows.size());
     const int limit = (lv.num > 0 && lv.num < n) ? lv.num : n;
     const PageLinks page(rec.link, html);
+    const TitleTests tests(file);
     for (int idx : walk_order(n, lv.sort)) {
         if (int(next.size()) >= limit || stopflag)
             break;
@@ -426,7 +469,7 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
         r.link = absolute_url(addr, page);
         if (r.link.isEmpty())
             continue;
-        if (last && !title_accepted(file, r.title, true))
+        if (last && !title_accepted(file, tests, r.title, true))
             continue;
         next << r;
     }

@@ -51,12 +51,11 @@ QString html_toubb_value(const QString &value)
     return html_toubb(value).trimmed();
 }
 
-QString translate_value(const TRDataFile &file, QString value)
+// False when the translation failed (logged by the translator): the post fails, and nothing
+// untranslated is sent.
+bool translate_value(const TRDataFile &file, QString &value)
 {
-    // A failed translation leaves the value empty (the failure is logged by the translator), so
-    // the field's length rule fails the post instead of sending the untranslated text.
-    trans_post(file.datapost, file.datacj.accessdelay, value);
-    return value;
+    return trans_post(file.datapost, file.datacj.accessdelay, value);
 }
 
 bool idlist_has(const QString &list, const QString &name)
@@ -221,8 +220,9 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
     for (TPostLine &l : lines) {
         if (l.name.isEmpty())
             continue;
+        bool translated = true;
         if (!p.TransLang_s.isEmpty() && idlist_has(p.TransParas, l.name) && l.name != p.ptitle) {
-            l.value = translate_value(file, l.value);
+            translated = translate_value(file, l.value);
             if (l.name == p.pcontent) {
                 if (kind == PostKind::File)
                     addblankline(LogView::codeview_fx);
@@ -237,6 +237,10 @@ bool build_lines(TRDataFile &file, PostKind kind, TPostLines &encoded, QString &
         if (!p.iscrlf)
             l.value.remove(kCrlf);
         if (!length_rule(p, l.name, l.value))
+            return false;
+        // A failed translation (logged by the translator, the value left empty) fails the post
+        // also where no length rule refused the empty value: nothing untranslated is sent.
+        if (!translated)
             return false;
         l.value = sep_strip(l.value);
         addlog(LogView::codeview_post, l.name + QLatin1Char('=') + l.value);
@@ -443,9 +447,11 @@ bool postreply(TRDataFile &file, bool *onsite)
         if (trimwide(page).isEmpty())
             continue;
         if (!p.TransLang_s.isEmpty() && idlist_has(p.TransParas, p.pcontent)) {
-            page = translate_value(file, page);
+            const bool translated = translate_value(file, page);
             addlog(LogView::codeview_fx, QStringLiteral(">>正文回复翻译结果："), logcolor::blue);
             addlog(LogView::codeview_fx, page);
+            if (!translated)
+                return false;
         }
         if (p.isubb)
             page = html_toubb_value(page);

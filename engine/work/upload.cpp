@@ -9,6 +9,7 @@
 #include "core/tags.h"
 #include "core/text.h"
 #include "engine/work.h"
+#include "engine/work/download.h"
 #include <QCoreApplication>
 #include <QFile>
 
@@ -38,16 +39,14 @@ bool remote_folder(const TRDataFile &file, QString &folder)
     folder = p.pathfile;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     folder = addprefix(folder, QStringLiteral("/"));
-    QString sub = tag_time(p.filesubpath, file.posttime);
-    tag_datafields(file, sub, QStringLiteral("para"));
+    // The sub-folder as the downloads made it (empty and dot parts dropped), so that the files go
+    // where their public addresses say.
+    const QString sub = subfolder_resolve(file, p.filesubpath);
     if (!sub.isEmpty()) {
-        // Its data tags bring the collected page's text: a part ".." would lead out of the rule's
-        // folder.
-        if (!filename_valid(sub) || path_climbs(sub)) {
+        if (!filename_valid(sub)) {
             addlog(LogView::Info, QStringLiteral("错误：文件子目录名称[ ") + sub + QStringLiteral(" ]无效"), logcolor::red);
             return false;
         }
-        sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
         folder = cutsuffix(folder, QStringLiteral("/")) + addprefix(sub, QStringLiteral("/"));
     }
     folder = cutsuffix(folder, QStringLiteral("/"));

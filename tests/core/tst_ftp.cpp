@@ -1,5 +1,6 @@
 // FTP and FTPS: address splitting, FtpGetFile and the long-lived client the uploads drive, against
 // pyftpdlib on loopback.
+#include "core/downloadfile.h"
 #include "core/net/fetch.h"
 #include "core/net/ftpget.h"
 #include "core/net/jclftp.h"
@@ -45,6 +46,17 @@ class TstFtp : public QObject {
         return scheme + "://tester:secret@127.0.0.1:" + QString::number(p.port()) + path;
     }
     QString dir() const { return local.path() + '/'; }
+    // What an earlier attempt of the download of path left: its partial file, recorded with the
+    // address, the server's size and modification time of the file.
+    bool ownPartial(const QString &name, const peers::FtpPeer &p, const QString &path, const QByteArray &b)
+    {
+        if (!writeFile(dir() + name + "._tmp", b))
+            return false;
+        const QFileInfo remote(root.path() + path);
+        part_record(dir() + name + "._tmp", {part_source(addr(p, path)), remote.size(),
+                                             QString::number(remote.lastModified().toSecsSinceEpoch())});
+        return true;
+    }
     void session(TJclftp &c, const peers::FtpPeer &p)
     {
         c.Server = "127.0.0.1";
@@ -123,7 +135,7 @@ private slots:
         QFETCH(int, localsize);
         QByteArray part = peers::file_payload(1000).left(qMin(localsize, 1000));
         part += QByteArray(localsize - part.size(), 'z');
-        QVERIFY(writeFile(dir() + "r.bin._tmp", part));
+        QVERIFY(ownPartial("r.bin", ftp, "/pub/data/file.bin", part));
         QString name = "r.bin";
         QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 0), 1);
         QCOMPARE(readFile(dir() + "r.bin"), peers::file_payload(1000));
@@ -133,7 +145,7 @@ private slots:
     void getContinuesFromThePartialFile()
     {
         QByteArray part = QByteArray(400, 'p');
-        QVERIFY(writeFile(dir() + "c.bin._tmp", part));
+        QVERIFY(ownPartial("c.bin", ftp, "/pub/data/file.bin", part));
         QString name = "c.bin";
         QCOMPARE(FtpGetFile(name, addr(ftp, "/pub/data/file.bin"), dir(), 0, 2), 1);
         QCOMPARE(readFile(dir() + "c.bin"), part + peers::file_payload(1000).mid(400));
@@ -317,7 +329,7 @@ private slots:
         net_filelimit = qint64(limitmb) << 20;
         const QByteArray whole = peers::file_payload(3000000);
         if (partbytes)
-            QVERIFY(writeFile(dir() + "big.bin._tmp", whole.left(partbytes)));
+            QVERIFY(ownPartial("big.bin", ftp, "/pub/big.bin", whole.left(partbytes)));
         QString name = "big.bin";
         const int got = FtpGetFile(name, addr(ftp, "/pub/big.bin"), dir(), 0, 2);
         net_filelimit = saved;

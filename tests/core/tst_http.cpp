@@ -1,5 +1,6 @@
 // The HTTP client and its four routines against the loopback fixture server, the recording proxy
 // and microsocks.
+#include "core/downloadfile.h"
 #include "core/net/fetch.h"
 #include "core/net/httproutines.h"
 #include "core/net/jclhttp.h"
@@ -113,6 +114,15 @@ class TstHttp : public QObject {
         if (url)
             *url = u;
         return r;
+    }
+    // What an earlier attempt of the download of path left: its partial file, recorded for that
+    // address.
+    bool ownPartial(const QString &name, const QString &path, const QByteArray &b)
+    {
+        if (!writeFile(folder() + name + "._tmp", b))
+            return false;
+        part_record(folder() + name + "._tmp", {part_source(web.url(path)), -1, QString()});
+        return true;
     }
     static bool writeFile(const QString &p, const QByteArray &b)
     {
@@ -799,7 +809,7 @@ private slots:
     }
     void downloadResumes()
     {
-        QVERIFY(writeFile(folder() + "f2._tmp", peers::file_payload(1000)));
+        QVERIFY(ownPartial("f2", "/file/a.bin?size=3000", peers::file_payload(1000)));
         QString name = "f2";
         QCOMPARE(download("/file/a.bin?size=3000", name), 0);
         QCOMPARE(web.requests().last().header("Range"), QByteArray("bytes=1000-"));
@@ -809,7 +819,7 @@ private slots:
     void downloadAlreadyComplete()
     {
         // The server answers 416 to a resume past its end: the part on disk is the file.
-        QVERIFY(writeFile(folder() + "f3._tmp", peers::file_payload(1000)));
+        QVERIFY(ownPartial("f3", "/file/a.bin?size=1000", peers::file_payload(1000)));
         QString name = "f3";
         QCOMPARE(download("/file/a.bin?size=1000", name), 0);
         QCOMPARE(readFile(folder() + "f3"), peers::file_payload(1000));
@@ -837,7 +847,8 @@ private slots:
         QFETCH(int, rangefrom);
         QFETCH(int, result);
         const QString base = "wr" + QString::number(rangefrom);
-        QVERIFY(writeFile(folder() + base + "._tmp", peers::file_payload(500)));
+        QVERIFY(ownPartial(base, "/file/a.bin?size=1000&rangefrom=" + QString::number(rangefrom),
+                           peers::file_payload(500)));
         QString name = base;
         QCOMPARE(download("/file/a.bin?size=1000&rangefrom=" + QString::number(rangefrom), name), result);
         QCOMPARE(web.requests().last().header("Range"), QByteArray("bytes=500-"));
@@ -873,14 +884,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, partial);
         if (partial)
-            QVERIFY(writeFile(folder() + "e1._tmp", peers::file_payload(partial)));
+            QVERIFY(ownPartial("e1", "/status?code=" + QString::number(code), peers::file_payload(partial)));
         QString name = "e1";
         QCOMPARE(download("/status?code=" + QString::number(code), name), 1);
         QVERIFY(!QFile::exists(folder() + "e1"));
         QCOMPARE(QFile::exists(folder() + "e1._tmp"), partial > 0);
         if (partial)
             QCOMPARE(readFile(folder() + "e1._tmp"), peers::file_payload(partial));
-        QFile::remove(folder() + "e1._tmp");
+        part_remove(folder() + "e1._tmp");
     }
     // A reply of no bytes at all is no file: the download fails and leaves nothing behind, so
     // that an article never publishes a reference to an empty file as a saved one.
@@ -896,7 +907,7 @@ private slots:
         QString name = "f6";
         QCOMPARE(download("/cut", name), 1);
         QCOMPARE(readFile(folder() + "f6._tmp").size(), 300);
-        QFile::remove(folder() + "f6._tmp");
+        part_remove(folder() + "f6._tmp");
     }
     // A Location with a blank in its path (a file name with a space, as many servers write it) is
     // followed with the blank encoded, as the transfer library does when it follows a redirect

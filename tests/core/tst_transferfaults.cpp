@@ -1,6 +1,7 @@
 // What the HTTP routines make of replies that are not whole, of a proxy that refuses the
 // account of the settings, and to which hosts a collection rule's cookies go: against the raw
 // reply server, the fixture server, the recording proxy and microsocks on loopback.
+#include "core/downloadfile.h"
 #include "core/logsink.h"
 #include "core/net/fetch.h"
 #include "core/net/httproutines.h"
@@ -191,6 +192,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write(file.left(1000)), 1000);
         }
+        // Left by an earlier attempt of this very download.
+        part_record(folder() + "res._tmp", {part_source(raw.url("/res")), 40000, QString()});
         raw.setReply("/res", {{"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-19999/40000\r\n"
                                "Content-Length: 19000\r\n\r\n" + file.mid(1000, 19000)}});
         QString url = raw.url("/res"), name = "res";

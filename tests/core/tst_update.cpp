@@ -327,6 +327,7 @@ private slots:
         QVERIFY(!update_check(2, QString(), kProductKey));
         QCOMPARE(testsupport::read_file(updater), peers::file_payload(8000));
         QVERIFY(!QFile::exists(part));
+        QCOMPARE(QDir(dir.path()).entryList({"*._tmp"}, QDir::Files | QDir::Hidden), QStringList());
 
         // An address the check refuses is shown on one line, cut to a readable length.
         page.body = ("#product_ver=30111##updater_ver=99.0.0.3##updater_size=1##updater_url=http://evil/\r\n"

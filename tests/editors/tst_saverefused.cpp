@@ -9,6 +9,7 @@
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
 #include "editors/pz_base.h"
+#include "editors/pz_cj.h"
 #include "editors/pz_mg.h"
 #include "editors/pz_plan.h"
 #include "editors/pz_post.h"
@@ -31,15 +32,19 @@ namespace {
 const QStringList kRows = {
     "insert into glist(g_id,g_name,g_type) values (1,'方案组','plan'),(10,'采集组','cj'),(11,'中间组','key'),"
     "(12,'发布组','post')",
-    "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,pagesname,pagesitem) values "
-    "(1,'采集A',10,'http://127.0.0.1/list.html','<a href=\"<%fileid%>\">','文章页','<@文章页@>标题<@/文章页@>')",
+    "insert into rule_c(id,name,g_id,Urllist,URLlogin,RLlisttitle,urlattr,pagesname,pagesitem) values "
+    "(1,'采集A',10,'http://127.0.0.1/list.html','http://127.0.0.1/login','<a href=\"<%fileid%>\">','href',"
+    "'文章页','<@文章页@>标题<@/文章页@>'),"
+    "(2,'采集B',10,'http://127.0.0.1/b.html','http://127.0.0.1/login','<a href=\"<%fileid%>\">','href',"
+    "'文章页','<@文章页@>标题<@/文章页@>')",
     "insert into rule_key(id,name,g_id) values (1,'中间',11),(2,'中间二',11)",
     "insert into rule_post(id,name,g_id,URLpost,ptitle) values (1,'发布',12,'http://127.0.0.1/post','title')",
     "insert into plan(id,name,g_id,rulecj,rulemg,rulepost,plandelay) values "
     "(3,'方案3',1,1,1,1,30),(5,'方案5',1,1,1,1,30)"};
 
 // One editor as the tests drive it: how it opens, the one edit made in it, what it shows of
-// that edit and what the table holds of it, and its 确定.
+// that edit and what the table holds of it, its 确定, 取消 and 应用 (the settings have none), and
+// for the rule editors the tree and the deletion of the selected node (without the question).
 struct Editor {
     std::function<QDialog *()> open;
     std::function<void(QDialog *)> edit;
@@ -48,6 +53,10 @@ struct Editor {
     QString table;    // the table a trigger refuses
     QString typed;    // the value of the edit
     std::function<QPushButton *(QDialog *)> ok;
+    std::function<QPushButton *(QDialog *)> cancel;
+    std::function<QPushButton *(QDialog *)> apply;
+    std::function<QTreeWidget *(QDialog *)> tree = nullptr;
+    std::function<void(QDialog *)> del = nullptr;
 };
 
 Editor editor(const QString &name)
@@ -60,13 +69,17 @@ Editor editor(const QString &name)
                 [](QDialog *d) { static_cast<TFrm_plan *>(d)->plandelay->setValue(77); },
                 [](QDialog *d) { return QString::number(static_cast<TFrm_plan *>(d)->plandelay->value()); },
                 "select plandelay from plan where id=3", "plan", "77",
-                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->Btn_ok; }};
+                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->Btn_ok; },
+                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->Btn_cancel; },
+                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->Btn_apply; },
+                [](QDialog *d) { return static_cast<TFrm_plan *>(d)->T_plan; }};
     if (name == "base")
         return {[] { return static_cast<QDialog *>(new Tfrm_base); },
                 [](QDialog *d) { static_cast<Tfrm_base *>(d)->readtimeout->setText("90"); },
                 [](QDialog *d) { return static_cast<Tfrm_base *>(d)->readtimeout->text(); },
                 "select readtimeout from base", "base", "90",
-                [](QDialog *d) { return static_cast<Tfrm_base *>(d)->btn_ok; }};
+                [](QDialog *d) { return static_cast<Tfrm_base *>(d)->btn_ok; },
+                [](QDialog *d) { return static_cast<Tfrm_base *>(d)->btn_cancel; }, nullptr};
     if (name == "middle")
         return {[] {
                     rdatabase.recmg = 1;
@@ -75,7 +88,24 @@ Editor editor(const QString &name)
                 [](QDialog *d) { static_cast<TFrm_pz_mg *>(d)->keytitle->setPlainText("关键"); },
                 [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->keytitle->toPlainText(); },
                 "select key_title from rule_key where id=1", "rule_key", "关键",
-                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->Btn_ok; }};
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->Btn_ok; },
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->Btn_cancel; },
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->Btn_do; },
+                [](QDialog *d) { return static_cast<TFrm_pz_mg *>(d)->T_key; },
+                [](QDialog *d) { static_cast<TFrm_pz_mg *>(d)->deletenode(); }};
+    if (name == "collection")
+        return {[] {
+                    rdatabase.reccj = 1;
+                    return static_cast<QDialog *>(new TFrm_pz_cj(nullptr));
+                },
+                [](QDialog *d) { static_cast<TFrm_pz_cj *>(d)->DBRLlist->setPlainText("<div>"); },
+                [](QDialog *d) { return static_cast<TFrm_pz_cj *>(d)->DBRLlist->toPlainText(); },
+                "select RLlist from rule_c where id=1", "rule_c", "<div>",
+                [](QDialog *d) { return static_cast<TFrm_pz_cj *>(d)->Btn_ok; },
+                [](QDialog *d) { return static_cast<TFrm_pz_cj *>(d)->Btn_cancel; },
+                [](QDialog *d) { return static_cast<TFrm_pz_cj *>(d)->Btn_do; },
+                [](QDialog *d) { return static_cast<TFrm_pz_cj *>(d)->T_cj; },
+                [](QDialog *d) { static_cast<TFrm_pz_cj *>(d)->deletenode(); }};
     return {[] {
                 rdatabase.recpost = 1;
                 auto *w = new TFrm_pz_post;
@@ -85,7 +115,9 @@ Editor editor(const QString &name)
             [](QDialog *d) { static_cast<TFrm_pz_post *>(d)->URLpost->setText("http://127.0.0.1/new"); },
             [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->URLpost->text(); },
             "select URLpost from rule_post where id=1", "rule_post", "http://127.0.0.1/new",
-            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->Btn_ok; }};
+            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->Btn_ok; },
+            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->Btn_cancel; },
+            [](QDialog *d) { return static_cast<TFrm_pz_post *>(d)->Btn_apply; }};
 }
 
 } // namespace
@@ -182,7 +214,7 @@ private slots:
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("how");
-        for (const char *w : {"plan", "base", "middle", "publishing"})
+        for (const char *w : {"plan", "base", "middle", "publishing", "collection"})
             for (const char *h : {"lock", "trigger"})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(w, h))) << QString(w) << QString(h);
     }
@@ -229,57 +261,121 @@ private slots:
         QCOMPARE(sql::scalar(db(), "select readtimeout from base").toInt(), 60);
     }
 
-    // Moving to another plan saves the plan left; a refused save keeps it shown with its edit.
-    void refusedPlanMoveKeepsThePlan_data()
+    // Moving to another plan or rule saves the one left; a refused save keeps it shown with its
+    // edit, and once the database takes it the move writes the edit.
+    void refusedMoveKeepsTheRule_data()
     {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("how");
-        QTest::newRow("lock") << "lock";
-        QTest::newRow("trigger") << "trigger";
+        for (const char *h : {"lock", "trigger"}) {
+            QTest::newRow(qPrintable(QString("plan, %1").arg(h))) << "plan" << "方案3" << "方案5" << QString(h);
+            QTest::newRow(qPrintable(QString("collection, %1").arg(h)))
+                << "collection" << "采集A" << "采集B" << QString(h);
+        }
     }
-    void refusedPlanMoveKeepsThePlan()
+    void refusedMoveKeepsTheRule()
     {
+        QFETCH(QString, which);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
         QFETCH(QString, how);
-        rdatabase.recplan = 3;
-        TFrm_plan w;
-        w.show();
-        w.plandelay->setValue(77);
-        refuse(how, "plan");
-        QTreeWidgetItem *other = nullptr;
-        for (QTreeWidgetItem *n : tree_nodes(w.T_plan))
-            if (n->text(0) == "方案5")
-                other = n;
-        QVERIFY(other);
-        const QString out = stderr_of([&] { w.T_plan->setCurrentItem(other); });
-        QVERIFY2(out.contains("方案保存失败，修改未保存：" + reasonOf(how)), qPrintable(out));
-        QCOMPARE(w.T_plan->currentItem()->text(0), QString("方案3"));
-        QCOMPARE(w.planid(), QString("3"));
-        QCOMPARE(w.plandelay->value(), 77);
-        allow(how);
-        w.T_plan->setCurrentItem(other);
-        QCOMPARE(w.planid(), QString("5"));
-        QCOMPARE(sql::scalar(db(), "select plandelay from plan where id=3").toInt(), 77);
-    }
-
-    // The plan editor closed while another program holds the database leaves the configuration
-    // connection open: the next editor opens once the database is free again.
-    void planEditorClosedDuringALockKeepsTheConnection()
-    {
-        rdatabase.recplan = 3;
-        auto *w = new TFrm_plan;
+        const Editor e = editor(which);
+        std::unique_ptr<QDialog> w(e.open());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
-        // Each statement waits its full time for the database before it is refused: the window
-        // goes after one such wait, not after one per statement of its closing.
+        QTreeWidget *tree = e.tree(w.get());
+        QCOMPARE(tree->currentItem()->text(0), from);
+        e.edit(w.get());
+        refuse(how, e.table);
+        QTreeWidgetItem *other = nullptr;
+        for (QTreeWidgetItem *n : tree_nodes(tree))
+            if (n->text(0) == to)
+                other = n;
+        QVERIFY(other);
+        const QString out = stderr_of([&] { tree->setCurrentItem(other); });
+        QVERIFY2(out.contains("保存失败，修改未保存：" + reasonOf(how)), qPrintable(out));
+        QCOMPARE(out.count("修改未保存"), 1);
+        QCOMPARE(tree->currentItem()->text(0), from);
+        QCOMPARE(e.shown(w.get()), e.typed);
+        QVERIFY(db().isOpen());
+        allow(how);
+        QCOMPARE(stderr_of([&] { tree->setCurrentItem(other); }).trimmed(), QString());
+        QCOMPARE(tree->currentItem()->text(0), to);
+        QVERIFY(e.shown(w.get()) != e.typed);
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+    }
+
+    // An editor closed while another program holds the database waits for it once, not once per
+    // statement of its closing: with nothing left to write it goes, with an edit it says once
+    // why the edit was not written and stays open with it.  Either way the configuration
+    // connection stays open, and the next editor opens once the database is free again.
+    void closedDuringALockWaitsOnce_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        for (const char *w : {"plan", "middle", "publishing", "collection"}) {
+            QTest::newRow(qPrintable(QString("%1, 取消").arg(w))) << QString(w) << "cancel" << false;
+            QTest::newRow(qPrintable(QString("%1, 取消 after an edit").arg(w))) << QString(w) << "cancel" << true;
+            // Showing a plan counts as a change of its timing, logs and settings (a close writes
+            // them in their current form), so the plan is never left without an edit.
+            if (QString(w) != "plan")
+                QTest::newRow(qPrintable(QString("%1, title bar").arg(w))) << QString(w) << "close" << false;
+            QTest::newRow(qPrintable(QString("%1, title bar after an edit").arg(w))) << QString(w) << "close" << true;
+            QTest::newRow(qPrintable(QString("%1, 确定 after an edit").arg(w))) << QString(w) << "ok" << true;
+        }
+    }
+    void closedDuringALockWaitsOnce()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, how);
+        QFETCH(bool, edited);
+        const Editor e = editor(which);
+        const QString before = sql::scalar(db(), e.stored).toString();
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        if (edited)
+            e.edit(w.get());
+        // Each statement waits its full time for the database before it is refused.
         run({"PRAGMA busy_timeout=2000"});
         lock();
         QElapsedTimer t;
         t.start();
-        stderr_of([&] { w->Btn_cancel->click(); });
+        const QString out = stderr_of([&] {
+            if (how == "cancel")
+                e.cancel(w.get())->click();
+            else if (how == "ok")
+                e.ok(w.get())->click();
+            else
+                w->close();
+        });
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(!w->isVisible());
-        delete w;
         QVERIFY(db().isOpen());
+        const bool kept = edited && how != "cancel";
+        QVERIFY2(w->isVisible() == kept, qPrintable(out));
+        QCOMPARE(out.count("修改未保存"), kept ? 1 : 0);
+        if (kept) {
+            QVERIFY2(out.contains("保存失败，修改未保存：数据库正被其他程序使用"), qPrintable(out));
+            QCOMPARE(e.shown(w.get()), e.typed);
+        }
         unlock();
+        if (kept) {
+            // The database free again, the same way out writes the edit and closes.
+            const QString again = stderr_of([&] {
+                if (how == "ok")
+                    e.ok(w.get())->click();
+                else
+                    w->close();
+            });
+            QCOMPARE(again.trimmed(), QString());
+            QVERIFY(!w->isVisible());
+        }
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), kept ? e.typed : before);
+        w.reset();
+        QVERIFY(db().isOpen());
         rdatabase.recmg = 1;
         TFrm_pz_mg mg;
         mg.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -343,32 +439,69 @@ private slots:
         QCOMPARE(plans(), before);
     }
 
+    // 应用 with nothing left to write reads the rule again; while another program holds the
+    // database that read is refused, and the window still edits the rule it shows: what is typed
+    // afterwards is written by 确定 once the database is free.
+    void applyDuringALockKeepsTheRule_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *w : {"plan", "middle", "publishing", "collection"})
+            QTest::newRow(w) << QString(w);
+    }
+    void applyDuringALockKeepsTheRule()
+    {
+        QFETCH(QString, which);
+        const Editor e = editor(which);
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        // What showing the rule left to write is written first.
+        e.apply(w.get())->setEnabled(true);
+        QCOMPARE(stderr_of([&] { e.apply(w.get())->click(); }).trimmed(), QString());
+        lock();
+        e.apply(w.get())->setEnabled(true);
+        stderr_of([&] { e.apply(w.get())->click(); });
+        unlock();
+        e.edit(w.get());
+        QCOMPARE(stderr_of([&] { e.ok(w.get())->click(); }).trimmed(), QString());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+    }
+
     // A delete the database refuses says so (not that the group is not empty), and the rule
-    // keeps its pending edit.
+    // keeps its pending edit, to be written by 确定 once the database takes it.
     void refusedDeleteSaysWhyAndKeepsTheEdit_data()
     {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("how");
-        QTest::newRow("lock") << "lock";
-        QTest::newRow("trigger") << "trigger";
+        for (const char *h : {"lock", "trigger"}) {
+            QTest::newRow(qPrintable(QString("middle, %1").arg(h))) << "middle" << "中间" << QString(h);
+            QTest::newRow(qPrintable(QString("collection, %1").arg(h))) << "collection" << "采集A" << QString(h);
+        }
     }
     void refusedDeleteSaysWhyAndKeepsTheEdit()
     {
+        QFETCH(QString, which);
+        QFETCH(QString, rule);
         QFETCH(QString, how);
-        rdatabase.recmg = 1;
-        TFrm_pz_mg w;
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
-        w.keytitle->setPlainText("关键");
-        refuse(how, "rule_key");
-        const QString out = stderr_of([&] { w.deletenode(); });
+        const Editor e = editor(which);
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QCOMPARE(e.tree(w.get())->currentItem()->text(0), rule);
+        e.edit(w.get());
+        refuse(how, e.table);
+        const QString out = stderr_of([&] { e.del(w.get()); });
         QVERIFY2(out.contains("删除失败：" + reasonOf(how)), qPrintable(out));
         QVERIFY2(out.contains(how == "lock" ? "database is locked" : "删除被拒绝"), qPrintable(out));
         QVERIFY2(!out.contains("该分组非空"), qPrintable(out));
-        QCOMPARE(w.T_key->currentItem()->text(0), QString("中间"));
-        QCOMPARE(w.keytitle->toPlainText(), QString("关键"));
+        QCOMPARE(e.tree(w.get())->currentItem()->text(0), rule);
+        QCOMPARE(e.shown(w.get()), e.typed);
         allow(how);
-        QCOMPARE(stderr_of([&] { w.Btn_ok->click(); }).trimmed(), QString());
-        QCOMPARE(sql::scalar(db(), "select key_title from rule_key where id=1").toString(), QString("关键"));
+        QCOMPARE(stderr_of([&] { e.ok(w.get())->click(); }).trimmed(), QString());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
     }
 };
 

@@ -469,7 +469,8 @@ private slots:
     }
 
     // A translation service that fails leaves the translated value empty: the value's own checks
-    // fail the article with their status instead of publishing the untranslated text.
+    // fail the article with their status, and where none refuses the empty value the step that
+    // translated fails it; the untranslated text is never published.
     void failedTranslationFailsTheArticle_data()
     {
         QTest::addColumn<QString>("items");   // data items to translate
@@ -478,7 +479,7 @@ private slots:
         QTest::addColumn<int>("errflag");
         QTest::newRow("title item") << "标题" << "" << "错误：标题无内容" << 3;
         QTest::newRow("title of the check") << "" << "title" << "错误：翻译后的标题字数大于或小于发布设置" << 3;
-        QTest::newRow("content item") << "正文" << "" << "错误：content无内容" << 9;
+        QTest::newRow("content item") << "正文" << "" << "状态：翻译失败" << 6;
         QTest::newRow("content field") << "" << "content" << "错误：content无内容" << 9;
     }
     void failedTranslationFailsTheArticle()

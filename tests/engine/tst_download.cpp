@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +117,23 @@ private slots:
         stopflag = false;
         trycount = 2;
         nettimeout = 10;
+    }
+
+    // A folder that takes no file is named once, in red, and the download is not tried again: it
+    // is no fault of the site.
+    void unwritableFolderIsNamed()
+    {
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/ro");
+        // Something in the partial file's place that no file can replace.
+        QVERIFY(QDir().mkpath(tmp.path() + "/ro/" + stampname(1, ".png") + "._tmp/x"));
+        f.userparas = {item("正文", "<img src=\"" + site.url("/img/a.png") + "\">", true)};
+        QVERIFY(!downfiles(f, plan));
+        const QString line = "错误：下载文件夹[ " + tmp.path() + "/ro/ ]无法写入文件";
+        QCOMPARE(log.info.filter(line).size(), 1);
+        QVERIFY2(log.info.contains(QString::number(logcolor::red) + ' ' + line), qPrintable(log.info.join('\n')));
+        QVERIFY(log.info.filter("尝试重新下载").isEmpty());
+        QCOMPARE(site.requestsTo("/img/a.png").size(), 0);
     }
 
     // The same image three times in two items: fetched once, every reference rewritten; an
@@ -419,6 +437,38 @@ private slots:
         QVERIFY(!saved.isNull());
         QCOMPARE(saved.pixelColor(saved.width() / 2, saved.height() / 2) == QColor(Qt::black), marked);
         QCOMPARE(saved.pixelColor(0, 0), QColor(Qt::white));
+    }
+
+    // An animated GIF is saved as it came, every frame kept and unmarked, and the purple warning
+    // says the mark was not made; the article goes on.
+    void animatedGifSavedWhole()
+    {
+        // Two frames of one pixel, red and blue, looping.
+        const QByteArray gif = QByteArray::fromHex(
+            "47494638396101000100800000ff00000000ff21ff0b4e45545343415045322e30030100000021f904000a0000002c0000"
+            "00000100010000020244010021f904000a0000002c00000000010001000002024c01003b");
+        serve("/anim.gif", gif, "image/gif");
+        const QString logo = tmp.path() + "/dot.png";
+        {
+            QFile lf(logo);
+            QVERIFY(lf.open(QIODevice::WriteOnly));
+            lf.write(png(1, 1, Qt::black));
+        }
+        TRDataPlan plan;
+        TRDataFile f = article(plan, tmp.path() + "/gif");
+        f.datacj.filetype = "gif";
+        f.datakey.imgmark = true;
+        f.datakey.imgmarkfilename = logo;
+        f.datakey.imgalpha = 255;
+        f.datakey.logow = 1;
+        f.datakey.logoh = 1;
+        f.userparas = {item("正文", "<img src=\"" + site.url("/anim.gif") + "\">", true)};
+        QVERIFY(downfiles(f, plan));
+        const QString saved = f.savepath + stampname(1, ".gif");
+        QCOMPARE(readFile(saved), gif);
+        QImageReader reader(saved);
+        QCOMPARE(reader.imageCount(), 2);
+        QVERIFY2(log.info.contains(QString::number(logcolor::purple) + " 警告：水印处理失败"), qPrintable(log.info.join('\n')));
     }
 
     // Same-name mode "skip": a file already in the folder counts as saved and is referenced.

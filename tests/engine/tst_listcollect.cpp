@@ -346,6 +346,12 @@ private slots:
         QTest::newRow("a sensitive word drops the entry") << "" << "旧\r\n" << 0 << 99999
                                                           << QStringList({all[2], all[0]});
         QTest::newRow("title length") << "" << "" << 6 << 7 << QStringList({all[2], all[0]});
+        QTest::newRow("keywords with and without letters") << "新版\r\nRUST" << "" << 0 << 99999
+                                                           << QStringList({all[2], all[0]});
+        QTest::newRow("sensitive word in upper case") << "" << "\r\nQT " << 0 << 99999
+                                                      << QStringList({all[2], all[1]});
+        QTest::newRow("keyword lines all blank filter nothing") << " \r\n\r\n" << "" << 0 << 99999
+                                                                << QStringList({all[2], all[1], all[0]});
     }
     void titleFilters()
     {
@@ -419,6 +425,14 @@ private slots:
         QTest::newRow("second line, LF, A-Z without case") << "xyz\nB" << "abc" << true << "B";
         QTest::newRow("found line comes back untrimmed") << "\r b \r" << "abc" << true << " b ";
         QTest::newRow("no line occurs") << "x\r\ny" << "abc" << false << "";
+        QTest::newRow("line in upper case") << "\r\n ABC \r\n" << "xabcx" << true << " ABC ";
+        QTest::newRow("text in upper case") << "bc" << "ABCD" << true << "bc";
+        QTest::newRow("letters beyond A-Z keep their case") << "\u00e9" << "\u00c9t\u00c9" << false << "";
+        QTest::newRow("line without letters after one with") << "zz\r\n\u65b0\u95fb" << "1\u65b0\u95fbABC" << true
+                                                              << "\u65b0\u95fb";
+        QTest::newRow("line without letters in upper-case text") << "1-2" << "X1-2Y" << true << "1-2";
+        QTest::newRow("first line of the list wins") << "d\r\na" << "abcd" << true << "d";
+        QTest::newRow("line longer than the text") << "abcdef" << "abc" << false << "";
     }
     void lineTests()
     {

@@ -200,10 +200,10 @@ private slots:
         QCOMPARE(QList<int>({r2.errflag, r2.postflag, r2.actionflag}), QList<int>({2, 0, 1}));
         QCOMPARE(source.requestsTo("/news/a/2.html").size(), 2);
 
-        // The article whose translation failed was not posted untranslated: its empty content
-        // failed publishing (status 9).
+        // The article whose translation failed was not posted untranslated: it failed at its
+        // data items (status 6).
         const Row r1 = r.value(a1);
-        QCOMPARE(QList<int>({r1.errflag, r1.postflag, r1.actionflag}), QList<int>({9, 0, 1}));
+        QCOMPARE(QList<int>({r1.errflag, r1.postflag, r1.actionflag}), QList<int>({6, 0, 1}));
         QVERIFY(!target.requestsTo("/translate").isEmpty());
         QVERIFY(target.requestsTo("/post").isEmpty());
 

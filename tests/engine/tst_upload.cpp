@@ -5,6 +5,7 @@
 #include "core/net/jclftp.h"
 #include "core/net/netstate.h"
 #include "core/runstate.h"
+#include "engine/work/download.h"
 #include "engine/work/upload.h"
 #include "httpfixture.h"
 #include "peerprocess.h"
@@ -171,12 +172,6 @@ private slots:
         QTest::newRow("colon") << "/up:load" << "" << "" << "错误：FTP附件目录参数错误，请检查设置";
         QTest::newRow("double slash") << "/a//b" << "" << "" << "错误：FTP附件目录参数错误，请检查设置";
         QTest::newRow("bad sub folder") << "/up" << "a?b" << "" << "错误：文件子目录名称[ a?b ]无效";
-        QTest::newRow("parent folder from an item")
-            << "/up/site" << "<[作者]>/" << "../../outside" << "错误：文件子目录名称[ ../../outside/ ]无效";
-        QTest::newRow("parent folder with backslashes")
-            << "/up/site" << "<[作者]>" << "..\\..\\outside" << "错误：文件子目录名称[ ..\\..\\outside ]无效";
-        QTest::newRow("parent folder in the middle")
-            << "/up/site" << "2026/<[作者]>/x" << "../../../outside" << "错误：文件子目录名称[ 2026/../../../outside/x ]无效";
     }
     void badFolders()
     {
@@ -198,6 +193,45 @@ private slots:
         QVERIFY(!uploadftp || !uploadftp->Connected());
         QVERIFY(!QDir(root.path() + "/up").exists());
         QVERIFY(!QDir(root.path() + "/outside").exists());
+    }
+
+    // The sub-folder goes up as the downloads made it, where the article's public addresses say
+    // the files are: empty parts and parts of dots (text of the collected page among them) are
+    // dropped alike, so the files never leave the rule's folder and the article never fails at
+    // a sub-folder its downloads took.
+    void subFolderAsTheDownloadsMadeIt_data()
+    {
+        QTest::addColumn<QString>("subpath");
+        QTest::addColumn<QString>("item"); // the value of the article's item 作者
+        QTest::addColumn<QString>("remote");
+        QTest::newRow("parent folder first") << "../新闻" << "" << "/up/site/新闻";
+        QTest::newRow("double slash") << "a//b" << "" << "/up/site/a/b";
+        QTest::newRow("parent folder from an item") << "<[作者]>/" << "../../outside" << "/up/site/outside";
+        QTest::newRow("parent folder with backslashes") << "<[作者]>" << "..\\..\\outside" << "/up/site/outside";
+        QTest::newRow("parent folder in the middle") << "2026/<[作者]>/x" << "../../../outside" << "/up/site/2026/outside/x";
+    }
+    void subFolderAsTheDownloadsMadeIt()
+    {
+        QFETCH(QString, subpath);
+        QFETCH(QString, item);
+        QFETCH(QString, remote);
+        upload_freeall();
+        QDir(root.path() + "/up").removeRecursively();
+        TRDataFile f = article(ftp, "/up/site");
+        f.datapost.filesubpath = subpath;
+        TRParaItem author;
+        author.title = "作者";
+        author.value = item;
+        f.userparas << author;
+        twoFiles(f);
+        // Where the downloads put it in the public addresses.
+        QCOMPARE("/up/site/" + subfolder_resolve(f, subpath), remote);
+        TRDataPlan plan;
+        QVERIFY2(upload_files(f, plan), qPrintable(log.info.join('\n')));
+        QCOMPARE(readFile(root.path() + remote + "/a.bin"), peers::file_payload(1000));
+        QCOMPARE(readFile(root.path() + remote + "/b.bin"), peers::file_payload(2000));
+        QVERIFY(!QDir(root.path() + "/outside").exists());
+        QDir(root.path() + "/up").removeRecursively();
     }
 
     // Nothing to send counts as success without a connection.

@@ -412,18 +412,42 @@ private slots:
         QCOMPARE(jpeg_quality("\xFF\xD8\xFF\xDB\x00"), 0); // cut off inside the tables
     }
 
-    void gifFirstFrameInGifOut()
+    // An animated GIF is never cut down to its first frame by the mark: it stays as it came, and
+    // the warning says the watermark was not made.  A GIF of one frame is marked.
+    void gifAnimationStaysWhole_data()
     {
-        const QString file = path("anim.gif"), logo = path("glogo.png");
-        QVERIFY(write_two_frame_gif(file, 40, 30));
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two frames") << true << "anim.gif";
+        QTest::newRow("two frames named .png") << true << "anim2.png";
+        QTest::newRow("one frame") << false << "still.gif";
+    }
+    void gifAnimationStaysWhole()
+    {
+        QFETCH(bool, animated);
+        QFETCH(QString, name);
+        const QString file = path(name), logo = path("glogo.png");
+        if (animated)
+            QVERIFY(write_two_frame_gif(file, 40, 30));
+        else
+            QVERIFY(save_as(solid(40, 30, red), path("still.gif")));
         QVERIFY(save_as(solid(8, 6, green), logo));
-        QCOMPARE(addwatermark(rule(logo, 1), file), int(WM_DONE));
-        QCOMPARE(image_format_of_data(testsupport::read_file(file)), ImageFormat::Gif);
+        const QByteArray before = testsupport::read_file(file);
+        const int code = addwatermark(rule(logo, 1), file);
         QImageReader reader(file);
+        reader.setDecideFormatFromContent(true);
         QCOMPARE(reader.format(), QByteArray("gif"));
-        QCOMPARE(reader.imageCount(), 1);
-        QString why;
-        QVERIFY2(painted(reader.read(), QRect(0, 0, 8, 6), green, red, why), qPrintable(why));
+        if (animated) {
+            QCOMPARE(code, int(WM_FAILED));
+            QCOMPARE(watermark_text(code), QStringLiteral("警告：水印处理失败"));
+            QCOMPARE(testsupport::read_file(file), before);
+            QCOMPARE(reader.imageCount(), 2);
+        } else {
+            QCOMPARE(code, int(WM_DONE));
+            QCOMPARE(reader.imageCount(), 1);
+            QString why;
+            QVERIFY2(painted(reader.read(), QRect(0, 0, 8, 6), green, red, why), qPrintable(why));
+        }
     }
 
     void gifTransparencyKept()
