@@ -123,6 +123,10 @@ void base_load()
         } else {
             // No settings row (or none readable): the previous values stay in force.
             rdatabase.have = false;
+            // A database held by another program refuses the next statement too, after
+            // waiting its full time again.
+            if (sql::is_connection_error(q.lastError()))
+                return;
         }
     }
     QSqlQuery q(d);

@@ -573,8 +573,9 @@ bool TFrm_pz_cj::FormClose()
         sql::exec(base_db(), QStringLiteral("update base set reccj=:reccj"),
                   {{QStringLiteral(":reccj"), rdatabase.reccj}});
     m_rule.close();
-    if (!curplanid.isEmpty() && Frm_work)
-        Frm_work->openworkquery(curplanid);
+    // The grid shows again what it showed before the window opened.
+    if (Frm_work)
+        Frm_work->refreshworkquery();
     closehelpwin(this);
     // A step test still showing its log ends with the editor; the regex tool outlives it.
     testinfo_close();

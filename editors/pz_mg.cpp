@@ -667,8 +667,9 @@ void TFrm_pz_mg::FormClose()
         sql::exec(sql::db(TDM::base_connection()), QStringLiteral("update base set recmg=:recmg"),
                   {{QStringLiteral(":recmg"), rdatabase.recmg}});
     m_rule.close();
-    if (!curplanid.isEmpty() && Frm_work)
-        Frm_work->openworkquery(curplanid);
+    // The grid shows again what it showed before the window opened.
+    if (Frm_work)
+        Frm_work->refreshworkquery();
     closehelpwin(this);
 }
 

@@ -102,7 +102,12 @@ TFrm_plan::TFrm_plan(QWidget *parent) : QDialog(parent)
     if (DM && DM->FQwork)
         DM->FQwork->clear();
     m_initok = openplans();
+    // Closing stores the plan selected only when it differs from this: with nothing to
+    // change, a database held by another program does not keep the window waiting.
     if (m_initok) {
+        const QVariant rec = sql::scalar(sql::db(TDM::base_connection()), QStringLiteral("select recplan from base"));
+        if (rec.isValid())
+            m_storedrecplan = rec.isNull() ? 0 : rec.toLongLong();
         ruletree_init(T_plan, QStringLiteral("plan"), m_treeready);
         // The tree has selected the remembered plan (or the last one) before it was ready.
         treechange(T_plan->currentItem(), nullptr);

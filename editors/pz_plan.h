@@ -149,6 +149,7 @@ private:
     void wireControls();
     void treechange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void daylimitchange();
+    void resetdaycount();
     void prenamechange();
     void formclose();
 
@@ -157,6 +158,8 @@ private:
     bool m_created = false;
     bool m_showing = false; // controls are being filled from the plan
     bool m_closed = false;
+    // The plan the settings row remembered when the window opened (-1: not known).
+    qint64 m_storedrecplan = -1;
     bool m_cancelling = false; // 取消: the edits are dropped, nothing is left to write
 };
 

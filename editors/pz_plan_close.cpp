@@ -1,6 +1,7 @@
 // The plan editor: OK, Apply, Cancel and what closing does to the main window.
 #include "core/dm.h"
 #include "core/runstate.h"
+#include "core/saverefusal.h"
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
@@ -105,22 +106,31 @@ void TFrm_plan::formclose()
         Frm_work->CT_work_init();
         Frm_work->init_work(true);
     }
-    // The plan's edits were written (or dropped by 取消) before the window closes.
-    QSqlQuery q(sql::db(TDM::base_connection()));
-    const bool stored = sql::exec(q, QStringLiteral("update base set recplan=:recplan"),
-                                  {{QStringLiteral(":recplan"), rdatabase.recplan}});
+    // The plan's edits were written (or dropped by 取消) before the window closes.  Each
+    // statement against a database held by another program waits its full time: at most one
+    // is made, and a refusal is told once.
+    bool refused = false;
+    if (rdatabase.recplan != m_storedrecplan) {
+        QSqlQuery q(sql::db(TDM::base_connection()));
+        if (sql::exec(q, QStringLiteral("update base set recplan=:recplan"), {{QStringLiteral(":recplan"), rdatabase.recplan}})) {
+            m_storedrecplan = rdatabase.recplan;
+        } else {
+            refused = true;
+            report_refused(QStringLiteral("方案选择保存失败"), q.lastError());
+        }
+    }
     plan.close();
     // The configuration connection stays open: closing it while another program holds the
     // database would leave every window of the session without it.
     if (!DM || !DM->FConnbase().isOpen())
         db_openbase();
-    // A database held by another program keeps every statement waiting its full time and then
-    // refuses it: the settings are read again only when the database answered.
-    if (stored || !sql::is_connection_error(q.lastError()))
+    // The settings are read again only when the database was not just found refusing.
+    if (!refused)
         base_load();
-    if (!curplanid.isEmpty() && Frm_work) {
+    if (Frm_work) {
+        // The grid shows again what it showed before the window opened.
         Frm_work->D_list->setEnabled(false);
-        Frm_work->openworkquery(curplanid);
+        Frm_work->refreshworkquery();
         Frm_work->D_list->setEnabled(true);
     }
     closehelpwin(this);

@@ -299,11 +299,10 @@ void TFrm_plan::showplan()
     rulepost->pick(plan.shown(QStringLiteral("rulepost")).toString());
     rulemg->pick(plan.shown(QStringLiteral("rulemg")).toString());
     m_showing = false;
-    // Showing a plan counts as a change of its controls, so the values kept outside the
-    // plain columns are written in their current form at the next save, and the plan's
-    // count of runs left today starts again at its limit when it differs from it.
-    daylimitchange();
-    enableapply();
+    // The plan's count of runs left today starts again at its limit when it differs from it.
+    // Showing is no edit: the plan is written only when the user changes something in it.
+    resetdaycount();
+    Btn_apply->setEnabled(false);
 }
 
 QString TFrm_plan::autotime_text() const
@@ -384,6 +383,13 @@ void TFrm_plan::daylimitchange()
     if (!plan.current())
         return;
     enableapply();
+    resetdaycount();
+}
+
+void TFrm_plan::resetdaycount()
+{
+    if (!plan.current())
+        return;
     const QString id = planid();
     // A new daily limit starts today's count afresh.
     IniFile ini(inifile_path());

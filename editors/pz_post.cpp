@@ -476,8 +476,9 @@ void TFrm_pz_post::closing()
     if (DM) {
         sql::exec(DM->FConnbase(), QStringLiteral("update base set recpost=:recpost"),
                   {{QStringLiteral(":recpost"), rdatabase.recpost}});
-        if (!curplanid.isEmpty() && Frm_work)
-            Frm_work->openworkquery(curplanid);
+        // The grid shows again what it showed before the window opened.
+        if (Frm_work)
+            Frm_work->refreshworkquery();
     }
     closehelpwin(this);
     if (Frm_pz_post == this)

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/appclose.h"
+#include "core/ui/grouptree_ui.h"
 #include "editors/editors.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
@@ -38,9 +39,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -471,6 +475,66 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(shown(), columns);
         QVERIFY(h->isVisible());
+        main->close();
+    }
+
+    // Each rule and plan editor lets go of the article grid while it is open; once it is closed
+    // the grid shows again the articles of the plan picked in the tree, also when no plan has
+    // run yet.
+    void editorLeavesTheGridAsItWas_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("collection rules") << "N1";
+        QTest::newRow("middle rules") << "N2";
+        QTest::newRow("publishing rules") << "N3";
+        QTest::newRow("plans") << "N4";
+    }
+    void editorLeavesTheGridAsItWas()
+    {
+        QFETCH(QString, entry);
+        run(DM->FConnbase(), kSeed);
+        run(DM->FConnbase(), {"insert into plan(id,name,g_id,rulecj,rulemg,rulepost) values (2,'方案二',4,1,1,1)"});
+        run(DM->FconnData(), kSeedData);
+        run(DM->FconnData(), {"insert into list(planid,title,postflag,actionflag) values (2,'丙',0,0),(2,'丁',0,0)"});
+        std::unique_ptr<TFrm_work> main(new TFrm_work(nullptr, {"wordharvest"}));
+        main->show();
+        QTreeWidgetItem *plan = nullptr;
+        for (QTreeWidgetItem *n : tree_nodes(main->CT_work))
+            if (n->parent() && node_data(n).id == "1")
+                plan = n;
+        QVERIFY(plan);
+        main->CT_work->setCurrentItem(plan);
+        QVERIFY(curplanid.isEmpty());
+        auto titles = [&] {
+            QStringList t;
+            QAbstractItemModel *m = main->D_list->model();
+            const int c = DM->FQwork->record().indexOf("title");
+            for (int r = 0; c >= 0 && r < m->rowCount(); ++r)
+                t << m->index(r, c).data().toString();
+            t.sort();
+            return t;
+        };
+        // The plan's articles not yet processed.
+        QCOMPARE(titles(), QStringList({"甲"}));
+        bool cancelled = false;
+        QTimer finder;
+        finder.setInterval(50);
+        connect(&finder, &QTimer::timeout, this, [&] {
+            QWidget *editor = QApplication::activeModalWidget();
+            if (!editor || cancelled || qobject_cast<TFrm_work *>(editor))
+                return;
+            for (QPushButton *b : editor->findChildren<QPushButton *>())
+                if (b->text() == "取消" && b->isVisible()) {
+                    cancelled = true;
+                    finder.stop();
+                    b->click();
+                    return;
+                }
+        });
+        finder.start();
+        main->findChild<QAction *>(entry)->trigger();
+        QVERIFY(cancelled);
+        QCOMPARE(titles(), QStringList({"甲"}));
         main->close();
     }
 

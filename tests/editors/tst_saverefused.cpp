@@ -171,6 +171,13 @@ class TstSaveRefused : public QObject {
         else
             run({"drop trigger refuse", "drop trigger refusedel"});
     }
+    // Every plan's stored values, the ones kept outside the plain columns too.
+    QString plans()
+    {
+        return sql::scalar(db(), "select group_concat(id||':'||ifnull(autotime,'')||'|'||ifnull(logs,'')||'|'||"
+                                 "ifnull(configs,'')||'|'||ifnull(plandelay,''),';') from plan")
+            .toString();
+    }
     static QString reasonOf(const QString &how)
     {
         return how == "lock" ? "数据库正被其他程序使用" : "数据库拒绝了本次修改";
@@ -373,6 +380,63 @@ private slots:
         TFrm_pz_mg mg;
         mg.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(mg.initok());
+    }
+
+    // Closing the plan editor while another program holds the database: the window goes after
+    // at most one wait, an edit 取消 drops is not written, a window with nothing edited closes
+    // without writing, and the plan selected, when it cannot be remembered, is said once.
+    void planEditorClosesDuringALockAfterOneWait_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("取消 after an edit") << true << true << false;
+        QTest::newRow("取消 after a move and an edit") << true << true << true;
+        QTest::newRow("closed with nothing edited") << false << false << false;
+        QTest::newRow("closed after a move") << false << false << true;
+    }
+    void planEditorClosesDuringALockAfterOneWait()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(bool, edit);
+        QFETCH(bool, move);
+        run({"update base set recplan=3"});
+        rdatabase.recplan = 3;
+        const QString before = plans();
+        auto *w = new TFrm_plan;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        if (move) {
+            for (QTreeWidgetItem *n : tree_nodes(w->T_plan))
+                if (n->text(0) == "方案5")
+                    w->T_plan->setCurrentItem(n);
+            QCOMPARE(w->planid(), QString("5"));
+        }
+        if (edit)
+            w->plandelay->setValue(77);
+        run({"PRAGMA busy_timeout=2000"});
+        lock();
+        QElapsedTimer t;
+        t.start();
+        const QString out = stderr_of([&] {
+            if (cancel)
+                w->Btn_cancel->click();
+            else
+                w->close();
+        });
+        QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(!w->isVisible(), qPrintable(out));
+        delete w;
+        if (move) {
+            QVERIFY2(out.contains("方案选择保存失败：数据库正被其他程序使用"), qPrintable(out));
+            QCOMPARE(out.count("数据库正被其他程序使用"), 1);
+        } else {
+            QCOMPARE(out.trimmed(), QString());
+        }
+        QVERIFY(db().isOpen());
+        unlock();
+        run({"PRAGMA busy_timeout=200"});
+        QCOMPARE(plans(), before);
     }
 
     // 应用 with nothing left to write reads the rule again; while another program holds the
