@@ -79,6 +79,8 @@ bool next_address(TRDataFile &file, const QString &level, int k, QString &addres
             templ = replaceallci(templ, QStringLiteral("<[") + t.first + QStringLiteral("]>"), t.second);
     }
     address = url_against(file.HtmlsLink[k], url_clean(templ));
+    if (local_feeds_web(file.HtmlsLink[k], address))
+        return false;
     addlog(LogView::codeview_fx, QStringLiteral(">>下级页面网址合成:"), logcolor::blue);
     addlog(LogView::codeview_fx, address, logcolor::black);
     addlog(LogView::codeview_fx, log_separator(), logcolor::green);

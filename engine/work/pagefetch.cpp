@@ -135,3 +135,11 @@ QString UrlAgainst::operator()(const QString &link) const
 }
 
 QString url_against(const QString &base, const QString &link) { return UrlAgainst(base)(link); }
+
+bool local_feeds_web(const QString &page, const QString &address)
+{
+    if (address.isEmpty() || !url_islocal(page) || url_islocal(address))
+        return false;
+    info(QStringLiteral("错误：本地网页的内容不能用于网络访问，已拒绝网址：") + address, logcolor::red);
+    return true;
+}

@@ -46,6 +46,11 @@ QString &rule_cookiejar(TRDataCj &cj, const QString &address, QString &scratch);
 // empty link gives the page's folder.
 QString url_against(const QString &base, const QString &link);
 
+// True, said once in red, when an address made from what a page read from a local file holds
+// would be fetched from the web: a shared rule could cut a key file of this machine into an
+// address of its own site, so such an address is refused (the next page level, a paging link).
+bool local_feeds_web(const QString &page, const QString &address);
+
 // url_against for the many links of one page: the page's address is taken apart once.
 class UrlAgainst {
 public:

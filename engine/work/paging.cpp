@@ -220,6 +220,8 @@ void getpagelinks(TRDataFile &file, const QString &page, QStringList &addresses)
         if (address.isEmpty())
             continue;
         address = url_against(first, address);
+        if (local_feeds_web(first, address))
+            continue;
         const QString key = address.toCaseFolded();
         if (!known.contains(key)) {
             known.insert(key);
@@ -255,6 +257,8 @@ void getpageurls(TRDataFile &file, QStringList &addresses)
     templ = tag_dataitems(file, templ, 0);
     templ = reg_replace(templ, QStringLiteral("<\\[[\\s\\S]*?\\]>"), QString(), false);
     templ = url_against(addresses[0], templ);
+    if (local_feeds_web(addresses[0], templ))
+        return;
 
     QString counter = cj.subpagestart;
     qint64 n = start;

@@ -180,6 +180,57 @@ private slots:
         QVERIFY(!sql::scalar(DM->FconnData(), "select posttime from list where id=:id", {{":id", id}}).isNull());
     }
 
+    // An article read from a local file (a shared rule's list address can name one) never
+    // makes the program ask the web for an address made from what the file holds: the next
+    // page level and the paging links of a local page stay local, or are refused in red.
+    void localArticleFeedsNoWebRequest_data()
+    {
+        QTest::addColumn<QVariantMap>("rule");
+        QTest::addColumn<QString>("page"); // the local article page; %STEAL% the recording site's address
+        const QString twolevels = "第一页\r\n第二页";
+        QTest::newRow("next level by its link")
+            << QVariantMap{{"pagesname", twolevels},
+                           {"pagesitem", "<@第一页@>标题<@/第一页@><@第二页@>正文<@/第二页@>"},
+                           {"pagesrule", "<@第一页@><a id=\"next\" href=\"<%fileid%>\"><@/第一页@>"}}
+            << "<h1>t</h1><a id=\"next\" href=\"%STEAL%?key=SECRET\">";
+        QTest::newRow("next level by its address")
+            << QVariantMap{{"pagesname", twolevels},
+                           {"pagesitem", "<@第一页@>标题<@/第一页@><@第二页@>正文<@/第二页@>"},
+                           {"pagesrule", "<@第一页@><b id=\"k\"><%fileid%></b><@/第一页@>"},
+                           {"pagesurl", "<@第一页@>%STEAL%?key=<%fileid%><@/第一页@>"}}
+            << "<h1>t</h1><b id=\"k\">SECRET</b>";
+        QTest::newRow("paging links")
+            << QVariantMap{{"subpageflag", 1}, {"subpagemax", 3}, {"RLpageurl", "<a class=\"pg\" href=\"<%fileid%>\">"},
+                           {"spfrompage", "文章页"}}
+            << "<h1>t</h1><div id=\"c\">x</div><a class=\"pg\" href=\"%STEAL%?key=SECRET\">";
+        QTest::newRow("counted paging")
+            << QVariantMap{{"subpageflag", 2}, {"subpageRL2", "<%fileid%>_<%var%>.html"},
+                           {"subpageurl2", "%STEAL%?key=<%fileid%>&p=<%step%>"}, {"subpagestep", 1},
+                           {"subpagestart", "1"}, {"subpageend", "3"}, {"spcodevalid", 0}, {"spfrompage", "文章页"}}
+            << "<h1>t</h1><div id=\"c\">x</div>";
+    }
+    void localArticleFeedsNoWebRequest()
+    {
+        QFETCH(QVariantMap, rule);
+        QFETCH(QString, page);
+        const QString steal = site.url("/steal");
+        for (auto it = rule.cbegin(); it != rule.cend(); ++it)
+            cj(it.key(), it.value().toString().replace("%STEAL%", steal));
+        const QString local = tmp->filePath("a_1.html");
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(html(page.replace("%STEAL%", steal)).body);
+        f.close();
+        data("insert into list(planid,cid,listlink,title,link,litpic,paras,actionflag,postflag,errflag,chkflag) "
+             "values(1,1,:l,'列表标题',:k,'','',0,0,0,0)",
+             {{":l", tmp->filePath("list.html")}, {":k", local}});
+        const int id = sql::scalar(DM->FconnData(), "select max(id) from list").toInt();
+        start();
+        w->workfile(QString::number(id));
+        QCOMPARE(site.requestsTo("/steal").size(), 0);
+        QVERIFY2(info().contains("错误：本地网页的内容不能用于网络访问，已拒绝网址：" + steal), qPrintable(info()));
+    }
+
     void duplicateCheckAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");
