@@ -1,4 +1,5 @@
 #include "httpfixture.h"
+#include "loopbacklistener.h"
 #include <httplib.h>
 #include <zlib.h>
 #include <QDir>
@@ -511,13 +512,7 @@ void HttpFixture::setHandler(const QByteArray &path, Handler handler)
 
 // ---- raw replies ----------------------------------------------------------------------------
 
-struct RawHttpServer::Impl {
-    int listenFd = -1;
-    int port = 0;
-    std::atomic<bool> stopping{false};
-    std::thread acceptor;
-    mutable std::mutex mutex;
-    std::vector<std::thread> workers;
+struct RawHttpServer::Impl : LoopbackListener {
     QList<RecordedRequest> records;
     QMap<QByteArray, QList<RawPiece>> replies;
 
@@ -608,57 +603,11 @@ RawHttpServer::~RawHttpServer() { stop(); }
 
 bool RawHttpServer::start()
 {
-    stop();
-    d->stopping = false;
-    d->listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (d->listenFd < 0)
-        return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(d->listenFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(d->listenFd, 16) != 0
-        || ::getsockname(d->listenFd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        ::close(d->listenFd);
-        d->listenFd = -1;
-        return false;
-    }
-    d->port = ntohs(a.sin_port);
     Impl *impl = d.get();
-    d->acceptor = std::thread([impl] {
-        while (!impl->stopping) {
-            pollfd p{impl->listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int c = ::accept(impl->listenFd, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            std::lock_guard<std::mutex> lock(impl->mutex);
-            impl->workers.emplace_back([impl, c] { impl->serve(c); });
-        }
-    });
-    return true;
+    return d->listen([impl](int client) { impl->serve(client); });
 }
 
-void RawHttpServer::stop()
-{
-    if (d->listenFd < 0)
-        return;
-    d->stopping = true;
-    if (d->acceptor.joinable())
-        d->acceptor.join();
-    std::vector<std::thread> ws;
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        ws.swap(d->workers);
-    }
-    for (auto &t : ws)
-        if (t.joinable())
-            t.join();
-    ::close(d->listenFd);
-    d->listenFd = -1;
-    d->port = 0;
-}
+void RawHttpServer::stop() { d->close(); }
 
 int RawHttpServer::port() const { return d->port; }
 
