@@ -57,9 +57,10 @@ QString section_block(const QString &name, const QString &value)
 // Where the entries of one list page may lead.
 struct PageLinks {
     UrlAgainst against; // against the page's base element, or the page's own address
+    QString url;        // the page's own address
     bool local;         // the page is a local file
     PageLinks(const QString &pageurl, const QString &html)
-        : against(page_base(pageurl, html)), local(url_islocal(pageurl))
+        : against(page_base(pageurl, html)), url(pageurl), local(url_islocal(pageurl))
     {
     }
 };
@@ -67,19 +68,15 @@ struct PageLinks {
 // The address of an entry made absolute against the page it was found on; empty when the entry
 // has no address to fetch.  A link of a scheme no transfer of the program speaks ("javascript:",
 // "mailto:", "data:", "about:", "tel:" ...) is stored nowhere and sent nowhere, as a browser
-// follows none of them to a page.  What a local file holds never goes into a request to the web
-// (a shared rule could cut a key file of this machine into an address of its own site): an
-// entry of a local page must lead to a local file, else it is refused, in red.
+// follows none of them to a page.  An entry of a local page must lead to a local file: the
+// refusal of anything else is local_feeds_web's, as for every address made from a local page.
 QString absolute_url(const QString &url, const PageLinks &page)
 {
     const QString address = page.against(url_clean(url));
-    if (page.local) {
-        if (url_islocal(address))
-            return address;
-        if (url_isweb(address) || address.contains(QLatin1String("//")))
-            info(QStringLiteral("错误：本地列表网页的内容不能用于网络访问，已拒绝网址：") + address, logcolor::red);
+    if (!url_islocal(address) && !url_isweb(address) && !address.contains(QLatin1String("//")))
         return {};
-    }
+    if (page.local)
+        return local_feeds_web(page.url, address) ? QString() : address;
     return url_isweb(address) ? address : QString();
 }
 
@@ -295,12 +292,16 @@ void parselistitem(TRDataFile &file, const Tregpara &rows, TListItems &items, co
         for (int k = 0; k < 3; ++k)
             if (rowvalue(row, kItemdata[k], v))
                 paras += section_block(kExtra[k], v);
-        const QString url = absolute_url(compose(file.datacj.Urlfile, row, link), page);
         if (hastitle && !title_length_ok(file, title))
             continue;
         if (!hastitle)
             title = link;
-        if (link.isEmpty() || url.isEmpty() || !title_accepted(file, tests, title, false))
+        // A row skipped for its title is not resolved: a refused address of it would be a
+        // line in the log for a row that was never to be taken.
+        if (link.isEmpty() || !title_accepted(file, tests, title, false))
+            continue;
+        const QString url = absolute_url(compose(file.datacj.Urlfile, row, link), page);
+        if (url.isEmpty())
             continue;
         items.titles << title;
         items.urls << url;
@@ -466,10 +467,10 @@ RecordEnd walk_record(TRDataFile &file, const TListLevel &lv, const TListRecord 
         addr = replaceallci(addr, kFileid, link);
         for (int k = 0; k < 3; ++k)
             addr = replaceallci(addr, kItemtag[k], paras[k]);
+        if (last && !title_accepted(file, tests, r.title, true))
+            continue;
         r.link = absolute_url(addr, page);
         if (r.link.isEmpty())
-            continue;
-        if (last && !title_accepted(file, tests, r.title, true))
             continue;
         next << r;
     }

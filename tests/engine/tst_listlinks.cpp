@@ -154,16 +154,23 @@ private slots:
         QTest::addColumn<QString>("urlfile");  // the rule's address template
         QTest::addColumn<bool>("multilevel");
         QTest::addColumn<int>("rows");
-        QTest::newRow("address to a site") << "%1/steal?key=<%fileid%>" << false << 0;
-        QTest::newRow("address to a site, scheme-relative") << "//%2/steal?key=<%fileid%>" << false << 0;
-        QTest::newRow("lower level on a site") << "%1/steal?key=<%fileid%>" << true << 0;
-        QTest::newRow("the local link itself") << "" << false << 1;
+        QTest::addColumn<int>("minlen");      // the shortest title the rule takes
+        QTest::addColumn<bool>("refusal");    // a red refusal is expected
+        QTest::newRow("address to a site") << "%1/steal?key=<%fileid%>" << false << 0 << 0 << true;
+        QTest::newRow("address to a site, scheme-relative") << "//%2/steal?key=<%fileid%>" << false << 0 << 0 << true;
+        QTest::newRow("lower level on a site") << "%1/steal?key=<%fileid%>" << true << 0 << 0 << true;
+        QTest::newRow("the local link itself") << "" << false << 1 << 0 << false;
+        // A row skipped for its title is never resolved, so it says nothing.
+        QTest::newRow("address to a site, title too short") << "%1/steal?key=<%fileid%>" << false << 0 << 10 << false;
     }
     void localPageFeedsNoWebRequest()
     {
         QFETCH(QString, urlfile);
         QFETCH(bool, multilevel);
         QFETCH(int, rows);
+        QFETCH(int, minlen);
+        QFETCH(bool, refusal);
+        fx.sink.lines.clear(); // the lines of this row alone
         peers::HttpFixture web;
         QVERIFY(web.start());
         QTemporaryDir dir;
@@ -183,6 +190,8 @@ private slots:
         QVERIFY(fx.addrule(1, keys, kListTitle, configs));
         QVERIFY(fx.exec("update rule_c set Urlfile=:u where id=1",
                         {{":u", QString(urlfile).replace("%1", web.url()).replace("%2", hostport)}}));
+        if (minlen > 0)
+            QVERIFY(fx.exec("update rule_c set len_t=:n where id=1", {{":n", minlen}}));
         QVERIFY(fx.addplan(3, 1));
         auto w = fx.window();
         curplanid = "3";
@@ -192,15 +201,15 @@ private slots:
         const QString log = fx.sink.info().join('\n');
         QCOMPARE(web.requests().size(), 0);
         QCOMPARE(WorkFixture::column("link").size(), rows);
-        if (rows == 0) {
-            bool refused = false;
-            for (const LogLine &l : fx.sink.lines)
-                refused = refused || (l.colour == logcolor::red && l.text.contains("已拒绝网址") &&
-                                      l.text.contains("AAAAB3NzaC1yc2E"));
-            QVERIFY2(refused, qPrintable(log));
-        } else {
+        bool refused = false;
+        for (const LogLine &l : fx.sink.lines)
+            refused = refused || (l.colour == logcolor::red && l.text.contains("已拒绝网址") &&
+                                  l.text.contains("AAAAB3NzaC1yc2E"));
+        QVERIFY2(refused == refusal, qPrintable(log));
+        if (refusal) // in the words of every refusal of an address made from a local page
+            QVERIFY2(log.contains("错误：本地网页的内容不能用于网络访问，已拒绝网址："), qPrintable(log));
+        if (rows > 0)
             QCOMPARE(WorkFixture::column("link").first(), dir.filePath("ssh-rsa.AAAAB3NzaC1yc2E"));
-        }
     }
 
     // A list page far larger than usual: its area is one lazy run of more characters than the
