@@ -69,8 +69,8 @@ const CodepageName codepage_names[] = {
     {10007, "x-mac-cyrillic"}, {10017, "x-MacUkraine"}, {10029, "x-mac-centraleurroman"},
     {10081, "x-mac-turkish"},
     // The Mac's CJK pages are the region's own double-byte codes (the converters have no Mac
-    // forms of them): Shift_JIS, Big5, KS X 1001 in its EUC form, GB2312 in its EUC form.
-    {10001, "Shift_JIS"}, {10002, "Big5"}, {10003, "EUC-KR"}, {10008, "GB2312"},
+    // forms of them): Shift_JIS, Big5, KS X 1001 in its EUC form, GB2312 read as GBK, as its other names are.
+    {10001, "Shift_JIS"}, {10002, "Big5"}, {10003, "EUC-KR"}, {10008, "GBK"},
     // Korean Wansung is the EUC form of KS X 1001.
     {20949, "EUC-KR"},
     {57002, "x-iscii-de"}, {57003, "x-iscii-be"}, {57004, "x-iscii-ta"}, {57005, "x-iscii-te"},

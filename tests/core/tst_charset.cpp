@@ -104,8 +104,8 @@ private slots:
         const QString ja = "日本語の文書";
         QTest::newRow("x-mac-japanese") << inpage(ja, "Shift_JIS") << ct.arg("x-mac-japanese") << 0 << ja;
         QTest::newRow("x-mac-chinesetrad") << inpage(tw, "Big5") << ct.arg("x-mac-chinesetrad") << 0 << tw;
-        QTest::newRow("x-mac-chinesesimp") << inpage("中文简体", "GB2312") << ct.arg("x-mac-chinesesimp") << 0
-                                           << "中文简体";
+        // Read as GBK, as every other name of GB2312: real pages use GBK characters under it.
+        QTest::newRow("x-mac-chinesesimp") << inpage(zh, "GBK") << ct.arg("x-mac-chinesesimp") << 0 << zh;
         QTest::newRow("x-mac-korean") << inpage(ko, "EUC-KR") << ct.arg("x-mac-korean") << 0 << ko;
         QTest::newRow("x-mac-japanese in a meta tag")
             << inpage("<meta charset=x-mac-japanese>" + ja, "Shift_JIS") << "" << 0 << "<meta charset=x-mac-japanese>" + ja;
