@@ -271,8 +271,12 @@ bool file_copy(const QString &source, const QString &target, QString *error)
     // accounts, its safety copy).
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (const QFileDevice::Permissions denied = others & ~in.permissions())
-        out.setPermissions(out.permissions() & ~denied);
+    // A copy that cannot be closed to them is no copy: it would lie open without a word.
+    if (const QFileDevice::Permissions denied = others & ~in.permissions();
+        denied && !out.setPermissions(out.permissions() & ~denied)) {
+        out.cancelWriting();
+        return fail(QStringLiteral("无法写入目标文件"));
+    }
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 16);
         if (block.isEmpty() && in.error() != QFileDevice::NoError) {
