@@ -1,4 +1,5 @@
 #include "core/planlog.h"
+#include "core/checks.h"
 #include "core/files.h"
 #include "core/logsink.h"
 #include "core/records.h"
@@ -186,8 +187,8 @@ void learn_text(const QString &t, qsizetype min)
 }
 
 // The sent code lists one parameter a line, name "=" value: the values of the password
-// parameters are masked; what they were goes to found.
-QString mask_fields(const QString &post, QStringList &found)
+// parameters are masked, however short.
+QString mask_fields(const QString &post)
 {
     if (g_secretfields.isEmpty())
         return post;
@@ -197,21 +198,16 @@ QString mask_fields(const QString &post, QStringList &found)
         if (eq <= 0 || !g_secretfields.contains(l.left(eq)))
             continue;
         const bool cr = l.endsWith(QLatin1Char('\r'));
-        const QString value = l.mid(eq + 1, l.size() - eq - 1 - (cr ? 1 : 0));
-        if (value.size() >= kMinPassword)
-            found << value;
         l = l.left(eq + 1) + QLatin1String(kLogMask) + (cr ? QStringLiteral("\r") : QString());
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-// Every known secret, and the passwords found in the sent code (a site may echo them in its
-// answer), masked wherever they stand; the longer first, so that a secret holding another one is
-// masked whole.
-QString mask_texts(QString text, const QStringList &found)
+// Every known secret masked wherever it stands; the longer first, so that a secret holding
+// another one is masked whole.
+QString mask_texts(QString text)
 {
     QStringList texts(g_secrettexts.cbegin(), g_secrettexts.cend());
-    texts << found;
     std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &t : texts)
         text.replace(t, QLatin1String(kLogMask));
@@ -223,6 +219,11 @@ void planlog_secrets(const TRDataPost &rule)
 {
     if (!rule.ppsw.isEmpty())
         g_secretfields.insert(rule.ppsw);
+    // The account passwords are known from the queue itself: a site may echo them in its answer,
+    // whether or not the plan logs the sent code.
+    for (const QString &line : text_lines(rule.userlist))
+        if (const QStringList parts = account_split(line); parts.size() == 2)
+            learn_text(parts[1], kMinPassword);
     learn_text(rule.FTPpsw, kMinPassword);
     learn_text(rule.ftpproxypwd, kMinPassword);
     learn_text(rdatabase.proxypwd, kMinPassword);
@@ -247,12 +248,11 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     QString head = to_lf(article ? title : planname);
     head.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString entry = (article ? QStringLiteral("[文章]\r\n") : QStringLiteral("[方案]\r\n")) + head + kCrlf;
-    QStringList found; // the passwords of the sent code
     if (sw.datainfo)
         entry += kCrlf + QStringLiteral("[工作记录]") + kCrlf + loginfo + kCrlf;
     if (article) {
         if (sw.datapost)
-            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + mask_fields(logpost, found) + kCrlf;
+            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + mask_fields(logpost) + kCrlf;
         if (sw.dataresult) {
             // The article's title block before the site's answer is left out.
             static const QRegularExpression titleblock(QStringLiteral(">>文章标题：.*?>>发布返回信息："),
@@ -267,6 +267,6 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     logpost.clear();
     loginfo.clear();
     // Web text brings its own line breaks (LF, a lone CR): the file keeps CR LF throughout.
-    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(mask_texts(entry, found))))
+    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(mask_texts(entry))))
         info(QStringLiteral("警告：日志文件写入失败（磁盘已满或无法写入）：") + currfile, logcolor::purple);
 }
