@@ -5,7 +5,6 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include <QSet>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -170,9 +169,10 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
 }
 
 namespace {
-// Field names and texts learnt from the rules of this run; a handful per rule.
-QSet<QString> g_secretfields;
-QSet<QString> g_secrettexts;
+// The password parameter and the secret texts of the rule last published with; the texts
+// longest first, so that a secret holding another one is masked whole.
+QString g_secretfield;
+QStringList g_secrettexts;
 
 // A short text would mask every such stretch of the log and leave it unreadable: a password of
 // one to three characters is masked only as the value of its parameter line, and a cookie's value
@@ -180,22 +180,22 @@ QSet<QString> g_secrettexts;
 constexpr qsizetype kMinPassword = 4;
 constexpr qsizetype kMinCookie = 8;
 
-void learn_text(const QString &t, qsizetype min)
+void learn_text(QStringList &texts, const QString &t, qsizetype min)
 {
-    if (t.size() >= min)
-        g_secrettexts.insert(t);
+    if (t.size() >= min && !texts.contains(t))
+        texts << t;
 }
 
 // The sent code lists one parameter a line, name "=" value: the values of the password
 // parameters are masked, however short.
 QString mask_fields(const QString &post)
 {
-    if (g_secretfields.isEmpty())
+    if (g_secretfield.isEmpty())
         return post;
     QStringList lines = post.split(QLatin1Char('\n'));
     for (QString &l : lines) {
         const qsizetype eq = l.indexOf(QLatin1Char('='));
-        if (eq <= 0 || !g_secretfields.contains(l.left(eq)))
+        if (eq <= 0 || l.left(eq) != g_secretfield)
             continue;
         const bool cr = l.endsWith(QLatin1Char('\r'));
         l = l.left(eq + 1) + QLatin1String(kLogMask) + (cr ? QStringLiteral("\r") : QString());
@@ -203,13 +203,10 @@ QString mask_fields(const QString &post)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Every known secret masked wherever it stands; the longer first, so that a secret holding
-// another one is masked whole.
+// Every known secret masked wherever it stands.
 QString mask_texts(QString text)
 {
-    QStringList texts(g_secrettexts.cbegin(), g_secrettexts.cend());
-    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &t : texts)
+    for (const QString &t : g_secrettexts)
         text.replace(t, QLatin1String(kLogMask));
     return text;
 }
@@ -217,22 +214,26 @@ QString mask_texts(QString text)
 
 void planlog_secrets(const TRDataPost &rule)
 {
-    if (!rule.ppsw.isEmpty())
-        g_secretfields.insert(rule.ppsw);
+    // Replaced, not added to: the cookies of a login change with every session, and a run of days
+    // would otherwise mask an ever longer list on every entry.
+    QStringList texts;
     // The account passwords are known from the queue itself: a site may echo them in its answer,
     // whether or not the plan logs the sent code.
     for (const QString &line : text_lines(rule.userlist))
         if (const QStringList parts = account_split(line); parts.size() == 2)
-            learn_text(parts[1], kMinPassword);
-    learn_text(rule.FTPpsw, kMinPassword);
-    learn_text(rule.ftpproxypwd, kMinPassword);
-    learn_text(rdatabase.proxypwd, kMinPassword);
+            learn_text(texts, parts[1], kMinPassword);
+    learn_text(texts, rule.FTPpsw, kMinPassword);
+    learn_text(texts, rule.ftpproxypwd, kMinPassword);
+    learn_text(texts, rdatabase.proxypwd, kMinPassword);
     // Cookies pass as the text the rule keeps: pairs closed by ";" (or parted by "; ").
     for (const QString &pair : rule.postcookies.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq >= 0)
-            learn_text(pair.mid(eq + 1).trimmed(), kMinCookie);
+            learn_text(texts, pair.mid(eq + 1).trimmed(), kMinCookie);
     }
+    std::stable_sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    g_secretfield = rule.ppsw;
+    g_secrettexts = texts;
 }
 
 void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,

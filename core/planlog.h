@@ -39,8 +39,8 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
 // proxy passwords, its cookies) and the proxy password of the settings: they never reach a log
 // file.  In the sent code the lines of the password parameter keep their name and lose their
 // value; the secrets are masked wherever they stand, whichever parts of the entry the plan
-// logs.  Called before the rule's post is logged; the secrets stay known for the
-// rest of the run.
+// logs.  Called before the rule's post is logged; each call replaces the secrets of
+// the rule before.
 struct TRDataPost;
 void planlog_secrets(const TRDataPost &rule);
 inline constexpr const char *kLogMask = "******";
