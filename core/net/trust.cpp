@@ -24,6 +24,7 @@ struct Check {
     QString seen;      // the key shown, when it is not remembered yet
     bool changed = false;
     bool unreadable = false; // the file of remembered keys is there but could not be read
+    bool unarmed = false;    // the transfer library took no check: nothing is compared
 };
 
 std::unordered_map<CURL *, std::unique_ptr<Check>> &checks()
@@ -135,6 +136,15 @@ int ssh_hostkey(void *arg, int, const char *key, size_t len)
                                                                                : CURLKHMATCH_MISMATCH;
 }
 
+curl_socket_t no_socket(void *, curlsocktype, struct curl_sockaddr *) { return CURL_SOCKET_BAD; }
+
+// The check could not be armed on e: its connection is never opened, so nothing is sent.
+void refuse(CURL *e, Check *c)
+{
+    c->unarmed = true;
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &no_socket);
+}
+
 QString what_of(Kind k) { return k == Kind::Tls ? QStringLiteral("证书") : QStringLiteral("主机密钥"); }
 
 Check *arm(CURL *e, Kind kind, const QString &host, int port)
@@ -158,8 +168,11 @@ bool trust_scoped() { return g_scopes > 0; }
 void trust_tls(CURL *e, const QString &host, int port)
 {
     Check *c = arm(e, Kind::Tls, host, port);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tls_context);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, c);
+    // A libcurl built on another TLS library has no place for the check: the transfer must not
+    // go on unchecked.
+    if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tls_context) != CURLE_OK
+        || curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, c) != CURLE_OK)
+        refuse(e, c);
 }
 
 void trust_tlsurl(CURL *e, const QString &url)
@@ -171,8 +184,9 @@ void trust_tlsurl(CURL *e, const QString &url)
 void trust_ssh(CURL *e, const QString &host, int port)
 {
     Check *c = arm(e, Kind::Ssh, host, port);
-    curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYFUNCTION, &ssh_hostkey);
-    curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYDATA, c);
+    if (curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYFUNCTION, &ssh_hostkey) != CURLE_OK
+        || curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYDATA, c) != CURLE_OK)
+        refuse(e, c);
 }
 
 void trust_done(CURL *e, CURLcode rc)
@@ -184,6 +198,12 @@ void trust_done(CURL *e, CURLcode rc)
     const std::unique_ptr<Check> c = std::move(it->second);
     checks().erase(it);
     const QString what = what_of(c->kind);
+    if (c->unarmed) {
+        info(QStringLiteral("错误：网络库不能核对服务器") + c->host + QStringLiteral("的") + what
+                 + QStringLiteral("，已拒绝连接，未发送任何数据"),
+             logcolor::red);
+        return;
+    }
     if (c->unreadable) {
         info(QStringLiteral("错误：无法读取记住服务器密钥的文件") + trust_file() + QStringLiteral("，不能核对服务器")
                  + c->host + QStringLiteral("的") + what + QStringLiteral("，已拒绝连接，未发送任何数据"),
