@@ -478,9 +478,11 @@ void TFrm_pz_cj::configs_save()
 void TFrm_pz_cj::Btn_doClick()
 {
     if (m_rule.current()) {
+        // The write reads the row back: no second write, and no second wait on a database
+        // another program holds.  A refused check or write keeps the edits, and 应用 with them.
         Cj_End();
-        if (m_rule.current())
-            m_rule.refresh();
+        if (!m_saveok)
+            return;
     }
     Btn_do->setEnabled(false);
 }

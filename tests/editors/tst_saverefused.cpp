@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/cj_zhengli.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
 #include "editors/pz_mg.h"
@@ -15,6 +16,7 @@
 #include "editors/pz_post.h"
 #include "support/testsupport.h"
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -465,6 +467,37 @@ private slots:
         e.edit(w.get());
         QCOMPARE(stderr_of([&] { e.ok(w.get())->click(); }).trimmed(), QString());
         QVERIFY(!w->isVisible());
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+    }
+
+    // 应用 during a lock says once that the rule was not saved and stays enabled with the edit
+    // pending; once the database takes it, the same 应用 writes the edit.
+    void refusedApplyKeepsTheEditAndApply_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *w : {"middle", "collection"})
+            QTest::newRow(w) << QString(w);
+    }
+    void refusedApplyKeepsTheEditAndApply()
+    {
+        QFETCH(QString, which);
+        const Editor e = editor(which);
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        e.apply(w.get())->setEnabled(true);
+        QCOMPARE(stderr_of([&] { e.apply(w.get())->click(); }).trimmed(), QString());
+        e.edit(w.get());
+        lock();
+        e.apply(w.get())->setEnabled(true);
+        const QString out = stderr_of([&] { e.apply(w.get())->click(); });
+        QCOMPARE(out.count("保存失败"), 1);
+        QVERIFY2(out.contains("保存失败，修改未保存：" + reasonOf("lock")), qPrintable(out));
+        QVERIFY(e.apply(w.get())->isEnabled());
+        QCOMPARE(e.shown(w.get()), e.typed);
+        unlock();
+        QCOMPARE(stderr_of([&] { e.apply(w.get())->click(); }).trimmed(), QString());
+        QVERIFY(!e.apply(w.get())->isEnabled());
         QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
     }
 
