@@ -571,7 +571,12 @@ bool TCjZhengliPage::zhenglisave(bool cellend, int group)
         writenames();
         m_editor->setValue(QStringLiteral("zhengliitem"),
                            section_replace(column(QStringLiteral("zhengliitem")), oldname, name, body));
-        m_editor->post();
+        // A refused write has been reported; the name and rows stay as typed, and the list
+        // keeps the stored name, which the next save replaces.
+        if (!m_editor->post()) {
+            Lzlnames->item(sel)->setText(oldname);
+            return false;
+        }
     }
     zlname->setModified(false);
     // The grid shows what was stored: a repeated row is stored once, so it goes from the grid.
