@@ -108,6 +108,14 @@ bool cjpages_check(TRDataCj &rule)
     return true;
 }
 
+QStringList account_split(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    QStringList parts = eq < 0 ? QStringList{line} : QStringList{line.left(eq), line.mid(eq + 1)};
+    parts.removeAll(QString());
+    return parts;
+}
+
 QString postaccount_warning(const QString &puser, const QString &ppsw, const QString &userlist)
 {
     if (userlist.trimmed().isEmpty())

@@ -26,3 +26,5 @@ bool cjpages_check(TRDataCj &rule);
 // are named: a queue with a name missing is never sent, and the site only answers that the
 // login failed.  The warning that says which name is missing; empty when nothing is lost.
 QString postaccount_warning(const QString &puser, const QString &ppsw, const QString &userlist);
+// An account line of userlist split at its first "=": user, and the password when both are there.
+QStringList account_split(const QString &line);

@@ -1,10 +1,10 @@
 #include "core/planlog.h"
+#include "core/checks.h"
 #include "core/files.h"
 #include "core/logsink.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include <QSet>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -169,9 +169,10 @@ bool planlog_open(const QString &planname, const QString &path, int maxsize, int
 }
 
 namespace {
-// Field names and texts learnt from the rules of this run; a handful per rule.
-QSet<QString> g_secretfields;
-QSet<QString> g_secrettexts;
+// The password parameter and the secret texts of the rule last published with; the texts
+// longest first, so that a secret holding another one is masked whole.
+QString g_secretfield;
+QStringList g_secrettexts;
 
 // A short text would mask every such stretch of the log and leave it unreadable: a password of
 // one to three characters is masked only as the value of its parameter line, and a cookie's value
@@ -179,41 +180,33 @@ QSet<QString> g_secrettexts;
 constexpr qsizetype kMinPassword = 4;
 constexpr qsizetype kMinCookie = 8;
 
-void learn_text(const QString &t, qsizetype min)
+void learn_text(QStringList &texts, const QString &t, qsizetype min)
 {
-    if (t.size() >= min)
-        g_secrettexts.insert(t);
+    if (t.size() >= min && !texts.contains(t))
+        texts << t;
 }
 
 // The sent code lists one parameter a line, name "=" value: the values of the password
-// parameters are masked; what they were goes to found.
-QString mask_fields(const QString &post, QStringList &found)
+// parameters are masked, however short.
+QString mask_fields(const QString &post)
 {
-    if (g_secretfields.isEmpty())
+    if (g_secretfield.isEmpty())
         return post;
     QStringList lines = post.split(QLatin1Char('\n'));
     for (QString &l : lines) {
         const qsizetype eq = l.indexOf(QLatin1Char('='));
-        if (eq <= 0 || !g_secretfields.contains(l.left(eq)))
+        if (eq <= 0 || l.left(eq) != g_secretfield)
             continue;
         const bool cr = l.endsWith(QLatin1Char('\r'));
-        const QString value = l.mid(eq + 1, l.size() - eq - 1 - (cr ? 1 : 0));
-        if (value.size() >= kMinPassword)
-            found << value;
         l = l.left(eq + 1) + QLatin1String(kLogMask) + (cr ? QStringLiteral("\r") : QString());
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-// Every known secret, and the passwords found in the sent code (a site may echo them in its
-// answer), masked wherever they stand; the longer first, so that a secret holding another one is
-// masked whole.
-QString mask_texts(QString text, const QStringList &found)
+// Every known secret masked wherever it stands.
+QString mask_texts(QString text)
 {
-    QStringList texts(g_secrettexts.cbegin(), g_secrettexts.cend());
-    texts << found;
-    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &t : texts)
+    for (const QString &t : g_secrettexts)
         text.replace(t, QLatin1String(kLogMask));
     return text;
 }
@@ -221,17 +214,26 @@ QString mask_texts(QString text, const QStringList &found)
 
 void planlog_secrets(const TRDataPost &rule)
 {
-    if (!rule.ppsw.isEmpty())
-        g_secretfields.insert(rule.ppsw);
-    learn_text(rule.FTPpsw, kMinPassword);
-    learn_text(rule.ftpproxypwd, kMinPassword);
-    learn_text(rdatabase.proxypwd, kMinPassword);
+    // Replaced, not added to: the cookies of a login change with every session, and a run of days
+    // would otherwise mask an ever longer list on every entry.
+    QStringList texts;
+    // The account passwords are known from the queue itself: a site may echo them in its answer,
+    // whether or not the plan logs the sent code.
+    for (const QString &line : text_lines(rule.userlist))
+        if (const QStringList parts = account_split(line); parts.size() == 2)
+            learn_text(texts, parts[1], kMinPassword);
+    learn_text(texts, rule.FTPpsw, kMinPassword);
+    learn_text(texts, rule.ftpproxypwd, kMinPassword);
+    learn_text(texts, rdatabase.proxypwd, kMinPassword);
     // Cookies pass as the text the rule keeps: pairs closed by ";" (or parted by "; ").
     for (const QString &pair : rule.postcookies.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq >= 0)
-            learn_text(pair.mid(eq + 1).trimmed(), kMinCookie);
+            learn_text(texts, pair.mid(eq + 1).trimmed(), kMinCookie);
     }
+    std::stable_sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    g_secretfield = rule.ppsw;
+    g_secrettexts = texts;
 }
 
 void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
@@ -247,12 +249,11 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     QString head = to_lf(article ? title : planname);
     head.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString entry = (article ? QStringLiteral("[文章]\r\n") : QStringLiteral("[方案]\r\n")) + head + kCrlf;
-    QStringList found; // the passwords of the sent code
     if (sw.datainfo)
         entry += kCrlf + QStringLiteral("[工作记录]") + kCrlf + loginfo + kCrlf;
     if (article) {
         if (sw.datapost)
-            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + mask_fields(logpost, found) + kCrlf;
+            entry += kCrlf + QStringLiteral("[发送代码]") + kCrlf + mask_fields(logpost) + kCrlf;
         if (sw.dataresult) {
             // The article's title block before the site's answer is left out.
             static const QRegularExpression titleblock(QStringLiteral(">>文章标题：.*?>>发布返回信息："),
@@ -267,6 +268,6 @@ void planlog_write(const QString &kind, const QString &title, const QString &pla
     logpost.clear();
     loginfo.clear();
     // Web text brings its own line breaks (LF, a lone CR): the file keeps CR LF throughout.
-    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(mask_texts(entry, found))))
+    if (!currfile.isEmpty() && !file_append(currfile, to_crlf(mask_texts(entry))))
         info(QStringLiteral("警告：日志文件写入失败（磁盘已满或无法写入）：") + currfile, logcolor::purple);
 }

@@ -35,12 +35,12 @@ struct PlanLogSwitches {
 void planlog_write(const QString &kind, const QString &title, const QString &planname, const PlanLogSwitches &sw,
                    const QString &currfile, QString &logresult, QString &logpost, QString &loginfo);
 
-// The secrets a publishing rule carries (the password parameter of its accounts, the FTP and FTP
+// The secrets a publishing rule carries (the passwords of its account queue, the FTP and FTP
 // proxy passwords, its cookies) and the proxy password of the settings: they never reach a log
 // file.  In the sent code the lines of the password parameter keep their name and lose their
-// value (which is then masked in the rest of the entry too); the other secrets are masked
-// wherever they stand.  Called before the rule's post is logged; the secrets stay known for the
-// rest of the run.
+// value; the secrets are masked wherever they stand, whichever parts of the entry the plan
+// logs.  Called before the rule's post is logged; each call replaces the secrets of
+// the rule before.
 struct TRDataPost;
 void planlog_secrets(const TRDataPost &rule);
 inline constexpr const char *kLogMask = "******";

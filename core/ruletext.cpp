@@ -7,6 +7,7 @@
 #include "core/net/fetch.h"
 #include "core/records.h"
 #include "core/sqldb.h"
+#include "core/steps.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "core/version.h"
@@ -82,18 +83,27 @@ QString langpair(const QString &s, const QString &d)
 
 } // namespace
 
-// The text between the first "# 版本号：" and the next "#", trimmed.
 QStringList listurls_local(const QString &urllist)
 {
+    // The list fetch asks for the line with its counters and time tags expanded, so the expanded
+    // addresses are what is tested: a counter that gives no number leaves the path after it.  The
+    // first few visits tell, and the first local address of a line names it.
+    constexpr int kVisits = 20;
     QStringList out;
     for (const QString &line : text_lines(urllist)) {
-        const QString address = trim32(url_clean(line));
-        if (!address.isEmpty() && url_islocal(address))
-            out << address;
+        const QStringList visits = tag_stepspreview(trim32(line), kVisits).split(kCrlf, Qt::SkipEmptyParts);
+        for (const QString &visit : visits) {
+            const QString address = trim32(url_clean(visit));
+            if (!address.isEmpty() && url_islocal(address)) {
+                out << address;
+                break;
+            }
+        }
     }
     return out;
 }
 
+// The text between the first "# 版本号：" and the next "#", trimmed.
 QString text_version(const QString &text)
 {
     // Only at a line's start: a rule name in the header line before may hold the same words.

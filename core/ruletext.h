@@ -30,8 +30,8 @@ QString value_decode(const QString &base64, bool utf8);
 // The column values of a rule text of this kind as they go into the row (lower-cased column
 // names), the migrations of older texts applied.  A column missing in the text is missing here.
 QMap<QString, QString> text_values(const QString &text, const QString &kind, const QStringList &columns);
-// The lines of a collection rule's list addresses (column Urllist) that read a file of this
-// machine instead of a page of the web, trimmed.  A rule from elsewhere that reads local files
+// The addresses a collection rule's list lines (column Urllist) ask for, with their tags
+// expanded, that read a file of this machine instead of a page of the web, trimmed; one a line.  A rule from elsewhere that reads local files
 // may cut them up into the addresses it requests.
 QStringList listurls_local(const QString &urllist);
 // A file's text: a byte-order mark chooses UTF-8 or UTF-16, otherwise the system code page.

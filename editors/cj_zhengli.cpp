@@ -115,6 +115,16 @@ public:
         lay->addWidget(edit, 1);
         lay->addWidget(more);
         w->setFocusProxy(edit);
+        // The view watches the editor for the loss of focus, but the focus is on the line inside
+        // it: a click elsewhere (another group, say) ends the edit here, so what was typed is
+        // kept instead of going with the editor.
+        QObject::connect(edit, &QLineEdit::editingFinished, w, [w, this] {
+            QWidget *to = QApplication::focusWidget();
+            if (to && (to == w || w->isAncestorOf(to)))
+                return;
+            emit const_cast<CellDelegate *>(this)->commitData(w);
+            emit const_cast<CellDelegate *>(this)->closeEditor(w);
+        });
         const int row = index.row(), col = index.column();
         TCjZhengliPage *page = m_page;
         QObject::connect(more, &QToolButton::clicked, page, [page, row, col, w, this] {
@@ -186,7 +196,10 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
         if (!m_typed)
             return;
         m_typed = false;
-        QTimer::singleShot(0, this, [this] { zhenglisave(true); });
+        // The save waits for the view to finish closing the editor, but belongs to the group
+        // the cell was typed in: a click on another group in between saves this one first.
+        m_pendingrow = Lzlnames->currentRow();
+        QTimer::singleShot(0, this, [this] { savepending(); });
     });
 
     auto tool = [this](const QString &name, QStyle::StandardPixmap pic, const QString &hint) {
@@ -278,6 +291,8 @@ TCjZhengliPage::TCjZhengliPage(TCjEditor *editor, QWidget *parent) : QWidget(par
     lay->addLayout(right, 3);
 
     connect(Lzlnames, &QListWidget::currentRowChanged, this, [this] {
+        // The grid still holds the group left: a save its cell's edit asked for goes first.
+        savepending();
         if (!m_filling)
             LzlnamesClick();
     });
@@ -451,6 +466,8 @@ QList<ZlRow> TCjZhengliPage::rows() const
 
 void TCjZhengliPage::zhengli_init()
 {
+    // The rows are read again: a save asked for by the grid as it was has nothing left to save.
+    m_pendingrow = -1;
     m_filling = true;
     Lzlnames->clear();
     for (const QString &line : to_lf(trim32(column(QStringLiteral("zhengliname")))).split(QLatin1Char('\n'))) {
@@ -483,9 +500,16 @@ void TCjZhengliPage::LzlnamesClick()
     setgroupbuttons(true);
 }
 
-bool TCjZhengliPage::zhenglisave(bool cellend)
+void TCjZhengliPage::savepending()
 {
-    const int sel = Lzlnames->currentRow();
+    const int row = std::exchange(m_pendingrow, -1);
+    if (row >= 0 && row < Lzlnames->count())
+        zhenglisave(true, row);
+}
+
+bool TCjZhengliPage::zhenglisave(bool cellend, int group)
+{
+    const int sel = group >= 0 ? group : Lzlnames->currentRow();
     if (sel < 0 || m_saving)
         return false;
     m_saving = true;
@@ -547,7 +571,12 @@ bool TCjZhengliPage::zhenglisave(bool cellend)
         writenames();
         m_editor->setValue(QStringLiteral("zhengliitem"),
                            section_replace(column(QStringLiteral("zhengliitem")), oldname, name, body));
-        m_editor->post();
+        // A refused write has been reported; the name and rows stay as typed, and the list
+        // keeps the stored name, which the next save replaces.
+        if (!m_editor->post()) {
+            Lzlnames->item(sel)->setText(oldname);
+            return false;
+        }
     }
     zlname->setModified(false);
     // The grid shows what was stored: a repeated row is stored once, so it goes from the grid.

@@ -62,7 +62,8 @@ public:
     void LzlnamesClick();
     // Stores the selected group into the rule row; false when refused or nothing selected.
     // At the end of a cell's edit (cellend) rows without a find text are left out, unrefused.
-    bool zhenglisave(bool cellend = false);
+    // group: the row of the group the grid shows, when it is no longer the current one.
+    bool zhenglisave(bool cellend = false, int group = -1);
     // Appends the rows of a preset to the grid.
     void zl_preset(int preset);
     // Selects and loads the group of that name; false when the list has none.
@@ -88,6 +89,8 @@ private:
     bool m_filling = false;
     bool m_saving = false;
     bool m_typed = false;
+    int m_pendingrow = -1; // the group whose save a cell's edit asked for
+    void savepending();
 
     QString column(const QString &name) const;
     QStringList entries() const;

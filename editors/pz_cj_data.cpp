@@ -262,12 +262,19 @@ void TFrm_pz_cj::setValue(const QString &column, const QVariant &v)
     changed();
 }
 
-bool TFrm_pz_cj::post() { return m_rule.post(); }
+bool TFrm_pz_cj::post()
+{
+    // Inside Cj_End the write waits for its end, which reports a refusal once.
+    if (m_rule.post())
+        return true;
+    writefailed();
+    return false;
+}
 
 void TFrm_pz_cj::reload()
 {
     if (m_rule.current()) {
-        m_rule.post();
+        post();
         cjrule_load(m_record, QString::number(m_rule.id()));
     }
 }
@@ -357,7 +364,7 @@ void TFrm_pz_cj::usercodepage_save()
     m_record.usercodepage = usercodepage->text();
     if (m_rule.current()) {
         m_rule.setfield(QStringLiteral("usercodepage"), usercodepage->text());
-        m_rule.post();
+        post();
     }
 }
 
@@ -478,9 +485,11 @@ void TFrm_pz_cj::configs_save()
 void TFrm_pz_cj::Btn_doClick()
 {
     if (m_rule.current()) {
+        // The write reads the row back: no second write, and no second wait on a database
+        // another program holds.  A refused check or write keeps the edits, and 应用 with them.
         Cj_End();
-        if (m_rule.current())
-            m_rule.refresh();
+        if (!m_saveok)
+            return;
     }
     Btn_do->setEnabled(false);
 }

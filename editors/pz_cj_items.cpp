@@ -116,6 +116,9 @@ QWidget *TFrm_pz_cj::buildItems()
     connect(btn_paradel, &QToolButton::clicked, this, &TFrm_pz_cj::paradel);
     connect(btn_parasave, &QPushButton::clicked, this, [this] {
         userparasave();
+        // A refused write leaves the edits pending: 保存 stays for the next try.
+        if (m_rule.editing())
+            return;
         btn_parasave->setEnabled(false);
         changed();
         Btn_do->setFocus();
@@ -561,7 +564,7 @@ void TFrm_pz_cj::paradel()
         setcol(QStringLiteral("userpararule"), trim32(rules));
         setcol(QStringLiteral("userparaflag"), trim32(flags));
         setcol(QStringLiteral("userparaname"), names.join(QStringLiteral("\r\n")));
-        m_rule.post();
+        post();
     }
     if (deleted == 0)
         msgbox(QStringLiteral("没有勾选要删除的采集项；缩略图、标题、正文、文章网址等项不能删除"));
@@ -625,7 +628,9 @@ void TFrm_pz_cj::userparasave()
         setcol(QStringLiteral("userparaflag"),
                replaced(col(QStringLiteral("userparaflag")), old, name, itemflags_write(options)));
         setcol(QStringLiteral("userparaname"), names.join(QStringLiteral("\r\n")));
-        m_rule.post();
+        // A refused write keeps the item's old name as the stored one, for the next save.
+        if (!post())
+            return;
         m_itemold = name;
     }
     if (is_blank(rule))

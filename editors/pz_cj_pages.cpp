@@ -122,6 +122,9 @@ QWidget *TFrm_pz_cj::buildPages()
     connect(Lpages, &QListWidget::currentRowChanged, this, [this] { LpagesClick(); });
     connect(btn_pagessave, &QPushButton::clicked, this, [this] {
         pagessave();
+        // A refused write leaves the edits pending: 保存 stays for the next try.
+        if (m_rule.editing())
+            return;
         btn_pagessave->setEnabled(false);
         changed();
         Btn_do->setFocus();
@@ -265,7 +268,9 @@ void TFrm_pz_cj::pagessave()
            replaced(col(QStringLiteral("pagesrule")), old, name, rule));
     setcol(QStringLiteral("pagesurl"), replaced(col(QStringLiteral("pagesurl")), old, name, trim32(pagesurl->text())));
     setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
-    m_rule.post();
+    // A refused write keeps the page's old name as the stored one, for the next save.
+    if (!post())
+        return;
     m_pageold = name;
     spfrompage_init();
 }
@@ -306,7 +311,7 @@ void TFrm_pz_cj::pagesdel()
             setcol(column, trim32(section_remove(name, col(column))));
         }
         setcol(QStringLiteral("pagesname"), rows(Lpages).join(QStringLiteral("\r\n")));
-        m_rule.post();
+        post();
     }
     pages_init();
     spfrompage_init();

@@ -691,8 +691,8 @@ void TFrm_pz_mg::copyitem()
 {
     // The copy is made from the stored row, so what the rule shows is saved first.
     QTreeWidgetItem *n = T_key->currentItem();
-    if (n && !node_isgroup(n) && m_rule.current())
-        Mg_End();
+    if (n && !node_isgroup(n) && m_rule.current() && !Mg_End())
+        return; // a copy of the stored row would leave the shown edits out
     if (!rule_copyitem(T_key, kKind).isEmpty())
         changed();
 }
@@ -903,7 +903,7 @@ void TFrm_pz_mg::AlphabarExit()
         return;
     m_rule.setfield(QStringLiteral("imgalpha"), Alphabar->value());
     DBimgalpha->setText(QString::number(Alphabar->value()));
-    m_rule.post();
+    m_rule.save(QStringLiteral("规则保存失败，修改未保存"));
 }
 
 void TFrm_pz_mg::keyPressEvent(QKeyEvent *e)
@@ -948,7 +948,7 @@ void TFrm_pz_mg::positionClick(int n)
         return;
     m_rule.setfield(QStringLiteral("imgwz"), n);
     DBimgwz->setText(QString::number(n));
-    m_rule.post();
+    m_rule.save(QStringLiteral("规则保存失败，修改未保存"));
 }
 
 // --- Opening -----------------------------------------------------------------------

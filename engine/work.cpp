@@ -467,9 +467,15 @@ void TFrm_work::FormCloseQuery()
     m_closed = true;
     stopflag = true;
     Timer_timeout->stop();
-    // A status the article database refused earlier gets its last chance.
-    if (!workflag)
-        retry_marks();
+    // A status the article database refused earlier gets its last chance, also when the window
+    // closes in the middle of a step; one still refused is lost with the program, so say which.
+    if (!retry_marks()) {
+        QStringList ids;
+        for (const qint64 id : unmarked_rows())
+            ids << QString::number(id);
+        log_warning(QStringLiteral("文章数据库无法记录以下文章的状态，下次运行可能重复处理：") +
+                    ids.join(QLatin1Char(',')));
+    }
     // Plans ticked by their timing windows are not remembered as ticked: the window ticks them
     // again when the program comes back inside it, while a start after the window had nothing
     // left to untick them and they would work outside it.

@@ -26,8 +26,9 @@ QString instance_name(const QString &folder)
 
 static QByteArray instance_id(const QString &name)
 {
-    // The lock is one per user and folder: the machine-wide name of a folder alone could be taken
-    // first by any other local user, and the program would then refuse to start for its owner.
+    // The lock is one per user and folder: with the folder alone in the name, another local user's
+    // copy of the same folder would keep the owner's from starting.  The user id keeps users'
+    // copies apart; it is no guard, as any user may bind a name holding another user's id.
     // The name may be long and hold characters a file name cannot; its hash stands for it.
     QByteArray user;
 #ifdef Q_OS_UNIX
@@ -45,7 +46,8 @@ QString instance_lockpath(const QString &name)
 #ifdef Q_OS_LINUX
 namespace {
 // The lock is a socket bound to an address of the abstract namespace, named after the user and
-// the folder.  Like a named mutex it is one for the whole machine, whatever the temporary folder
+// the folder.  That namespace has no owners or permissions: the name parts users, it does not
+// shut anyone out.  Like a named mutex it is one for the whole machine, whatever the temporary folder
 // of the process that asks (another session, a scheduled start), no file can be cleaned away
 // from under it, and it goes with its process however that ends.  Answers the socket, or -1
 // with errno.

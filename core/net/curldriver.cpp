@@ -110,6 +110,7 @@ void TNetClient::reset()
     // takes a fresh handle; the file clients, which speak no HTTP, keep theirs.
     CURL *e = m_easy;
     if (e && m_oneshot) {
+        trust_forget(e);
         curl_easy_cleanup(e);
         e = m_easy = nullptr;
     }
@@ -167,6 +168,7 @@ void TNetClient::freeHandles(CURLM *multi, CURL *easy, curl_socket_t sock)
     if (easy) {
         if (multi)
             curl_multi_remove_handle(multi, easy);
+        trust_forget(easy); // a later handle may get the same address
         curl_easy_cleanup(easy);
     }
     if (multi)
@@ -191,6 +193,7 @@ void TNetClient::releaseHandles()
     if (m_easy) {
         if (m_multi)
             curl_multi_remove_handle(m_multi, m_easy);
+        trust_forget(m_easy);
         curl_easy_cleanup(m_easy); // never handed on (see reset())
         m_easy = nullptr;
     }
@@ -336,6 +339,7 @@ CURLcode TNetClient::perform()
     }
     CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        trust_forget(handle);
         m_busy = false;
         m_run = nullptr;
         m_lastcode = CURLE_FAILED_INIT;

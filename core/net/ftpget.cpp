@@ -139,10 +139,10 @@ int FtpGetFile(QString &filename, const QString &url, const QString &folder, int
                         && download_isfile(part) && QFileInfo(part).size() < remotesize;
     bool toolarge = false;
     int result = fetch(ftp, file, part, remotesize, resume, toolarge);
-    if (result < 0)
-        return 0; // the folder takes no file: the server's mode was not at fault
-    if (result == 1 && !part_place(part, dir + name))
-        result = 0;
+    // The folder takes no file, or will not take the finished one in its place: the server's
+    // mode was not at fault, and a whole file holds nothing to continue.
+    if (result < 0 || (result == 1 && !part_place(part, dir + name)))
+        return 0;
     if (toolarge)
         net_logtoolarge(true, net_filelimit);
     if (result == 0) {

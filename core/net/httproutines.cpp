@@ -104,7 +104,9 @@ bool text_request(bool post, QString &url, QString &content, QString &cookies, i
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         const bool sent = post ? h.Post(u, postdata.toUtf8(), &buf) : h.Get(u, &buf);
-        ok = sent && !timeoutflag && !stopflag;
+        // A transfer let end after a termination request (letfinish) is whole: a post the site
+        // took must count as sent, or the next run would publish the article again.
+        ok = sent && !transfer_halted();
         body = buf.data();
     }
     note_proxyrefused(h);

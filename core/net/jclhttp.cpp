@@ -593,7 +593,7 @@ bool TJclhttp::request(QByteArray method, QString url, QByteArray body, QIODevic
             return false;
         if (m_discard) {
             // Our own redirect loop: the event may refuse it, ftp:// ends here.
-            if (stopflag || timeoutflag) {
+            if (transfer_halted()) {
                 net_status(QStringLiteral("取消重定向"));
                 return true;
             }

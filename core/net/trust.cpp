@@ -3,6 +3,7 @@
 #include "core/logsink.h"
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 #include <memory>
@@ -22,6 +23,8 @@ struct Check {
     QString host;      // "host:port"
     QString seen;      // the key shown, when it is not remembered yet
     bool changed = false;
+    bool unreadable = false; // the file of remembered keys is there but could not be read
+    bool unarmed = false;    // the transfer library took no check: nothing is compared
 };
 
 std::unordered_map<CURL *, std::unique_ptr<Check>> &checks()
@@ -42,13 +45,21 @@ QString host_port(const QString &host, int port)
 }
 
 // The remembered key of the host, empty when there is none.  The file is small and read each time,
-// so that a line the user removed counts at once.
-QString remembered(const QString &host, Kind kind)
+// so that a line the user removed counts at once.  A file that is there but cannot be read sets
+// *unreadable: its keys are unknown, and taking that for "none remembered" would accept any key.
+QString remembered(const QString &host, Kind kind, bool *unreadable)
 {
+    *unreadable = false;
     QFile f(trust_file());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        *unreadable = QFileInfo::exists(trust_file());
         return QString();
+    }
     const QByteArray all = f.read(4 * 1024 * 1024);
+    if (f.error() != QFileDevice::NoError) {
+        *unreadable = true;
+        return QString();
+    }
     for (const QByteArray &raw : all.split('\n')) {
         const QStringList parts = QString::fromUtf8(raw).simplified().split(QLatin1Char(' '));
         if (parts.size() == 3 && parts[0].compare(host, Qt::CaseInsensitive) == 0 && parts[1] == kind_name(kind))
@@ -78,7 +89,9 @@ QString digest(const unsigned char *data, size_t len)
 // Compares the key shown with the remembered one; notes a first one.  False when it changed.
 bool judge(Check *c, const QString &key)
 {
-    const QString known = remembered(c->host, c->kind);
+    const QString known = remembered(c->host, c->kind, &c->unreadable);
+    if (c->unreadable)
+        return false;
     if (known.isEmpty()) {
         c->seen = key;
         return true;
@@ -123,6 +136,17 @@ int ssh_hostkey(void *arg, int, const char *key, size_t len)
                                                                                : CURLKHMATCH_MISMATCH;
 }
 
+curl_socket_t no_socket(void *, curlsocktype, struct curl_sockaddr *) { return CURL_SOCKET_BAD; }
+
+// The check could not be armed on e: its connection is never opened, so nothing is sent.
+void refuse(CURL *e, Check *c)
+{
+    c->unarmed = true;
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &no_socket);
+}
+
+QString what_of(Kind k) { return k == Kind::Tls ? QStringLiteral("证书") : QStringLiteral("主机密钥"); }
+
 Check *arm(CURL *e, Kind kind, const QString &host, int port)
 {
     auto c = std::make_unique<Check>();
@@ -144,8 +168,11 @@ bool trust_scoped() { return g_scopes > 0; }
 void trust_tls(CURL *e, const QString &host, int port)
 {
     Check *c = arm(e, Kind::Tls, host, port);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tls_context);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, c);
+    // A libcurl built on another TLS library has no place for the check: the transfer must not
+    // go on unchecked.
+    if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tls_context) != CURLE_OK
+        || curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, c) != CURLE_OK)
+        refuse(e, c);
 }
 
 void trust_tlsurl(CURL *e, const QString &url)
@@ -157,8 +184,9 @@ void trust_tlsurl(CURL *e, const QString &url)
 void trust_ssh(CURL *e, const QString &host, int port)
 {
     Check *c = arm(e, Kind::Ssh, host, port);
-    curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYFUNCTION, &ssh_hostkey);
-    curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYDATA, c);
+    if (curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYFUNCTION, &ssh_hostkey) != CURLE_OK
+        || curl_easy_setopt(e, CURLOPT_SSH_HOSTKEYDATA, c) != CURLE_OK)
+        refuse(e, c);
 }
 
 void trust_done(CURL *e, CURLcode rc)
@@ -169,8 +197,20 @@ void trust_done(CURL *e, CURLcode rc)
     // One check per transfer: the next one arms its own.
     const std::unique_ptr<Check> c = std::move(it->second);
     checks().erase(it);
+    const QString what = what_of(c->kind);
+    if (c->unarmed) {
+        info(QStringLiteral("错误：网络库不能核对服务器") + c->host + QStringLiteral("的") + what
+                 + QStringLiteral("，已拒绝连接，未发送任何数据"),
+             logcolor::red);
+        return;
+    }
+    if (c->unreadable) {
+        info(QStringLiteral("错误：无法读取记住服务器密钥的文件") + trust_file() + QStringLiteral("，不能核对服务器")
+                 + c->host + QStringLiteral("的") + what + QStringLiteral("，已拒绝连接，未发送任何数据"),
+             logcolor::red);
+        return;
+    }
     if (c->changed) {
-        const QString what = c->kind == Kind::Tls ? QStringLiteral("证书") : QStringLiteral("主机密钥");
         info(QStringLiteral("错误：服务器") + c->host + QStringLiteral("的") + what
                  + QStringLiteral("与首次连接时记住的不同，已拒绝连接，未发送任何数据。如确认服务器已更换") + what
                  + QStringLiteral("，请在文件") + trust_file() + QStringLiteral("中删除") + c->host
@@ -180,8 +220,12 @@ void trust_done(CURL *e, CURLcode rc)
     }
     // Remembered only once a whole transfer went through: a handshake cut short proves nothing.
     if (rc == CURLE_OK && !c->seen.isEmpty()) {
-        if (remembered(c->host, c->kind).isEmpty())
-            remember(c->host, c->kind, c->seen);
+        bool unreadable = false;
+        if (remembered(c->host, c->kind, &unreadable).isEmpty() && !unreadable
+            && !remember(c->host, c->kind, c->seen))
+            info(QStringLiteral("错误：无法写入文件") + trust_file() + QStringLiteral("，服务器") + c->host
+                     + QStringLiteral("的") + what + QStringLiteral("未被记住，以后的连接不能核对它"),
+                 logcolor::red);
     }
 }
 

@@ -215,17 +215,26 @@ bool markposted(const TRDataFile &file, const TRDataPlan &plan)
     return marked;
 }
 
-void retry_marks()
+bool retry_marks()
 {
-    for (qsizetype i = 0; i < pendingmarks.size();) {
-        const PendingMark &m = pendingmarks.at(i);
-        if (sql::exec(sql::db(TDM::data_connection()), m.statement, m.params)) {
-            info(QStringLiteral("状态：文章状态已补记入文章数据库"));
-            pendingmarks.removeAt(i);
-        } else {
-            ++i;
-        }
+    while (!pendingmarks.isEmpty()) {
+        const PendingMark &m = pendingmarks.first();
+        // A database that refuses one status refuses the next too: each try waits the busy
+        // time-out, so the first refusal ends this round.
+        if (!sql::exec(sql::db(TDM::data_connection()), m.statement, m.params))
+            return false;
+        info(QStringLiteral("状态：文章状态已补记入文章数据库"));
+        pendingmarks.removeFirst();
     }
+    return true;
+}
+
+QList<qint64> unmarked_rows()
+{
+    QList<qint64> ids;
+    for (const PendingMark &m : pendingmarks)
+        ids << m.id;
+    return ids;
 }
 
 namespace {
@@ -290,8 +299,11 @@ void markuploadlater(const TRDataFile &file)
 // The row says the site has the article already (its files are what is missing).
 bool published_before(const TRDataFile &file)
 {
-    return sql::scalar(sql::db(TDM::data_connection()), QStringLiteral("select postflag from list where id=:id"),
-                       {{QStringLiteral(":id"), file.id}})
+    // Exactly what markuploadlater leaves: a duplicate also carries postflag, and a row a person
+    // sent back to be published again ("重新发布") keeps its old flags.
+    return sql::scalar(sql::db(TDM::data_connection()),
+                       QStringLiteral("select postflag=1 and errflag=:st from list where id=:id"),
+                       {{QStringLiteral(":st"), int(st_uploadfailed)}, {QStringLiteral(":id"), file.id}})
         .toBool();
 }
 
@@ -373,7 +385,9 @@ bool process(TFrm_work *w, TRDataFile &file, TRDataPlan &plan)
     // before they all went) are sent by a later run; the upload answers true only when every file
     // reached the site, also when a stop came while the last one was on its way.
     if (!plan.postsort || published) {
-        const bool up = !stopped() && w->upload(file, plan);
+        // A stop here sends no file (the upload answers false when files are left), and an
+        // article without files is whole once posted.
+        const bool up = w->upload(file, plan);
         if (!up) {
             markuploadlater(file);
             delfiles(file);

@@ -32,5 +32,8 @@ void delfiles(TRDataFile &file);
 // log, and the row is not taken again in this run (retry_marks writes it later).
 bool markposted(const TRDataFile &file, const TRDataPlan &plan);
 // Writes the statuses that the article database refused earlier in this run (each step begins
-// with it); a row whose status is still waiting is not processed again.
-void retry_marks();
+// with it), stopping at the first refusal, which was said when the status was first refused;
+// true when none is left.  A row whose status is still waiting is not processed again.
+bool retry_marks();
+// The rows whose status is still waiting to be written.
+QList<qint64> unmarked_rows();

@@ -91,15 +91,6 @@ QString template_fill(const TRDataFile &file, const QString &templ)
     return out;
 }
 
-// An account line of userlist split at its first "=": user, and the password when both are there.
-QStringList account_split(const QString &line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    QStringList parts = eq < 0 ? QStringList{line} : QStringList{line.left(eq), line.mid(eq + 1)};
-    parts.removeAll(QString());
-    return parts;
-}
-
 enum class PostKind { File, Reply };
 
 // The length rule of one parameter; false (with its messages) when the value fails it.

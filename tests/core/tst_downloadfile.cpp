@@ -346,19 +346,26 @@ private slots:
     void storeFailureIsNoted_data()
     {
         QTest::addColumn<bool>("overftp");
-        QTest::newRow("ftp") << true;
-        QTest::newRow("http") << false;
+        QTest::addColumn<QString>("blocked");
+        QTest::newRow("ftp, partial file") << true << "w.bin._tmp";
+        QTest::newRow("http, partial file") << false << "w.bin._tmp";
+        QTest::newRow("ftp, finished file") << true << "w.bin";
+        QTest::newRow("http, finished file") << false << "w.bin";
     }
     void storeFailureIsNoted()
     {
         QFETCH(bool, overftp);
-        // A folder in the partial file's place: nothing can be written there.
-        QVERIFY(QDir().mkpath(dir() + "w.bin._tmp/x"));
+        QFETCH(QString, blocked);
+        // A folder (not empty) in the place of the partial or of the finished file: nothing can
+        // be written or moved there.
+        QVERIFY(QDir().mkpath(dir() + blocked + "/x"));
         download_storeclear();
         QString name = "w.bin";
         QVERIFY(get(overftp, overftp ? "/pub/a.bin" : "/file/a.bin?size=1000", name, 2, 0) != (overftp ? 1 : 0));
         QCOMPARE(download_storefailed(), local.path());
         QVERIFY(ftppassive); // the server's mode was not at fault
+        // Nothing is kept to be continued: the file came whole, the folder would not take it.
+        QVERIFY(!QFileInfo::exists(dir() + "w.bin.src._tmp"));
         download_storeclear();
         name = "w2.bin";
         QVERIFY(get(overftp, overftp ? "/pub/missing.bin" : "/status?code=404", name, 2, 0) != (overftp ? 1 : 0));

@@ -187,6 +187,42 @@ private slots:
                                "\r\n[返回信息]\r\n<p>\r\n答复\r\n</p>\r\n\r\n"));
     }
 
+    // The secrets masked are those of the publishing rule given last, the longest first.
+    void secretsOfTheLastRuleAreMasked_data()
+    {
+        QTest::addColumn<QString>("earlier"); // the FTP password of a rule published with before
+        QTest::addColumn<QString>("userlist");
+        QTest::addColumn<QString>("ftp");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a password holding another is masked whole")
+            << "" << "ann=abcd-1234" << "abcd" << "a abcd-1234 b abcd c" << "a ****** b ****** c";
+        QTest::newRow("the secrets of the rule before are let go")
+            << "old-secret-1" << "ann=new-secret-1" << "" << "old-secret-1 new-secret-1" << "old-secret-1 ******";
+    }
+    void secretsOfTheLastRuleAreMasked()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(QString, userlist);
+        QFETCH(QString, ftp);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        TRDataPost rule;
+        rule.FTPpsw = earlier;
+        planlog_secrets(rule);
+        rule.FTPpsw = ftp;
+        rule.userlist = userlist;
+        planlog_secrets(rule);
+        Plan plan;
+        plan.log_path = tmp.path() + "/logs";
+        QVERIFY(log_open(plan));
+        loginfo = text;
+        log_write("file", "标题", plan, logresult, logpost, loginfo);
+        planlog_secrets(TRDataPost{});
+        const QString written = QString::fromUtf8(testsupport::read_file(plan.log_currfile));
+        QVERIFY2(written.contains("[工作记录]\r\n" + logged + "\r\n"), qPrintable(written));
+    }
+
     void unwritableLogIsReported_data()
     {
         QTest::addColumn<QString>("how");

@@ -653,6 +653,35 @@ private slots:
         QCOMPARE(section_get("B", col("zhengliitem")), stored);
     }
 
+    // A click on another group straight from a typed cell keeps what was typed: the group the
+    // cell belongs to is the one stored, and the group clicked shows its own rows unchanged.
+    void typedCellKeptWhenAnotherGroupIsClicked()
+    {
+        fresh();
+        win->show();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        select(1);
+        QTableWidget *g = page->zlitems;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, 1)).center());
+        auto *cell = g->findChild<QLineEdit *>("celledit");
+        QVERIFY(cell && cell->hasFocus());
+        cell->selectAll();
+        keys(cell, "新的");
+        // Through the window system, so the cell loses its focus to the list as a user's click does.
+        QListWidget *l = page->Lzlnames;
+        const QPoint at = l->viewport()->mapTo(win.get(), l->visualItemRect(l->item(0)).center());
+        QString out = testsupport::stderr_of([&] {
+            QTest::mouseClick(win->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::qWait(50);
+        });
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        QCOMPARE(l->currentRow(), 0);
+        QCOMPARE(section_get("B", col("zhengliitem")), QString("<%~%>b<%=%>2<%~%>新的<%=%>y<%~%>"));
+        QCOMPARE(section_get("A", col("zhengliitem")), kA);
+        QCOMPARE(grid(), QStringList{"a=1"});
+    }
+
     // A new row is filled by typing: reaching its cells from the name or another cell says
     // nothing, and what is typed is what is stored.  A row left empty is still refused by 保存.
     void newRowIsFilledByTyping()

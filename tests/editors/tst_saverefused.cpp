@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/sqldb.h"
 #include "core/ui/grouptree_ui.h"
+#include "editors/cj_zhengli.h"
 #include "editors/pz_base.h"
 #include "editors/pz_cj.h"
 #include "editors/pz_mg.h"
@@ -15,6 +16,7 @@
 #include "editors/pz_post.h"
 #include "support/testsupport.h"
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -466,6 +468,85 @@ private slots:
         QCOMPARE(stderr_of([&] { e.ok(w.get())->click(); }).trimmed(), QString());
         QVERIFY(!w->isVisible());
         QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+    }
+
+    // 应用 during a lock says once that the rule was not saved and stays enabled with the edit
+    // pending; once the database takes it, the same 应用 writes the edit.
+    void refusedApplyKeepsTheEditAndApply_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *w : {"middle", "collection"})
+            QTest::newRow(w) << QString(w);
+    }
+    void refusedApplyKeepsTheEditAndApply()
+    {
+        QFETCH(QString, which);
+        const Editor e = editor(which);
+        std::unique_ptr<QDialog> w(e.open());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        e.apply(w.get())->setEnabled(true);
+        QCOMPARE(stderr_of([&] { e.apply(w.get())->click(); }).trimmed(), QString());
+        e.edit(w.get());
+        lock();
+        e.apply(w.get())->setEnabled(true);
+        const QString out = stderr_of([&] { e.apply(w.get())->click(); });
+        QCOMPARE(out.count("保存失败"), 1);
+        QVERIFY2(out.contains("保存失败，修改未保存：" + reasonOf("lock")), qPrintable(out));
+        QVERIFY(e.apply(w.get())->isEnabled());
+        QCOMPARE(e.shown(w.get()), e.typed);
+        unlock();
+        QCOMPARE(stderr_of([&] { e.apply(w.get())->click(); }).trimmed(), QString());
+        QVERIFY(!e.apply(w.get())->isEnabled());
+        QCOMPARE(sql::scalar(db(), e.stored).toString(), e.typed);
+    }
+
+    // The 保存 of a part of the collection rule during a lock says once that it was not saved,
+    // keeps what was typed and its 保存, and stores it once the database takes it.
+    void refusedPartSaveSaysSoAndKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("cleanup group") << "cleanup" << "select zhengliname from rule_c where id=1" << "新整理组1";
+        QTest::newRow("collection page") << "page" << "select pagesname from rule_c where id=1" << "正文页";
+    }
+    void refusedPartSaveSaysSoAndKeepsTheEdit()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        rdatabase.reccj = 1;
+        std::unique_ptr<TFrm_pz_cj> w(new TFrm_pz_cj(nullptr));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QPushButton *save = nullptr;
+        std::function<QString()> shown;
+        if (part == "cleanup") {
+            auto *page = w->findChild<TCjZhengliPage *>();
+            QVERIFY(page);
+            page->btn_zladd->click();
+            save = page->btn_zlsave;
+            shown = [page] { return page->zlname->text(); };
+        } else {
+            w->Lpages->setCurrentRow(0);
+            w->pagesname->setText(typed);
+            save = w->btn_pagessave;
+            shown = [&w] { return w->pagesname->text(); };
+        }
+        QCOMPARE(shown(), typed);
+        lock();
+        save->setEnabled(true);
+        const QString out = stderr_of([&] { save->click(); });
+        QCOMPARE(out.count("保存失败"), 1);
+        QVERIFY2(out.contains("规则保存失败，修改未保存：" + reasonOf("lock")), qPrintable(out));
+        QVERIFY2(out.contains(detailOf("lock")), qPrintable(out));
+        QCOMPARE(shown(), typed);
+        QVERIFY(save->isEnabled());
+        unlock();
+        QVERIFY(sql::scalar(db(), stored).toString() != typed);
+        QCOMPARE(stderr_of([&] { save->click(); }).trimmed(), QString());
+        QCOMPARE(sql::scalar(db(), stored).toString(), typed);
     }
 
     // A delete the database refuses says so (not that the group is not empty), and the rule

@@ -409,6 +409,10 @@ private slots:
         QTest::newRow("one line of several")
             << "http://h.com/list_<%step=1,9%>.html\r\n  /etc/passwd  \r\n//h.com/x.html" << QStringList{"/etc/passwd"};
         QTest::newRow("web addresses only") << "http://h.com/list.html\r\nhttps://h.com/x.html" << QStringList{};
+        // The list fetch asks for the line with its counters expanded: a counter that gives no
+        // number leaves the path after it.
+        QTest::newRow("path behind a counter tag") << "<%s=x%>/etc/passwd" << QStringList{"/etc/passwd"};
+        QTest::newRow("counted web addresses") << "http://h.com/<%s=noloop,1,3,1,1%>.html" << QStringList{};
     }
     void localPathRuleIsNamed()
     {

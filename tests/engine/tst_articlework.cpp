@@ -231,6 +231,32 @@ private slots:
         QVERIFY2(info().contains("错误：本地网页的内容不能用于网络访问，已拒绝网址：" + steal), qPrintable(info()));
     }
 
+    // A row sent back to be processed (重新发布, or the grid's 处理 box) keeps its old flags: only
+    // the status of a published article whose files did not reach the site (8) means "published,
+    // send the files only"; a row published before or found a duplicate is published again.
+    void rowSentBackIsPublishedUnlessOnlyItsFilesAreMissing_data()
+    {
+        QTest::addColumn<int>("errflag");
+        QTest::addColumn<int>("posts");
+        QTest::newRow("published before") << 0 << 1;
+        QTest::newRow("a duplicate before") << 1 << 1;
+        QTest::newRow("published, files missing") << 8 << 0;
+    }
+    void rowSentBackIsPublishedUnlessOnlyItsFilesAreMissing()
+    {
+        QFETCH(int, errflag);
+        QFETCH(int, posts);
+        site.setPage("/again/1.html", html("<h1>标题</h1><div id=\"c\">正文</div>"));
+        start();
+        const int id = addrow("/again/1.html");
+        data("update list set postflag=1,errflag=:e,actionflag=0 where id=:id", {{":e", errflag}, {":id", id}});
+        QVERIFY(w->workfile(QString::number(id)));
+        QCOMPARE(site.requestsTo("/post").size(), posts);
+        QCOMPARE(rowvalue(id, "actionflag"), 1);
+        QCOMPARE(rowvalue(id, "postflag"), 1);
+        QCOMPARE(rowvalue(id, "errflag"), 0);
+    }
+
     void duplicateCheckAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");

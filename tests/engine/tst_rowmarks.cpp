@@ -217,6 +217,36 @@ private slots:
         QCOMPARE(rowvalue(id, "errflag"), 2);
         QCOMPARE(site.requestsTo("/art/missing.html").size(), 1);
     }
+
+    // Closing the window, also in the middle of a step, gives a waiting status its last chance;
+    // one the database still refuses is named, since the next run may take that row again.
+    void closingWritesOrNamesWaitingStatuses_data()
+    {
+        QTest::addColumn<bool>("stillrefused");
+        QTest::newRow("taken at closing") << false;
+        QTest::newRow("still refused at closing") << true;
+    }
+    void closingWritesOrNamesWaitingStatuses()
+    {
+        QFETCH(bool, stillrefused);
+        refusal = "read-only";
+        w.reset(new TFrm_work(nullptr, {"wordharvest"}));
+        w->Timer_timeout->stop();
+        trycount = 1;
+        const int id = addrow("/art/missing.html");
+        curplanid = "1";
+        refuse(true);
+        w->btn_dofClick();
+        QVERIFY2(info().contains("错误：文章数据库无法记录文章状态（"), qPrintable(info()));
+        refuse(stillrefused);
+        workflag = true; // as when the window closes while a step runs
+        w->FormCloseQuery();
+        workflag = false;
+        QCOMPARE(rowvalue(id, "actionflag"), stillrefused ? 0 : 1);
+        QCOMPARE(info().contains("警告：文章数据库无法记录以下文章的状态，下次运行可能重复处理：" + QString::number(id)),
+                 stillrefused);
+        refuse(false);
+    }
 };
 
 QTEST_MAIN(TstRowMarks)

@@ -109,16 +109,20 @@ private slots:
     {
         QTest::addColumn<bool>("reply");
         QTest::addColumn<QByteArray>("answer"); // %FTP% and %PROXY% the rule's and the settings' passwords
-        QTest::newRow("post with an account") << false << QByteArray("1");
+        QTest::addColumn<bool>("sentcode");     // the plan logs the sent code
+        QTest::newRow("post with an account") << false << QByteArray("1") << true;
         QTest::newRow("post and replies with accounts")
-            << true << QByteArray("[reply]tid=7[/reply]");
+            << true << QByteArray("[reply]tid=7[/reply]") << true;
         QTest::newRow("site answer echoing the passwords and the cookie")
-            << false << QByteArray("ok ftp=%FTP% proxy=%PROXY% account=ann-s3cret sid=0123456789abcdef");
+            << false << QByteArray("ok ftp=%FTP% proxy=%PROXY% account=ann-s3cret sid=0123456789abcdef") << true;
+        QTest::newRow("sent code not logged, site answer echoing the account password")
+            << false << QByteArray("ok account=ann-s3cret") << false;
     }
     void passwordsMaskedInThePlanLog()
     {
         QFETCH(bool, reply);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, sentcode);
         const QString ftppw = QStringLiteral("ftp-Pa55word");
         const QString proxypw = QStringLiteral("proxy-Pa55word");
         answer.replace("%FTP%", ftppw.toUtf8()).replace("%PROXY%", proxypw.toUtf8());
@@ -161,14 +165,18 @@ private slots:
         QTemporaryDir dir;
         Plan plan;
         plan.log_path = dir.path();
+        plan.log_datapost = sentcode;
         QVERIFY(log_open(plan));
         log_write(QStringLiteral("file"), QStringLiteral("标题"), plan, logresult, logpost, loginfo);
         const QString text = QString::fromUtf8(testsupport::read_file(plan.log_currfile));
-        QVERIFY2(text.contains("[发送代码]") && text.contains("pw=******"), qPrintable(text));
+        if (sentcode)
+            QVERIFY2(text.contains("[发送代码]") && text.contains("pw=******"), qPrintable(text));
+        else
+            QVERIFY2(text.contains("[返回信息]") && text.contains("account=******"), qPrintable(text));
         for (const QString &secret :
              {QStringLiteral("ann-s3cret"), QStringLiteral("b0b-s3cret"), ftppw, proxypw, QStringLiteral("0123456789abcdef")})
             QVERIFY2(!text.contains(secret), qPrintable(text));
-        QVERIFY(text.contains("user=ann"));
+        QVERIFY(!sentcode || text.contains("user=ann"));
         rdatabase.proxypwd.clear();
     }
 

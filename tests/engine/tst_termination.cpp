@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 
@@ -61,6 +63,8 @@ class TstTermination : public QObject {
     QByteArray image;
     QMutex postsLock;
     int posts = 0;
+    std::atomic<int> postDelayMs{0}; // the target holds its answer to a post this long
+    std::atomic<bool> posting{false};  // a post has reached the target
 
     QString inFolder(const QString &name) const { return folder + QLatin1Char('/') + name; }
     int postcount()
@@ -191,6 +195,9 @@ private slots:
                 QMutexLocker l(&postsLock);
                 ++posts;
             }
+            posting = true;
+            if (postDelayMs > 0)
+                QThread::msleep(ulong(postDelayMs.load()));
             peers::CannedPage p;
             p.contentType = "text/plain";
             p.body = "1";
@@ -207,6 +214,8 @@ private slots:
         QVERIFY(QDir(ftproot.path()).mkpath("site/up"));
         QMutexLocker l(&postsLock);
         posts = 0;
+        posting = false;
+        postDelayMs = 0;
     }
 
     // Asked to end while the image of the published article is half on the server: the upload
@@ -227,6 +236,33 @@ private slots:
         QCOMPARE(uploadedBytes(), image);
         QCOMPARE(row(), (Row{1, 1, 0}));
         QCOMPARE(postcount(), 1);
+    }
+
+    // Asked to end while the site is still answering the post: the post is let end, the site has
+    // the article, so its row says published (its image, not sent, waits for a later run) and
+    // the next run sends the image without publishing the article again.
+    void endRequestDuringThePostKeepsItPublished()
+    {
+        setupDatabases(ftp.port());
+        postDelayMs = 1500;
+        {
+            QProcess program;
+            const bool sent = runUntil(program, [this] { return posting.load(); }, 60000);
+            QVERIFY2(sent, qPrintable(QString::fromUtf8(program.readAllStandardError()).right(2000)));
+            endNormally(program, 30000);
+        }
+        QCOMPARE(postcount(), 1);
+        QCOMPARE(row().postflag, 1);
+        postDelayMs = 0;
+        {
+            QProcess program;
+            const bool done = runUntil(program, [this] { return row().actionflag == 1; }, 60000);
+            QVERIFY2(done, qPrintable(QString::fromUtf8(program.readAllStandardError()).right(2000)));
+            endNormally(program, 30000);
+        }
+        QCOMPARE(row(), (Row{1, 1, 0}));
+        QCOMPARE(postcount(), 1);
+        QCOMPARE(uploadedBytes(), image);
     }
 
     // The upload fails after the post (the FTP server cannot be reached): the article stays

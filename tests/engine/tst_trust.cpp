@@ -24,11 +24,13 @@ namespace {
 
 class LogRecorder : public LogSink {
 public:
-    QStringList info;
-    void append(LogView view, const QString &text, TColor) override
+    QStringList info, red;
+    void append(LogView view, const QString &text, TColor colour) override
     {
         if (view == LogView::Info)
             info << text;
+        if (view == LogView::Info && colour == logcolor::red)
+            red << text;
     }
     void blankline(LogView) override {}
     void clearviews() override {}
@@ -146,8 +148,11 @@ private slots:
     }
     void init()
     {
+        if (QFileInfo(trust_file()).isDir() && !QFileInfo(trust_file()).isSymLink())
+            QDir(trust_file()).removeRecursively();
         QFile::remove(trust_file());
         log.info.clear();
+        log.red.clear();
         stopflag = false;
         workflag = true;
         trycount = 1;
@@ -196,6 +201,34 @@ private slots:
         QCOMPARE(b.requestsTo("/post").size(), 2);
         QCOMPARE(b.requestsTo("/post").last().method, QByteArray("POST"));
         QVERIFY(lines_of(trust_file()).value(0).startsWith(QStringLiteral("127.0.0.1:%1 tls ").arg(b.port())));
+    }
+
+    // The file of remembered keys fails: a file that is there but cannot be read leaves every key
+    // unknown and refuses the connection; one that cannot be written lets the post go with one red
+    // line, as the key could not be kept.  Both name the file.
+    void keyFileFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("a link to nowhere") << false;
+    }
+    void keyFileFailureIsReported()
+    {
+        QFETCH(bool, unreadable);
+        peers::HttpFixture a;
+        QVERIFY(a.start(certa, keya));
+        peers::CannedPage ok;
+        ok.body = "1";
+        a.setPage("/post", ok);
+        if (unreadable)
+            QVERIFY(QDir().mkpath(trust_file() + "/x"));
+        else
+            QVERIFY(QFile::link(programdir.filePath("none/knownhosts.txt"), trust_file()));
+        TRDataFile f = post(a);
+        QCOMPARE(postfile(f), !unreadable);
+        QCOMPARE(a.requestsTo("/post").size(), unreadable ? 0 : 1);
+        QVERIFY2(log.red.filter(trust_file()).size() == 1, qPrintable(log.info.join('\n')));
+        QVERIFY(!QFileInfo::exists(programdir.filePath("none")));
     }
 
     void uploadServerKeepsItsKey_data()
